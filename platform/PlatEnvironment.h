@@ -1,0 +1,33 @@
+#pragma once
+// Where the process lives on this machine: the folders and facts that the Windows build took from
+// the kernel and the shell. Every query answers the empty string when the system cannot tell.
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The temporary folder: $TMPDIR when it names a folder, else /tmp. No trailing separator.
+std::string TempFolder();
+
+// The folder for this user's settings: $VELQUIN_CONFIG_DIR, else $XDG_CONFIG_HOME/velquin, else
+// ~/.config/velquin. The folder is not created here.
+std::string ConfigFolder();
+
+// The full path of the running program (from /proc/self/exe), or "" when unreadable.
+std::string ExecutablePath();
+
+// The value of an environment variable, or "" when unset.
+std::string EnvironmentValue(const char* name);
+
+struct MemoryStatus {
+  uint64_t totalPhysical = 0;
+  uint64_t availablePhysical = 0;
+};
+// Physical memory of the machine; zeros when the system does not say.
+MemoryStatus QueryMemoryStatus();
+
+// A monotonic counter and its frequency (ticks per second).
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+#pragma once
+// A fresh folder under the temporary folder (made with mkdtemp), removed with its contents when the
+// fixture ends. Tests that write files use it so that runs never see each other's files.
+#include <string>
+
+namespace testsupport {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // The folder's path, without a trailing '/'.
+  const std::string& Path() const { return path_; }
+  // Path of a file or folder inside it.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes bytes to a file inside the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+// Runs a shell command and returns its standard output; the exit status goes to *status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
+// True when a program of that name is on the PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace testsupport
