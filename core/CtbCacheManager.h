@@ -1,0 +1,83 @@
+#pragma once
+// The memory-budgeted cache. Large objects that can be rebuilt (loaded images, rendered previews,
+// sequence frames) are handed to the one global cache, which owns them, names them by an integer id
+// and deletes the least recently used ones once their total size exceeds a budget set as a
+// percentage of the machine's physical memory. Holders keep the id and ask again when they need the
+// object; an object in use is locked against eviction.
+//
+// Sizes, the budget and the total are 64-bit counts, so budgets of several GiB keep their meaning.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+
+// Everything the cache can hold.
+class CtbCachedObject {
+public:
+  virtual ~CtbCachedObject() = default;
+  // Bytes the object occupies, the cache's unit.
+  virtual int64_t GetMemorySize() const = 0;
+};
+
+class CtbCacheManager {
+public:
+  // Starts with the budget set to `percent` of physical memory.
+  explicit CtbCacheManager(int percent = 40);
+  // Deletes every held object, locked or not.
+  virtual ~CtbCacheManager();
+  CtbCacheManager(const CtbCacheManager&) = delete;
+  CtbCacheManager& operator=(const CtbCacheManager&) = delete;
+
+  // The process-wide cache, built at first use with 40 percent and destroyed at exit.
+  static CtbCacheManager& Global();
+
+  // Takes ownership and returns the object's id (-1 for null). An object already held keeps its id
+  // and only becomes the most recently used; a new one survives its own insertion even when it
+  // alone exceeds the budget.
+  int Add(CtbCachedObject* object);
+  // The held object of `id` (which becomes the most recently used), or null.
+  CtbCachedObject* GetObject(int id);
+  // The id of a held object, or -1.
+  int FindId(const CtbCachedObject* object) const;
+
+  // A locked object is never evicted, flushed or removed. Locks count: two Lock calls need two
+  // Unlock calls.
+  bool Lock(int id);
+  void Unlock(const CtbCachedObject* object);
+  bool IsLocked(int id) const;
+
+  // Deletes an unlocked held object and returns true; false for an id that is not held, and false
+  // for a locked id, whose object stays held (callers take false as "still in use").
+  bool Remove(int id);
+  bool RemoveObject(const CtbCachedObject* object);
+  // Deletes every unlocked object.
+  bool Flush();
+
+  // Budget = percent of the physical memory, truncated; then trims.
+  bool SetMemoryPercent(int percent);
+  // The same with the physical memory given, for callers that know it (and for tests).
+  bool SetMemoryPercent(int percent, uint64_t physicalBytes);
+  // Evicts least recently used unlocked objects while the total exceeds the budget.
+  void Trim();
+
+  int GetMemoryPercent() const { return m_percent; }
+  int64_t GetBudget() const { return m_budget; }
+  int64_t GetTotal() const { return m_total; }
+  size_t GetCount() const { return m_objects.size(); }
+
+private:
+  void MoveToFront(int id);
+  void DeleteHeld(int id);
+
+  int m_percent = 0;
+  int64_t m_budget = 0;
+  // Sum of the sizes of the held objects, as read when each was added and corrected by the
+  // current size when one leaves.
+  int64_t m_total = 0;
+  int m_nextId = 0;
+  // Ids of the held objects, most recently added or used first.
+  std::list<int> m_recency;
+  std::map<int, int> m_locks;
+  std::map<int, CtbCachedObject*> m_objects;
+  std::map<const CtbCachedObject*, int> m_ids;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// A general-purpose allocator instance that hands out blocks from the address space of its own
+// CtbMemPool. A computation that owns a large buffer can attach it as a pool and let its images
+// take their pixel buffers and row tables from there (see AllocFromHeap); without a pool every
+// allocation fails.
+//
+// The algorithm is a boundary-tag allocator with binned free lists (small bins of exact sizes,
+// larger bins by size ranges, a last-remainder chunk and a top chunk that grows and shrinks with
+// the pool). Chunks keep 32-bit size words and 32-bit links so that a 12-byte request costs
+// 16 bytes as it would in a 32-bit process; a heap therefore spans at most 4 GiB of its pool.
+#include <cstddef>
+#include <cstdint>
+
+class CtbMemPool;
+
+class CtbMemHeap {
+public:
+  CtbMemHeap();
+  // Deletes the pool; what the pool supplied belongs to whoever provided its memory.
+  ~CtbMemHeap();
+  CtbMemHeap(const CtbMemHeap&) = delete;
+  CtbMemHeap& operator=(const CtbMemHeap&) = delete;
+
+  // Gives the heap a pool over memory starting at `base`; `limit` in bytes, 0 for none.
+  bool AttachPool(void* base);
+  bool AttachPool(void* base, uint64_t limit);
+
+  // 8-byte aligned blocks, or null (no pool, pool exhausted, 2^31 bytes or more). A pool that
+  // refuses to grow past its limit throws CtbPoolExhausted through these calls.
+  void* Allocate(size_t n);
+  void Free(void* pointer);
+  void* Reallocate(void* pointer, size_t n);
+  void* AllocateAligned(size_t alignment, size_t n);
+  void* AllocatePageAligned(size_t n);
+  void* AllocateWholePages(size_t n);
+  // count x size zeroed bytes; null for a negative count or size and for a product that overflows.
+  void* AllocateZeroed(int64_t count, int64_t size);
+
+  // Gives free space at the top back to the pool, keeping `pad` bytes; 1 when space was given back.
+  int Trim(size_t pad);
+  // Usable bytes of an allocated block, 0 for null or a free block.
+  size_t GetUsableSize(const void* pointer) const;
+
+  void UpdateStatistics();
+  // Writes the maximum obtained, the space obtained and the bytes in use to standard error.
+  void PrintStatistics();
+  // Option -1 sets the trim threshold, -2 the top pad; 1 when the option is known.
+  int SetOption(int option, int value);
+
+  uint32_t GetMaxSystemBytes() const { return m_maxTotal; }
+  uint32_t GetSystemBytes() const { return m_obtained; }
+  uint32_t GetInUseBytes() const { return m_inUse; }
+  CtbMemPool* GetPool() const { return m_pool; }
+
+private:
+  struct Impl;
+  Impl* m_impl;
+  CtbMemPool* m_pool = nullptr;
+  uint32_t m_maxObtained = 0;
+  uint32_t m_maxTotal = 0;
+  uint32_t m_obtained = 0;
+  uint32_t m_inUse = 0;
+  uint32_t m_trimThreshold = 8;
+  uint32_t m_topPad = 0;
+};
+
+// Heap operators for code that may or may not have a heap: with a null heap they use the C
+// library's heap.
+void* AllocFromHeap(size_t n, CtbMemHeap* heap);
+void FreeToHeap(void* pointer, CtbMemHeap* heap);
