@@ -1,0 +1,150 @@
+#include "platform/PlatText.h"
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace plat {
+
+namespace {
+
+// The C library's "C" locale, for numbers.
+locale_t CLocale() {
+  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+bool IsAsciiCodeset(locale_t locale) {
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  return codeset == nullptr || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+         std::strcmp(codeset, "ASCII") == 0 || std::strcmp(codeset, "US-ASCII") == 0;
+}
+
+// The user's default character encoding, made once from the environment (LC_ALL, LC_CTYPE, LANG).
+locale_t UserLocale() {
+  static locale_t locale = [] {
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user != static_cast<locale_t>(0) && !IsAsciiCodeset(user)) return user;
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) {
+      if (user != static_cast<locale_t>(0)) freelocale(user);
+      return utf8;
+    }
+    return user != static_cast<locale_t>(0) ? user : CLocale();
+  }();
+  return locale;
+}
+
+// Switches this thread to a locale for the lifetime of the object; the process locale and other
+// threads are untouched.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(locale_t locale) : previous_(uselocale(locale)) {}
+  ~ScopedLocale() { uselocale(previous_); }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+bool AppendUtf16(char32_t code, std::u16string& out) {
+  if (code < 0x10000) {
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    out.push_back(static_cast<char16_t>(code));
+  } else if (code <= 0x10FFFF) {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool UserNarrowToUtf16(const char* text, std::u16string& out) {
+  out.clear();
+  if (text == nullptr || *text == '\0') return true;
+  ScopedLocale scope(UserLocale());
+  std::mbstate_t state{};
+  const char* source = text;
+  size_t count = std::mbsrtowcs(nullptr, &source, 0, &state);
+  if (count == static_cast<size_t>(-1)) return false;
+  std::wstring wide(count, L'\0');
+  state = std::mbstate_t{};
+  source = text;
+  std::mbsrtowcs(wide.data(), &source, count, &state);
+  out.reserve(count);
+  for (wchar_t ch : wide) {
+    if (!AppendUtf16(static_cast<char32_t>(ch), out)) {
+      out.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Utf16ToUserNarrow(const std::u16string& text, std::string& out) {
+  out.clear();
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    char32_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return false;
+    }
+    wide.push_back(static_cast<wchar_t>(unit));
+  }
+  if (wide.empty()) return true;
+  ScopedLocale scope(UserLocale());
+  std::mbstate_t state{};
+  const wchar_t* source = wide.c_str();
+  size_t count = std::wcsrtombs(nullptr, &source, 0, &state);
+  if (count == static_cast<size_t>(-1)) return false;
+  out.assign(count, '\0');
+  state = std::mbstate_t{};
+  source = wide.c_str();
+  std::wcsrtombs(out.data(), &source, count, &state);
+  return true;
+}
+
+bool FormatInCLocale(std::string& out, const char* format, va_list arguments) {
+  out.clear();
+  if (format == nullptr) return false;
+  ScopedLocale scope(CLocale());
+  va_list measuring;
+  va_copy(measuring, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length < 0) return false;
+  out.assign(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, arguments);
+  out.resize(static_cast<size_t>(length));
+  return true;
+}
+
+double ParseDoubleInCLocale(const char* text) {
+  if (text == nullptr) return 0.0;
+  return strtod_l(text, nullptr, CLocale());
+}
+
+int ParseIntInCLocale(const char* text) {
+  if (text == nullptr) return 0;
+  long long value = strtoll_l(text, nullptr, 10, CLocale());
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace plat

@@ -1,0 +1,31 @@
+#pragma once
+// Text conversions that depend on the C library's locales, kept in one place.
+//
+// Narrow text is in the user's locale encoding. When the user's locale is plain ASCII (LANG unset,
+// "C" or "POSIX") we take UTF-8 instead: file names and texts on this system are UTF-8 in practice,
+// and an ASCII-only conversion would turn every accented file name into the empty text.
+// Numbers are formatted and parsed in the "C" locale whatever the process locale is, so the decimal
+// point is always '.'.
+#include <cstdarg>
+#include <string>
+
+namespace plat {
+
+// Converts narrow text in the user's encoding, up to its first 0 byte, to UTF-16.
+// False (and `out` emptied) on an invalid multibyte sequence.
+bool UserNarrowToUtf16(const char* text, std::u16string& out);
+
+// Converts UTF-16 units, up to the first 0 unit, to the user's encoding. False (and `out` emptied)
+// when a unit cannot be represented (an unpaired surrogate, or a character outside the encoding).
+bool Utf16ToUserNarrow(const std::u16string& text, std::string& out);
+
+// vsnprintf in the "C" locale into `out`, sized to the whole result. False on a format error.
+bool FormatInCLocale(std::string& out, const char* format, va_list arguments)
+    __attribute__((format(printf, 2, 0)));
+
+// atof and atol in the "C" locale: leading blanks skipped, stops at the first character that does
+// not fit, 0 when nothing fits. The integer saturates at the 32-bit limits.
+double ParseDoubleInCLocale(const char* text);
+int ParseIntInCLocale(const char* text);
+
+}  // namespace plat
