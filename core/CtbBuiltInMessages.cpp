@@ -1,5 +1,10 @@
 #include "core/CtbBuiltInMessages.h"
 
+#include <string>
+
+#include "core/CtbMessageServer.h"
+#include "core/CtbString.h"
+
 // The built-in English texts, in ascending id order. They are UTF-8; the only characters outside
 // ASCII are the degree sign of the image turns and the ordinal indicator of "360º". A few numbers
 // inside a block are unused on purpose.
@@ -586,6 +591,36 @@ const CtbBuiltInMessage kBuiltInMessages[] = {
     {20007007, "© Velquin Studio"},
 };
 
+// The texts are our own UTF-8 literals, so they are decoded as UTF-8 whatever encoding the user's
+// locale has; they hold characters of the basic plane only.
+CtbString FromUtf8(const char* text) {
+  std::u16string units;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+    char32_t c = *p++;
+    int following = c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (following > 0) c &= following == 2 ? 0x0F : 0x1F;
+    for (; following > 0 && (*p & 0xC0) == 0x80; --following) c = (c << 6) | (*p++ & 0x3F);
+    units.push_back(static_cast<char16_t>(c));
+  }
+  return CtbString(units);
+}
+
 }  // namespace
 
 std::span<const CtbBuiltInMessage> BuiltInMessages() { return kBuiltInMessages; }
+
+void RegisterDefaultMessages() {
+  CtbMessageServer& server = CtbMessageServer::GetInstance();
+  for (const CtbBuiltInMessage& message : kBuiltInMessages) {
+    server.SetMessage(message.id, FromUtf8(message.text));
+  }
+}
+
+bool HasAllDefaultMessages() {
+  const CtbMessageServer& server = CtbMessageServer::GetInstance();
+  CtbString text;
+  for (const CtbBuiltInMessage& message : kBuiltInMessages) {
+    if (!server.FindMessage(message.id, text)) return false;
+  }
+  return true;
+}

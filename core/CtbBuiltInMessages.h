@@ -12,3 +12,9 @@ struct CtbBuiltInMessage {
 
 // Every built-in text, in ascending id order.
 std::span<const CtbBuiltInMessage> BuiltInMessages();
+
+// Sets every built-in text in the message server, in ascending id order. Clears nothing.
+void RegisterDefaultMessages();
+// True when every built-in id has a text in the message server (presence, not content). Tests the
+// ids in ascending order and stops at the first missing one.
+bool HasAllDefaultMessages();

@@ -10,13 +10,18 @@ struct ButtonSet {
 
 ButtonSet ButtonsOf(int buttons) {
   switch (buttons) {
-    case kPromptButtonsOkCancel: return {2, {kPromptAnswerOk, kPromptAnswerCancel, 0}};
-    case kPromptButtonsYesNo: return {2, {kPromptAnswerYes, kPromptAnswerNo, 0}};
-    case kPromptButtonsYesNoCancel: return {3, {kPromptAnswerYes, kPromptAnswerNo, kPromptAnswerCancel}};
-    case kPromptButtonsRetryCancel: return {2, {kPromptAnswerRetry, kPromptAnswerCancel, 0}};
+    case kPromptButtonsOkCancel:
+      return {2, {kPromptAnswerOk, kPromptAnswerCancel, 0}};
+    case kPromptButtonsYesNo:
+      return {2, {kPromptAnswerYes, kPromptAnswerNo, 0}};
+    case kPromptButtonsYesNoCancel:
+      return {3, {kPromptAnswerYes, kPromptAnswerNo, kPromptAnswerCancel}};
+    case kPromptButtonsRetryCancel:
+      return {2, {kPromptAnswerRetry, kPromptAnswerCancel, 0}};
     case kPromptButtonsAbortRetryIgnore:
       return {3, {kPromptAnswerAbort, kPromptAnswerRetry, kPromptAnswerIgnore}};
-    default: return {1, {kPromptAnswerOk, 0, 0}};
+    default:
+      return {1, {kPromptAnswerOk, 0, 0}};
   }
 }
 
@@ -29,7 +34,9 @@ MessagePrompter* current = nullptr;
 
 }  // namespace
 
-int PromptButtonCount(int buttons) { return ButtonsOf(buttons).count; }
+int PromptButtonCount(int buttons) {
+  return ButtonsOf(buttons).count;
+}
 
 int PromptButtonAnswer(int buttons, int index) {
   ButtonSet set = ButtonsOf(buttons);

@@ -44,7 +44,8 @@ class MessagePrompter {
   // Shows the text modally and returns the answer. The default button is the second when
   // defaultButton is 2, the third when it is 3, else the first; the help context is passed on
   // unchanged (-1 for none).
-  virtual int Prompt(const char* text, int icon, int buttons, int defaultButton, int helpContext) = 0;
+  virtual int Prompt(const char* text, int icon, int buttons, int defaultButton,
+                     int helpContext) = 0;
 };
 
 // The number of buttons of a button set (1 to 3).

@@ -1,10 +1,10 @@
-#include "core/CtbBuiltInMessages.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "core/CtbBuiltInMessages.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ std::string TextOf(int32_t id) {
 
 bool Has(int32_t id) {
   auto all = BuiltInMessages();
-  return std::any_of(all.begin(), all.end(), [id](const CtbBuiltInMessage& m) { return m.id == id; });
+  return std::any_of(all.begin(), all.end(),
+                     [id](const CtbBuiltInMessage& m) { return m.id == id; });
 }
 
 TEST(BuiltInMessages, IdsAscendStrictlyAndEveryIdHasText) {
@@ -55,8 +56,9 @@ TEST(BuiltInMessages, EachBlockHoldsItsNumberOfTexts) {
   auto all = BuiltInMessages();
   size_t total = 0;
   for (const Block& b : blocks) {
-    size_t n = std::count_if(all.begin(), all.end(),
-                             [&](const CtbBuiltInMessage& m) { return m.id >= b.first && m.id <= b.last; });
+    size_t n = std::count_if(all.begin(), all.end(), [&](const CtbBuiltInMessage& m) {
+      return m.id >= b.first && m.id <= b.last;
+    });
     EXPECT_EQ(n, b.count) << "block " << b.first << "-" << b.last;
     total += b.count;
   }
@@ -99,11 +101,13 @@ TEST(BuiltInMessages, TextsReadExactly) {
       {14000008, "%d.%d.%d (Build %d)"},
       {20000000, "Velquin"},
       {20000017,
-       "This panorama could not be assembled. Please check that you have loaded the images in the right "
+       "This panorama could not be assembled. Please check that you have loaded the images in the "
+       "right "
        "order."},
       {20000501, "Preparing shots (%d/%d)"},
       {20001004,
-       "A panorama is made of a series of images taken at the same level. It can be a full 360\xC2\xBA "
+       "A panorama is made of a series of images taken at the same level. It can be a full "
+       "360\xC2\xBA "
        "panorama or only a partial panorama thus making an impressive wide photograph."},
       {20002010, "Sorry, you can only add %d images."},
       {20004003, "<< New"},
@@ -125,7 +129,8 @@ TEST(BuiltInMessages, NonAsciiTextsAreTheTurnsThe360AndTheCredits) {
 TEST(BuiltInMessages, ThirdPartnerWelcomeNamesThatEditionsTitle) {
   std::string title = TextOf(20000035);
   EXPECT_EQ(TextOf(20001013),
-            "Welcome to " + title + "\nChoose Help > Contents to get details on how to shoot your pictures.");
+            "Welcome to " + title +
+                "\nChoose Help > Contents to get details on how to shoot your pictures.");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "platform/PlatMessagePrompter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/PlatMessagePrompter.h"
 #include "tests/support/RecordingPrompter.h"
 
 namespace {
@@ -62,11 +61,12 @@ TEST(MessagePrompter, InstalledPrompterReceivesPromptsUntilReplaced) {
     EXPECT_EQ(&CurrentMessagePrompter(), &recorder);
     recorder.QueueAnswer(kPromptAnswerRetry);
 
-    EXPECT_EQ(CurrentMessagePrompter().Prompt("first", kPromptIconStop, kPromptButtonsRetryCancel, 2, 17),
-              kPromptAnswerRetry);
+    EXPECT_EQ(
+        CurrentMessagePrompter().Prompt("first", kPromptIconStop, kPromptButtonsRetryCancel, 2, 17),
+        kPromptAnswerRetry);
     // Beyond the script the recorder answers the default button.
-    EXPECT_EQ(CurrentMessagePrompter().Prompt("second", kPromptIconExclamation, kPromptButtonsOkCancel, 2,
-                                              kPromptNoHelpContext),
+    EXPECT_EQ(CurrentMessagePrompter().Prompt("second", kPromptIconExclamation,
+                                              kPromptButtonsOkCancel, 2, kPromptNoHelpContext),
               kPromptAnswerCancel);
 
     ASSERT_EQ(recorder.Prompts().size(), 2u);

@@ -4,7 +4,9 @@ namespace testsupport {
 
 RecordingPrompter::RecordingPrompter() : previous_(plat::InstallMessagePrompter(this)) {}
 
-RecordingPrompter::~RecordingPrompter() { plat::InstallMessagePrompter(previous_); }
+RecordingPrompter::~RecordingPrompter() {
+  plat::InstallMessagePrompter(previous_);
+}
 
 int RecordingPrompter::Prompt(const char* text, int icon, int buttons, int defaultButton,
                               int helpContext) {
