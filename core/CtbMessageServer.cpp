@@ -1,5 +1,7 @@
 #include "core/CtbMessageServer.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -21,17 +23,32 @@ const char kInvalidMessageFile[] =
 enum class LineResult { kLine, kTooLong, kEnd };
 
 // Reads the next line without its line feed. A carriage return before the line feed (or before the
-// end of the file) is dropped, so files written with Windows line ends read like any other.
+// end of the file) is dropped, so files written with Windows line ends read like any other. Only
+// what a valid line can hold is kept in memory, however long the line is.
 LineResult ReadLine(std::FILE* file, std::string& line) {
   line.clear();
   int c = std::getc(file);
   if (c == EOF) return LineResult::kEnd;
-  while (c != EOF && c != '\n') {
-    line.push_back(static_cast<char>(c));
-    c = std::getc(file);
+  // Room for the longest line and its carriage return, plus one byte that marks it as too long.
+  const size_t keep = kMaxLineBytes + 2;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() < keep && !line.empty() && line.back() == '\r') line.pop_back();
   return line.size() > kMaxLineBytes ? LineResult::kTooLong : LineResult::kLine;
+}
+
+// Opens a message file for reading; null when it cannot be opened or is not a file (a folder opens
+// for reading on this system but holds no lines).
+std::FILE* OpenMessageFile(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 bool IsCSpace(char16_t unit) {
@@ -114,7 +131,7 @@ bool CtbMessageServer::LoadFile(const CtbString& path) {
 
 bool CtbMessageServer::ReadFile(const CtbString& path, bool overwrite) {
   CtbString narrowPath = path;
-  std::FILE* file = std::fopen(narrowPath.ToMultiByte(), "rb");
+  std::FILE* file = OpenMessageFile(narrowPath.ToMultiByte());
   if (file == nullptr) return false;
 
   const CtbString blanks(kBlanks);

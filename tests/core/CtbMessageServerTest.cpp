@@ -124,11 +124,17 @@ TEST_F(MessageServer, WindowsLineEndsReadLikeUnixOnes) {
 TEST_F(MessageServer, LinesLongerThanTheLineLimitAreSkippedWhole) {
   std::string longest = "30 " + std::string(1019, 'a');            // 1022 bytes
   std::string tooLong = "31 " + std::string(1020, 'b') + " 32 c";  // 1028 bytes
-  ASSERT_TRUE(Load(longest + "\r\n" + tooLong + "\n33 after\n"));
+  std::string oneOver = "34 " + std::string(1020, 'd');            // 1023 bytes
+  std::string huge = "35 " + std::string(100000, 'e');
+  ASSERT_TRUE(
+      Load(longest + "\r\n" + tooLong + "\n33 after\n" + oneOver + "\r\n" + huge + "\n36 end"));
   EXPECT_EQ(Text(30).size(), 1019u);
   EXPECT_FALSE(Has(31));
   EXPECT_FALSE(Has(32));
   EXPECT_EQ(Text(33), u"after");
+  EXPECT_FALSE(Has(34));
+  EXPECT_FALSE(Has(35));
+  EXPECT_EQ(Text(36), u"end");
 }
 
 TEST_F(MessageServer, LoadFileLetsTheLaterLineWinAndClearsFirst) {
@@ -156,6 +162,9 @@ TEST_F(MessageServer, ReadFileWithOverwriteReplacesAndClearsNothing) {
 TEST_F(MessageServer, AFileThatCannotBeOpenedFails) {
   server_.SetMessage(42, CtbString("untouched"));
   EXPECT_FALSE(server_.ReadFile(CtbString(folder_.File("missing.strings")), true));
+  EXPECT_EQ(Text(42), u"untouched");
+
+  EXPECT_FALSE(server_.ReadFile(CtbString(folder_.Path()), true));  // a folder
   EXPECT_EQ(Text(42), u"untouched");
 
   EXPECT_FALSE(server_.LoadFile(CtbString(folder_.File("missing.strings"))));
