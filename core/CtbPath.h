@@ -1,0 +1,69 @@
+#pragma once
+// CtbPath: static functions on paths held in CtbString values: splitting, the absolute test, the
+// program's, temporary and settings folders, temporary files, creating folders, and directories in
+// a portable form ('/' separators, a leading '/' when absolute, a trailing '/') that a project file
+// can store relative to itself.
+//
+// Native paths are POSIX here. Paths in the Windows form (a drive letter, "\\server\share", '\'
+// separators) are still understood, so that project files written on Windows load: such a path
+// keeps '\' separators and compares without regard to case, while a POSIX path keeps '/' and
+// compares exactly, as its file system does.
+#include "core/CtbString.h"
+
+class CtbPath {
+ public:
+  // Splits like the C library's path splitter, with both '\' and '/' as separators: drive (a
+  // letter and ':'), directory (up to the last separator), name, extension (from the last '.' of
+  // the final component, dot included). Always true.
+  static bool Split(const CtbString& path, CtbString& drive, CtbString& directory, CtbString& name,
+                    CtbString& extension);
+  // True when the directory part begins with a separator (C:\x, \\server\share\x, /tmp/x).
+  static bool IsAbsolute(const CtbString& path);
+  static CtbString AbsoluteOrEmpty(const CtbString& path);
+  // The absolute form of a path (relative ones from the current folder). False, with `full`
+  // emptied, when none can be formed.
+  static bool GetFullPath(const CtbString& path, CtbString& full);
+  static CtbString GetFileName(const CtbString& path);
+  static CtbString GetFileTitle(const CtbString& path);
+  static CtbString GetDirectory(const CtbString& path);
+  static CtbString GetDirectoryOrEmpty(const CtbString& path);
+
+  // Folders of this machine, each ending with '/'; the empty text when the system cannot tell.
+  static CtbString GetTempDirectory();
+  // Creates a new empty file named "tb" + unique characters in the directory (the temporary folder
+  // when it is empty) and answers its path; the empty text when no file could be made.
+  static CtbString GetTempFileName(CtbString directory);
+  // This user's settings folder; the program's folder when there is none.
+  static CtbString GetAppDataDirectory();
+  static CtbString GetModuleDirectory();
+  static CtbString GetApplicationDirectory();
+
+  // Portable and native directory forms.
+  static CtbString ToPortableDirectory(const CtbString& directory, bool relative);
+  static CtbString ToNativePath(const CtbString& portable);
+
+  static CtbString ReplaceChar(const CtbString& text, char16_t from, char16_t to);
+  static int FindNoCase(const CtbString& text, const CtbString& pattern, int start);
+
+  // Relative directories and paths. Bases are native; relative forms are portable.
+  static CtbString ResolveRelativeDirectory(const CtbString& relative, const CtbString& base);
+  static CtbString MakeRelativeDirectory(const CtbString& directory, const CtbString& base);
+  static CtbString ResolveRelativePath(const CtbString& relative, const CtbString& basePath);
+  static CtbString MakeRelativePath(const CtbString& path, const CtbString& basePath);
+  static CtbString MakeRelativePathByComponents(const CtbString& base, const CtbString& target);
+
+  // Creates every missing folder level of the path. False when a level cannot be made or a file
+  // stands where a folder is wanted; levels already made stay.
+  static bool CreateDirectories(const CtbString& path);
+
+  // Path forms. A path begins with a drive when (after one optional leading '/') it starts with a
+  // letter and ':'. It is in the Windows form when it begins with a drive or holds a '\'.
+  static bool BeginsWithDrive(const CtbString& path);
+  static bool IsWindowsForm(const CtbString& path);
+  // The separator to add to a path: '\' for the Windows form, '/' otherwise.
+  static char16_t SeparatorFor(const CtbString& path);
+  // Windows paths (drives and shares) compare without regard to case; POSIX paths exactly.
+  static bool ComparesWithoutCase(const CtbString& path);
+  // Find, without regard to case when `ignoreCase`.
+  static int FindPath(const CtbString& text, const CtbString& pattern, int start, bool ignoreCase);
+};

@@ -1,0 +1,66 @@
+#include "platform/PlatFiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat {
+
+std::optional<std::string> CurrentFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<std::string> FullPath(const std::string& path) {
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') {
+    std::optional<std::string> current = CurrentFolder();
+    if (!current) return std::nullopt;
+    absolute = *current + "/" + path;
+  }
+  // Resolve the components by text, keeping a trailing '/' that names a folder.
+  const bool folder = absolute.back() == '/';
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  while (begin <= absolute.size()) {
+    size_t end = absolute.find('/', begin);
+    if (end == std::string::npos) end = absolute.size();
+    std::string part = absolute.substr(begin, end - begin);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    begin = end + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  if (result.empty() || folder) result += "/";
+  return result;
+}
+
+std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix) {
+  std::string pattern = folder;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += prefix + "XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  return pattern;
+}
+
+PathKind StatPath(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+bool MakeFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+
+}  // namespace plat

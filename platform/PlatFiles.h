@@ -1,0 +1,28 @@
+#pragma once
+// File-system calls that paths and file specifications need, in POSIX terms. Every call that can
+// fail says so in its result; none leaves a half-filled buffer behind.
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// The current working folder, or nullopt when the system cannot give it.
+std::optional<std::string> CurrentFolder();
+
+// The absolute form of a path: relative paths are taken from the current folder, and "." and ".."
+// components are resolved by text (the path need not exist; symbolic links are not followed).
+// nullopt when the current folder cannot be read.
+std::optional<std::string> FullPath(const std::string& path);
+
+// Creates a new, empty file named prefix + six random characters in the folder, with a name no
+// other process can have taken (mkstemp), closes it and answers its path; nullopt on failure.
+std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix);
+
+enum class PathKind { Missing, File, Folder };
+// What the path names (following symbolic links).
+PathKind StatPath(const std::string& path);
+
+// mkdir with the usual permissions (the umask applies); true when the folder was made.
+bool MakeFolder(const std::string& path);
+
+}  // namespace plat
