@@ -1,0 +1,180 @@
+#include "mth/miniMinpack.h"
+
+#include <cminpack.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "mth/mini.h"
+
+namespace {
+
+// Stopping parameters handed to MINPACK.
+constexpr int kEvaluationsPerParameterWithJacobian = 100;
+constexpr int kEvaluationsPerParameterByDifferences = 200;
+constexpr double kStepBound = 100.0;     // MINPACK `factor`: initial step bound relative to |D x|
+constexpr int kScaleInternally = 1;       // MINPACK `mode`: variables scaled from the Jacobian's columns
+constexpr double kDifferenceStep = 0.0;   // MINPACK `epsfcn`: relative steps of sqrt(machine precision)
+constexpr double kGradientTolerance = 0.0;
+
+// What MINPACK's adapter needs for one solve. Each call of the driver builds its own and hands it to
+// MINPACK as the user pointer, so nested fits never see each other's callbacks.
+struct SolveContext {
+  miniResidualFunction residual;
+  miniJacobianFunction jacobian;
+  miniMonitorFunction monitor;  // null: the default monitor, which always takes column order
+  const double* weights;        // null: unweighted
+  int rowOrder;
+  double* rowOrderJacobian;     // m x n buffer in row order when rowOrder is set and a Jacobian is given
+};
+
+void ComputeWeightedResiduals(const SolveContext& c, int m, int n, const double* x, double* fvec) {
+  c.residual(m, n, x, fvec);
+  if (c.weights)
+    for (int i = 0; i < m; ++i) fvec[i] *= c.weights[i];
+}
+
+void ComputeWeightedJacobian(const SolveContext& c, int m, int n, const double* x, double* fjac, int ldfjac) {
+  if (c.rowOrder) {
+    c.jacobian(m, n, x, c.rowOrderJacobian);
+    miniTranspose(c.rowOrderJacobian, fjac, m, n);
+  } else {
+    c.jacobian(m, n, x, fjac);
+  }
+  if (c.weights)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < m; ++i) fjac[static_cast<std::size_t>(j) * ldfjac + i] *= c.weights[i];
+}
+
+void CallMonitor(const SolveContext& c, int m, int n, const double* x, const double* fvec, const double* fjac) {
+  if (c.monitor == nullptr) {
+    miniDefaultMonitor(m, n, x, fvec, fjac);
+  } else if (fjac != nullptr && c.rowOrder) {
+    miniTranspose(fjac, c.rowOrderJacobian, n, m);
+    c.monitor(m, n, x, fvec, c.rowOrderJacobian);
+  } else {
+    c.monitor(m, n, x, fvec, fjac);
+  }
+}
+
+// MINPACK's callbacks. Request 0 is the print hook; a negative answer would stop the solver, so the
+// adapters answer 0 whatever the caller's functions return.
+int DifferencesAdapter(void* p, int m, int n, const double* x, double* fvec, int request) {
+  const SolveContext& c = *static_cast<const SolveContext*>(p);
+  if (request == 0)
+    CallMonitor(c, m, n, x, fvec, nullptr);
+  else
+    ComputeWeightedResiduals(c, m, n, x, fvec);
+  return 0;
+}
+
+int JacobianAdapter(void* p, int m, int n, const double* x, double* fvec, double* fjac, int ldfjac, int request) {
+  const SolveContext& c = *static_cast<const SolveContext*>(p);
+  if (request == 0)
+    CallMonitor(c, m, n, x, fvec, fjac);
+  else if (request == 1)
+    ComputeWeightedResiduals(c, m, n, x, fvec);
+  else
+    ComputeWeightedJacobian(c, m, n, x, fjac, ldfjac);
+  return 0;
+}
+
+// Arrays of one solve, released on every return path.
+struct SolveArrays {
+  double* ownResiduals = nullptr;
+  double* jacobian = nullptr;
+  double* rowOrderJacobian = nullptr;
+  int* pivots = nullptr;
+  double* work = nullptr;
+  ~SolveArrays() {
+    std::free(ownResiduals);
+    std::free(jacobian);
+    std::free(rowOrderJacobian);
+    std::free(pivots);
+    std::free(work);
+  }
+};
+
+double* AllocateDoubles(std::size_t count) {
+  return static_cast<double*>(std::malloc((count > 0 ? count : 1) * sizeof(double)));
+}
+
+// The covariance from MINPACK's output: R in the upper triangle of the column-order fjac (leading
+// dimension m), the permutation in ipvt.
+int ComputeCovariance(int m, int n, const double* fjac, const int* ipvt, double sumsq, double* covariance) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  double* r = static_cast<double*>(std::calloc(count * count > 0 ? count * count : 1, sizeof(double)));
+  if (r == nullptr) return 0;
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = i; j < count; ++j) r[i * count + j] = fjac[j * static_cast<std::size_t>(m) + i];
+  int ok = miniCovarianceFromPivotedR(n, r, ipvt, m, sumsq, covariance);
+  std::free(r);
+  return ok;
+}
+
+}  // namespace
+
+int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                     miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                     double tolerance, int nprint, int rowOrder) {
+  if (residual == nullptr || m < n) return 0;
+
+  SolveArrays arrays;
+  const std::size_t mCount = static_cast<std::size_t>(m);
+  const std::size_t nCount = static_cast<std::size_t>(n > 0 ? n : 0);
+  if (fvec == nullptr) {
+    fvec = arrays.ownResiduals = AllocateDoubles(mCount);
+    if (fvec == nullptr) return 0;
+  }
+  arrays.jacobian = AllocateDoubles(mCount * nCount);
+  if (arrays.jacobian == nullptr) return 0;
+  if (jacobian != nullptr && rowOrder) {
+    arrays.rowOrderJacobian = AllocateDoubles(mCount * nCount);
+    if (arrays.rowOrderJacobian == nullptr) return 0;
+  }
+  arrays.pivots = static_cast<int*>(std::malloc((nCount > 0 ? nCount : 1) * sizeof(int)));
+  arrays.work = AllocateDoubles(5 * nCount + mCount);
+  if (arrays.pivots == nullptr || arrays.work == nullptr) return 0;
+  double* diag = arrays.work;
+  double* qtf = diag + nCount;
+  double* wa1 = qtf + nCount;
+  double* wa2 = wa1 + nCount;
+  double* wa3 = wa2 + nCount;
+  double* wa4 = wa3 + nCount;
+
+  SolveContext context = {residual, jacobian, monitor, weights, rowOrder, arrays.rowOrderJacobian};
+  const double ftol = std::sqrt(dpmpar(1));
+  const double xtol = tolerance > 0.0 ? tolerance : ftol;
+  int evaluations = 0;
+  int jacobianEvaluations = 0;
+  int info;
+  if (jacobian != nullptr) {
+    const int maxfev = kEvaluationsPerParameterWithJacobian * (n + 1);
+    info = lmder(JacobianAdapter, &context, m, n, x, fvec, arrays.jacobian, m, ftol, xtol, kGradientTolerance,
+                 maxfev, diag, kScaleInternally, kStepBound, nprint, &evaluations, &jacobianEvaluations,
+                 arrays.pivots, qtf, wa1, wa2, wa3, wa4);
+  } else {
+    const int maxfev = kEvaluationsPerParameterByDifferences * (n + 1);
+    info = lmdif(DifferencesAdapter, &context, m, n, x, fvec, ftol, xtol, kGradientTolerance, maxfev,
+                 kDifferenceStep, diag, kScaleInternally, kStepBound, nprint, &evaluations, arrays.jacobian, m,
+                 arrays.pivots, qtf, wa1, wa2, wa3, wa4);
+  }
+  if (info <= 0) return 0;
+
+  const double sumsq = miniDot(fvec, fvec, m);
+  if (covariance != nullptr)
+    return ComputeCovariance(m, n, arrays.jacobian, arrays.pivots, sumsq, covariance);
+  return 1;
+}
+
+int miniMinpackSolveF(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                      miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                      double tolerance, int nprint) {
+  return miniMinpackSolve(m, n, x, weights, fvec, covariance, residual, jacobian, monitor, tolerance, nprint, 0);
+}
+
+int miniMinpackSolveC(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                      miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                      double tolerance, int nprint) {
+  return miniMinpackSolve(m, n, x, weights, fvec, covariance, residual, jacobian, monitor, tolerance, nprint, 1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The least-squares driver: non-linear least squares by MINPACK's Levenberg-Marquardt solvers,
+// `lmdif` (forward-difference Jacobian) when the caller has no Jacobian, `lmder` when it has one.
+//
+// Callers pass plain functions. The driver applies per-residual weights (the sum minimised is
+// sum (w_i f_i)^2), fixes the stopping parameters, can return the covariance of the solution and
+// prints progress through a monitor. Each call carries its own callbacks to MINPACK, so a residual
+// function may itself run a nested fit.
+
+// Fills fvec (m) for the parameters x (n). The result is ignored.
+typedef int (*miniResidualFunction)(int m, int n, const double* x, double* fvec);
+// Fills the m x n Jacobian d f_i / d x_j: column by column (fjac[j * m + i]) for the column-order
+// driver, row by row (fjac[i * n + j]) for the row-order one. The result is ignored.
+typedef int (*miniJacobianFunction)(int m, int n, const double* x, double* fjac);
+// Progress hook: fjac is null without a Jacobian function, else the solver's current Jacobian array
+// in the caller's order. The result is ignored.
+typedef int (*miniMonitorFunction)(int m, int n, const double* x, const double* fvec, const double* fjac);
+
+// Solves for x (start values in, solution out); m >= n. weights (m), fvec (m, receives the final
+// weighted residuals), covariance (n x n) and jacobian may be null; a null monitor selects
+// miniDefaultMonitor. tolerance is the relative parameter tolerance (<= 0: sqrt of the machine
+// precision). The monitor is called every nprint iterations and at the end; nprint <= 0 disables it.
+// Returns 1 on success (converged or stopped by a limit), 0 on failure.
+int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                     miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                     double tolerance, int nprint, int rowOrder);
+// The column-order (rowOrder 0) and row-order (rowOrder 1) forms.
+int miniMinpackSolveF(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                      miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                      double tolerance, int nprint);
+int miniMinpackSolveC(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                      miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                      double tolerance, int nprint);
