@@ -124,7 +124,10 @@ mthMat SelectColumns(const mthMat& A, const std::vector<int>& columns) {
 struct Temporaries {
   std::vector<mthMat> matrices;
   std::vector<mthVect> vectors;
-  mthMat& Keep(mthMat M) { return matrices.emplace_back(M), matrices.back(); }
+  mthMat Keep(mthMat M) {
+    matrices.push_back(M);
+    return M;
+  }
   ~Temporaries() {
     for (mthMat& M : matrices) mthMatFree(&M);
     for (mthVect& v : vectors) mthVectFree(&v);

@@ -6,8 +6,8 @@
 
 namespace {
 
-// The BLAS option that turns a record's stored array (column-order S^T) into the logical matrix
-// (want 'logical') or into its transpose.
+// BLAS sees a record's stored array as the column-order matrix S^T. These give the transpose option
+// under which that array acts as the record's logical matrix, or as the logical matrix's transpose.
 char OptionForLogical(const mthMat& M) { return M.transposed ? 'N' : 'T'; }
 char OptionForTranspose(const mthMat& M) { return M.transposed ? 'T' : 'N'; }
 

@@ -357,3 +357,45 @@ TEST(MiniSupport, DotGradientAndTranspose) {
   miniTranspose(m, m, 3, 2);
   EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
+
+namespace {
+
+// Noisy points on the circle of centre (1, -2) and radius 3; parameters (cx, cy, r).
+std::vector<double> circleX, circleY;
+
+int CircleResidual(int m, int, const double* p, double* fvec) {
+  for (int i = 0; i < m; ++i) fvec[i] = std::hypot(circleX[i] - p[0], circleY[i] - p[1]) - p[2];
+  return 0;
+}
+
+int CircleJacobianColumns(int m, int, const double* p, double* fjac) {
+  for (int i = 0; i < m; ++i) {
+    double d = std::hypot(circleX[i] - p[0], circleY[i] - p[1]);
+    fjac[i] = -(circleX[i] - p[0]) / d;
+    fjac[m + i] = -(circleY[i] - p[1]) / d;
+    fjac[2 * m + i] = -1.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(MiniMinpackSolve, FitsANoisyCircleWithEitherJacobian) {
+  const int m = 40;
+  circleX.clear();
+  circleY.clear();
+  CrtSrand(42);
+  for (int i = 0; i < m; ++i) {
+    double angle = miniUniformRandom(0.0, 2 * M_PI);
+    double radius = 3.0 + miniGaussianRandom(0.0, 0.01);
+    circleX.push_back(1.0 + radius * std::cos(angle));
+    circleY.push_back(-2.0 + radius * std::sin(angle));
+  }
+  for (miniJacobianFunction jacobian : {miniJacobianFunction(nullptr), miniJacobianFunction(CircleJacobianColumns)}) {
+    double p[3] = {0.0, 0.0, 1.0};
+    EXPECT_EQ(miniMinpackSolveF(m, 3, p, nullptr, nullptr, nullptr, CircleResidual, jacobian, nullptr, 0.0, 0), 1);
+    EXPECT_NEAR(p[0], 1.0, 0.01);
+    EXPECT_NEAR(p[1], -2.0, 0.01);
+    EXPECT_NEAR(p[2], 3.0, 0.01);
+  }
+}

@@ -215,3 +215,27 @@ TEST(MthMatInverse, ChecksComeInTheirOrder) {
   EXPECT_TRUE(mthMatIsNil(adjoint));
   for (mthMat* X : {&A, &Q, &R3}) mthMatFree(X);
 }
+
+TEST(MthNilOperands, RecordsWithoutValuesAreRefusedNotRead) {
+  const mthMat noValues = {2, 2, 0, nullptr};
+  double v[2] = {1, 2};
+  mthVect result = mthVectorAllocZero(2);
+  mthMat square = mthMatAllocZero(2, 2);
+  CaptureStderr();
+  EXPECT_EQ(mthMatVectMultRef(noValues, mthVectWrapArray(v, 2), &result), 0);
+  EXPECT_EQ(mthVectMatMultRef(mthVectWrapArray(v, 2), square, &result), 1);
+  EXPECT_EQ(mthMatVectMultRef(square, mthVectWrapArray(nullptr, 2), &result), 0);
+  EXPECT_EQ(mthMatDeterminant(noValues), 0.0);
+  EXPECT_EQ(mthMatInverseRef(noValues, &square), 0);
+  mthVect x = mthVectorAllocZero(2);
+  EXPECT_EQ(mthSolveAxEqualsZero(noValues, &x, 0), -1);
+  EXPECT_EQ(GetCapturedStderr(),
+            "mthMatVectMultRef : matrix is MTH_MAT_NIL\n"
+            "mthMatVectMultRef : vector is MTH_VECT_NIL\n"
+            "mthMatDeterminant : matrix is MTH_MAT_NIL\n"
+            "mthMatInverseRef : matrix is MTH_MAT_NIL\n"
+            "mthSolveAxEqualsZero : matrix is MTH_MAT_NIL\n");
+  mthVectFree(&x);
+  mthVectFree(&result);
+  mthMatFree(&square);
+}
