@@ -53,9 +53,49 @@ public:
   CtbMemPool* GetPool() const { return m_pool; }
 
 private:
-  struct Impl;
-  Impl* m_impl;
+  // A chunk is named by its offset from the start of the heap's address space (a multiple of 8);
+  // a bin by an odd number, 2 x index + 1, so that list links reach both alike.
+  using ChunkRef = uint32_t;
+
+  // Chunk fields: the previous chunk's size (valid only when that chunk is free), the size word
+  // with the previous-in-use bit, and the two list links of a free chunk.
+  uint32_t PrevSize(ChunkRef p) const;
+  uint32_t Head(ChunkRef p) const;
+  uint32_t Size(ChunkRef p) const { return Head(p) & ~uint32_t{7}; }
+  void SetHead(ChunkRef p, uint32_t head);
+  void SetHeadSize(ChunkRef p, uint32_t size);
+  void SetFoot(ChunkRef p, uint32_t size);
+  bool InUse(ChunkRef p) const;
+  void SetInUseAt(ChunkRef p, uint32_t offset);
+  ChunkRef Fd(ChunkRef p) const;
+  ChunkRef Bk(ChunkRef p) const;
+  void SetFd(ChunkRef p, ChunkRef fd);
+  void SetBk(ChunkRef p, ChunkRef bk);
+  char* Memory(ChunkRef p) const { return m_base + p + 8; }
+  ChunkRef ChunkOf(const void* pointer) const;
+
+  ChunkRef Top() const { return m_bins[2]; }
+  void SetTop(ChunkRef top) { m_bins[2] = top; }
+  uint32_t& BinBlocks() { return m_bins[1]; }
+
+  // The steps of allocation and release.
+  void* AllocateChunk(uint32_t nb);
+  void* TakeFromBins(uint32_t nb, int idx);
+  void* SplitFromTop(uint32_t nb);
+  void ExtendTop(uint32_t nb);
+  void FreeChunk(ChunkRef p);
+  void Unlink(ChunkRef p);
+  void FrontLink(ChunkRef p, uint32_t size);
+  void LinkLastRemainder(ChunkRef p);
+  void ClearLastRemainder();
+  void* SplitAndReturn(ChunkRef p, uint32_t size, uint32_t nb);
+
+  // 2 words (0, the bin-block bitmap), then 128 bins of a forward and a backward link. Bin 0's
+  // forward link is the top chunk, bin 1 holds the last remainder.
+  uint32_t* m_bins;
   CtbMemPool* m_pool = nullptr;
+  // Start of the address space obtained from the pool, null until the first extension.
+  char* m_base = nullptr;
   uint32_t m_maxObtained = 0;
   uint32_t m_maxTotal = 0;
   uint32_t m_obtained = 0;
