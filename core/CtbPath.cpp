@@ -268,6 +268,10 @@ CtbString CtbPath::MakeRelativeDirectory(const CtbString& directory, const CtbSt
   const CtbString c = ToPortableDirectory(directory, false);
   const CtbString d = ToPortableDirectory(base, false);
   if (directory.IsEmpty() || base.IsEmpty()) return c;
+  return RelatePortableDirectories(c, d);
+}
+
+CtbString CtbPath::RelatePortableDirectories(const CtbString& c, const CtbString& d) {
   const bool ignoreCase = ComparesWithoutCase(c) || ComparesWithoutCase(d);
 
   if (FindPath(c, d, 0, ignoreCase) == 0) return c.Mid(d.GetLength());

@@ -64,6 +64,11 @@ class CtbPath {
   static char16_t SeparatorFor(const CtbString& path);
   // Windows paths (drives and shares) compare without regard to case; POSIX paths exactly.
   static bool ComparesWithoutCase(const CtbString& path);
+  // The absolute portable directory c expressed relative to the absolute portable directory d:
+  // the remainder of c when it lies inside d, "../" per level when d lies inside c, else "../" per
+  // level of d below their common folder followed by the rest of c; c itself when they share no
+  // more than the leading '/'.
+  static CtbString RelatePortableDirectories(const CtbString& c, const CtbString& d);
   // Find, without regard to case when `ignoreCase`.
   static int FindPath(const CtbString& text, const CtbString& pattern, int start, bool ignoreCase);
 };
