@@ -7,7 +7,7 @@
 // The algorithm is a boundary-tag allocator with binned free lists (small bins of exact sizes,
 // larger bins by size ranges, a last-remainder chunk and a top chunk that grows and shrinks with
 // the pool). Chunks keep 32-bit size words and 32-bit links so that a 12-byte request costs
-// 16 bytes as it would in a 32-bit process; a heap therefore spans at most 4 GiB of its pool.
+// 16 bytes as it would in a 32-bit process; a heap therefore spans a little under 4 GiB of its pool at most.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +21,9 @@ public:
   CtbMemHeap(const CtbMemHeap&) = delete;
   CtbMemHeap& operator=(const CtbMemHeap&) = delete;
 
-  // Gives the heap a pool over memory starting at `base`; `limit` in bytes, 0 for none.
+  // Gives the heap a pool over memory starting at `base`; `limit` in bytes, 0 for none. The heap
+  // writes into whatever the pool hands out, so a pool over a buffer needs the buffer's size as its
+  // limit. False once the heap has taken space from an earlier pool, whose chunks it still holds.
   bool AttachPool(void* base);
   bool AttachPool(void* base, uint64_t limit);
 
