@@ -1,0 +1,288 @@
+// The operations of CtbImageT that read one image and return a new one (crop, resample, quarter
+// turns, the eight orientations), the in-place vertical flip, the bilinear sampler and the
+// QuickTime world. The rules are the same for every pixel type; the 24-bit colour type
+// interpolates with 8-bit integer weights, every other type in double precision.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/CtbImage.h"
+
+namespace {
+
+template <class P>
+using ChannelOf = typename PixelTraits<P>::Channel;
+
+// A pixel as an array of its channels, so that one interpolation serves every type.
+template <class P>
+struct ChannelArray {
+  ChannelOf<P> c[PixelTraits<P>::kChannels];
+};
+static_assert(sizeof(ChannelArray<CtbColor16>) == sizeof(CtbColor16));
+
+template <class P>
+ChannelArray<P> Split(const P& p) {
+  ChannelArray<P> a;
+  std::memcpy(&a, &p, sizeof(P));
+  return a;
+}
+
+template <class P>
+P Join(const ChannelArray<P>& a) {
+  P p;
+  std::memcpy(&p, &a, sizeof(P));
+  return p;
+}
+
+template <class P>
+P ZeroPixel() {
+  ChannelArray<P> a{};
+  return Join<P>(a);
+}
+
+// The value between four neighbours at fractions fx, fy (p01 is right of p00, p10 below it).
+// Callers pass the zero pixel for a neighbour whose weight is 0, which they do not read.
+template <class P>
+P Interpolate(const P& p00, const P& p01, const P& p10, const P& p11, double fx, double fy) {
+  const ChannelArray<P> a = Split(p00), b = Split(p01), c = Split(p10), d = Split(p11);
+  ChannelArray<P> out;
+  if constexpr (std::is_same_v<P, CtbColor>) {
+    const int wx1 = int(fx * 256 + 0.5), wy1 = int(fy * 256 + 0.5);
+    const int wx0 = 256 - wx1, wy0 = 256 - wy1;
+    for (int k = 0; k < 3; ++k) {
+      out.c[k] = uint8_t((wy0 * (wx0 * a.c[k] + wx1 * b.c[k]) + wy1 * (wx0 * c.c[k] + wx1 * d.c[k])) >> 16);
+    }
+  } else {
+    for (int k = 0; k < PixelTraits<P>::kChannels; ++k) {
+      const double v = (double(a.c[k]) * (1 - fx) + double(b.c[k]) * fx) * (1 - fy) +
+                       (double(c.c[k]) * (1 - fx) + double(d.c[k]) * fx) * fy;
+      out.c[k] = ChannelOf<P>(v);  // truncation toward zero; float stores v unrounded
+    }
+  }
+  return Join<P>(out);
+}
+
+// dst(u, v) = src(sx, sy) with sx = v or W - 1 - v and sy = u or H - 1 - u: the four orientations
+// that exchange width and height. Works in square tiles so that both the rows read across and the
+// rows written stay in the first-level cache.
+template <class P>
+void TransposeInto(const CtbImageT<P>& src, CtbImageT<P>& dst, bool mirrorColumns, bool mirrorRows) {
+  constexpr int kTile = 64;
+  const int W = src.GetWidth(), H = src.GetHeight();
+  const P* sourceRows[kTile];
+  for (int u0 = 0; u0 < H; u0 += kTile) {
+    const int n = std::min(kTile, H - u0);
+    for (int k = 0; k < n; ++k) sourceRows[k] = src.Row(mirrorRows ? H - 1 - (u0 + k) : u0 + k);
+    for (int v0 = 0; v0 < W; v0 += kTile) {
+      const int v1 = std::min(W, v0 + kTile);
+      for (int v = v0; v < v1; ++v) {
+        const int sx = mirrorColumns ? W - 1 - v : v;
+        P* out = dst.Row(v) + u0;
+        for (int k = 0; k < n; ++k) out[k] = sourceRows[k][sx];
+      }
+    }
+  }
+}
+
+// dst(x, y) = src(mirrorColumns ? W - 1 - x : x, mirrorRows ? H - 1 - y : y), same size.
+template <class P>
+void MirrorInto(const CtbImageT<P>& src, CtbImageT<P>& dst, bool mirrorColumns, bool mirrorRows) {
+  const int W = src.GetWidth(), H = src.GetHeight();
+  const size_t rowBytes = size_t(src.GetRowBytes());
+  for (int y = 0; y < H; ++y) {
+    const P* in = src.Row(mirrorRows ? H - 1 - y : y);
+    P* out = dst.Row(y);
+    if (!mirrorColumns) {
+      std::memcpy(out, in, rowBytes);  // whole rows, padding included
+    } else {
+      for (int x = 0; x < W; ++x) out[x] = in[W - 1 - x];
+    }
+  }
+}
+
+}  // namespace
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Crop(int x, int y, int w, int h, CtbMemHeap* heap) const {
+  const bool inside = w > 0 && h > 0 && x >= 0 && y >= 0 && x <= m_width && y <= m_height &&
+                      int64_t(x) + w <= m_width && int64_t(y) + h <= m_height;
+  if (!inside) return new CtbImageT(0, 0, false, heap);
+  CtbImageT* result;
+  if constexpr (kIsFloat) {
+    result = new CtbImageT(*this, x, y, w, h, heap);
+    if (result->IsEmpty()) {
+      delete result;
+      return nullptr;
+    }
+  } else {
+    result = NewImage(w, h, heap);
+    if (result) result->CopyRectangle(*this, x, y);
+  }
+  return result;
+}
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Resample(int w, int h, CtbMemHeap* heap) const {
+  if (w <= 0 || h <= 0 || IsEmpty()) return new CtbImageT(0, 0, false, heap);
+  CtbImageT* result = NewImage(w, h, heap);
+  if (!result) return nullptr;
+  const int W = m_width, H = m_height;
+  const float sx = float(W) / float(w);
+  const float sy = float(H) / float(h);
+  const P zero = ZeroPixel<P>();
+
+  double fy = 0;
+  int r = 0;
+  int nextRow = 1;
+  if (r >= H - 1) { r = H - 1; nextRow = 0; }
+  for (int j = 0; j < h; ++j) {
+    const P* row0 = Row(r);
+    const P* row1 = Row(r + nextRow);
+    P* out = result->Row(j);
+    double fx = 0;
+    int c = 0;
+    int nextCol = 1;
+    if (c >= W - 1) { c = W - 1; nextCol = 0; }
+    for (int i = 0; i < w; ++i) {
+      if (fx == 0 && fy == 0) {
+        out[i] = row0[c];
+      } else {
+        const P& p00 = row0[c];
+        const P& p01 = fx != 0 ? row0[c + nextCol] : zero;
+        const P& p10 = fy != 0 ? row1[c] : zero;
+        const P& p11 = fx != 0 && fy != 0 ? row1[c + nextCol] : zero;
+        out[i] = Interpolate(p00, p01, p10, p11, fx, fy);
+      }
+      fx += sx;
+      while (fx >= 1) {
+        fx -= 1;
+        ++c;
+      }
+      if (c >= W - 1) {
+        c = W - 1;
+        nextCol = 0;
+      }
+    }
+    fy += sy;
+    while (fy >= 1) {
+      fy -= 1;
+      ++r;
+    }
+    if (r >= H - 1) {
+      r = H - 1;
+      nextRow = 0;
+    }
+  }
+  return result;
+}
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Rotate90() const {
+  return Transform(2);
+}
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Rotate270() const {
+  return Transform(0);
+}
+
+// Where source pixel (x, y) of a W x H image goes:
+//   code  result  goes to                 as displayed
+//   0     H x W   (H - 1 - y, x)          quarter turn clockwise (Rotate270)
+//   1     H x W   (y, x)                  mirror about the main diagonal
+//   2     H x W   (y, W - 1 - x)          quarter turn counter-clockwise (Rotate90)
+//   3     H x W   (H - 1 - y, W - 1 - x)  mirror about the other diagonal
+//   4     W x H   (W - 1 - x, H - 1 - y)  half turn
+//   5     W x H   (W - 1 - x, y)          left-right mirror
+//   6     W x H   (x, y)                  copy
+//   7     W x H   (W - 1 - x, H - 1 - y)  half turn again: stored orientations written with this
+//                                         code expect it, so it is not a top-bottom mirror
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Transform(int code) const {
+  if (code < 0 || code > 7) return nullptr;
+  const bool exchangesSides = code <= 3;
+  CtbImageT* result = exchangesSides ? NewImage(m_height, m_width) : NewImage(m_width, m_height);
+  if (!result || result->IsEmpty()) return result;
+  switch (code) {
+    case 0: TransposeInto(*this, *result, false, true); break;
+    case 1: TransposeInto(*this, *result, false, false); break;
+    case 2: TransposeInto(*this, *result, true, false); break;
+    case 3: TransposeInto(*this, *result, true, true); break;
+    case 4:
+    case 7: MirrorInto(*this, *result, true, true); break;
+    case 5: MirrorInto(*this, *result, true, false); break;
+    case 6: MirrorInto(*this, *result, false, false); break;
+  }
+  return result;
+}
+
+template <class P>
+void CtbImageT<P>::FlipVertical() {
+  if (m_height < 2) return;
+  std::vector<unsigned char> temporary(static_cast<size_t>(m_rowBytes));
+  for (int i = 0; i < m_height / 2; ++i) {
+    unsigned char* a = RowAddress(i);
+    unsigned char* b = RowAddress(m_height - 1 - i);
+    std::memcpy(temporary.data(), a, temporary.size());
+    std::memcpy(a, b, temporary.size());
+    std::memcpy(b, temporary.data(), temporary.size());
+  }
+}
+
+template <class P>
+P CtbImageT<P>::GetPixelBilinear(double x, double y) const
+  requires(!kIsFloat)
+{
+  if (!(x >= 0 && x < m_width && y >= 0 && y < m_height)) return ZeroPixel<P>();
+  const int xi = int(x), yi = int(y);
+  if (xi >= m_width - 1 || yi >= m_height - 1) return Row(yi)[xi];
+  const double fx = x - xi, fy = y - yi;
+  const P* row0 = Row(yi);
+  if (fx == 0 && fy == 0) return row0[xi];
+  const P* row1 = Row(yi + 1);
+  const P zero = ZeroPixel<P>();
+  const P& p01 = fx != 0 ? row0[xi + 1] : zero;
+  const P& p10 = fy != 0 ? row1[xi] : zero;
+  const P& p11 = fx != 0 && fy != 0 ? row1[xi + 1] : zero;
+  return Interpolate(row0[xi], p01, p10, p11, fx, fy);
+}
+
+template <class P>
+plat::QtGWorldPtr CtbImageT<P>::CreateQuickTimeWorld() {
+  uint32_t format = 0;
+  if constexpr (Traits::kId == kPixelGray8) format = plat::kQtPixelFormat8;
+  if constexpr (Traits::kId == kPixelColor) format = plat::kQtPixelFormat24;
+  if constexpr (Traits::kId == kPixelRGBA) format = plat::kQtPixelFormatBGRA;
+  plat::QtRect bounds;
+  bounds.bottom = int16_t(m_height);
+  bounds.right = int16_t(m_width);
+  plat::QtGWorldPtr world = nullptr;
+  // Callers check the world, not the code: without QuickTime the world stays null.
+  plat::QtNewGWorldFromPtr(&world, format, bounds, nullptr, nullptr, 0, m_bits, m_rowBytes);
+  return world;
+}
+
+#define VELQUIN_IMAGE_OPERATIONS(P)                                                    \
+  template CtbImageT<P>* CtbImageT<P>::Crop(int, int, int, int, CtbMemHeap*) const;    \
+  template CtbImageT<P>* CtbImageT<P>::Resample(int, int, CtbMemHeap*) const;          \
+  template CtbImageT<P>* CtbImageT<P>::Rotate90() const;                               \
+  template CtbImageT<P>* CtbImageT<P>::Rotate270() const;                              \
+  template CtbImageT<P>* CtbImageT<P>::Transform(int) const;                           \
+  template void CtbImageT<P>::FlipVertical();                                          \
+  template plat::QtGWorldPtr CtbImageT<P>::CreateQuickTimeWorld();
+
+#define VELQUIN_IMAGE_SAMPLER(P) template P CtbImageT<P>::GetPixelBilinear(double, double) const;
+
+VELQUIN_IMAGE_OPERATIONS(CtbGrayT<unsigned char>)
+VELQUIN_IMAGE_OPERATIONS(CtbColor)
+VELQUIN_IMAGE_OPERATIONS(CtbRGBA)
+VELQUIN_IMAGE_OPERATIONS(CtbGrayT<unsigned short>)
+VELQUIN_IMAGE_OPERATIONS(CtbColor16)
+VELQUIN_IMAGE_OPERATIONS(CtbRGBA16)
+VELQUIN_IMAGE_OPERATIONS(CtbGrayT<float>)
+VELQUIN_IMAGE_SAMPLER(CtbGrayT<unsigned char>)
+VELQUIN_IMAGE_SAMPLER(CtbColor)
+VELQUIN_IMAGE_SAMPLER(CtbRGBA)
+VELQUIN_IMAGE_SAMPLER(CtbGrayT<unsigned short>)
+VELQUIN_IMAGE_SAMPLER(CtbColor16)
+VELQUIN_IMAGE_SAMPLER(CtbRGBA16)
