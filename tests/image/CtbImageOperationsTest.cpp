@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "image/CtbImage.h"
+#include "tests/image/ImageTestSupport.h"
+
+using namespace imagetest;
+
+namespace {
+
+using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
+
+// A grey image from rows of values, top row first.
+std::unique_ptr<Grey8> GreyImage(const std::vector<std::vector<int>>& rows) {
+  auto image = std::make_unique<Grey8>(int(rows[0].size()), int(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) image->Row(int(y))[x] = uint8_t(rows[y][x]);
+  return image;
+}
+
+std::vector<std::vector<int>> Values(const Grey8& image) {
+  std::vector<std::vector<int>> rows(size_t(image.GetHeight()));
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) rows[size_t(y)].push_back(image.Row(y)[x]);
+  return rows;
+}
+
+}  // namespace
+
+// The eight orientations of a 3 x 2 image whose pixels are 1 to 6, as displayed.
+TEST(ImageTransform, EachCodePlacesThePixelsAsItsTableSays) {
+  const auto source = GreyImage({{1, 2, 3}, {4, 5, 6}});
+  const std::vector<std::vector<std::vector<int>>> expected = {
+      {{4, 1}, {5, 2}, {6, 3}},   // 0: quarter turn clockwise
+      {{1, 4}, {2, 5}, {3, 6}},   // 1: mirror about the main diagonal
+      {{3, 6}, {2, 5}, {1, 4}},   // 2: quarter turn counter-clockwise
+      {{6, 3}, {5, 2}, {4, 1}},   // 3: mirror about the other diagonal
+      {{6, 5, 4}, {3, 2, 1}},     // 4: half turn
+      {{3, 2, 1}, {6, 5, 4}},     // 5: left-right mirror
+      {{1, 2, 3}, {4, 5, 6}},     // 6: copy
+      {{6, 5, 4}, {3, 2, 1}},     // 7: half turn as well
+  };
+  for (int code = 0; code < 8; ++code) {
+    std::unique_ptr<Grey8> result(source->Transform(code));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Values(*result), expected[size_t(code)]) << "code " << code;
+  }
+  std::unique_ptr<Grey8> left(source->Rotate90()), right(source->Rotate270());
+  EXPECT_EQ(Values(*left), expected[2]);
+  EXPECT_EQ(Values(*right), expected[0]);
+  EXPECT_EQ(source->Transform(8), nullptr);
+  EXPECT_EQ(source->Transform(-1), nullptr);
+}
+
+TEST(ImageCrop, AcceptsOnlyRectanglesInsideTheImage) {
+  const auto source = GreyImage({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}});
+  struct Case {
+    int x, y, w, h;
+    std::vector<std::vector<int>> pixels;  // empty: an empty image
+  };
+  const Case cases[] = {
+      {1, 1, 2, 2, {{7, 8}, {12, 13}}},
+      {3, 0, 2, 1, {{4, 5}}},             // x + w = W is inside
+      {0, 0, 5, 3, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}},
+      {4, 0, 2, 1, {}},                   // x + w = W + 1
+      {0, 2, 1, 2, {}},                   // y + h = H + 1
+      {-1, 0, 2, 1, {}},
+      {0, 0, 0, 1, {}},
+      {0, 0, 1, -1, {}},
+      {5, 3, 1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Grey8> result(source->Crop(c.x, c.y, c.w, c.h));
+    ASSERT_NE(result, nullptr);
+    if (c.pixels.empty()) {
+      EXPECT_TRUE(result->IsEmpty()) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    } else {
+      EXPECT_EQ(Values(*result), c.pixels) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+  }
+}
+
+TEST(ImageResample, FollowsTheSampleGridFromTheTopLeftPixel) {
+  const auto two = GreyImage({{10, 20}});
+  std::unique_ptr<Grey8> four(two->Resample(4, 1));
+  EXPECT_EQ(Values(*four), (std::vector<std::vector<int>>{{10, 15, 20, 20}}));
+
+  const auto square = GreyImage({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
+  std::unique_ptr<Grey8> half(square->Resample(2, 2));
+  EXPECT_EQ(Values(*half), (std::vector<std::vector<int>>{{1, 3}, {9, 11}}));
+
+  const auto ramp = GreyImage({{0, 255}});
+  std::unique_ptr<Grey8> wide(ramp->Resample(4, 1));
+  EXPECT_EQ(Values(*wide), (std::vector<std::vector<int>>{{0, 127, 255, 255}}));
+
+  std::unique_ptr<Grey8> none(ramp->Resample(0, 3));
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->IsEmpty());
+}
+
+TEST(ImageResample, ColourUsesEightBitWeights) {
+  CtbImageT<CtbColor> ramp(2, 1);
+  ramp.Row(0)[0] = CtbColor(0, 0, 0);
+  ramp.Row(0)[1] = CtbColor(255, 255, 255);
+  std::unique_ptr<CtbImageT<CtbColor>> wide(ramp.Resample(4, 1));
+  const int expected[] = {0, 127, 255, 255};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(wide->Row(0)[x], CtbColor(uint8_t(expected[x]), uint8_t(expected[x]), uint8_t(expected[x])));
+  }
+}
+
+TEST(ImageResample, FloatKeepsTheUnroundedValue) {
+  CtbImageT<CtbGrayT<float>> ramp(2, 1);
+  ramp.Row(0)[0] = 0.0f;
+  ramp.Row(0)[1] = 1.0f;
+  std::unique_ptr<CtbImageT<CtbGrayT<float>>> wide(ramp.Resample(4, 1));
+  EXPECT_FLOAT_EQ(wide->Row(0)[1], 0.5f);
+  EXPECT_FLOAT_EQ(wide->Row(0)[3], 1.0f);
+}
+
+TEST(ImageResample, ResultOverTheSizeCapIsRefused) {
+  const auto small = GreyImage({{1, 2}, {3, 4}});
+  EXPECT_EQ(small->Resample(100000, 100000), nullptr);  // 10 GB
+}
+
+TEST(ImageFlip, SwapsWholeRowsTopForBottom) {
+  auto one = GreyImage({{1, 2, 3}});
+  one->FlipVertical();
+  EXPECT_EQ(Values(*one), (std::vector<std::vector<int>>{{1, 2, 3}}));
+  auto three = GreyImage({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  three->Row(0)[3] = 42;  // padding travels with its row
+  three->FlipVertical();
+  EXPECT_EQ(Values(*three), (std::vector<std::vector<int>>{{7, 8, 9}, {4, 5, 6}, {1, 2, 3}}));
+  EXPECT_EQ(three->Row(2)[3], 42);
+}
+
+TEST(ImageBilinear, SamplesInsideAndGivesZeroOutside) {
+  const auto image = GreyImage({{0, 100, 7}, {200, 255, 9}});
+  struct Case {
+    double x, y;
+    int value;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {0, 0, 0},       {1, 0, 100},     {0.5, 0, 50},    {0.5, 0.5, 138},  // 138.75 truncated
+      {0.999, 0, 99},  {2.5, 0.5, 7},   {1.5, 1.0, 255}, // last column or row: the pixel itself
+      {-0.001, 0, 0},  {0, 2, 0},       {3, 0, 0},       {nan, 0, 0},      {0, nan, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(int(image->GetPixelBilinear(c.x, c.y)), c.value) << c.x << ", " << c.y;
+  }
+}
+
+TEST(ImageBilinear, ColourRoundsItsWeightsToEighthBits) {
+  CtbImageT<CtbColor> image(2, 2);
+  image.Row(0)[0] = CtbColor(0, 0, 0);
+  image.Row(0)[1] = CtbColor(100, 100, 100);
+  image.Row(1)[0] = CtbColor(200, 200, 200);
+  image.Row(1)[1] = CtbColor(255, 255, 255);
+  EXPECT_EQ(image.GetPixelBilinear(0.999, 0).red, 100);  // weight 256 after rounding
+  EXPECT_EQ(image.GetPixelBilinear(0.5, 0.5).green, 138);
+  EXPECT_EQ(image.GetPixelBilinear(1.5, 0.5), CtbColor(100, 100, 100));
+}
+
+TEST(ImageQuickTime, WorldIsNullWhileQuickTimeIsAbsent) {
+  CtbImageT<CtbRGBA> image(4, 4);
+  EXPECT_EQ(image.CreateQuickTimeWorld(), nullptr);
+}
+
+// Properties every pixel type must show, on an image large enough to cross the tiles of the
+// quarter turns.
+template <class P>
+class ImageOperations : public ::testing::Test {
+protected:
+  void SetUp() override {
+    source = std::make_unique<CtbImageT<P>>(131, 67);
+    FillPattern(*source);
+  }
+  std::unique_ptr<CtbImageT<P>> source;
+};
+using AllPixelTypes = ::testing::Types<CtbGrayT<unsigned char>, CtbColor, CtbRGBA, CtbGrayT<unsigned short>,
+                                       CtbColor16, CtbRGBA16, CtbGrayT<float>>;
+TYPED_TEST_SUITE(ImageOperations, AllPixelTypes);
+
+TYPED_TEST(ImageOperations, TransformsMoveEveryPixelWhereItsCodeSays) {
+  const CtbImageT<TypeParam>& s = *this->source;
+  const int W = s.GetWidth(), H = s.GetHeight();
+  for (int code = 0; code < 8; ++code) {
+    std::unique_ptr<CtbImageT<TypeParam>> t(s.Transform(code));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetWidth(), code <= 3 ? H : W);
+    ASSERT_EQ(t->GetHeight(), code <= 3 ? W : H);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        int tx = 0, ty = 0;
+        switch (code) {
+          case 0: tx = H - 1 - y; ty = x; break;
+          case 1: tx = y; ty = x; break;
+          case 2: tx = y; ty = W - 1 - x; break;
+          case 3: tx = H - 1 - y; ty = W - 1 - x; break;
+          case 4: case 7: tx = W - 1 - x; ty = H - 1 - y; break;
+          case 5: tx = W - 1 - x; ty = y; break;
+          case 6: tx = x; ty = y; break;
+        }
+        ASSERT_TRUE(SamePixel(t->Row(ty)[tx], s.Row(y)[x])) << "code " << code << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TYPED_TEST(ImageOperations, TurnsAndMirrorsUndoEachOther) {
+  const CtbImageT<TypeParam>& s = *this->source;
+  std::unique_ptr<CtbImageT<TypeParam>> left(s.Rotate90());
+  std::unique_ptr<CtbImageT<TypeParam>> back(left->Rotate270());
+  EXPECT_TRUE(SamePixels(*back, s));
+  std::unique_ptr<CtbImageT<TypeParam>> mirror(s.Transform(1));
+  std::unique_ptr<CtbImageT<TypeParam>> again(mirror->Transform(1));
+  EXPECT_TRUE(SamePixels(*again, s));
+  std::unique_ptr<CtbImageT<TypeParam>> four(s.Transform(4)), seven(s.Transform(7));
+  EXPECT_TRUE(SamePixels(*four, *seven));
+}
+
+TYPED_TEST(ImageOperations, CodeSixIsAClone) {
+  std::unique_ptr<CtbImageT<TypeParam>> copy(this->source->Transform(6));
+  std::unique_ptr<CtbImageT<TypeParam>> clone(this->source->Clone());
+  EXPECT_EQ(copy->GetRowBytes(), clone->GetRowBytes());
+  EXPECT_TRUE(SamePixels(*copy, *clone));
+}
+
+TYPED_TEST(ImageOperations, ResampleToTheSameSizeIsAnExactCopy) {
+  std::unique_ptr<CtbImageT<TypeParam>> same(this->source->Resample(131, 67));
+  EXPECT_TRUE(SamePixels(*same, *this->source));
+}
+
+TYPED_TEST(ImageOperations, ResampleToHalfPicksEveryOtherPixel) {
+  const CtbImageT<TypeParam>& s = *this->source;
+  std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(0, 0, 8, 8));
+  std::unique_ptr<CtbImageT<TypeParam>> half(crop->Resample(4, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(SamePixel(half->Row(y)[x], s.Row(2 * y)[2 * x]));
+}
+
+TYPED_TEST(ImageOperations, CropCopiesTheRectangle) {
+  const CtbImageT<TypeParam>& s = *this->source;
+  std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(100, 60, 31, 7));
+  ASSERT_EQ(crop->GetWidth(), 31);
+  ASSERT_EQ(crop->GetHeight(), 7);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 31; ++x) ASSERT_TRUE(SamePixel(crop->Row(y)[x], s.Row(60 + y)[100 + x]));
+  std::unique_ptr<CtbImageT<TypeParam>> outside(s.Crop(100, 60, 32, 7));
+  EXPECT_TRUE(outside->IsEmpty());
+}
+
+TYPED_TEST(ImageOperations, FlipTwiceRestores) {
+  std::unique_ptr<CtbImageT<TypeParam>> copy(this->source->Clone());
+  copy->FlipVertical();
+  EXPECT_TRUE(SamePixel(copy->Row(0)[5], this->source->Row(66)[5]));
+  copy->FlipVertical();
+  EXPECT_TRUE(SamePixels(*copy, *this->source));
+}
