@@ -99,9 +99,12 @@ CtbVect3<double> DirectionFromPanTilt(double pan, double tilt) {
 PanTilt PanTiltFromDirection(double x, double y, double z) {
   PanTilt result;
   result.tilt = std::atan2(z / std::sqrt(x * x + y * y), 1.0);
+  // Adding +0 turns a negative zero into a positive one, so a direction in the x = 0 plane gives
+  // y / x = +-infinity with the sign of y, as it does for x = +0, instead of a pan off by a half-turn.
+  const double xs = x + 0.0;
   double unwrap = 0;
-  if (!(x >= 0)) unwrap = y > 0 ? kPanHalfTurn : -kPanHalfTurn;
-  result.pan = std::atan2(y / x, 1.0) + unwrap;
+  if (!(xs >= 0)) unwrap = y > 0 ? kPanHalfTurn : -kPanHalfTurn;
+  result.pan = std::atan2(y / xs, 1.0) + unwrap;
   return result;
 }
 

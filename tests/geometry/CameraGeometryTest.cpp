@@ -178,6 +178,9 @@ TEST(PanTilt, RoundTripAndTheUnwrapConstant) {
   EXPECT_NEAR(PanTiltFromDirection(-1, 1e-9, 0).pan, 3.1415927410125732, 2e-9);
   EXPECT_EQ(PanTiltFromDirection(0, 1, 0).pan, kPi / 2);
   EXPECT_EQ(PanTiltFromDirection(0, -1, 0).pan, -kPi / 2);
+  // A negative zero x is still the x = 0 plane.
+  EXPECT_EQ(PanTiltFromDirection(-0.0, 1, 0).pan, kPi / 2);
+  EXPECT_EQ(PanTiltFromDirection(-0.0, -1, 0).pan, -kPi / 2);
   // Behind the x = 0 plane the pan is unwrapped by the single-precision pi.
   EXPECT_NEAR(PanTiltFromDirection(-1, 1, 0).pan, 0.75 * kPi, 1e-6);
   EXPECT_NEAR(PanTiltFromDirection(0, 0, 2).tilt, kPi / 2, 1e-15);
