@@ -68,13 +68,12 @@ CtbString::CtbString(int count, char ch) {
 CtbString::~CtbString() { DropNarrowCopy(); }
 
 CtbString& CtbString::operator=(const char* text) {
-  DropNarrowCopy();
+  // The text may be this string's own narrow copy: convert it before that copy is freed.
   AssignNarrow(text);
   return *this;
 }
 
 CtbString& CtbString::operator=(const std::string& text) {
-  DropNarrowCopy();
   AssignNarrow(text.c_str());
   return *this;
 }
@@ -84,7 +83,7 @@ CtbString& CtbString::operator=(const char16_t* text) {
   if (text == nullptr) {
     text_.clear();
   } else {
-    text_ = text;
+    text_ = std::u16string(text);  // the text may be this string's own units
   }
   return *this;
 }
@@ -112,7 +111,10 @@ CtbString& CtbString::operator=(CtbString&& other) noexcept {
 
 void CtbString::AssignNarrow(const char* text) {
   // Conversion stops at the first 0 byte, as for any C string; invalid text becomes empty.
-  if (!plat::UserNarrowToUtf16(text, text_)) text_.clear();
+  std::u16string converted;
+  if (!plat::UserNarrowToUtf16(text, converted)) converted.clear();
+  DropNarrowCopy();
+  text_ = std::move(converted);
 }
 
 void CtbString::DropNarrowCopy() const {
@@ -156,10 +158,10 @@ CtbString& CtbString::Format(const char* format, ...) {
   va_start(arguments, format);
   bool ok = plat::FormatInCLocale(formatted, format, arguments);
   va_end(arguments);
-  DropNarrowCopy();
   if (ok) {
     AssignNarrow(formatted.c_str());
   } else {
+    DropNarrowCopy();
     text_.clear();
   }
   return *this;

@@ -99,6 +99,18 @@ TEST(CtbStringConversion, NarrowCopySurvivesEditsUntilTheNextConversion) {
   EXPECT_STREQ(copy.ToMultiByte(), "abcd");
 }
 
+TEST(CtbStringConversion, AStringTakesItsOwnNarrowCopyOrUnits) {
+  CtbString s(u"\u00E9t\u00E9");
+  s = s.ToMultiByte();
+  EXPECT_EQ(s, u"\u00E9t\u00E9");
+  s = std::string(s.ToMultiByte());
+  EXPECT_EQ(s, u"\u00E9t\u00E9");
+  s.Format("%s-%s", static_cast<const char*>(s), "x");
+  EXPECT_EQ(s, u"\u00E9t\u00E9-x");
+  s = s.GetWideText();
+  EXPECT_EQ(s, u"\u00E9t\u00E9-x");
+}
+
 TEST(CtbStringConversion, NumbersReadLikeTheCLibrary) {
   EXPECT_DOUBLE_EQ(CtbString("  2.5x").ToDouble(), 2.5);
   EXPECT_DOUBLE_EQ(CtbString("abc").ToDouble(), 0.0);
