@@ -4,11 +4,11 @@
 
 #include "geometry/CameraGeometry.h"
 #include "tests/geometry/GeometryTestUtil.h"
-#include "tests/geometry/SyntheticCamera.h"
+#include "tests/support/SyntheticCamera.h"
 
 using geometrytest::MatricesNear;
 using geometrytest::RodriguesRotation;
-using geometrytest::SyntheticCamera;
+using testsupport::SyntheticCamera;
 using geometrytest::VectorsNear;
 
 namespace {

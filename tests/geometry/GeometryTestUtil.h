@@ -6,6 +6,7 @@
 
 #include "geometry/CtbMatrix33.h"
 #include "geometry/CtbVect3.h"
+#include "tests/support/SyntheticCamera.h"
 
 namespace geometrytest {
 
@@ -23,14 +24,6 @@ inline ::testing::AssertionResult VectorsNear(const CtbVect3<double>& a, const C
   return ::testing::AssertionSuccess();
 }
 
-// A rotation about a unit axis by an angle, built by Rodrigues' formula: an independent reference
-// for the rotation code under test.
-inline CtbMatrix33 RodriguesRotation(CtbVect3<double> axis, double angle) {
-  axis = axis * (1.0 / std::sqrt(axis.Dot(axis)));
-  const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-  const double x = axis.x, y = axis.y, z = axis.z;
-  return CtbMatrix33(t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
-                     t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c);
-}
+using testsupport::RodriguesRotation;
 
 }  // namespace geometrytest

@@ -1,14 +1,24 @@
 #pragma once
-// Ground truth for the camera tests, computed without the camera code: a pinhole camera given by its
-// focal length, aspect, principal point, distortion k, rotation R and centre C, projecting with
-// x = K R (X - C) and the distortion u = d (1 + k |d|^2) inverted by bisection.
+// Ground truth for tests of camera geometry, computed without the camera code: a pinhole camera given
+// by its focal length, aspect, principal point, distortion k, rotation R and centre C, projecting with
+// x = K R (X - C) and the distortion u = d (1 + k |d|^2) inverted by bisection; and rotations built by
+// Rodrigues' formula. Tests judge recovered rotations, homographies and pixels against these.
 #include <cmath>
 
 #include "core/CtbVect2.h"
 #include "geometry/CtbMatrix33.h"
 #include "geometry/CtbVect3.h"
 
-namespace geometrytest {
+namespace testsupport {
+
+// A rotation about an axis (any non-zero length) by an angle, by Rodrigues' formula.
+inline CtbMatrix33 RodriguesRotation(CtbVect3<double> axis, double angle) {
+  axis = axis * (1.0 / std::sqrt(axis.Dot(axis)));
+  const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+  const double x = axis.x, y = axis.y, z = axis.z;
+  return CtbMatrix33(t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
+                     t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c);
+}
 
 struct SyntheticCamera {
   double focal = 800;
@@ -50,4 +60,4 @@ struct SyntheticCamera {
   }
 };
 
-}  // namespace geometrytest
+}  // namespace testsupport
