@@ -51,6 +51,12 @@ class CtbString {
     if (index < 0 || static_cast<unsigned long long>(index) >= text_.size()) return OutOfRangeUnit();
     return text_[static_cast<size_t>(index)];
   }
+  // Reading a const string: the unit, or 0 outside the text.
+  template <std::integral Index>
+  char16_t operator[](Index index) const {
+    if (index < 0 || static_cast<unsigned long long>(index) >= text_.size()) return 0;
+    return text_[static_cast<size_t>(index)];
+  }
   const char16_t* GetWideText() const { return text_.c_str(); }
   operator const char16_t*() const { return text_.c_str(); }
   const std::u16string& Units() const { return text_; }

@@ -148,6 +148,10 @@ TEST(CtbStringAccess, GetAtAndIndexingInsideTheText) {
   EXPECT_EQ(s.GetAt(-1), 0);
   s[1] = u'X';
   EXPECT_EQ(s, "aXc");
+  const CtbString& constant = s;
+  EXPECT_EQ(constant[size_t{2}], u'c');
+  EXPECT_EQ(constant[3], 0);
+  EXPECT_EQ(constant[-1], 0);
 }
 
 TEST(CtbStringAccess, OutOfRangeIndexNeverReachesSharedOrOwnText) {
