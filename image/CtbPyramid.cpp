@@ -1,0 +1,42 @@
+#include "image/CtbPyramid.h"
+
+#include <cstdint>
+
+CtbPyramid::CtbPyramid(CtbImage* image, int levelCount, bool takeImage) : m_ownsBaseLevel(takeImage) {
+  if (!image || levelCount < 1) {
+    if (takeImage) delete image;
+    m_ownsBaseLevel = false;
+    return;
+  }
+  m_levels.assign(size_t(levelCount), nullptr);
+  if (auto* grey = dynamic_cast<Level*>(image)) {
+    m_levels[0] = grey;
+  } else {
+    m_levels[0] = new Level(*image);
+    m_ownsBaseLevel = true;
+    if (takeImage) delete image;
+  }
+  for (int i = 1; i < levelCount; ++i) m_levels[i] = Halve(*m_levels[i - 1]);
+}
+
+CtbPyramid::~CtbPyramid() {
+  if (!m_levels.empty() && m_ownsBaseLevel) delete m_levels[0];
+  for (size_t i = 1; i < m_levels.size(); ++i) delete m_levels[i];
+}
+
+CtbPyramid::Level* CtbPyramid::Halve(const Level& source) {
+  const int w = source.GetWidth() / 2;
+  const int h = source.GetHeight() / 2;
+  auto* level = new Level(w, h, true);
+  for (int y = 0; y < level->GetHeight(); ++y) {
+    const unsigned char* top = reinterpret_cast<const unsigned char*>(source.Row(2 * y));
+    const unsigned char* bottom = reinterpret_cast<const unsigned char*>(source.Row(2 * y + 1));
+    unsigned char* out = reinterpret_cast<unsigned char*>(level->Row(y));
+    // trunc(sum * 0.25 + 0.49) over sums 0 to 1020 is exactly (sum + 1) / 4.
+    for (int x = 0; x < level->GetWidth(); ++x) {
+      const unsigned sum = unsigned(top[2 * x]) + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
+      out[x] = static_cast<unsigned char>((sum + 1) >> 2);
+    }
+  }
+  return level;
+}

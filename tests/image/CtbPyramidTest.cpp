@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "image/CtbPyramid.h"
+#include "tests/image/ImageTestSupport.h"
+
+using namespace imagetest;
+
+namespace {
+
+using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
+
+// Images that raise a flag when they are destroyed, to see who deletes what.
+template <class P>
+class WatchedImage : public CtbImageT<P> {
+public:
+  WatchedImage(int w, int h, bool* destroyed) : CtbImageT<P>(w, h, true), destroyed_(destroyed) {}
+  ~WatchedImage() override { *destroyed_ = true; }
+
+private:
+  bool* destroyed_;
+};
+
+}  // namespace
+
+// Each output pixel is trunc(sum * 0.25 + 0.49) of its 2 x 2 block, for every possible sum.
+TEST(PyramidHalve, RoundsEveryBlockSumAsTruncationOfAQuarterPlusPoint49) {
+  const int sums = 1021;
+  Grey8 source(2 * sums, 2);
+  for (int s = 0; s < sums; ++s) {
+    int left = s;
+    for (int k = 0; k < 4; ++k) {
+      const int v = left > 255 ? 255 : left;
+      left -= v;
+      source.Row(k / 2)[2 * s + k % 2] = uint8_t(v);
+    }
+  }
+  std::unique_ptr<Grey8> half(CtbPyramid::Halve(source));
+  ASSERT_EQ(half->GetWidth(), sums);
+  ASSERT_EQ(half->GetHeight(), 1);
+  for (int s = 0; s < sums; ++s) EXPECT_EQ(int(half->Row(0)[s]), int(s * 0.25 + 0.49)) << "sum " << s;
+}
+
+TEST(PyramidHalve, NamedBlocksRoundAsExpected) {
+  const std::pair<std::vector<int>, int> cases[] = {
+      {{255, 255, 255, 254}, 255}, {{255, 255, 254, 254}, 254}, {{1, 1, 0, 0}, 0}, {{1, 1, 1, 0}, 1}};
+  for (const auto& [block, expected] : cases) {
+    Grey8 source(2, 2);
+    source.Row(0)[0] = uint8_t(block[0]);
+    source.Row(0)[1] = uint8_t(block[1]);
+    source.Row(1)[0] = uint8_t(block[2]);
+    source.Row(1)[1] = uint8_t(block[3]);
+    std::unique_ptr<Grey8> half(CtbPyramid::Halve(source));
+    EXPECT_EQ(int(half->Row(0)[0]), expected);
+  }
+}
+
+// A 5 x 3 input gives a 2 x 1 level from columns 0 to 3 of rows 0 and 1; the odd column and row
+// are never read.
+TEST(Pyramid, DropsTheOddLastColumnAndRow) {
+  auto* image = new Grey8(5, 3);
+  const int values[3][5] = {{10, 20, 30, 40, 255}, {50, 60, 70, 81, 255}, {255, 255, 255, 255, 255}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) image->Row(y)[x] = uint8_t(values[y][x]);
+  CtbPyramid pyramid(image, 2, true);
+  ASSERT_EQ(pyramid.GetLevelCount(), 2);
+  EXPECT_EQ(pyramid.GetLevel(0), image);
+  const Grey8& level = *pyramid.GetLevel(1);
+  ASSERT_EQ(level.GetWidth(), 2);
+  ASSERT_EQ(level.GetHeight(), 1);
+  EXPECT_EQ(int(level.Row(0)[0]), (10 + 20 + 50 + 60 + 1) / 4);  // 35
+  EXPECT_EQ(int(level.Row(0)[1]), (30 + 40 + 70 + 81 + 1) / 4);  // 55 (221 rounds up)
+}
+
+TEST(Pyramid, LevelsHalveTheSizeDownToEmpty) {
+  CtbPyramid pyramid(new Grey8(101, 37, true), 8, true);
+  const std::pair<int, int> sizes[] = {{101, 37}, {50, 18}, {25, 9}, {12, 4}, {6, 2}, {3, 1}, {0, 0}, {0, 0}};
+  ASSERT_EQ(pyramid.GetLevelCount(), 8);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NE(pyramid.GetLevel(i), nullptr);
+    EXPECT_EQ(pyramid.GetLevel(i)->GetWidth(), sizes[i].first) << "level " << i;
+    EXPECT_EQ(pyramid.GetLevel(i)->GetHeight(), sizes[i].second) << "level " << i;
+  }
+  const CtbPyramid& constPyramid = pyramid;
+  EXPECT_EQ(constPyramid.GetLevel(3), pyramid.GetLevel(3));
+}
+
+TEST(Pyramid, OneLevelHoldsTheImageAlone) {
+  Grey8 image(16, 16);
+  CtbPyramid pyramid(&image, 1, false);
+  EXPECT_EQ(pyramid.GetLevelCount(), 1);
+  EXPECT_EQ(pyramid.GetLevel(0), &image);
+}
+
+// A colour image is converted to grey (the luma of the image class's conversion), the pyramid owns
+// the copy, and with takeImage the caller's image is deleted during construction.
+TEST(Pyramid, ConvertsOtherPixelTypesToAGreyCopyItOwns) {
+  bool colourDestroyed = false;
+  auto* colour = new WatchedImage<CtbColor>(8, 6, &colourDestroyed);
+  FillPattern(*colour);
+  const Grey8 expectedBase(*colour);
+  {
+    CtbPyramid pyramid(colour, 3, true);
+    EXPECT_TRUE(colourDestroyed);
+    ASSERT_EQ(pyramid.GetLevelCount(), 3);
+    EXPECT_TRUE(SamePixels(*pyramid.GetLevel(0), expectedBase));
+    EXPECT_EQ(pyramid.GetLevel(2)->GetWidth(), 2);
+  }  // the grey copy goes with the pyramid (the leak checker would see it otherwise)
+
+  CtbImageT<CtbRGBA16> deep(4, 4, true);
+  CtbPyramid keepCaller(&deep, 2, false);
+  EXPECT_NE(static_cast<CtbImage*>(keepCaller.GetLevel(0)), static_cast<CtbImage*>(&deep));
+  EXPECT_EQ(keepCaller.GetLevel(1)->GetWidth(), 2);
+}
+
+TEST(Pyramid, DeletesAGreyImageOnlyWhenItWasGiven) {
+  bool destroyed = false;
+  auto* kept = new WatchedImage<CtbGrayT<unsigned char>>(8, 8, &destroyed);
+  {
+    CtbPyramid pyramid(kept, 3, false);
+    EXPECT_EQ(pyramid.GetLevel(0), kept);
+  }
+  EXPECT_FALSE(destroyed);
+  {
+    CtbPyramid pyramid(kept, 3, true);
+    EXPECT_FALSE(destroyed);
+  }
+  EXPECT_TRUE(destroyed);
+}
+
+TEST(Pyramid, WithoutAnImageOrALevelItHasNoLevels) {
+  CtbPyramid none(nullptr, 3, false);
+  EXPECT_EQ(none.GetLevelCount(), 0);
+  bool destroyed = false;
+  CtbPyramid zero(new WatchedImage<CtbGrayT<unsigned char>>(4, 4, &destroyed), 0, true);
+  EXPECT_EQ(zero.GetLevelCount(), 0);
+  EXPECT_TRUE(destroyed);
+}
