@@ -1,0 +1,229 @@
+#include "geometry/DericheGreyFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/DericheWeights.h"
+
+DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
+  // The pole is kept in extended precision and its square rounded to double before the weights
+  // are formed.
+  const long double k = std::exp(-static_cast<long double>(alpha));
+  const double k2 = double(k * k);
+  const DericheWeightsT<long double> w = ComputeDericheWeights<long double>(kind, alpha, k, k2);
+  a0 = double(w.a0);
+  a1 = double(w.a1);
+  a2 = double(w.a2);
+  a3 = double(w.a3);
+  b1 = double(w.b1);
+  b2 = double(w.b2);
+  scale = kind == 1 ? double(w.scale) : 1.0;
+}
+
+namespace {
+
+// Lines of many samples run side by side: neighbouring columns of a strip, or a few rows.
+constexpr int kColumnLanes = 64;
+constexpr int kRowLanes = 8;
+
+// The weights as the lines apply them, in single precision.
+struct LineWeights {
+  float a0, a1, a2, a3, b1, b2, scale;
+  explicit LineWeights(const DericheGreyCoefficients& c)
+      : a0(float(c.a0)), a1(float(c.a1)), a2(float(c.a2)), a3(float(c.a3)), b1(float(c.b1)),
+        b2(float(c.b2)), scale(float(c.scale)) {}
+};
+
+// One step of each pass. The single-line filter and the side-by-side passes both go through these,
+// so they compute the same floats in the same order.
+inline float CausalFirst(const LineWeights& w, float x0) { return w.a0 * x0; }
+inline float CausalSecond(const LineWeights& w, float x1, float x0, float y0) {
+  return w.a0 * x1 + w.a1 * x0 - w.b1 * y0;
+}
+inline float CausalStep(const LineWeights& w, float xn, float xPrevious, float y1, float y2) {
+  return w.a1 * xPrevious + w.a0 * xn - w.b1 * y1 - w.b2 * y2;
+}
+inline float AnticausalSecondLast(const LineWeights& w, float xLast) { return w.a2 * xLast; }
+inline float AnticausalStep(const LineWeights& w, float xNext, float xNext2, float z1, float z2) {
+  return w.a3 * xNext2 + w.a2 * xNext - w.b1 * z1 - w.b2 * z2;
+}
+inline float Combine(const LineWeights& w, bool oddKind, float y, float z) {
+  return oddKind ? w.scale * (y - z) : y + z;
+}
+
+// One line; in(n) reads sample n, out(n, v) writes result n after every sample has been read.
+template <class In, class Out>
+void FilterOneLine(In in, Out out, int count, float* buffers, const LineWeights& w, bool oddKind) {
+  if (count <= 0) return;
+  float* yv = buffers;
+  float* zv = buffers + count;
+  yv[0] = CausalFirst(w, in(0));
+  if (count > 1) yv[1] = CausalSecond(w, in(1), in(0), yv[0]);
+  for (int n = 2; n < count; ++n) yv[n] = CausalStep(w, in(n), in(n - 1), yv[n - 1], yv[n - 2]);
+  zv[count - 1] = 0.0f;
+  if (count > 1) zv[count - 2] = AnticausalSecondLast(w, in(count - 1));
+  for (int n = count - 3; n >= 0; --n)
+    zv[n] = AnticausalStep(w, in(n + 1), in(n + 2), zv[n + 1], zv[n + 2]);
+  for (int n = 0; n < count; ++n) out(n, Combine(w, oddKind, yv[n], zv[n]));
+}
+
+// kLanes lines of `count` samples side by side. x holds the samples, sample n of lane j at
+// x[n * kLanes + j]; the results replace the causal responses in y. z is scratch of the same size.
+template <int kLanes>
+void FilterLanes(const float* x, float* y, float* z, int count, const LineWeights& w, bool oddKind) {
+  if (count <= 0) return;
+  for (int j = 0; j < kLanes; ++j) y[j] = CausalFirst(w, x[j]);
+  if (count > 1) {
+    for (int j = 0; j < kLanes; ++j) y[kLanes + j] = CausalSecond(w, x[kLanes + j], x[j], y[j]);
+  }
+  for (int n = 2; n < count; ++n) {
+    const float* xn = x + size_t(n) * kLanes;
+    float* yn = y + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j)
+      yn[j] = CausalStep(w, xn[j], xn[j - kLanes], yn[j - kLanes], yn[j - 2 * kLanes]);
+  }
+  float* last = z + size_t(count - 1) * kLanes;
+  for (int j = 0; j < kLanes; ++j) last[j] = 0.0f;
+  if (count > 1) {
+    float* zl = z + size_t(count - 2) * kLanes;
+    const float* xl = x + size_t(count - 1) * kLanes;
+    for (int j = 0; j < kLanes; ++j) zl[j] = AnticausalSecondLast(w, xl[j]);
+  }
+  for (int n = count - 3; n >= 0; --n) {
+    const float* x1 = x + size_t(n + 1) * kLanes;
+    float* zn = z + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j)
+      zn[j] = AnticausalStep(w, x1[j], x1[kLanes + j], zn[kLanes + j], zn[2 * kLanes + j]);
+  }
+  const size_t total = size_t(count) * kLanes;
+  for (size_t i = 0; i < total; ++i) y[i] = Combine(w, oddKind, y[i], z[i]);
+}
+
+// Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines.
+struct LaneBuffers {
+  LaneBuffers(int count, int lanes) : storage(3 * size_t(count) * size_t(lanes)) {
+    x = storage.data();
+    y = x + size_t(count) * lanes;
+    z = y + size_t(count) * lanes;
+  }
+  std::vector<float> storage;
+  float* x;
+  float* y;
+  float* z;
+};
+
+// Columns x0 to x0 + kLanes - 1, every row, side by side.
+template <int kLanes, class S>
+void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x0,
+                       LaneBuffers& b, const LineWeights& w, bool oddKind) {
+  const int h = src.GetHeight();
+  for (int n = 0; n < h; ++n) {
+    const CtbGrayT<S>* row = src.Row(n) + x0;
+    float* xn = b.x + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j) xn[j] = float(row[j].value);
+  }
+  FilterLanes<kLanes>(b.x, b.y, b.z, h, w, oddKind);
+  for (int n = 0; n < h; ++n)
+    std::memcpy(dst.Row(n) + x0, b.y + size_t(n) * kLanes, sizeof(float) * kLanes);
+}
+
+// Rows y0 to y0 + kLanes - 1, every column, side by side.
+template <int kLanes, class S>
+void FilterRowGroup(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int y0,
+                    LaneBuffers& b, const LineWeights& w, bool oddKind) {
+  const int width = src.GetWidth();
+  for (int j = 0; j < kLanes; ++j) {
+    const CtbGrayT<S>* row = src.Row(y0 + j);
+    for (int n = 0; n < width; ++n) b.x[size_t(n) * kLanes + j] = float(row[n].value);
+  }
+  FilterLanes<kLanes>(b.x, b.y, b.z, width, w, oddKind);
+  for (int j = 0; j < kLanes; ++j) {
+    CtbGrayT<float>* row = dst.Row(y0 + j);
+    for (int n = 0; n < width; ++n) row[n] = b.y[size_t(n) * kLanes + j];
+  }
+}
+
+template <class S>
+void GreyLine(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x, int y, int count,
+              float* buffers, const DericheGreyCoefficients& coefficients, bool oddKind,
+              bool vertical) {
+  const LineWeights w(coefficients);
+  if (vertical) {
+    FilterOneLine([&](int n) { return float(src.Row(y + n)[x].value); },
+                  [&](int n, float v) { dst.Row(y + n)[x] = v; }, count, buffers, w, oddKind);
+  } else {
+    const CtbGrayT<S>* in = src.Row(y) + x;
+    CtbGrayT<float>* out = dst.Row(y) + x;
+    FilterOneLine([in](int n) { return float(in[n].value); },
+                  [out](int n, float v) { out[n] = v; }, count, buffers, w, oddKind);
+  }
+}
+
+template <class S>
+void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbGreyImageFloat& dst,
+                double alpha) {
+  const int width = src.GetWidth();
+  const int height = src.GetHeight();
+  if (direction != 0 && direction != 1) return;
+  if (dst.GetWidth() != width || dst.GetHeight() != height || src.IsEmpty()) return;
+  const DericheGreyCoefficients coefficients(kind, alpha);
+  const LineWeights w(coefficients);
+  const bool oddKind = kind % 2 != 0;
+
+  if (direction == 0) {
+    LaneBuffers buffers(width, kRowLanes);
+    int y = 0;
+    for (; y + kRowLanes <= height; y += kRowLanes)
+      FilterRowGroup<kRowLanes>(src, dst, y, buffers, w, oddKind);
+    for (; y < height; ++y) FilterRowGroup<1>(src, dst, y, buffers, w, oddKind);
+  } else {
+    LaneBuffers buffers(height, kColumnLanes);
+    int x = 0;
+    for (; x + kColumnLanes <= width; x += kColumnLanes)
+      FilterColumnStrip<kColumnLanes>(src, dst, x, buffers, w, oddKind);
+    for (; x + 8 <= width; x += 8) FilterColumnStrip<8>(src, dst, x, buffers, w, oddKind);
+    for (; x < width; ++x) FilterColumnStrip<1>(src, dst, x, buffers, w, oddKind);
+  }
+}
+
+}  // namespace
+
+void DericheGreyLine(const CtbGreyImage8& src, CtbGreyImageFloat& dst, int x, int y, int count,
+                     float* buffers, const DericheGreyCoefficients& coefficients, bool oddKind,
+                     bool vertical) {
+  GreyLine(src, dst, x, y, count, buffers, coefficients, oddKind, vertical);
+}
+
+void DericheGreyLine(const CtbGreyImage16& src, CtbGreyImageFloat& dst, int x, int y, int count,
+                     float* buffers, const DericheGreyCoefficients& coefficients, bool oddKind,
+                     bool vertical) {
+  GreyLine(src, dst, x, y, count, buffers, coefficients, oddKind, vertical);
+}
+
+void DericheGreyLine(const CtbGreyImageFloat& src, CtbGreyImageFloat& dst, int x, int y, int count,
+                     float* buffers, const DericheGreyCoefficients& coefficients, bool oddKind,
+                     bool vertical) {
+  GreyLine(src, dst, x, y, count, buffers, coefficients, oddKind, vertical);
+}
+
+void DericheFilterGrey(const CtbGreyImage8& src, int kind, int direction, CtbGreyImageFloat& dst,
+                       double alpha) {
+  FilterGrey(src, kind, direction, dst, alpha);
+}
+
+void DericheFilterGrey(const CtbGreyImage16& src, int kind, int direction, CtbGreyImageFloat& dst,
+                       double alpha) {
+  FilterGrey(src, kind, direction, dst, alpha);
+}
+
+void DericheFilterGrey(const CtbGreyImageFloat& src, int kind, int direction,
+                       CtbGreyImageFloat& dst, double alpha) {
+  FilterGrey(src, kind, direction, dst, alpha);
+}
+
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double alpha) {
+  DericheFilterGrey(image, 0, 0, dst, alpha);
+  DericheFilterGrey(dst, 0, 1, dst, alpha);
+}
