@@ -1,0 +1,54 @@
+#pragma once
+// The common interface of the image savers: an object holding one format's settings that writes an
+// image to a path and answers true on success. Savers never change the image they are given; a pixel
+// type the format cannot hold is converted to one it can, on a copy.
+//
+// Every saver writes through a ReplacingFile: the data goes to a new file beside the target, and only
+// once every write and the final close have succeeded is it renamed over the target. A failed save
+// therefore leaves the user's previous file untouched and no partial file behind. A pixel type the
+// saver cannot write (float) is refused before any file is created.
+#include <cstdio>
+#include <string>
+
+#include "image/CtbClonable.h"
+
+class CtbImage;
+
+class CtbImageSaver : public CtbClonable {
+public:
+  CtbImageSaver* Clone() const override = 0;
+  // Writes `image` to the file named by `path`; true on success.
+  virtual bool Save(const CtbImage* image, const std::string& path) = 0;
+};
+
+// A file written beside its target and renamed over it when complete. The new file gets the mode
+// the target had, or the ordinary mode of a new file.
+class ReplacingFile {
+public:
+  // Creates the new file beside `path` (in the same folder, under a unique name).
+  explicit ReplacingFile(const std::string& path);
+  // Removes the new file unless Commit succeeded.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  bool IsOpen() const { return m_stream != nullptr; }
+  // The stream to write to (null when the file could not be created).
+  FILE* Stream() const { return m_stream; }
+  // The new file's path and descriptor, for libraries that write by descriptor.
+  const std::string& TemporaryPath() const { return m_temporaryPath; }
+  int Descriptor() const;
+
+  // Flushes and closes the stream, checking both, then renames the new file over the target.
+  // `writesSucceeded` is the caller's verdict on its own writes; false removes the new file.
+  bool Commit(bool writesSucceeded = true);
+
+private:
+  std::string m_path;
+  std::string m_temporaryPath;
+  FILE* m_stream = nullptr;
+  bool m_committed = false;
+};
+
+// True when every one of the `size` bytes was written.
+bool WriteAll(FILE* file, const void* data, size_t size);

@@ -1,0 +1,14 @@
+#pragma once
+// Loader of JPEG files through libjpeg: grey files give 8-bit grey images, YCbCr and RGB files colour
+// images. CMYK and YCCK files are refused: the library has no conversion from them to colour. A file
+// cut short is completed by the library from the data it has, as photo viewers do.
+#include "image/io/CptbLoader.h"
+
+class JPGLoader : public CptbLoader {
+public:
+  // True when the file starts with a start-of-image marker (FF D8).
+  bool Probe(FILE* file, const unsigned char* header, const char* path) override;
+  CtbImage* Load(FILE* file) override;
+  // Decodes only down to the last row wanted; null for a rectangle outside the image.
+  CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h) override;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// Helpers of the image-file tests: ImageMagick's reading of a file as raw samples, the same samples
+// taken from one of our images, and the path of the test tool.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "tests/support/TempFolder.h"
+
+namespace imagefiletest {
+
+// ImageMagick's convert itself, so that nothing between the test and it changes what it reads.
+inline std::string Convert() {
+  return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+}
+
+inline bool HaveMagick() { return access("/usr/bin/convert", X_OK) == 0 || testsupport::HaveProgram("convert"); }
+
+// Runs convert with the arguments; true when it succeeded.
+inline bool Magick(const std::string& args) {
+  int status = 0;
+  testsupport::RunCommand(Convert() + " " + args + " 2>&1", &status);
+  return status == 0;
+}
+
+// ImageMagick's reading of a file as raw samples: `map` is "gray", "rgb" or "rgba", `depth` 8 or 16
+// (16-bit samples little-endian). Empty when ImageMagick cannot read it.
+inline std::string MagickPixels(const std::string& path, const std::string& map, int depth) {
+  int status = 0;
+  std::string out = testsupport::RunCommand(Convert() + " '" + path + "' -depth " +
+                                                std::to_string(depth) + " -endian LSB " + map + ":-",
+                                            &status);
+  return status == 0 ? out : std::string();
+}
+
+// Our image's samples in the same form: grey, or red-green-blue(-alpha) per pixel, 8 or 16 bits
+// (16-bit images narrowed to their high byte for depth 8; 8-bit images widened by c x 257 for 16).
+inline std::string OurPixels(CtbImage& image, const std::string& map, int depth) {
+  const int channels = image.GetChannelCount();
+  const int bits = image.GetBitsPerChannel();
+  const int wanted = map == "gray" ? 1 : map == "rgb" ? 3 : 4;
+  static const int kOrder[4] = {2, 1, 0, 3};  // red, green, blue, alpha in a blue-first pixel
+  std::string out;
+  unsigned char** rows = image.GetRows();
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      for (int c = 0; c < wanted; ++c) {
+        int channel = channels == 1 ? 0 : kOrder[c];
+        unsigned value = 0;
+        if (c == 3 && channels < 4) value = bits == 8 ? 255 : 65535;
+        else if (bits == 8) value = rows[y][x * channels + channel];
+        else {
+          uint16_t word;
+          std::memcpy(&word, rows[y] + 2 * (x * channels + channel), 2);
+          value = word;
+        }
+        if (depth == 8 && bits == 16) value >>= 8;
+        if (depth == 16 && bits == 8) value *= 257;
+        out.push_back(static_cast<char>(value & 0xFF));
+        if (depth == 16) out.push_back(static_cast<char>(value >> 8));
+      }
+  return out;
+}
+
+// Largest difference between two equally long sample strings of 8-bit samples (-1 when the lengths
+// differ).
+inline int LargestDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return -1;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+  return worst;
+}
+
+inline std::unique_ptr<CtbImage> Load(const std::string& path) {
+  CtbImageLoaderRegistry registry;
+  return std::unique_ptr<CtbImage>(registry.Load(path.c_str()));
+}
+
+// The test tool that loads through the registry and saves through a chosen saver.
+inline std::string ToolPath() {
+  const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
+  return std::string(dir ? dir : VELQUIN_TOOLS_DIR) + "/imagefile_tool";
+}
+
+inline int RunTool(const std::string& args) {
+  int status = 0;
+  testsupport::RunCommand(ToolPath() + " " + args + " 2>&1", &status);
+  return status;
+}
+
+}  // namespace imagefiletest
