@@ -107,7 +107,7 @@ CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height)
       return nullptr;
     region.reset(imageio::MakeImage(type, w, h));
-    if (!region) return nullptr;
+    if (!region || region->IsEmpty()) return region.release();
     const size_t pixelBytes = static_cast<size_t>(info.output_components);
     std::vector<unsigned char> line(static_cast<size_t>(width) * pixelBytes);
     unsigned char** rows = region->GetRows();

@@ -78,6 +78,15 @@ inline int LargestDifference(const std::string& a, const std::string& b) {
   return worst;
 }
 
+// Mean absolute difference of two equally long strings of 8-bit samples (a large value when the
+// lengths differ).
+inline double MeanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+  return sum / double(a.size());
+}
+
 inline std::unique_ptr<CtbImage> Load(const std::string& path) {
   CtbImageLoaderRegistry registry;
   return std::unique_ptr<CtbImage>(registry.Load(path.c_str()));

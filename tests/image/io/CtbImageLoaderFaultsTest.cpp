@@ -1,0 +1,228 @@
+// How the loaders meet unusual, damaged and hostile files: headers honoured, sizes checked against
+// what the file holds, short reads refused, and damaged files failing cleanly.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "tests/image/io/ImageFileTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using imagefiletest::HaveMagick;
+using imagefiletest::Load;
+using imagefiletest::Magick;
+using imagefiletest::MagickPixels;
+using imagefiletest::OurPixels;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::TempFolder;
+
+std::string Le32(uint32_t v) {
+  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string Le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+// A bitmap built field by field: `info` extra header bytes beyond the classic 40 (V4/V5 headers),
+// `colors` palette entries, `gap` bytes between the palette and the pixels, rows as given.
+std::string Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t colorsUsed,
+                   const std::string& palette, size_t extraHeader, size_t gap, const std::string& pixels) {
+  const uint32_t headerSize = uint32_t(40 + extraHeader);
+  const uint32_t offset = uint32_t(14 + headerSize + palette.size() + gap);
+  std::string out = "BM" + Le32(uint32_t(offset + pixels.size())) + Le16(0) + Le16(0) + Le32(offset);
+  out += Le32(headerSize) + Le32(uint32_t(width)) + Le32(uint32_t(height)) + Le16(1) + Le16(bits) +
+         Le32(0) + Le32(uint32_t(pixels.size())) + Le32(0) + Le32(0) + Le32(colorsUsed) + Le32(0);
+  std::string extra(extraHeader, '\0');
+  if (extraHeader >= 16) extra.replace(12, 4, Le32(0xFF000000));  // V4/V5: an alpha mask
+  out += extra + palette + std::string(gap, '\x55') + pixels;
+  return out;
+}
+
+TEST(BmpLoader, HonoursHeaderSizePaletteCountAndDataOffset) {
+  TempFolder folder;
+  // 3 x 2, 8 bits, a V5 header (124 bytes), two palette entries, 7 bytes before the pixels, stored
+  // top-down (negative height). Rows are padded to 4 bytes.
+  std::string palette = std::string("\x10\x20\x30\x00", 4) + std::string("\xA0\xB0\xC0\x00", 4);
+  std::string pixels = std::string("\x00\x01\x00\x00", 4) + std::string("\x01\x01\x00\x00", 4);
+  std::string path = folder.Write("v5.bmp", Bitmap(3, -2, 8, 2, palette, 84, 7, pixels));
+  std::unique_ptr<CtbImage> image = Load(path);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->GetPixelType(), kPixelColor);
+  auto& colour = static_cast<CtbImageT<CtbColor>&>(*image);
+  EXPECT_EQ(colour.Row(0)[0], CtbColor(0x30, 0x20, 0x10));
+  EXPECT_EQ(colour.Row(0)[1], CtbColor(0xC0, 0xB0, 0xA0));
+  EXPECT_EQ(colour.Row(1)[0], CtbColor(0xC0, 0xB0, 0xA0));
+  EXPECT_EQ(colour.Row(1)[2], CtbColor(0x30, 0x20, 0x10));
+}
+
+TEST(BmpLoader, OneBitImagesFollowTheirPalette) {
+  TempFolder folder;
+  // Width 10: the two last pixels of a row come from the top bits of its second byte. Index 0 is
+  // white here, so a set bit is black.
+  std::string palette = std::string("\xFF\xFF\xFF\x00", 4) + std::string("\x00\x00\x00\x00", 4);
+  std::string pixels = std::string("\xF0\x40\x00\x00", 4);
+  std::unique_ptr<CtbImage> image = Load(folder.Write("one.bmp", Bitmap(10, 1, 1, 0, palette, 0, 0, pixels)));
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->GetPixelType(), kPixelGray8);
+  const unsigned char* row = image->GetRows()[0];
+  EXPECT_EQ(std::vector<int>(row, row + 10), (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 255, 255, 0}));
+}
+
+TEST(BmpLoader, ThirtyTwoBitsWithoutAlphaAreOpaqueWhenTheHeaderSaysSo) {
+  TempFolder folder;
+  std::string pixels = std::string("\x01\x02\x03\x00", 4);
+  std::string withMask = Bitmap(1, 1, 32, 0, "", 84, 0, pixels);
+  withMask.replace(14 + 52, 4, Le32(0));  // V5 alpha mask 0: the fourth byte is unused
+  std::unique_ptr<CtbImage> image = Load(folder.Write("v5.bmp", withMask));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(static_cast<CtbImageT<CtbRGBA>&>(*image).Row(0)[0], CtbRGBA(3, 2, 1, 255));
+  // The classic header keeps the fourth byte as alpha.
+  image = Load(folder.Write("classic.bmp", Bitmap(1, 1, 32, 0, "", 0, 0, pixels)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(static_cast<CtbImageT<CtbRGBA>&>(*image).Row(0)[0], CtbRGBA(3, 2, 1, 0));
+}
+
+TEST(BmpLoader, CompressedBitmapsAreRefusedByTheProbe) {
+  TempFolder folder;
+  std::string rle = Bitmap(2, 2, 8, 0, std::string(1024, '\0'), 0, 0, std::string("\x00\x01", 2));
+  rle.replace(14 + 16, 4, Le32(1));  // BI_RLE8
+  EXPECT_FALSE(Load(folder.Write("rle.bmp", rle)));
+}
+
+// Sizes read from headers are checked against the file before anything is allocated: a file that
+// claims more pixels than it holds is refused, and so is a size beyond the image cap.
+TEST(Loaders, RefuseSizesTheFileCannotHold) {
+  TempFolder folder;
+  EXPECT_FALSE(Load(folder.Write("huge.bmp", Bitmap(60000, 60000, 24, 0, "", 0, 0, std::string(64, '\0')))));
+  EXPECT_FALSE(Load(folder.Write("tall.bmp", Bitmap(4, 1000, 24, 0, "", 0, 0, std::string(48, '\0')))));
+  EXPECT_FALSE(Load(folder.Write("huge.pgm", "P5 100000 100000 255\n" + std::string(64, '\0'))));
+  EXPECT_FALSE(Load(folder.Write("short.ppm", "P6 4 4 255\n" + std::string(47, '\0'))));
+  EXPECT_TRUE(Load(folder.Write("full.ppm", "P6 4 4 255\n" + std::string(48, '\0'))));
+
+  if (!HaveMagick()) return;
+  // A JPEG whose frame header claims 65000 x 65000 pixels is over the cap.
+  ASSERT_TRUE(Magick("rose: '" + folder.File("r.jpg") + "'"));
+  std::string jpeg = ReadFileBytes(folder.File("r.jpg"));
+  size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg.replace(sof + 5, 4, "\xFD\xE8\xFD\xE8");
+  EXPECT_FALSE(Load(folder.Write("huge.jpg", jpeg)));
+  // A TIFF whose strips cannot hold the size its tags claim.
+  if (!testsupport::HaveProgram("tiffset")) return;
+  ASSERT_TRUE(Magick("rose: -compress None '" + folder.File("big.tif") + "'"));
+  RunCommand("tiffset -s 257 40000 '" + folder.File("big.tif") + "'");
+  EXPECT_FALSE(Load(folder.File("big.tif")));
+}
+
+TEST(PnmLoader, HeaderParsing) {
+  TempFolder folder;
+  std::unique_ptr<CtbImage> image = Load(folder.Write("c.pgm", "P5\n# a comment\n2 # more\n1\n#\n255\n\x07\x09"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetWidth(), 2);
+  EXPECT_EQ(image->GetRows()[0][1], 9);
+  EXPECT_FALSE(Load(folder.Write("eof.pgm", "P5\n2 1\n# runs to the end")));
+  EXPECT_FALSE(Load(folder.Write("letters.pgm", "P5\n2 x 255\n\x01\x02")));
+  // A maximum above 255 means two-byte samples (big-endian), read into a 16-bit image.
+  image = Load(folder.Write("wide.pgm", "P5 2 1 65535\n\x12\x34\xFF\xFE"));
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->GetPixelType(), kPixelGray16);
+  EXPECT_EQ(static_cast<CtbImageT<CtbGrayT<unsigned short>>&>(*image).Row(0)[0], 0x1234);
+  // Other maximum values are scaled to the full range.
+  image = Load(folder.Write("fifteen.pgm", "P5 2 1 15\n\x0F\x05"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetRows()[0][0], 255);
+  EXPECT_EQ(image->GetRows()[0][1], 85);
+  // "P6" red is red.
+  image = Load(folder.Write("red.ppm", std::string("P6 1 1 255\n\xFF\x00\x00", 14)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(static_cast<CtbImageT<CtbColor>&>(*image).Row(0)[0], CtbColor(255, 0, 0));
+}
+
+TEST(PngLoader, DamagedAncillaryChunkIsOnlyAWarning) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  ASSERT_TRUE(Magick("rose: -set comment 'a note' 'PNG24:" + folder.File("a.png") + "'"));
+  std::string png = ReadFileBytes(folder.File("a.png"));
+  size_t text = png.find("tEXt");
+  ASSERT_NE(text, std::string::npos);
+  png[text + 6] ^= 0x20;  // the chunk's CRC no longer matches
+  std::unique_ptr<CtbImage> image = Load(folder.Write("b.png", png));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(OurPixels(*image, "rgb", 8), MagickPixels(folder.File("a.png"), "rgb", 8));
+  // A damaged signature after the fourth byte passes the probe and fails in the library.
+  png = ReadFileBytes(folder.File("a.png"));
+  png[5] = 'x';
+  EXPECT_FALSE(Load(folder.Write("c.png", png)));
+}
+
+TEST(Loaders, FormatsBeyondTheTypeTablesGiveNull) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  ASSERT_TRUE(Magick("rose: -colorspace CMYK '" + folder.File("cmyk.jpg") + "'"));
+  ASSERT_TRUE(Magick("rose: -colorspace CMYK -compress None '" + folder.File("cmyk.tif") + "'"));
+  ASSERT_TRUE(Magick("rose: -monochrome -depth 1 -compress None '" + folder.File("bilevel.tif") + "'"));
+  EXPECT_FALSE(Load(folder.File("cmyk.jpg")));
+  EXPECT_FALSE(Load(folder.File("cmyk.tif")));
+  EXPECT_FALSE(Load(folder.File("bilevel.tif")));
+}
+
+// Truncated and damaged files of every format: every load ends, with an image or null, and never
+// reads or writes out of bounds (the tests run under AddressSanitizer). Files that lose their pixel
+// data fail, but for JPEG, whose library completes a cut file from the data it has.
+TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  struct Sample {
+    const char* spec;
+    bool cutFails;
+  };
+  const Sample samples[] = {
+      {"r.jpg", false}, {"JPEG:p.jpg -interlace JPEG", false}, {"PNG24:r.png", true},
+      {"PNG8:p.png", true}, {"PNG24:i.png -interlace PNG", true}, {"r.tif -compress None", true},
+      {"l.tif -compress LZW", true}, {"k.tif -compress RLE", true}, {"s.tif -interlace Plane -compress None", true},
+      {"BMP3:b24.bmp -type TrueColor", true}, {"BMP3:b8.bmp -colors 100 -type Palette -compress None", true},
+      {"BMP3:b4.bmp -colors 16 -type Palette -compress None", true}, {"BMP3:b1.bmp -monochrome", true},
+      {"BMP:b32.bmp -alpha set -type TrueColorAlpha", true}, {"PGM:r.pgm", true}, {"PPM:r.ppm", true}};
+  for (const Sample& s : samples) {
+    std::string spec = s.spec;
+    std::string name = spec.substr(0, spec.find(' '));
+    std::string options = spec.find(' ') == std::string::npos ? "" : spec.substr(spec.find(' '));
+    std::string file = name.substr(name.find(':') + 1);
+    ASSERT_TRUE(Magick("rose:" + options + " '" + (name.find(':') == std::string::npos ? "" : name.substr(0, name.find(':') + 1)) + folder.File(file) + "'"));
+    const std::string bytes = ReadFileBytes(folder.File(file));
+    ASSERT_FALSE(bytes.empty());
+
+    // Cut at the middle: the pixel data is incomplete.
+    std::unique_ptr<CtbImage> cut = Load(folder.Write("cut_" + file, bytes.substr(0, bytes.size() / 2)));
+    if (s.cutFails) {
+      EXPECT_FALSE(cut) << file;
+    } else if (cut) {
+      EXPECT_EQ(cut->GetWidth(), 70) << file;
+    }
+
+    CtbImageLoaderRegistry registry;
+    const std::string damaged = folder.File("damaged_" + file);
+    for (size_t length = 0; length < bytes.size(); length += 1 + bytes.size() / 23) {
+      folder.Write("damaged_" + file, bytes.substr(0, length));
+      delete registry.Load(damaged.c_str());
+      delete registry.LoadRegion(damaged.c_str(), 3, 4, 20, 10);
+    }
+    uint32_t state = 2024;
+    for (int round = 0; round < 25; ++round) {
+      std::string bad = bytes;
+      for (int k = 0; k < 6; ++k) {
+        state = state * 1664525u + 1013904223u;
+        bad[(state >> 8) % bad.size()] = char(state >> 24);
+      }
+      folder.Write("damaged_" + file, bad);
+      delete registry.Load(damaged.c_str());
+      delete registry.LoadRegion(damaged.c_str(), 3, 4, 20, 10);
+    }
+  }
+}
+
+}  // namespace
