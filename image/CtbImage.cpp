@@ -172,7 +172,7 @@ void CtbImageT<P>::ReleasePixels() {
     if (m_heap) {
       m_heap->Free(m_bits);
     } else {
-      std::free(m_bits);
+      plat::FreePixelMemory(m_bits, size_t(ImageBufferBytes(Traits::kId, m_width, m_height)));
     }
   }
   plat::DeleteBitmap(m_bitmap);
@@ -208,7 +208,7 @@ bool CtbImageT<P>::AllocatePixels(int width, int height, bool clear, CtbMemHeap*
   }
   const bool fromSection = bits != nullptr;
   if (!fromSection) {
-    bits = heap ? heap->Allocate(size_t(bufferBytes)) : std::malloc(size_t(bufferBytes));
+    bits = heap ? heap->Allocate(size_t(bufferBytes)) : plat::AllocatePixelMemory(size_t(bufferBytes));
     if (!bits) {
       DescribeSize(0, 0);
       if (!heap) throw std::bad_alloc();
@@ -217,15 +217,18 @@ bool CtbImageT<P>::AllocatePixels(int width, int height, bool clear, CtbMemHeap*
   }
 
   void* table = heap ? AllocFromHeap(size_t(height) * sizeof(unsigned char*), heap)
-                     : new unsigned char*[size_t(height)];
-  if (!table) {  // only a heap answers null; process memory throws
+                     : new (std::nothrow) unsigned char*[size_t(height)];
+  if (!table) {
     if (fromSection) {
       plat::DeleteBitmap(m_bitmap);
       m_bitmap = nullptr;
-    } else {
+    } else if (heap) {
       heap->Free(bits);
+    } else {
+      plat::FreePixelMemory(bits, size_t(bufferBytes));
     }
     DescribeSize(0, 0);
+    if (!heap) throw std::bad_alloc();
     return false;
   }
 

@@ -8,6 +8,11 @@
 
 #include "image/CtbImage.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELQUIN_X86_KERNELS 1
+#endif
+
 namespace {
 
 template <class P>
@@ -80,6 +85,130 @@ void TransposeInto(const CtbImageT<P>& src, CtbImageT<P>& dst, bool mirrorColumn
         P* out = dst.Row(v) + u0;
         for (int k = 0; k < n; ++k) out[k] = sourceRows[k][sx];
       }
+    }
+  }
+}
+
+#ifdef VELQUIN_X86_KERNELS
+// 24-bit pixels turned in blocks of 4 x 4: four rows of four pixels are widened to 32-bit lanes,
+// transposed in registers and narrowed again, twelve bytes at a time. Loads and stores are exact
+// (8 + 4 bytes), so nothing is read or written past a row.
+__attribute__((target("ssse3"))) inline __m128i LoadTwelve(const unsigned char* p) {
+  uint64_t low;
+  uint32_t high;
+  std::memcpy(&low, p, 8);
+  std::memcpy(&high, p + 8, 4);
+  return _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)low), _mm_cvtsi32_si128(int(high)));
+}
+
+__attribute__((target("ssse3"))) inline void StoreTwelve(unsigned char* p, __m128i v) {
+  const uint64_t low = uint64_t(_mm_cvtsi128_si64(v));
+  const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+  std::memcpy(p, &low, 8);
+  std::memcpy(p + 8, &high, 4);
+}
+
+__attribute__((target("ssse3"))) void TransposeColourSsse3(const CtbImageT<CtbColor>& src,
+                                                            CtbImageT<CtbColor>& dst,
+                                                            bool mirrorColumns, bool mirrorRows) {
+  // Bands of source rows: wide enough that each cache line read serves several blocks, narrow
+  // enough that the band's lines stay cached while the band is swept.
+  constexpr int kBand = 128;
+  const int W = src.GetWidth(), H = src.GetHeight();
+  // Widening puts pixel j of the four in lane j, or in lane 3 - j when columns are mirrored, so
+  // that lane j always belongs to destination row v + j.
+  const __m128i widen = mirrorColumns ? _mm_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1)
+                                      : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const unsigned char* band[kBand];
+  for (int u0 = 0; u0 < H; u0 += kBand) {
+    const int n = std::min(kBand, H - u0);
+    const int n4 = n & ~3;
+    for (int k = 0; k < n; ++k) {
+      band[k] = reinterpret_cast<const unsigned char*>(src.Row(mirrorRows ? H - 1 - (u0 + k) : u0 + k));
+    }
+    int v = 0;
+    for (; v + 4 <= W; v += 4) {
+      const size_t offset = size_t(mirrorColumns ? W - 4 - v : v) * 3;
+      unsigned char* out[4];
+      for (int j = 0; j < 4; ++j) out[j] = reinterpret_cast<unsigned char*>(dst.Row(v + j) + u0);
+      // Sixteen-byte loads and stores move four spare bytes. A load may, while those bytes stay
+      // within the row's pixels; a store may, while they land on pixels that are written later
+      // (the next block of the row, or the next band), so only the last block of the last band
+      // stores exactly.
+      const bool wideLoads = offset + 16 <= size_t(W) * 3;
+      const int wideStoreEnd = u0 + n < H ? n4 : n4 - 4;
+      for (int k = 0; k < n4; k += 4) {
+        __m128i a, b, c, d;
+        if (wideLoads) {
+          a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band[k] + offset));
+          b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band[k + 1] + offset));
+          c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band[k + 2] + offset));
+          d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band[k + 3] + offset));
+        } else {
+          a = LoadTwelve(band[k] + offset);
+          b = LoadTwelve(band[k + 1] + offset);
+          c = LoadTwelve(band[k + 2] + offset);
+          d = LoadTwelve(band[k + 3] + offset);
+        }
+        a = _mm_shuffle_epi8(a, widen);
+        b = _mm_shuffle_epi8(b, widen);
+        c = _mm_shuffle_epi8(c, widen);
+        d = _mm_shuffle_epi8(d, widen);
+        const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+        const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+        const __m128i rows[4] = {
+            _mm_shuffle_epi8(_mm_unpacklo_epi64(ab0, cd0), narrow),
+            _mm_shuffle_epi8(_mm_unpackhi_epi64(ab0, cd0), narrow),
+            _mm_shuffle_epi8(_mm_unpacklo_epi64(ab1, cd1), narrow),
+            _mm_shuffle_epi8(_mm_unpackhi_epi64(ab1, cd1), narrow)};
+        if (k < wideStoreEnd) {
+          for (int j = 0; j < 4; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + 3 * k), rows[j]);
+        } else {
+          for (int j = 0; j < 4; ++j) StoreTwelve(out[j] + 3 * k, rows[j]);
+        }
+      }
+      for (int k = n4; k < n; ++k) {
+        for (int j = 0; j < 4; ++j) {
+          const size_t sx = size_t(mirrorColumns ? W - 1 - (v + j) : v + j) * 3;
+          std::memcpy(out[j] + 3 * k, band[k] + sx, 3);
+        }
+      }
+    }
+    for (; v < W; ++v) {
+      const size_t sx = size_t(mirrorColumns ? W - 1 - v : v) * 3;
+      unsigned char* out = reinterpret_cast<unsigned char*>(dst.Row(v) + u0);
+      for (int k = 0; k < n; ++k) std::memcpy(out + 3 * k, band[k] + sx, 3);
+    }
+  }
+}
+
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+template <>
+void TransposeInto(const CtbImageT<CtbColor>& src, CtbImageT<CtbColor>& dst, bool mirrorColumns,
+                   bool mirrorRows) {
+#ifdef VELQUIN_X86_KERNELS
+  if (HaveSsse3()) {
+    TransposeColourSsse3(src, dst, mirrorColumns, mirrorRows);
+    return;
+  }
+#endif
+  // The generic tiles, spelled out for this one type.
+  constexpr int kTile = 64;
+  const int W = src.GetWidth(), H = src.GetHeight();
+  const CtbColor* sourceRows[kTile];
+  for (int u0 = 0; u0 < H; u0 += kTile) {
+    const int n = std::min(kTile, H - u0);
+    for (int k = 0; k < n; ++k) sourceRows[k] = src.Row(mirrorRows ? H - 1 - (u0 + k) : u0 + k);
+    for (int v = 0; v < W; ++v) {
+      const int sx = mirrorColumns ? W - 1 - v : v;
+      CtbColor* out = dst.Row(v) + u0;
+      for (int k = 0; k < n; ++k) out[k] = sourceRows[k][sx];
     }
   }
 }

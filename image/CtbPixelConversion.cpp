@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELQUIN_X86_KERNELS 1
+#endif
+
 namespace {
 
 using Gray8 = CtbGrayT<unsigned char>;
@@ -117,8 +122,89 @@ VELQUIN_CONVERT(CtbColor, GrayF) { return 0.299f * p.red + 0.587f * p.green + 0.
 
 #undef VELQUIN_CONVERT
 
+// The 8-bit luma of a row of 24-bit pixels, exactly as the tables give it: the products are formed
+// with multiply-add on 16-bit lanes, blue and green as one pair, red and the rounding term as the
+// other, so each pixel's sum is the same 32-bit integer.
+void GreyRowScalar(const CtbColor* in, Gray8* out, int width, const LumaTables& luma) {
+  for (int x = 0; x < width; ++x) out[x] = luma(in[x].red, in[x].green, in[x].blue);
+}
+
+#ifdef VELQUIN_X86_KERNELS
+__attribute__((target("avx2"))) void GreyRowAvx2(const CtbColor* in, Gray8* out, int width,
+                                                 const LumaTables& luma) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+  const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,
+                                             0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+  const __m256i redOnly = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,
+                                           2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m256i one = _mm256_set1_epi32(1 << 16);
+  const __m256i blueGreenWeights = _mm256_set1_epi32(int(kLumaGreen << 16 | kLumaBlue));
+  const __m256i redWeights = _mm256_set1_epi32(int(kLumaRound << 16 | kLumaRed));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int x = 0;
+  // 32 pixels a step; each 16-byte load reads 4 bytes past its 4 pixels, so stop 2 pixels early.
+  for (; x + 34 <= width; x += 32) {
+    __m256i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const unsigned char* p = bytes + 3 * size_t(x) + 24 * k;
+      const __m256i v = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+      const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), blueGreenWeights);
+      const __m256i r = _mm256_madd_epi16(_mm256_or_si256(_mm256_shuffle_epi8(v, redOnly), one), redWeights);
+      sums[k] = _mm256_srli_epi32(_mm256_add_epi32(bg, r), 15);
+    }
+    const __m256i words01 = _mm256_packs_epi32(sums[0], sums[1]);
+    const __m256i words23 = _mm256_packs_epi32(sums[2], sums[3]);
+    const __m256i grey = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words01, words23), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
+  }
+  GreyRowScalar(in + x, out + x, width - x, luma);
+}
+
+__attribute__((target("ssse3"))) void GreyRowSsse3(const CtbColor* in, Gray8* out, int width,
+                                                   const LumaTables& luma) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+  const __m128i blueGreen = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+  const __m128i redOnly = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m128i one = _mm_set1_epi32(1 << 16);
+  const __m128i blueGreenWeights = _mm_set1_epi32(int(kLumaGreen << 16 | kLumaBlue));
+  const __m128i redWeights = _mm_set1_epi32(int(kLumaRound << 16 | kLumaRed));
+  int x = 0;
+  for (; x + 18 <= width; x += 16) {
+    __m128i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 3 * size_t(x) + 12 * k));
+      const __m128i bg = _mm_madd_epi16(_mm_shuffle_epi8(v, blueGreen), blueGreenWeights);
+      const __m128i r = _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(v, redOnly), one), redWeights);
+      sums[k] = _mm_srli_epi32(_mm_add_epi32(bg, r), 15);
+    }
+    const __m128i grey = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), grey);
+  }
+  GreyRowScalar(in + x, out + x, width - x, luma);
+}
+#endif
+
+using GreyRowFunction = void (*)(const CtbColor*, Gray8*, int, const LumaTables&);
+
+GreyRowFunction ChooseGreyRow() {
+#ifdef VELQUIN_X86_KERNELS
+  if (__builtin_cpu_supports("avx2")) return GreyRowAvx2;
+  if (__builtin_cpu_supports("ssse3")) return GreyRowSsse3;
+#endif
+  return GreyRowScalar;
+}
+
 template <class S, class T>
 void ConvertRows(const CtbImageT<S>& src, CtbImageT<T>& dst) {
+  if constexpr (std::is_same_v<S, CtbColor> && std::is_same_v<T, Gray8>) {
+    // The hottest conversion (every shot is turned grey before matching) gets a vector row.
+    static const GreyRowFunction greyRow = ChooseGreyRow();
+    const LumaTables tables;
+    for (int y = 0; y < dst.GetHeight(); ++y) greyRow(src.Row(y), dst.Row(y), dst.GetWidth(), tables);
+    return;
+  }
   const int width = dst.GetWidth(), height = dst.GetHeight();
   if constexpr (Rule<S, T>::kKind == Kind::kCopy) {
     for (int y = 0; y < height; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(width) * sizeof(T));

@@ -1,5 +1,7 @@
 #include "platform/PlatBitmap.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -9,7 +11,43 @@ struct DibSection {
   BitmapInfo info;
   void* bits = nullptr;
   int64_t stride = 0;
+  size_t bytes = 0;
 };
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+// Below this a block comes from the C library's heap.
+constexpr size_t kMappedThreshold = kHugePage;
+
+size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage; }
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
+  if (bytes < kMappedThreshold) return std::calloc(bytes ? bytes : 1, 1);
+  // Map one huge page more than needed so that the block can start on a huge-page boundary; the
+  // block's start is the first boundary in the mapping, so the mapping's start can be found again
+  // when freeing from the block address alone (it lies less than one huge page below).
+  const size_t length = MappedLength(bytes);
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+  const uintptr_t aligned = (start + kHugePage) & ~uintptr_t(kHugePage - 1);
+  // The leading gap holds the mapping's start so that the block can be unmapped whole.
+  *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t)) = start;
+  madvise(reinterpret_cast<void*>(aligned), length - (aligned - start), MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreePixelMemory(void* memory, size_t bytes) {
+  if (!memory) return;
+  if (bytes < kMappedThreshold) {
+    std::free(memory);
+    return;
+  }
+  const uintptr_t aligned = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t start = *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t));
+  munmap(reinterpret_cast<void*>(start), MappedLength(bytes));
+}
 
 namespace {
 bool IsSupportedBitCount(int bitCount) {
@@ -31,23 +69,25 @@ BitmapHandle CreateDibSection(const BitmapInfo& info, void** bits) {
   const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
   const int64_t stride = BitmapStride(h.biWidth, h.biBitCount);
   if (stride > kMaxSectionBytes / rows) return nullptr;
-  void* memory = std::calloc(size_t(stride * rows), 1);
+  const size_t bytes = size_t(stride * rows);
+  void* memory = AllocatePixelMemory(bytes);
   if (!memory) return nullptr;
   DibSection* section = new (std::nothrow) DibSection;
   if (!section) {
-    std::free(memory);
+    FreePixelMemory(memory, bytes);
     return nullptr;
   }
   section->info = info;
   section->bits = memory;
   section->stride = stride;
+  section->bytes = bytes;
   if (bits) *bits = memory;
   return section;
 }
 
 void DeleteBitmap(BitmapHandle bitmap) {
   if (!bitmap) return;
-  std::free(bitmap->bits);
+  FreePixelMemory(bitmap->bits, bitmap->bytes);
   delete bitmap;
 }
 

@@ -262,3 +262,22 @@ TYPED_TEST(ImageOperations, FlipTwiceRestores) {
   copy->FlipVertical();
   EXPECT_TRUE(SamePixels(*copy, *this->source));
 }
+
+// The 24-bit quarter turns run in bands of source rows and blocks of 4 x 4 pixels; sizes that are
+// not multiples of either, over several bands, must come out exactly as the mapping says.
+TEST(ImageTransform, ColourTurnsAcrossBandsAndPartialBlocks) {
+  for (auto [W, H] : {std::pair{130, 261}, std::pair{5, 131}, std::pair{257, 3}, std::pair{4, 4}}) {
+    CtbImageT<CtbColor> source(W, H);
+    FillPattern(source);
+    for (int code = 0; code < 4; ++code) {
+      std::unique_ptr<CtbImageT<CtbColor>> t(source.Transform(code));
+      for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+          const int tx = code == 0 || code == 3 ? H - 1 - y : y;
+          const int ty = code == 2 || code == 3 ? W - 1 - x : x;
+          ASSERT_EQ(t->Row(ty)[tx], source.Row(y)[x]) << W << "x" << H << " code " << code;
+        }
+      }
+    }
+  }
+}

@@ -71,6 +71,19 @@ TEST(PixelConversion, EightBitLumaMatchesTheFormulaOverAColourRamp) {
     }
 }
 
+TEST(PixelConversion, EightBitLumaIsExactForEveryRowWidth) {
+  for (int width = 1; width <= 80; ++width) {
+    CtbImageT<CtbColor> colour(width, 2);
+    FillPattern(colour);
+    CtbImageT<Grey8> grey(colour);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x) {
+        const CtbColor c = colour.Row(y)[x];
+        ASSERT_EQ(int(grey.Row(y)[x]), Luma8(c.red, c.green, c.blue)) << width << ": " << x << "," << y;
+      }
+  }
+}
+
 TEST(PixelConversion, WideningRepeatsTheByteAndNarrowingKeepsTheHighByte) {
   EXPECT_EQ(Converted<CtbColor16>(Grey8(200)), CtbColor16(51400, 51400, 51400));
   EXPECT_EQ(Converted<CtbRGBA16>(Grey8(200)), CtbRGBA16(51400, 51400, 51400, 0));

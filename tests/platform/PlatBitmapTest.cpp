@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/PlatBitmap.h"
+#include "platform/PlatQuickTime.h"
+
+TEST(PlatPixelMemory, IsZeroFilledAndLargeBlocksStartOnAHugePage) {
+  for (size_t bytes : {size_t(1), size_t(4096), (size_t(2) << 20) - 1, size_t(2) << 20, size_t(37) << 20}) {
+    auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+    ASSERT_NE(p, nullptr);
+    if (bytes >= (size_t(2) << 20)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
+    }
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[bytes - 1], 0);
+    p[0] = p[bytes - 1] = 7;  // the whole block is ours
+    plat::FreePixelMemory(p, bytes);
+  }
+  plat::FreePixelMemory(nullptr, 100);
+}
+
+TEST(PlatDibSection, HoldsTheDescribedLayoutAndRefusesWhatItCannotHold) {
+  plat::BitmapInfo info;
+  info.bmiHeader.biWidth = 5;
+  info.bmiHeader.biHeight = 3;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  plat::BitmapHandle section = plat::CreateDibSection(info, &bits);
+  ASSERT_NE(section, nullptr);
+  plat::DibSectionView view = plat::ViewDibSection(section);
+  EXPECT_EQ(view.bits, bits);
+  EXPECT_EQ(view.stride, 16);
+  EXPECT_EQ(view.bitCount, 24);
+  EXPECT_EQ(view.palette, nullptr);
+  plat::DeleteBitmap(section);
+
+  plat::BitmapInfo wrong = info;
+  wrong.bmiHeader.biCompression = 1;
+  EXPECT_EQ(plat::CreateDibSection(wrong, &bits), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  plat::BitmapInfo huge = info;
+  huge.bmiHeader.biWidth = 1 << 20;
+  huge.bmiHeader.biHeight = 1 << 12;  // 12 GiB
+  EXPECT_EQ(plat::CreateDibSection(huge, &bits), nullptr);
+  plat::DeleteBitmap(nullptr);
+}
+
+TEST(PlatQuickTime, IsNotAvailable) {
+  EXPECT_FALSE(plat::QuickTimeAvailable());
+  plat::QtGraphicsWorld* world = reinterpret_cast<plat::QtGraphicsWorld*>(1);
+  EXPECT_EQ(plat::QtNewGWorldFromPtr(&world, plat::kQtPixelFormat24, plat::QtRect{}, nullptr, nullptr, 0,
+                                     nullptr, 0),
+            plat::kQtNotAvailable);
+  EXPECT_EQ(world, nullptr);
+}
