@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/DericheLanes.h"
 #include "image/DericheWeights.h"
 
 DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
@@ -26,79 +27,51 @@ namespace {
 
 // Lines of many samples run side by side: neighbouring columns of a strip, or a few rows.
 constexpr int kColumnLanes = 64;
-constexpr int kRowLanes = 8;
+constexpr int kRowLanes = 16;
 
-// The weights as the lines apply them, in single precision.
-struct LineWeights {
+// The weights as the lines apply them, in single precision, and one step of each pass. The
+// single-line filter and the side-by-side passes both go through these steps, so they compute the
+// same floats in the same order.
+struct GreySteps {
   float a0, a1, a2, a3, b1, b2, scale;
-  explicit LineWeights(const DericheGreyCoefficients& c)
+  explicit GreySteps(const DericheGreyCoefficients& c)
       : a0(float(c.a0)), a1(float(c.a1)), a2(float(c.a2)), a3(float(c.a3)), b1(float(c.b1)),
         b2(float(c.b2)), scale(float(c.scale)) {}
-};
 
-// One step of each pass. The single-line filter and the side-by-side passes both go through these,
-// so they compute the same floats in the same order.
-inline float CausalFirst(const LineWeights& w, float x0) { return w.a0 * x0; }
-inline float CausalSecond(const LineWeights& w, float x1, float x0, float y0) {
-  return w.a0 * x1 + w.a1 * x0 - w.b1 * y0;
-}
-inline float CausalStep(const LineWeights& w, float xn, float xPrevious, float y1, float y2) {
-  return w.a1 * xPrevious + w.a0 * xn - w.b1 * y1 - w.b2 * y2;
-}
-inline float AnticausalSecondLast(const LineWeights& w, float xLast) { return w.a2 * xLast; }
-inline float AnticausalStep(const LineWeights& w, float xNext, float xNext2, float z1, float z2) {
-  return w.a3 * xNext2 + w.a2 * xNext - w.b1 * z1 - w.b2 * z2;
-}
-inline float Combine(const LineWeights& w, bool oddKind, float y, float z) {
-  return oddKind ? w.scale * (y - z) : y + z;
-}
+  float CausalFirst(float x0) const { return a0 * x0; }
+  float CausalSecond(float x1, float x0, float y0) const { return a0 * x1 + a1 * x0 - b1 * y0; }
+  float CausalStep(float xn, float xPrevious, float y1, float y2) const {
+    return a1 * xPrevious + a0 * xn - b1 * y1 - b2 * y2;
+  }
+  float AnticausalSecondLast(float xLast) const { return a2 * xLast; }
+  float AnticausalStep(float xNext, float xNext2, float z1, float z2) const {
+    return a3 * xNext2 + a2 * xNext - b1 * z1 - b2 * z2;
+  }
+  float Combine(bool oddKind, float y, float z) const { return oddKind ? scale * (y - z) : y + z; }
+};
 
 // One line; in(n) reads sample n, out(n, v) writes result n after every sample has been read.
 template <class In, class Out>
-void FilterOneLine(In in, Out out, int count, float* buffers, const LineWeights& w, bool oddKind) {
+void FilterOneLine(In in, Out out, int count, float* buffers, const GreySteps& s, bool oddKind) {
   if (count <= 0) return;
   float* yv = buffers;
   float* zv = buffers + count;
-  yv[0] = CausalFirst(w, in(0));
-  if (count > 1) yv[1] = CausalSecond(w, in(1), in(0), yv[0]);
-  for (int n = 2; n < count; ++n) yv[n] = CausalStep(w, in(n), in(n - 1), yv[n - 1], yv[n - 2]);
+  yv[0] = s.CausalFirst(in(0));
+  if (count > 1) yv[1] = s.CausalSecond(in(1), in(0), yv[0]);
+  for (int n = 2; n < count; ++n) yv[n] = s.CausalStep(in(n), in(n - 1), yv[n - 1], yv[n - 2]);
   zv[count - 1] = 0.0f;
-  if (count > 1) zv[count - 2] = AnticausalSecondLast(w, in(count - 1));
+  if (count > 1) zv[count - 2] = s.AnticausalSecondLast(in(count - 1));
   for (int n = count - 3; n >= 0; --n)
-    zv[n] = AnticausalStep(w, in(n + 1), in(n + 2), zv[n + 1], zv[n + 2]);
-  for (int n = 0; n < count; ++n) out(n, Combine(w, oddKind, yv[n], zv[n]));
+    zv[n] = s.AnticausalStep(in(n + 1), in(n + 2), zv[n + 1], zv[n + 2]);
+  for (int n = 0; n < count; ++n) out(n, s.Combine(oddKind, yv[n], zv[n]));
 }
 
-// kLanes lines of `count` samples side by side. x holds the samples, sample n of lane j at
-// x[n * kLanes + j]; the results replace the causal responses in y. z is scratch of the same size.
+// kLanes lines side by side (see DericheLanes.h); the results replace the causal responses in y.
 template <int kLanes>
-void FilterLanes(const float* x, float* y, float* z, int count, const LineWeights& w, bool oddKind) {
-  if (count <= 0) return;
-  for (int j = 0; j < kLanes; ++j) y[j] = CausalFirst(w, x[j]);
-  if (count > 1) {
-    for (int j = 0; j < kLanes; ++j) y[kLanes + j] = CausalSecond(w, x[kLanes + j], x[j], y[j]);
-  }
-  for (int n = 2; n < count; ++n) {
-    const float* xn = x + size_t(n) * kLanes;
-    float* yn = y + size_t(n) * kLanes;
-    for (int j = 0; j < kLanes; ++j)
-      yn[j] = CausalStep(w, xn[j], xn[j - kLanes], yn[j - kLanes], yn[j - 2 * kLanes]);
-  }
-  float* last = z + size_t(count - 1) * kLanes;
-  for (int j = 0; j < kLanes; ++j) last[j] = 0.0f;
-  if (count > 1) {
-    float* zl = z + size_t(count - 2) * kLanes;
-    const float* xl = x + size_t(count - 1) * kLanes;
-    for (int j = 0; j < kLanes; ++j) zl[j] = AnticausalSecondLast(w, xl[j]);
-  }
-  for (int n = count - 3; n >= 0; --n) {
-    const float* x1 = x + size_t(n + 1) * kLanes;
-    float* zn = z + size_t(n) * kLanes;
-    for (int j = 0; j < kLanes; ++j)
-      zn[j] = AnticausalStep(w, x1[j], x1[kLanes + j], zn[kLanes + j], zn[2 * kLanes + j]);
-  }
+void FilterLanes(const float* x, float* y, float* z, int count, const GreySteps& s, bool oddKind) {
+  RunDericheLanes<kLanes>(s, x, y, z, count);
   const size_t total = size_t(count) * kLanes;
-  for (size_t i = 0; i < total; ++i) y[i] = Combine(w, oddKind, y[i], z[i]);
+  for (size_t i = 0; i < total; ++i) y[i] = s.Combine(oddKind, y[i], z[i]);
 }
 
 // Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines.
@@ -117,7 +90,7 @@ struct LaneBuffers {
 // Columns x0 to x0 + kLanes - 1, every row, side by side.
 template <int kLanes, class S>
 void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x0,
-                       LaneBuffers& b, const LineWeights& w, bool oddKind) {
+                       LaneBuffers& b, const GreySteps& w, bool oddKind) {
   const int h = src.GetHeight();
   for (int n = 0; n < h; ++n) {
     const CtbGrayT<S>* row = src.Row(n) + x0;
@@ -132,7 +105,7 @@ void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst
 // Rows y0 to y0 + kLanes - 1, every column, side by side.
 template <int kLanes, class S>
 void FilterRowGroup(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int y0,
-                    LaneBuffers& b, const LineWeights& w, bool oddKind) {
+                    LaneBuffers& b, const GreySteps& w, bool oddKind) {
   const int width = src.GetWidth();
   for (int j = 0; j < kLanes; ++j) {
     const CtbGrayT<S>* row = src.Row(y0 + j);
@@ -149,7 +122,7 @@ template <class S>
 void GreyLine(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x, int y, int count,
               float* buffers, const DericheGreyCoefficients& coefficients, bool oddKind,
               bool vertical) {
-  const LineWeights w(coefficients);
+  const GreySteps w(coefficients);
   if (vertical) {
     FilterOneLine([&](int n) { return float(src.Row(y + n)[x].value); },
                   [&](int n, float v) { dst.Row(y + n)[x] = v; }, count, buffers, w, oddKind);
@@ -169,7 +142,7 @@ void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbG
   if (direction != 0 && direction != 1) return;
   if (dst.GetWidth() != width || dst.GetHeight() != height || src.IsEmpty()) return;
   const DericheGreyCoefficients coefficients(kind, alpha);
-  const LineWeights w(coefficients);
+  const GreySteps w(coefficients);
   const bool oddKind = kind % 2 != 0;
 
   if (direction == 0) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/DericheLanes.h"
 #include "image/DericheWeights.h"
 
 DericheCoefficients ComputeDericheCoefficients(int kind, float alpha) {
@@ -43,6 +44,24 @@ inline Ch ToChannel(float v) {
   return Ch(v);
 }
 
+// One step of each pass. The single-line filter and the side-by-side passes of Blur both go
+// through these steps, so they compute the same floats in the same order.
+struct ColourSteps {
+  float a0, a1, a2, a3, b1, b2;
+  explicit ColourSteps(const DericheCoefficients& c)
+      : a0(c.a0), a1(c.a1), a2(c.a2), a3(c.a3), b1(c.b1), b2(c.b2) {}
+
+  float CausalFirst(float x0) const { return a0 * x0; }
+  float CausalSecond(float x1, float x0, float y0) const { return a0 * x1 + a1 * x0 - b1 * y0; }
+  float CausalStep(float xn, float xPrevious, float y1, float y2) const {
+    return a0 * xn + a1 * xPrevious - b1 * y1 - b2 * y2;
+  }
+  float AnticausalSecondLast(float xLast) const { return a2 * xLast; }
+  float AnticausalStep(float xNext, float xNext2, float z1, float z2) const {
+    return a2 * xNext + a3 * xNext2 - b1 * z1 - b2 * z2;
+  }
+};
+
 // The two passes and their combination over one line of `count` pixels. `at(n)` gives the
 // channels of pixel n of the source line, `out(n)` those of the destination line; all source
 // values are read before the first is written, so both may be the same pixels.
@@ -50,47 +69,36 @@ template <int kChannels, class Ch, class SourceAt, class DestAt>
 void FilterLineChannels(SourceAt at, DestAt out, int count, float* y1, float* y2,
                         const DericheCoefficients& c, int mode) {
   if (count <= 0) return;
-  const float a0 = c.a0, a1 = c.a1, a2 = c.a2, a3 = c.a3, b1 = c.b1, b2 = c.b2;
+  const ColourSteps s(c);
 
-  // Causal pass; values before the line count as 0.
-  {
-    const Ch* x0 = at(0);
-    for (int k = 0; k < kChannels; ++k) y1[k] = a0 * float(x0[k]);
-    if (count > 1) {
-      const Ch* x1 = at(1);
-      for (int k = 0; k < kChannels; ++k)
-        y1[kChannels + k] = a0 * float(x1[k]) + a1 * float(x0[k]) - b1 * y1[k];
-    }
-    const Ch* previous = count > 1 ? at(1) : x0;
-    for (int n = 2; n < count; ++n) {
-      const Ch* xn = at(n);
-      float* yn = y1 + n * kChannels;
-      for (int k = 0; k < kChannels; ++k) {
-        yn[k] = a0 * float(xn[k]) + a1 * float(previous[k]) - b1 * yn[k - kChannels] -
-                b2 * yn[k - 2 * kChannels];
-      }
-      previous = xn;
-    }
+  const Ch* x0 = at(0);
+  for (int k = 0; k < kChannels; ++k) y1[k] = s.CausalFirst(float(x0[k]));
+  if (count > 1) {
+    const Ch* x1 = at(1);
+    for (int k = 0; k < kChannels; ++k)
+      y1[kChannels + k] = s.CausalSecond(float(x1[k]), float(x0[k]), y1[k]);
+  }
+  for (int n = 2; n < count; ++n) {
+    const Ch* xn = at(n);
+    const Ch* previous = at(n - 1);
+    float* yn = y1 + n * kChannels;
+    for (int k = 0; k < kChannels; ++k)
+      yn[k] = s.CausalStep(float(xn[k]), float(previous[k]), yn[k - kChannels], yn[k - 2 * kChannels]);
   }
 
-  // Anticausal pass; values after the line count as 0.
-  {
-    float* last = y2 + (count - 1) * kChannels;
-    for (int k = 0; k < kChannels; ++k) last[k] = 0.0f;
-    if (count > 1) {
-      const Ch* xl = at(count - 1);
-      float* yl = y2 + (count - 2) * kChannels;
-      for (int k = 0; k < kChannels; ++k) yl[k] = a2 * float(xl[k]);
-    }
-    for (int n = count - 3; n >= 0; --n) {
-      const Ch* xn1 = at(n + 1);
-      const Ch* xn2 = at(n + 2);
-      float* yn = y2 + n * kChannels;
-      for (int k = 0; k < kChannels; ++k) {
-        yn[k] = a2 * float(xn1[k]) + a3 * float(xn2[k]) - b1 * yn[k + kChannels] -
-                b2 * yn[k + 2 * kChannels];
-      }
-    }
+  float* last = y2 + (count - 1) * kChannels;
+  for (int k = 0; k < kChannels; ++k) last[k] = 0.0f;
+  if (count > 1) {
+    const Ch* xl = at(count - 1);
+    float* yl = y2 + (count - 2) * kChannels;
+    for (int k = 0; k < kChannels; ++k) yl[k] = s.AnticausalSecondLast(float(xl[k]));
+  }
+  for (int n = count - 3; n >= 0; --n) {
+    const Ch* next = at(n + 1);
+    const Ch* next2 = at(n + 2);
+    float* yn = y2 + n * kChannels;
+    for (int k = 0; k < kChannels; ++k)
+      yn[k] = s.AnticausalStep(float(next[k]), float(next2[k]), yn[k + kChannels], yn[k + 2 * kChannels]);
   }
 
   if (mode == 1) {
@@ -106,6 +114,70 @@ void FilterLineChannels(SourceAt at, DestAt out, int count, float* y1, float* y2
       for (int k = 0; k < kChannels; ++k)
         o[k] = ToChannel<Ch>(y1[n * kChannels + k] + y2[n * kChannels + k]);
     }
+  }
+}
+
+// Whole-image smoothing runs several lines side by side (see DericheLanes.h): a few rows at a time
+// for the row pass, a strip of neighbouring pixels for the column pass; each pixel's channels are
+// lanes of their own. The results are those of DericheFilterLine on each line.
+constexpr int kRowsSideBySide = 8;
+constexpr int kColumnsSideBySide = 8;
+
+// Scratch for one image pass: samples, causal and anticausal responses of the lanes.
+struct LaneBuffers {
+  LaneBuffers(size_t floats) : storage(3 * floats) {
+    x = storage.data();
+    y = x + floats;
+    z = y + floats;
+  }
+  std::vector<float> storage;
+  float* x;
+  float* y;
+  float* z;
+};
+
+// Rows y0 to y0 + kRows - 1 of `src` smoothed (sum mode) into `dst`.
+template <int kRows, class P>
+void SmoothRowGroup(const CtbImageT<P>& src, CtbImageT<P>& dst, int y0, LaneBuffers& b,
+                    const ColourSteps& s) {
+  using Ch = ChannelOf<P>;
+  constexpr int kChannels = PixelTraits<P>::kChannels;
+  constexpr int kLanes = kRows * kChannels;
+  const int w = src.GetWidth();
+  for (int r = 0; r < kRows; ++r) {
+    const Ch* in = reinterpret_cast<const Ch*>(src.Row(y0 + r));
+    for (int n = 0; n < w; ++n)
+      for (int k = 0; k < kChannels; ++k) b.x[size_t(n) * kLanes + r * kChannels + k] = float(in[n * kChannels + k]);
+  }
+  RunDericheLanes<kLanes>(s, b.x, b.y, b.z, w);
+  for (int r = 0; r < kRows; ++r) {
+    Ch* out = reinterpret_cast<Ch*>(dst.Row(y0 + r));
+    for (int n = 0; n < w; ++n) {
+      for (int k = 0; k < kChannels; ++k) {
+        const size_t i = size_t(n) * kLanes + r * kChannels + k;
+        out[n * kChannels + k] = ToChannel<Ch>(b.y[i] + b.z[i]);
+      }
+    }
+  }
+}
+
+// Columns x0 to x0 + kColumns - 1 of `image` smoothed (sum mode) in place.
+template <int kColumns, class P>
+void SmoothColumnStrip(CtbImageT<P>& image, int x0, LaneBuffers& b, const ColourSteps& s) {
+  using Ch = ChannelOf<P>;
+  constexpr int kLanes = kColumns * PixelTraits<P>::kChannels;
+  const int h = image.GetHeight();
+  for (int n = 0; n < h; ++n) {
+    const Ch* in = reinterpret_cast<const Ch*>(image.Row(n) + x0);
+    float* xn = b.x + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j) xn[j] = float(in[j]);
+  }
+  RunDericheLanes<kLanes>(s, b.x, b.y, b.z, h);
+  for (int n = 0; n < h; ++n) {
+    Ch* out = reinterpret_cast<Ch*>(image.Row(n) + x0);
+    const float* yn = b.y + size_t(n) * kLanes;
+    const float* zn = b.z + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j) out[j] = ToChannel<Ch>(yn[j] + zn[j]);
   }
 }
 
@@ -141,18 +213,21 @@ CtbImageT<P>* CtbImageFilterer<P>::Blur(const CtbImageT<P>& image, float alpha) 
     return nullptr;
   }
   constexpr int kChannels = PixelTraits<P>::kChannels;
-  const size_t lineFloats = size_t(std::max(w, h)) * kChannels;
-  std::vector<float> buffers(2 * lineFloats);
-  float* causal = buffers.data();
-  float* anticausal = causal + lineFloats;
+  LaneBuffers buffers(std::max(size_t(w) * kRowsSideBySide, size_t(h) * kColumnsSideBySide) *
+                      kChannels);
 
-  const DericheCoefficients rowWeights = ComputeDericheCoefficients(0, alpha);
-  for (int y = 0; y < h; ++y)
-    DericheFilterLine(image, *out, 0, y, w, causal, anticausal, rowWeights, 0, false);
+  const ColourSteps rowSteps(ComputeDericheCoefficients(0, alpha));
+  int y = 0;
+  for (; y + kRowsSideBySide <= h; y += kRowsSideBySide)
+    SmoothRowGroup<kRowsSideBySide>(image, *out, y, buffers, rowSteps);
+  for (; y < h; ++y) SmoothRowGroup<1>(image, *out, y, buffers, rowSteps);
+
   // The columns filter the rows' truncated integer results in place.
-  const DericheCoefficients columnWeights = ComputeDericheCoefficients(0, alpha);
-  for (int x = 0; x < w; ++x)
-    DericheFilterLine(*out, *out, x, 0, h, causal, anticausal, columnWeights, 0, true);
+  const ColourSteps columnSteps(ComputeDericheCoefficients(0, alpha));
+  int x = 0;
+  for (; x + kColumnsSideBySide <= w; x += kColumnsSideBySide)
+    SmoothColumnStrip<kColumnsSideBySide>(*out, x, buffers, columnSteps);
+  for (; x < w; ++x) SmoothColumnStrip<1>(*out, x, buffers, columnSteps);
   return out;
 }
 

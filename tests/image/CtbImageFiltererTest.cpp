@@ -215,6 +215,32 @@ TEST(ImageFiltererBlur, IsRowThenColumnSmoothingWithIntegerRows) {
   }
 }
 
+template <class P>
+class ImageFiltererBlurTyped : public ::testing::Test {};
+using BlurTypes = ::testing::Types<CtbColor, CtbRGBA, CtbColor16, CtbRGBA16>;
+TYPED_TEST_SUITE(ImageFiltererBlurTyped, BlurTypes);
+
+// Blur runs several lines side by side; it gives exactly what filtering each row into a cleared
+// image and then each column of it in place with the line filter gives, including for the rows
+// and columns left over when the size does not divide into groups.
+TYPED_TEST(ImageFiltererBlurTyped, EqualsFilteringLineByLine) {
+  for (const auto& [w, h] : {std::pair(21, 13), std::pair(8, 4), std::pair(3, 30), std::pair(40, 2)}) {
+    CtbImageT<TypeParam> image(w, h);
+    FillPattern(image);
+    CtbImageFilterer_Impl<TypeParam> filterer;
+    std::unique_ptr<CtbImageT<TypeParam>> blurred(filterer.Blur(image, 0.6f));
+    CtbImageT<TypeParam> expected(w, h, true);
+    const int channels = PixelTraits<TypeParam>::kChannels;
+    std::vector<float> causal(size_t(w + h) * channels), anticausal(size_t(w + h) * channels);
+    const DericheCoefficients weights = ComputeDericheCoefficients(0, 0.6f);
+    for (int y = 0; y < h; ++y)
+      DericheFilterLine(image, expected, 0, y, w, causal.data(), anticausal.data(), weights, 0, false);
+    for (int x = 0; x < w; ++x)
+      DericheFilterLine(expected, expected, x, 0, h, causal.data(), anticausal.data(), weights, 0, true);
+    EXPECT_TRUE(SamePixels(*blurred, expected)) << w << " x " << h;
+  }
+}
+
 TEST(ImageFiltererBlur, HandlesLinesOfOnePixel) {
   CtbImageT<CtbColor> image(1, 4);
   FillPattern(image);
