@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/io/CtbPnmSaver.h"
+
 namespace {
 
 // The packed form keeps magnitudes up to 255.99.
@@ -291,4 +293,12 @@ std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> CtbImageFloat::MakeScaledGre
     }
   }
   return grey;
+}
+
+bool CtbImageFloat::SaveAsPNM(const CtbString& path) const {
+  const std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> grey = MakeScaledGrey();
+  if (!grey)
+    return false;
+  CtbPNMSaver saver;
+  return saver.Save(grey.get(), path.ToStdString());
 }

@@ -85,6 +85,8 @@ public:
   // null for an empty image. An image of one value is drawn against 0, and an all-zero image is
   // black.
   std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> MakeScaledGrey() const;
+  // Writes MakeScaledGrey as a grey PNM picture. An empty image writes no file and answers false.
+  bool SaveAsPNM(const CtbString& path) const;
 
 private:
   // Starts the block's raw buffer: the pixel buffer itself when it already has the block's layout

@@ -385,6 +385,31 @@ TEST(FloatImage, ScaledGreyPicture) {
   EXPECT_EQ(CtbImageFloat(0, 4).MakeScaledGrey(), nullptr);
 }
 
+TEST(FloatImage, SavesAScaledGreyPnmPicture) {
+  TempFolder folder;
+  CtbImageFloat flat(4, 3);
+  flat.Fill(5.0f);
+  const std::string path = folder.File("flat.pgm");
+  ASSERT_TRUE(flat.SaveAsPNM(CtbString(path)));
+  const std::string bytes = testsupport::ReadFileBytes(path);
+  const std::string header = "P5\n4 3\n255\n";
+  ASSERT_EQ(bytes.rfind(header, 0), 0u) << bytes.substr(0, 16);
+  EXPECT_EQ(bytes.substr(header.size()), std::string(12, '\xff'));
+
+  const std::string nothing = folder.File("empty.pgm");
+  EXPECT_FALSE(CtbImageFloat(0, 4).SaveAsPNM(CtbString(nothing)));
+  EXPECT_EQ(std::fopen(nothing.c_str(), "rb"), nullptr);
+
+  if (testsupport::HaveProgram("identify")) {
+    CtbImageFloat ramp(16, 2);
+    for (int x = 0; x < 16; ++x)
+      ramp.Row(0)[x] = ramp.Row(1)[x] = float(x) - 3;
+    const std::string rampPath = folder.File("ramp.pgm");
+    ASSERT_TRUE(ramp.SaveAsPNM(CtbString(rampPath)));
+    EXPECT_EQ(testsupport::RunCommand("identify -format '%w %h %[fx:minima] %[fx:maxima]' " + rampPath), "16 2 0 1");
+  }
+}
+
 TEST(FloatImage, ConstructorsForwardToTheFloatImage) {
   const CtbImageFloat source = PatternImage(5, 4);
   const CtbImageFloat copy(source);
