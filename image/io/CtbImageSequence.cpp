@@ -1,0 +1,495 @@
+#include "image/io/CtbImageSequence.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "core/CtbCacheManager.h"
+#include "image/CtbDeinterlace.h"
+#include "image/CtbImage.h"
+#include "image/CtbPixelConversion.h"
+#include "image/io/CtbImageFileSupport.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "platform/PlatAviReader.h"
+
+namespace {
+
+using Text = std::u16string;
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+Text Widen(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+
+// The decimal text of n, zero-padded to `width` characters (the sign counting), as printf's "%0Nd".
+Text Decimal(int n, int width, bool zeroPad) {
+  std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+  std::string sign = n < 0 ? "-" : "";
+  int length = static_cast<int>(sign.size() + digits.size());
+  if (length < width) {
+    if (zeroPad) digits.insert(0, static_cast<size_t>(width - length), '0');
+    else sign.insert(0, static_cast<size_t>(width - length), ' ');
+  }
+  return Widen(sign + digits);
+}
+
+// Reads a stored name format: "%%" is a '%', the first "%d", "%Nd" or "%0Nd" is the frame number, and
+// every other '%' (and any later number directive) is kept as it stands.
+Text FormatFrameNumber(const Text& format, int frame) {
+  Text out;
+  bool used = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != u'%') {
+      out += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == u'%') {
+      out += u'%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool zeroPad = j < format.size() && format[j] == u'0';
+    if (zeroPad) ++j;
+    int width = 0;
+    while (j < format.size() && IsDigit(format[j]) && width < 1000) width = width * 10 + (format[j++] - u'0');
+    if (!used && j < format.size() && format[j] == u'd' && width < 1000) {
+      out += Decimal(frame, width, zeroPad);
+      used = true;
+      i = j;
+    } else {
+      out += u'%';
+    }
+  }
+  return out;
+}
+
+// The frame's character of a "[...]" list at `open`: the text before it, the character at index
+// `frame` inside the brackets and the text after the matching ']'. Empty when the list has no such
+// character or is not closed.
+Text PickFromList(const Text& text, size_t open, int frame) {
+  size_t close = text.find(u']', open + 1);
+  if (close == Text::npos || frame < 0) return Text();
+  size_t index = open + 1 + static_cast<size_t>(frame);
+  if (index >= close) return Text();
+  return text.substr(0, open) + text[index] + text.substr(close + 1);
+}
+
+bool OutsideSequence(int frame, int first, int last, int step) {
+  if (frame < first || frame > last) return true;
+  const long long distance = static_cast<long long>(frame) - first;
+  return distance % (step < 1 ? 1 : step) != 0;
+}
+
+bool FileReadable(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  fclose(file);
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The number of the digits starting at `at` (ending at the first non-digit); -1 when there is no
+// digit there or the number is too large.
+long long NumberAt(const std::string& text, size_t at, size_t* digits = nullptr) {
+  size_t end = at;
+  long long value = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+    value = value * 10 + (text[end] - '0');
+    if (value > INT_MAX) return -1;
+    ++end;
+  }
+  if (digits) *digits = end - at;
+  return end == at ? -1 : value;
+}
+
+}  // namespace
+
+CtbString SequencePatternToFormat(const CtbString& pattern) {
+  const Text& text = pattern.Units();
+  size_t start = text.find_first_of(u"*#");
+  if (start == Text::npos) return pattern;
+  size_t end = start;
+  while (end < text.size() && text[end] == text[start]) ++end;
+  // The pattern's own '%' characters stay characters of the name.
+  auto escape = [](const Text& part) {
+    Text out;
+    for (char16_t c : part) {
+      out += c;
+      if (c == u'%') out += u'%';
+    }
+    return out;
+  };
+  Text run = text[start] == u'#' ? u"%0" + Widen(std::to_string(end - start)) + u"d" : Text(u"%d");
+  return CtbString(escape(text.substr(0, start)) + run + escape(text.substr(end)));
+}
+
+CtbString MakeSequenceFrameName(int frame, const CtbString& pattern, int first, int last, int step) {
+  if (pattern.IsEmpty() || OutsideSequence(frame, first, last, step)) return CtbString();
+  Text text = pattern.Units();
+  if (text.find_first_of(u"*#[") != Text::npos) text = SequencePatternToFormat(pattern).Units();
+  size_t at = text.find_first_of(u"%[");
+  if (at == Text::npos) return CtbString(text);
+  if (text[at] == u'%') return CtbString(FormatFrameNumber(text, frame));
+  return CtbString(PickFromList(text, at, frame));
+}
+
+CtbString DetectNumberedSequence(const CtbString& path, int& first, int& last, bool scan) {
+  first = last = 0;
+  const std::string full = path.ToStdString();
+  // The last digit of the file name; a separator or the start first means there is no number.
+  size_t end = full.size();
+  while (end > 0 && !(full[end - 1] >= '0' && full[end - 1] <= '9')) {
+    if (full[end - 1] == '/' || full[end - 1] == '\\') return path;
+    --end;
+  }
+  if (end == 0) return path;
+  size_t begin = end;
+  while (begin > 0 && full[begin - 1] >= '0' && full[begin - 1] <= '9') --begin;
+  const std::string run = full.substr(begin, end - begin);
+  const bool fixedWidth = run.size() > 1 && run[0] == '0';
+  const std::string patternText =
+      full.substr(0, begin) + (fixedWidth ? std::string(run.size(), '#') : "*") + full.substr(end);
+  const CtbString pattern(patternText);
+  long long own = NumberAt(full, begin);
+  if (!scan) {
+    first = last = own < 0 ? 0 : static_cast<int>(own);
+    return pattern;
+  }
+
+  const bool exists = Exists(full);
+  if (exists && own >= 0) first = last = static_cast<int>(own);
+  size_t slash = full.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string prefix = full.substr(nameStart, begin - nameStart);
+  const std::string suffix = full.substr(end);
+
+  // The folder's files that the pattern names: '#' stands for any one character, '*' for any text.
+  std::set<int> numbers;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      if (fixedWidth && name.size() != prefix.size() + run.size() + suffix.size()) continue;
+      size_t digits = 0;
+      long long value = NumberAt(name, prefix.size(), &digits);
+      if (value < 0) continue;
+      if (!fixedWidth && digits > 1 && name[prefix.size()] == '0') continue;
+      numbers.insert(static_cast<int>(value));
+    }
+    closedir(dir);
+  }
+  last = numbers.empty() ? 0 : *numbers.rbegin();
+  if (!exists && !numbers.empty()) first = *numbers.begin();
+  // The range stops before the first missing number.
+  for (long long k = static_cast<long long>(first) + 1; k <= last; ++k)
+    if (!numbers.count(static_cast<int>(k))) {
+      last = static_cast<int>(k - 1);
+      break;
+    }
+  if (last < first) last = first;
+  return pattern;
+}
+
+CtbString DetectNumberedSequence(const CtbString& path) {
+  int first = 0, last = 0;
+  return DetectNumberedSequence(path, first, last, false);
+}
+
+bool IsAviFile(const CtbString& path) {
+  FILE* file = fopen(path.ToStdString().c_str(), "rb");
+  if (!file) return false;
+  unsigned char head[12];
+  bool whole = fread(head, 1, sizeof head, file) == sizeof head;
+  fclose(file);
+  return whole && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI", 3) == 0;
+}
+
+CtbImageSequence::CtbImageSequence() : m_cache(&CtbCacheManager::Global()) {}
+
+CtbImageSequence::CtbImageSequence(const CtbString& pattern, int first, int last, int step,
+                                   int fieldMode, int pixelTypes)
+    : CtbImageSequence() {
+  m_pixelTypes = pixelTypes;
+  OpenNumbered(pattern, first, last, step, fieldMode);
+}
+
+CtbImageSequence::CtbImageSequence(const CtbString& aviPath, int fieldMode, int pixelTypes)
+    : CtbImageSequence() {
+  m_pixelTypes = pixelTypes;
+  Open(aviPath, fieldMode);
+}
+
+CtbImageSequence::CtbImageSequence(const CtbImageSequence&) : CtbImageSequence() {}
+
+CtbImageSequence& CtbImageSequence::operator=(const CtbImageSequence&) { return *this; }
+
+CtbImageSequence::~CtbImageSequence() {
+  if (m_open) Close();
+}
+
+void CtbImageSequence::ClearRange() {
+  m_nameFormat.Empty();
+  m_pattern.Empty();
+  m_first = m_last = 0;
+  m_step = 1;
+  m_width = m_height = 0;
+  m_fieldMode = 0;
+}
+
+void CtbImageSequence::ReleaseAvi() {
+  if (m_avi) m_avi->Close();
+}
+
+CtbString CtbImageSequence::GetImageName(int frame) const {
+  if (m_singleFile) return m_nameFormat;
+  return MakeSequenceFrameName(frame, m_nameFormat, m_first, m_last, m_step);
+}
+
+CtbImage* CtbImageSequence::CachedFrame(int frame) {
+  auto it = m_frames.find(frame);
+  if (it == m_frames.end()) return nullptr;
+  if (CtbImage* image = dynamic_cast<CtbImage*>(m_cache->GetObject(it->second))) return image;
+  m_frames.erase(it);
+  return nullptr;
+}
+
+bool CtbImageSequence::IsImageCached(int frame) {
+  auto it = m_frames.find(frame);
+  return it != m_frames.end() && m_cache->GetObject(it->second) != nullptr;
+}
+
+CtbImage* CtbImageSequence::ImageFromBitmap(const std::vector<unsigned char>& bitmap) const {
+  if (bitmap.size() < 40) return nullptr;
+  auto le32 = [&](size_t at) {
+    return uint32_t(bitmap[at]) | uint32_t(bitmap[at + 1]) << 8 | uint32_t(bitmap[at + 2]) << 16 |
+           uint32_t(bitmap[at + 3]) << 24;
+  };
+  const uint32_t headerSize = le32(0);
+  const int32_t width = static_cast<int32_t>(le32(4));
+  const int32_t storedHeight = static_cast<int32_t>(le32(8));
+  const int bits = bitmap[14] | bitmap[15] << 8;
+  uint32_t colours = le32(32);
+  if (headerSize < 40 || width <= 0 || storedHeight == 0 || storedHeight == INT32_MIN) return nullptr;
+  const bool topDown = storedHeight < 0;
+  const int64_t height = topDown ? -int64_t(storedHeight) : storedHeight;
+  if (bits == 8 && colours > 256) return nullptr;
+  const uint64_t rowBytes = plat::PackedRowBytes(width, bits);
+  const uint64_t pixelsAt = uint64_t(headerSize) + (bits == 8 ? 4ull * colours : 0);
+  if (pixelsAt + rowBytes * uint64_t(height) > bitmap.size()) return nullptr;
+
+  PixelTypeId type = bits == 32 ? kPixelRGBA : kPixelColor;
+  if (bits != 8 && bits != 24 && bits != 32) return nullptr;
+  std::unique_ptr<CtbImage> image(imageio::MakeImage(type, width, height));
+  if (!image) return nullptr;
+  // The palette: the entries the bitmap carries, or the grey ramp when it carries none.
+  unsigned char palette[256][3] = {};
+  for (int i = 0; i < 256; ++i) palette[i][0] = palette[i][1] = palette[i][2] = static_cast<unsigned char>(i);
+  if (bits == 8 && colours > 0) {
+    std::memset(palette, 0, sizeof palette);
+    for (uint32_t i = 0; i < colours; ++i) std::memcpy(palette[i], &bitmap[headerSize + 4 * i], 3);
+  }
+  unsigned char** rows = image->GetRows();
+  for (int64_t r = 0; r < height; ++r) {
+    const unsigned char* src = bitmap.data() + pixelsAt + rowBytes * uint64_t(r);
+    unsigned char* dst = rows[topDown ? r : height - 1 - r];
+    if (bits == 8)
+      for (int32_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, palette[src[x]], 3);
+    else
+      std::memcpy(dst, src, size_t(width) * size_t(bits / 8));
+  }
+  return image.release();
+}
+
+CtbImage* CtbImageSequence::LoadFrame(int frame) {
+  if (m_fromAvi) {
+    std::vector<unsigned char> bitmap;
+    if (!m_avi || !m_avi->GetFrame(frame, bitmap)) return nullptr;
+    return ImageFromBitmap(bitmap);
+  }
+  return CtbImageLoaderRegistry::Shared().Load(GetImageName(frame).ToStdString().c_str());
+}
+
+CtbImage* CtbImageSequence::GetImage(int frame) {
+  if (!m_open || m_nameFormat.IsEmpty() || OutsideSequence(frame, m_first, m_last, m_step))
+    return nullptr;
+  if (CtbImage* cached = CachedFrame(frame)) return cached;
+  CtbImage* image = LoadFrame(frame);
+  if (!image) return nullptr;
+  if (!ConvertPixelType(&image, m_pixelTypes)) {
+    delete image;
+    return nullptr;
+  }
+  if (m_fieldMode == 1 || m_fieldMode == 2) Deinterlace(image, m_fieldMode == 1, true);
+  int id = m_cache->Add(image);
+  if (id < 0) return nullptr;
+  m_frames[frame] = id;
+  return image;
+}
+
+CtbImage* CtbImageSequence::GetImageRegion(int frame, int x, int y, int width, int height) {
+  if (!m_open) return nullptr;
+  if (m_fromAvi || CachedFrame(frame)) {
+    CtbImage* image = GetImage(frame);
+    if (!image) return nullptr;
+    CtbImage* region = image->Crop(x, y, width, height, nullptr);
+    if (!region) return nullptr;
+    m_cache->Add(region);
+    return region;
+  }
+  if (!m_singleFile && OutsideSequence(frame, m_first, m_last, m_step)) return nullptr;
+  CtbImage* region = CtbImageLoaderRegistry::Shared().LoadRegion(
+      GetImageName(frame).ToStdString().c_str(), x, y, width, height);
+  if (!region) return nullptr;
+  if (!ConvertPixelType(&region, m_pixelTypes)) {
+    delete region;
+    return nullptr;
+  }
+  if (m_fieldMode == 1 || m_fieldMode == 2) {
+    // The kept field is the same rows of the whole frame: an odd top row swaps even and odd.
+    bool keepEven = m_fieldMode == 1;
+    if (y % 2 != 0) keepEven = !keepEven;
+    Deinterlace(region, keepEven, true);
+  }
+  m_cache->Add(region);
+  return region;
+}
+
+bool CtbImageSequence::SetFieldMode(int mode) {
+  if (mode != m_fieldMode) {
+    m_fieldMode = mode;
+    Flush();
+  }
+  return true;
+}
+
+void CtbImageSequence::SetPixelTypes(int pixelTypes) {
+  if (pixelTypes != m_pixelTypes) {
+    m_pixelTypes = pixelTypes;
+    Flush();
+  }
+}
+
+bool CtbImageSequence::Flush() {
+  for (const auto& [frame, id] : m_frames) m_cache->Remove(id);
+  m_frames.clear();
+  return true;
+}
+
+bool CtbImageSequence::RemoveImage(int frame) {
+  auto it = m_frames.find(frame);
+  if (it == m_frames.end()) return false;
+  m_cache->Remove(it->second);
+  return true;
+}
+
+int CtbImageSequence::OpenNumbered(const CtbString& pattern, int first, int last, int step,
+                                   int fieldMode) {
+  if (pattern.IsEmpty()) {
+    m_fromAvi = false;
+    ClearRange();
+    return -1;
+  }
+  m_singleFile = false;
+  if (first == last && FileReadable(pattern.ToStdString())) {
+    m_singleFile = true;
+    m_nameFormat = pattern;
+    m_pattern = pattern;
+  } else if (pattern.FindOneOf(CtbString("*#[")) >= 0) {
+    m_nameFormat = SequencePatternToFormat(pattern);
+    m_pattern = pattern;
+  } else {
+    m_nameFormat.Empty();
+    m_pattern = pattern;
+  }
+  m_last = last;
+  m_fieldMode = fieldMode;
+  m_first = first;
+  m_step = step < 1 ? 1 : step;
+  m_width = m_height = 0;
+  m_fromAvi = false;
+  m_open = true;
+
+  int width = 0, height = 0;
+  if (IsUncached()) {
+    std::unique_ptr<CtbImage> probe(
+        CtbImageLoaderRegistry::Shared().Load(GetImageName(first).ToStdString().c_str()));
+    if (probe) width = probe->GetWidth(), height = probe->GetHeight();
+  } else if (CtbImage* image = GetImage(first)) {
+    width = image->GetWidth();
+    height = image->GetHeight();
+  }
+  if (width > 0 && height > 0) {
+    m_width = width;
+    m_height = height;
+    return 0;
+  }
+  m_open = false;
+  m_singleFile = false;
+  Flush();
+  ClearRange();
+  return -1;
+}
+
+int CtbImageSequence::Open(const CtbString& aviPath, int fieldMode) {
+  m_fieldMode = fieldMode;
+  if (!m_avi) m_avi = std::make_unique<plat::AviReader>();
+  m_fromAvi = true;
+  m_nameFormat = aviPath;
+  if (aviPath.IsEmpty() || !m_avi->Open(aviPath.ToStdString())) {
+    ReleaseAvi();
+    ClearRange();
+    return -1;
+  }
+  const plat::AviStreamInfo& info = m_avi->Info();
+  m_width = info.width;
+  m_height = info.height;
+  m_first = info.start;
+  m_last = info.start + info.length - 1;
+  m_step = 1;
+  m_pattern = aviPath;
+  m_nameFormat = aviPath;
+  m_singleFile = false;
+  m_open = true;
+  return 0;
+}
+
+int CtbImageSequence::Close() {
+  if (!m_open) return -1;
+  Flush();
+  ReleaseAvi();
+  m_frames.clear();
+  m_open = false;
+  Reset();
+  return 0;
+}
+
+bool CtbImageSequence::Reset() {
+  if (m_open) Close();
+  m_fromAvi = false;
+  m_singleFile = false;
+  ClearRange();
+  return true;
+}
+
+std::ostream& operator<<(std::ostream& out, const CtbImageSequence& sequence) {
+  out << '\t' << sequence.m_width << '\t' << sequence.m_height << '\t' << "f( \""
+      << sequence.m_nameFormat.ToStdString() << "\" )\t" << "b( " << sequence.m_first << ' '
+      << sequence.m_last << ' ' << sequence.m_step << " )\t";
+  if (sequence.m_fieldMode == 1) out << "-even\n";
+  else if (sequence.m_fieldMode == 2) out << "-odd\n";
+  else out << '\n';
+  return out;
+}
