@@ -1,0 +1,376 @@
+#include "geometry/ImageMatching.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geometry/CameraGeometry.h"
+#include "image/CtbPixelConversion.h"
+
+namespace {
+
+using Grey8Image = CtbImageT<CtbGrayT<unsigned char>>;
+using Grey16Image = CtbImageT<CtbGrayT<unsigned short>>;
+using FloatPixel = CtbGrayT<float>;
+
+// The variance floor of the score: the single-precision 1e-10, widened.
+const double kVarianceFloor = double(1e-10f);
+// Score lists up to this many samples (a radius of 8) live on the stack.
+const int kStackSamples = 289;
+
+// Truncates toward zero, as a pixel index; false when the value is not a number or has no int.
+bool TruncateToInt(double v, int& out) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return false;
+  out = int(v);
+  return true;
+}
+
+// H(p), or (0, 0) when H cannot map p.
+CtbVect2<double> MapOrOrigin(const CtbMatrix33& h, const CtbVect2<double>& p) {
+  CtbVect2<double> out(0, 0);
+  ApplyHomography(h, p, out);
+  return out;
+}
+
+// A grey image of the same depth for a colour one; the image itself when it has one channel.
+CtbImage* GreyVersion(CtbImage* image, std::unique_ptr<CtbImage>& holder) {
+  switch (image->GetPixelType()) {
+    case kPixelColor:
+    case kPixelRGBA:
+      holder = std::make_unique<Grey8Image>(*image);
+      return holder.get();
+    case kPixelColor16:
+    case kPixelRGBA16:
+      holder = std::make_unique<Grey16Image>(*image);
+      return holder.get();
+    default:
+      return image;
+  }
+}
+
+// The grey values of a one-channel image as floats: the byte, the 16-bit value or the float itself.
+std::unique_ptr<CtbFloatImage> FloatCopy(CtbImage* grey) {
+  const int w = grey->GetWidth(), h = grey->GetHeight();
+  auto out = std::make_unique<CtbFloatImage>(w, h);
+  if (out->GetWidth() != w || out->GetHeight() != h) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    FloatPixel* row = out->Row(y);
+    switch (grey->GetPixelType()) {
+      case kPixelGray8: {
+        const auto* src = static_cast<Grey8Image*>(grey)->Row(y);
+        for (int x = 0; x < w; ++x) row[x] = float(src[x].value);
+        break;
+      }
+      case kPixelGray16: {
+        const auto* src = static_cast<Grey16Image*>(grey)->Row(y);
+        for (int x = 0; x < w; ++x) row[x] = float(src[x].value);
+        break;
+      }
+      case kPixelFloat: {
+        const auto* src = static_cast<CtbFloatImage*>(grey)->Row(y);
+        std::copy(src, src + w, row);
+        break;
+      }
+      default:
+        return nullptr;
+    }
+  }
+  return out;
+}
+
+// The camera of the given camera's intrinsics and distortion that looks down the world axes.
+CtbDisto1Camera UnrotatedCamera(const CtbDisto1Camera& camera) {
+  const Matrix23 k = camera.GetIntrinsicRows();
+  return CtbDisto1Camera(Affine34Identity(), CtbVect2<double>(k[2], k[5]), k[0], k[4] / k[0],
+                         camera.GetDistortion());
+}
+
+}  // namespace
+
+void MatchPointsByCorrelation(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                              CtbImage* imageA, CtbImage* imageB, const CtbCorrelationParameters& params,
+                              PointMap& matchesB) {
+  std::unique_ptr<CtbImage> greyA, greyB;
+  std::unique_ptr<CtbFloatImage> floatA, floatB;
+  if (imageA && imageB && !imageA->IsEmpty() && !imageB->IsEmpty()) {
+    floatA = FloatCopy(GreyVersion(imageA, greyA));
+    floatB = FloatCopy(GreyVersion(imageB, greyB));
+  }
+  if (!floatA || !floatB || floatA->IsEmpty() || floatB->IsEmpty()) {
+    result = CtbMatchStatistics();
+    result.outside = int32_t(pointsA.size());
+    matchesB.clear();
+    return;
+  }
+  MatchPointsInFloatImages(result, pointsA, h, *floatA, *floatB, params, matchesB);
+}
+
+void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                              const CtbFloatImage& imageA, const CtbFloatImage& imageB,
+                              const CtbCorrelationParameters& params, PointMap& matchesB) {
+  result = CtbMatchStatistics();
+  matchesB.clear();
+  const int r = std::max(0, params.searchRadius);
+  CtbFloatImage cache(imageA.GetWidth() + 2 * r, imageA.GetHeight() + 2 * r);
+  if (imageA.IsEmpty() || imageB.IsEmpty() || cache.IsEmpty()) {
+    result.outside = int32_t(pointsA.size());
+    return;
+  }
+  cache.Fill(kWarpNotComputed);
+
+  float scoreSum = 0.0f;
+  for (const auto& [id, point] : pointsA) {
+    if (!PreservesOrientationAt(point, h)) {
+      ++result.outside;
+      continue;
+    }
+    CtbVect2<double> position;
+    double score = 0;
+    switch (CorrelatePoint(point, h, imageA, imageB, position, cache, params, score)) {
+      case kCorrelationMatched:
+        ++result.matched;
+        scoreSum += float(score);
+        matchesB[id] = position;
+        break;
+      case kCorrelationBelowThreshold:
+        ++result.belowThreshold;
+        break;
+      default:
+        ++result.outside;
+        break;
+    }
+  }
+  result.meanScore = result.matched > 0 ? scoreSum / float(result.matched) : 0.0f;
+}
+
+void MatchPointsByCorrelationFromCamera(CtbMatchStatistics& result, const PointMap& pointsA,
+                                        const CtbDisto1Camera& camera, CtbImage* imageA, CtbImage* imageB,
+                                        const CtbCorrelationParameters& params, PointMap& matchesB) {
+  MatchPointsByCorrelation(result, pointsA, HomographyBetweenCameras(UnrotatedCamera(camera), camera), imageA, imageB,
+                           params, matchesB);
+}
+
+void MatchPointsInFloatImagesFromCamera(CtbMatchStatistics& result, const PointMap& pointsA,
+                                        const CtbDisto1Camera& camera, const CtbFloatImage& imageA,
+                                        const CtbFloatImage& imageB, const CtbCorrelationParameters& params,
+                                        PointMap& matchesB) {
+  MatchPointsInFloatImages(result, pointsA, HomographyBetweenCameras(UnrotatedCamera(camera), camera), imageA, imageB,
+                           params, matchesB);
+}
+
+int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                   const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
+                   const CtbCorrelationParameters& params, double& score) {
+  const int r = std::max(0, params.searchRadius);
+  const int n = std::max(0, params.halfWindow);
+  const int side = 2 * n + 1;
+  const double inverseCount = 1.0 / (double(side) * double(side));
+  double best = params.minimumScore;
+  score = best;
+
+  // The window must lie inside A.
+  int x0 = 0, y0 = 0;
+  if (!TruncateToInt(point.x - n, x0) || !TruncateToInt(point.y - n, y0)) return kCorrelationOutside;
+  if (x0 < 0 || y0 < 0 || x0 + 2 * n >= imageA.GetWidth() || y0 + 2 * n >= imageA.GetHeight())
+    return kCorrelationOutside;
+  // The cache must reach around the whole search area.
+  if (x0 + 2 * n + 2 * r >= cache.GetWidth() || y0 + 2 * n + 2 * r >= cache.GetHeight()) return kCorrelationOutside;
+
+  // Coarse test of the search area against B: its box must overlap B when the windows reach past
+  // the search area's corners, and lie inside B otherwise.
+  const double d = std::abs(r - n);
+  const CtbVect2<double> corners[4] = {
+      MapOrOrigin(h, CtbVect2<double>(point.x - d, point.y - d)), MapOrOrigin(h, CtbVect2<double>(point.x - d, point.y + d)),
+      MapOrOrigin(h, CtbVect2<double>(point.x + d, point.y - d)), MapOrOrigin(h, CtbVect2<double>(point.x + d, point.y + d))};
+  const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
+  if (r >= n) {
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& c : corners) {
+      minX = std::min(minX, c.x);
+      maxX = std::max(maxX, c.x);
+      minY = std::min(minY, c.y);
+      maxY = std::max(maxY, c.y);
+    }
+    if (!(maxX > 0 && minX < right && maxY > 0 && minY < bottom)) return kCorrelationOutside;
+  } else {
+    for (const auto& c : corners)
+      if (!(c.x > 0 && c.x < right && c.y > 0 && c.y < bottom)) return kCorrelationOutside;
+  }
+
+  FillWarpCache(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+
+  // A's window: its mean and the sum of squared deviations (1 for a flat window).
+  double sumA = 0;
+  for (int y = y0; y <= y0 + 2 * n; ++y) {
+    const FloatPixel* row = imageA.Row(y);
+    for (int x = x0; x <= x0 + 2 * n; ++x) sumA += row[x].value;
+  }
+  const double meanA = sumA * inverseCount;
+  double f = 0;
+  for (int y = y0; y <= y0 + 2 * n; ++y) {
+    const FloatPixel* row = imageA.Row(y);
+    for (int x = x0; x <= x0 + 2 * n; ++x) f += (row[x].value - meanA) * (row[x].value - meanA);
+  }
+  if (f == 0) f = 1;
+  const double rootF = std::sqrt(f);
+
+  // Candidates row by row, left to right; a later one must beat the best strictly.
+  int bestDx = -1, bestDy = -1;
+  for (int dy = 0; dy <= 2 * r; ++dy) {
+    for (int dx = 0; dx <= 2 * r; ++dx) {
+      const int cx0 = x0 + dx, cy0 = y0 + dy;
+      double sum = 0;
+      bool outside = false;
+      for (int k = 0; k < side && !outside; ++k) {
+        const FloatPixel* row = cache.Row(cy0 + k) + cx0;
+        for (int i = 0; i < side; ++i) {
+          if (row[i].value == kWarpOutside) {
+            outside = true;
+            break;
+          }
+          sum += row[i].value;
+        }
+      }
+      if (outside) continue;
+      const double c = sum * inverseCount;
+      double e = 0, s = 0;
+      for (int k = 0; k < side; ++k) {
+        const FloatPixel* row = cache.Row(cy0 + k) + cx0;
+        const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+        for (int i = 0; i < side; ++i) {
+          const double dc = row[i].value - c;
+          e += dc * dc;
+          s += dc * (rowA[i].value - meanA);
+        }
+      }
+      if (e == 0) continue;
+      const double correlation = s / rootF / std::sqrt(e);
+      if (correlation > best) {
+        best = correlation;
+        bestDx = dx;
+        bestDy = dy;
+      }
+    }
+  }
+
+  score = best;
+  if (bestDx < 0) return kCorrelationBelowThreshold;
+  position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
+  return kCorrelationMatched;
+}
+
+void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstColumn, int firstRow, int lastColumn,
+                   int lastRow, const CtbMatrix33& h, int border) {
+  const int u0 = std::max(firstColumn, -border), u1 = std::min(lastColumn, cache.GetWidth() - 1 - border);
+  const int v0 = std::max(firstRow, -border), v1 = std::min(lastRow, cache.GetHeight() - 1 - border);
+  const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
+  for (int v = v0; v <= v1; ++v) {
+    FloatPixel* row = cache.Row(v + border) + border;
+    for (int u = u0; u <= u1; ++u) {
+      if (row[u].value != kWarpNotComputed) continue;
+      const CtbVect2<double> p = MapOrOrigin(h, CtbVect2<double>(u, v));
+      if (!(p.x >= 0 && p.y >= 0 && p.x < right && p.y < bottom)) {
+        row[u] = kWarpOutside;
+        continue;
+      }
+      const int i = int(p.x), j = int(p.y);
+      const double fx = p.x - i, fy = p.y - j;
+      const FloatPixel* b0 = imageB.Row(j);
+      const FloatPixel* b1 = imageB.Row(j + 1);
+      row[u] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
+                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
+    }
+  }
+}
+
+bool PreservesOrientationAt(const CtbVect2<double>& point, const CtbMatrix33& h) {
+  const CtbVect2<double> p0 = MapOrOrigin(h, point);
+  const CtbVect2<double> p1 = MapOrOrigin(h, CtbVect2<double>(point.x + 1, point.y));
+  const CtbVect2<double> p2 = MapOrOrigin(h, CtbVect2<double>(point.x, point.y + 1));
+  return CtbMatrix33(p0.x, p1.x, p2.x, p0.y, p1.y, p2.y, 1, 1, 1).Determinant() > 0;
+}
+
+double CorrelationScoreAtPoint(const CtbMatrix33& h, CtbImage* imageA, CtbImage* imageB, const CtbVect2<double>& point,
+                               int r) {
+  if (r < 0) return 0;
+  const int side = 2 * r + 1;
+  const int count = side * side;
+  std::array<double, kStackSamples> stackA{}, stackB{};
+  std::vector<double> heapA, heapB;
+  double* samplesA = stackA.data();
+  double* samplesB = stackB.data();
+  if (count > kStackSamples) {
+    heapA.assign(size_t(count), 0.0);
+    heapB.assign(size_t(count), 0.0);
+    samplesA = heapA.data();
+    samplesB = heapB.data();
+  }
+
+  // Every sample pair must be read; the first that is missing decides the answer.
+  int read = 0;
+  for (int l = -r; l <= r; ++l) {
+    for (int k = -r; k <= r; ++k) {
+      const double x = point.x + k, y = point.y + l;
+      const double w = h.m[6] * x + h.m[7] * y + h.m[8];
+      int ax, ay, bx, by;
+      if (!TruncateToInt(x + 0.5, ax) || !TruncateToInt(y + 0.5, ay) ||
+          !TruncateToInt((h.m[0] * x + h.m[1] * y + h.m[2]) / w + 0.5, bx) ||
+          !TruncateToInt((h.m[3] * x + h.m[4] * y + h.m[5]) / w + 0.5, by))
+        return 0;
+      if (!GetPixelAsDouble(imageA, ax, ay, &samplesA[read]) || !GetPixelAsDouble(imageB, bx, by, &samplesB[read]))
+        return 0;
+      ++read;
+    }
+  }
+
+  double meanA, varianceA, meanB, varianceB;
+  ComputeMeanAndVariance(samplesA, samplesA + count, &meanA, &varianceA);
+  ComputeMeanAndVariance(samplesB, samplesB + count, &meanB, &varianceB);
+  if (varianceA < kVarianceFloor) varianceA = kVarianceFloor;
+  if (varianceB < kVarianceFloor) varianceB = kVarianceFloor;
+  const double scaleA = std::sqrt(count * varianceA), scaleB = std::sqrt(count * varianceB);
+  double c = 0;
+  for (int i = 0; i < count; ++i) c += ((samplesA[i] - meanA) / scaleA) * ((samplesB[i] - meanB) / scaleB);
+  return 1 - (1 - c) * 0.5;
+}
+
+bool GetPixelAsDouble(CtbImage* image, int x, int y, double* value) {
+  if (!image || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) return false;
+  switch (image->GetPixelType()) {
+    case kPixelGray8:
+      *value = static_cast<Grey8Image*>(image)->Row(y)[x].value;
+      break;
+    case kPixelGray16:
+      *value = static_cast<Grey16Image*>(image)->Row(y)[x].value;
+      break;
+    case kPixelFloat:
+      *value = static_cast<CtbFloatImage*>(image)->Row(y)[x].value;
+      break;
+    case kPixelColor: {
+      const CtbColor& p = static_cast<CtbImageT<CtbColor>*>(image)->Row(y)[x];
+      *value = 0.587 * p.green + 0.299 * p.red + 0.114 * p.blue;
+      break;
+    }
+    case kPixelColor16: {
+      const CtbColor16& p = static_cast<CtbImageT<CtbColor16>*>(image)->Row(y)[x];
+      *value = 0.587 * p.green + 0.299 * p.red + 0.114 * p.blue;
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+void ComputeMeanAndVariance(const double* first, const double* last, double* mean, double* variance) {
+  double sum = 0, squares = 0;
+  for (const double* p = first; p != last; ++p) {
+    sum += *p;
+    squares += *p * *p;
+  }
+  const double count = double(last - first);
+  *mean = sum / count;
+  *variance = squares / count - *mean * *mean;
+}

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "geometry/CameraGeometry.h"
+#include "geometry/ImageMatching.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace {
+
+using testsupport::SceneCamera;
+using testsupport::SyntheticWorld;
+
+using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
+
+// A float image whose pixel (x, y) is f(x, y).
+std::unique_ptr<CtbFloatImage> MakeFloat(int w, int h, const std::function<float(int, int)>& f) {
+  auto image = std::make_unique<CtbFloatImage>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image->Row(y)[x] = f(x, y);
+  return image;
+}
+
+// Texture without repeats or flat patches: a hash of the position.
+float Texture(int x, int y) {
+  uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return float(h % 200) + 20;
+}
+
+std::unique_ptr<CtbFloatImage> NewCache(const CtbFloatImage& a, int r) {
+  auto cache = std::make_unique<CtbFloatImage>(a.GetWidth() + 2 * r, a.GetHeight() + 2 * r);
+  cache->Fill(kWarpNotComputed);
+  return cache;
+}
+
+CtbMatrix33 Shift(double dx, double dy) { return CtbMatrix33(1, 0, dx, 0, 1, dy, 0, 0, 1); }
+
+struct Correlation {
+  int outcome;
+  CtbVect2<double> position;
+  double score;
+};
+
+Correlation Correlate(const CtbVect2<double>& p, const CtbMatrix33& h, const CtbFloatImage& a, const CtbFloatImage& b,
+                      CtbCorrelationParameters params) {
+  auto cache = NewCache(a, params.searchRadius);
+  Correlation c{-1, {-1, -1}, -1};
+  c.outcome = CorrelatePoint(p, h, a, b, c.position, *cache, params, c.score);
+  return c;
+}
+
+// ---- One point ----
+
+TEST(CorrelatePoint, TheWindowMustStartInsideA) {
+  auto a = MakeFloat(40, 40, Texture);
+  // x = n - 0.5 truncates to a window start of 0; x = n - 1 to -1.
+  EXPECT_NE(Correlate({4.5, 20}, CtbMatrix33(), *a, *a, {5, 5, 0.5f}).outcome, kCorrelationOutside);
+  EXPECT_EQ(Correlate({4, 20}, CtbMatrix33(), *a, *a, {5, 5, 0.5f}).outcome, kCorrelationOutside);
+  // The last column and row a window may reach are width - 1 and height - 1.
+  EXPECT_NE(Correlate({34.9, 34.9}, CtbMatrix33(), *a, *a, {5, 5, 0.5f}).outcome, kCorrelationOutside);
+  EXPECT_EQ(Correlate({35, 20}, CtbMatrix33(), *a, *a, {5, 5, 0.5f}).outcome, kCorrelationOutside);
+  EXPECT_EQ(Correlate({20, 35}, CtbMatrix33(), *a, *a, {5, 5, 0.5f}).outcome, kCorrelationOutside);
+}
+
+TEST(CorrelatePoint, ASmallSearchMustMapInsideBAndALargeOneOnlyOverlapIt) {
+  auto a = MakeFloat(40, 40, Texture);
+  // The test points (20 +- 3, 20 +- 3) map to x from -3 to 3: across B's left edge.
+  const CtbMatrix33 h = Shift(-20, 0);
+  EXPECT_EQ(Correlate({20, 20}, h, *a, *a, {2, 5, 0.0f}).outcome, kCorrelationOutside);
+  EXPECT_NE(Correlate({20, 20}, h, *a, *a, {8, 5, 0.0f}).outcome, kCorrelationOutside);
+
+  // Equal radius and half window: only the point's own image is tested, against open ranges.
+  EXPECT_EQ(Correlate({20, 20}, Shift(-20, 0), *a, *a, {5, 5, 0.0f}).outcome, kCorrelationOutside);
+  EXPECT_NE(Correlate({20, 20}, Shift(-19.5, 0), *a, *a, {5, 5, 0.0f}).outcome, kCorrelationOutside);
+  EXPECT_EQ(Correlate({20, 20}, Shift(0, 19), *a, *a, {5, 5, 0.0f}).outcome, kCorrelationOutside);
+  EXPECT_NE(Correlate({20, 20}, Shift(0, 18.5), *a, *a, {5, 5, 0.0f}).outcome, kCorrelationOutside);
+}
+
+TEST(CorrelatePoint, FindsAKnownDisplacement) {
+  auto a = MakeFloat(60, 60, Texture);
+  // B shows A moved by (3, -2): A's (x, y) is B's (x + 3, y - 2).
+  auto b = MakeFloat(60, 60, [](int x, int y) { return Texture(x - 3, y + 2); });
+  const Correlation c = Correlate({30.25, 29.5}, CtbMatrix33(), *a, *b, {5, 5, 0.7f});
+  ASSERT_EQ(c.outcome, kCorrelationMatched);
+  EXPECT_EQ(c.position, CtbVect2<double>(33.25, 27.5));
+  EXPECT_NEAR(c.score, 1.0, 1e-12);
+  // Beyond the search radius it is not found.
+  EXPECT_NE(Correlate({30, 30}, CtbMatrix33(), *a, *b, {2, 5, 0.7f}).outcome, kCorrelationMatched);
+}
+
+TEST(CorrelatePoint, OnlyAScoreStrictlyAboveTheMinimumMatches) {
+  // A 3 x 3 window with deviations of +-2 in its corners: F = 16, so matching it against itself
+  // gives exactly 16 / 4 / 4 = 1.
+  auto a = MakeFloat(9, 9, [](int x, int y) {
+    if (x >= 3 && x <= 5 && y >= 3 && y <= 5) {
+      const int dx = x - 4, dy = y - 4;
+      return float(2 * dx * dy);
+    }
+    return Texture(x, y);
+  });
+  const Correlation exact = Correlate({4, 4}, CtbMatrix33(), *a, *a, {1, 1, 0.5f});
+  ASSERT_EQ(exact.outcome, kCorrelationMatched);
+  ASSERT_EQ(exact.score, 1.0);
+  const Correlation equal = Correlate({4, 4}, CtbMatrix33(), *a, *a, {1, 1, 1.0f});
+  EXPECT_EQ(equal.outcome, kCorrelationBelowThreshold);
+  EXPECT_EQ(equal.score, 1.0);
+}
+
+TEST(CorrelatePoint, FlatWindowsNeitherDivideByZeroNorWin) {
+  auto flat = MakeFloat(40, 40, [](int, int) { return 50.0f; });
+  auto textured = MakeFloat(40, 40, Texture);
+  // A flat window in A correlates 0 with everything (its spread is taken as 1, not 0).
+  const Correlation flatA = Correlate({20, 20}, CtbMatrix33(), *flat, *textured, {3, 5, -0.5f});
+  EXPECT_EQ(flatA.outcome, kCorrelationMatched);
+  EXPECT_EQ(flatA.score, 0.0);
+  // A flat candidate in B is never chosen, whatever the minimum.
+  const Correlation flatB = Correlate({20, 20}, CtbMatrix33(), *textured, *flat, {3, 5, -1.0f});
+  EXPECT_EQ(flatB.outcome, kCorrelationBelowThreshold);
+  EXPECT_EQ(flatB.score, -1.0);
+}
+
+TEST(CorrelatePoint, SkipsCandidatesThatTouchAPixelOutsideB) {
+  auto a = MakeFloat(40, 40, Texture);
+  // The window of (34, 20) reaches column 39, B's last, which counts as outside: the exact
+  // candidate is skipped, so the point does not match itself.
+  const Correlation c = Correlate({34, 20}, CtbMatrix33(), *a, *a, {3, 5, 0.0f});
+  EXPECT_FALSE(c.outcome == kCorrelationMatched && c.position == CtbVect2<double>(34, 20));
+  EXPECT_LT(c.score, 0.9);
+  // One column further in, it does.
+  const Correlation inside = Correlate({33, 20}, CtbMatrix33(), *a, *a, {3, 5, 0.0f});
+  EXPECT_EQ(inside.outcome, kCorrelationMatched);
+  EXPECT_EQ(inside.position, CtbVect2<double>(33, 20));
+}
+
+TEST(FillWarpCache, WarpsOnceAndMarksPositionsOffB) {
+  auto b = MakeFloat(20, 20, Texture);
+  CtbFloatImage cache(24, 24);
+  cache.Fill(kWarpNotComputed);
+  // Half a pixel to the right: bilinear between neighbours.
+  FillWarpCache(cache, *b, -2, -2, 21, 21, Shift(0.5, 0), 2);
+  EXPECT_FLOAT_EQ(cache.Row(5 + 2)[4 + 2], 0.5f * (b->Row(5)[4] + b->Row(5)[5]));
+  EXPECT_EQ(cache.Row(0)[0], kWarpOutside);        // (-2, -2)
+  EXPECT_NE(cache.Row(2)[18 + 2], kWarpOutside);      // 18.5 lies between columns 18 and 19
+  EXPECT_EQ(cache.Row(2)[19 + 2], kWarpOutside);      // 19.5 is past the last column
+  EXPECT_EQ(cache.Row(19 + 2)[3 + 2], kWarpOutside);  // the last row counts as outside
+  // Pixels already warped are kept.
+  cache.Row(7)[6] = 1234.0f;
+  FillWarpCache(cache, *b, 0, 0, 10, 10, CtbMatrix33(), 2);
+  EXPECT_EQ(cache.Row(7)[6], 1234.0f);
+  // Ranges past the cache are cut off rather than written.
+  FillWarpCache(cache, *b, -50, -50, 500, 500, CtbMatrix33(), 2);
+}
+
+TEST(PreservesOrientationAt, IsFalseWhereTheMapMirrors) {
+  EXPECT_TRUE(PreservesOrientationAt({3, 4}, CtbMatrix33()));
+  EXPECT_TRUE(PreservesOrientationAt({3, 4}, CtbMatrix33(0, -1, 0, 1, 0, 0, 0, 0, 1)));  // a quarter turn
+  EXPECT_FALSE(PreservesOrientationAt({3, 4}, CtbMatrix33(-1, 0, 100, 0, 1, 0, 0, 0, 1)));
+  // Beyond the line sent to infinity, a perspective map turns the triangle over.
+  const CtbMatrix33 perspective(1, 0, 0, 0, 1, 0, 0.01, 0, 1);
+  EXPECT_TRUE(PreservesOrientationAt({50, 0}, perspective));
+  EXPECT_FALSE(PreservesOrientationAt({-150, 0}, perspective));
+}
+
+// ---- Many points ----
+
+TEST(MatchPointsInFloatImages, CountsEveryPointOnceAndStoresOnlyMatches) {
+  auto a = MakeFloat(60, 60, Texture);
+  auto b = MakeFloat(60, 60, [](int x, int y) { return Texture(x - 2, y - 1); });
+  PointMap points{{1, {30, 30}},   // matched
+                  {2, {2, 30}},    // too near A's border
+                  {5, {20, 40}}};  // matched
+  PointMap matches{{99, {0, 0}}};
+  CtbMatchStatistics stats;
+  MatchPointsInFloatImages(stats, points, CtbMatrix33(), *a, *b, {5, 5, 0.7f}, matches);
+  EXPECT_EQ(stats.matched, 2);
+  EXPECT_EQ(stats.outside, 1);
+  EXPECT_EQ(stats.belowThreshold, 0);
+  EXPECT_EQ(matches.size(), 2u);
+  EXPECT_EQ(matches.count(99), 0u);
+  EXPECT_EQ(matches[1], CtbVect2<double>(32, 31));
+  EXPECT_EQ(matches[5], CtbVect2<double>(22, 41));
+  EXPECT_NEAR(stats.meanScore, 1.0f, 1e-6);
+
+  // A mirror reverses orientation everywhere.
+  MatchPointsInFloatImages(stats, points, CtbMatrix33(-1, 0, 59, 0, 1, 0, 0, 0, 1), *a, *b, {5, 5, 0.7f}, matches);
+  EXPECT_EQ(stats.outside, 3);
+  EXPECT_EQ(stats.matched, 0);
+  EXPECT_EQ(stats.meanScore, 0.0f);
+  EXPECT_TRUE(matches.empty());
+}
+
+TEST(MatchPointsInFloatImages, AnEmptyPointMapEmptiesTheOutput) {
+  auto a = MakeFloat(30, 30, Texture);
+  PointMap matches{{3, {1, 1}}};
+  CtbMatchStatistics stats;
+  stats.matched = 9;
+  MatchPointsInFloatImages(stats, PointMap(), CtbMatrix33(), *a, *a, {5, 5, 0.7f}, matches);
+  EXPECT_EQ(stats.matched, 0);
+  EXPECT_EQ(stats.belowThreshold, 0);
+  EXPECT_EQ(stats.outside, 0);
+  EXPECT_EQ(stats.meanScore, 0.0f);
+  EXPECT_TRUE(matches.empty());
+}
+
+TEST(MatchPointsByCorrelation, MissingImagesMatchNothing) {
+  Grey8 a(30, 30, true);
+  PointMap points{{1, {15, 15}}}, matches{{1, {0, 0}}};
+  CtbMatchStatistics stats;
+  MatchPointsByCorrelation(stats, points, CtbMatrix33(), &a, nullptr, {5, 5, 0.7f}, matches);
+  EXPECT_EQ(stats.outside, 1);
+  EXPECT_TRUE(matches.empty());
+}
+
+// Two views of the synthetic world, turned 12 degrees apart, and a rough homography three pixels off.
+struct TwoViews {
+  SyntheticWorld world{3};
+  SceneCamera first, second;
+  CtbMatrix33 truth, rough;
+  PointMap points;
+  TwoViews() {
+    first.focal = second.focal = 700;
+    first.tilt = 2;
+    second.pan = 12;
+    second.tilt = 4;
+    second.roll = 1;
+    truth = testsupport::GroundTruthHomography(first, second);
+    rough = Shift(3, -2) * truth;
+    int id = 0;
+    for (int y = 20; y < first.height - 20; y += 37)
+      for (int x = 20; x < first.width - 20; x += 41) points[id++] = CtbVect2<double>(x + 0.3, y + 0.6);
+  }
+  // Points whose true image lies well inside the second view: these must all be found.
+  std::vector<int> WellInside() const {
+    std::vector<int> ids;
+    for (const auto& [id, p] : points) {
+      CtbVect2<double> q;
+      ApplyHomography(truth, p, q);
+      if (second.Contains(q, 25)) ids.push_back(id);
+    }
+    return ids;
+  }
+  void ExpectTrueMatches(const CtbMatchStatistics& stats, const PointMap& matches, double bound) const {
+    const std::vector<int> inside = WellInside();
+    ASSERT_GE(inside.size(), 40u);
+    for (int id : inside) {
+      ASSERT_EQ(matches.count(id), 1u) << id;
+      CtbVect2<double> q;
+      ApplyHomography(truth, points.at(id), q);
+      EXPECT_LT(std::hypot(matches.at(id).x - q.x, matches.at(id).y - q.y), bound) << id;
+    }
+    EXPECT_GT(stats.meanScore, 0.9f);
+  }
+};
+
+TEST(MatchPointsByCorrelation, FindsTrueCorrespondencesBetweenTwoViews) {
+  TwoViews views;
+  auto a = views.world.RenderGrey(views.first);
+  auto b = views.world.RenderGrey(views.second);
+  PointMap matches;
+  CtbMatchStatistics stats;
+  MatchPointsByCorrelation(stats, views.points, views.rough, a.get(), b.get(), {6, 5, 0.7f}, matches);
+  views.ExpectTrueMatches(stats, matches, 1.0);
+  EXPECT_EQ(stats.matched + stats.belowThreshold + stats.outside, int(views.points.size()));
+  EXPECT_EQ(int(matches.size()), stats.matched);
+}
+
+TEST(MatchPointsByCorrelation, ConvertsColourViewsToGrey) {
+  TwoViews views;
+  auto a = views.world.RenderColour(views.first);
+  auto b = views.world.RenderColour(views.second);
+  PointMap matches;
+  CtbMatchStatistics stats;
+  MatchPointsByCorrelation(stats, views.points, views.rough, a.get(), b.get(), {6, 5, 0.7f}, matches);
+  views.ExpectTrueMatches(stats, matches, 1.0);
+}
+
+TEST(MatchPointsByCorrelationFromCamera, MatchesThroughTheCamerasHomography) {
+  // The first view looks down the world axes; the camera given is the second view.
+  TwoViews views;
+  views.first.tilt = 0;
+  views.truth = testsupport::GroundTruthHomography(views.first, views.second);
+  auto a = views.world.RenderGrey(views.first);
+  auto b = views.world.RenderGrey(views.second);
+  const CtbDisto1Camera camera(CtbVect3<double>(0, 0, 0), testsupport::RelativeRotation(views.first, views.second),
+                               views.second.focal, 1, views.second.cx, views.second.cy, 0);
+  PointMap matches;
+  CtbMatchStatistics stats;
+  MatchPointsByCorrelationFromCamera(stats, views.points, camera, a.get(), b.get(), {2, 5, 0.7f}, matches);
+  views.ExpectTrueMatches(stats, matches, 0.75);
+}
+
+// ---- The score of a homography ----
+
+TEST(CorrelationScoreAtPoint, GradesAgreementBetweenZeroAndOne) {
+  TwoViews views;
+  auto a = views.world.RenderGrey(views.first);
+  auto b = views.world.RenderGrey(views.second);
+  const int id = views.WellInside()[5];
+  const CtbVect2<double> p = views.points[id];
+  EXPECT_GT(CorrelationScoreAtPoint(views.truth, a.get(), b.get(), p, 5), 0.9);
+  EXPECT_LT(CorrelationScoreAtPoint(Shift(6, 0) * views.truth, a.get(), b.get(), p, 5), 0.8);
+  EXPECT_NEAR(CorrelationScoreAtPoint(CtbMatrix33(), a.get(), a.get(), p, 5), 1.0, 1e-12);
+
+  // A flat neighbourhood: both variances are floored and the score is one half.
+  Grey8 flat(30, 30);
+  flat.Fill(static_cast<unsigned char>(80));
+  EXPECT_EQ(CorrelationScoreAtPoint(CtbMatrix33(), &flat, &flat, {15, 15}, 5), 0.5);
+  // A sample outside either image gives 0.
+  EXPECT_EQ(CorrelationScoreAtPoint(CtbMatrix33(), a.get(), a.get(), {3, 100}, 5), 0.0);
+  EXPECT_EQ(CorrelationScoreAtPoint(Shift(0, 470), a.get(), a.get(), {100, 5}, 5), 0.0);
+}
+
+TEST(GetPixelAsDouble, ReadsGreyValuesOfEveryLayout) {
+  Grey8 g8(4, 3, true);
+  g8.Row(1)[2] = 200;
+  CtbImageT<CtbGrayT<unsigned short>> g16(4, 3, true);
+  g16.Row(2)[3] = 60000;
+  CtbFloatImage f(4, 3, true);
+  f.Row(0)[0] = -2.5f;
+  CtbImageT<CtbColor> c(4, 3, true);
+  c.Row(1)[1] = CtbColor(100, 50, 10);  // red, green, blue
+  CtbImageT<CtbColor16> c16(4, 3, true);
+  c16.Row(1)[1] = CtbColor16(1000, 2000, 3000);
+  CtbImageT<CtbRGBA> rgba(4, 3, true);
+
+  double v = -1;
+  EXPECT_TRUE(GetPixelAsDouble(&g8, 2, 1, &v));
+  EXPECT_EQ(v, 200);
+  EXPECT_TRUE(GetPixelAsDouble(&g16, 3, 2, &v));
+  EXPECT_EQ(v, 60000);
+  EXPECT_TRUE(GetPixelAsDouble(&f, 0, 0, &v));
+  EXPECT_EQ(v, -2.5);
+  EXPECT_TRUE(GetPixelAsDouble(&c, 1, 1, &v));
+  EXPECT_DOUBLE_EQ(v, 0.299 * 100 + 0.587 * 50 + 0.114 * 10);
+  EXPECT_TRUE(GetPixelAsDouble(&c16, 1, 1, &v));
+  EXPECT_DOUBLE_EQ(v, 0.299 * 1000 + 0.587 * 2000 + 0.114 * 3000);
+  v = -7;
+  EXPECT_TRUE(GetPixelAsDouble(&rgba, 1, 1, &v));
+  EXPECT_EQ(v, -7);
+  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {4, 0}, {0, 3}}) EXPECT_FALSE(GetPixelAsDouble(&g8, x, y, &v));
+}
+
+TEST(ComputeMeanAndVariance, GivesThePopulationVariance) {
+  const double values[] = {1, 2, 3, 4};
+  double mean = 0, variance = 0;
+  ComputeMeanAndVariance(values, values + 4, &mean, &variance);
+  EXPECT_EQ(mean, 2.5);
+  EXPECT_EQ(variance, 1.25);
+}
+
+}  // namespace
