@@ -1,6 +1,5 @@
 #include "geometry/DericheGreyFilter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>

@@ -55,7 +55,7 @@ public:
   // Sharpens `image` in place, band by band, reporting the image width as progress after each
   // band. False when the sink asked to stop (or a band was too large to allocate): the bands
   // written back so far are sharpened and the rest of the image is unchanged. `pixelBudget` -1
-  // means kDefaultPixelBudget pixels per band.
+  // means kDefaultPixelBudget pixels per band. An empty image is finished at once, without reports.
   bool FilterInBands(CtbImageT<P>& image, float alpha, float amount, int pixelBudget = -1);
 
   // The margin of every band, which is also the least number of rows a band has.
