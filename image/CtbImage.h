@@ -9,8 +9,10 @@
 // alignment of the pixel type (4 bytes; 16 bytes and a 16-byte aligned buffer for float).
 //
 // 8, 24 and 32-bit images carry a bitmap description and keep their pixels in a bitmap section of
-// the platform layer, so that views can blit them through GetBitmapHandle. An image may take its
-// buffer and row table from a CtbMemHeap given at construction; the heap must outlive the image.
+// the platform layer, so that views can blit them through GetBitmapHandle; the other types take
+// their buffer from the platform's pixel memory. An image may instead take its buffer and row table
+// from a CtbMemHeap given at construction; the heap must outlive the image. Exhausted process
+// memory throws std::bad_alloc.
 //
 // Sizes are checked: an image whose buffer would exceed kMaxImageBufferBytes (CtbImageLimits.h),
 // or whose heap cannot supply it, is made empty (0 x 0, no pixels), and the operations that return
@@ -40,7 +42,8 @@ public:
   virtual int GetRowBytes() const = 0;
   virtual PixelTypeId GetPixelType() const = 0;
   // The row table (entry 0 the top row). An image without one (over an external buffer) builds
-  // one listing the rows in memory order, from `heap` when given; ReleaseRows frees it again.
+  // one listing the rows in memory order, from `heap` when given; ReleaseRows (or the destructor)
+  // frees it again.
   virtual unsigned char** GetRows(CtbMemHeap* heap = nullptr) = 0;
   virtual void ReleaseRows() = 0;
 
@@ -165,7 +168,7 @@ protected:
   void ReleasePixels();
   // Copies the w x h rectangle at (x, y) of `src` into this image, row by row.
   void CopyRectangle(const CtbImageT& src, int x, int y);
-  // Makes a w x h image from process memory, or null when it cannot be had.
+  // Makes a w x h image (from `heap`, else process memory), or null when it cannot be had.
   static CtbImageT* NewImage(int w, int h, CtbMemHeap* heap = nullptr);
 
   unsigned char* m_bits = nullptr;

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace plat {
@@ -20,19 +22,70 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMappedThreshold = kHugePage;
 
 size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage; }
+
+// The last few large blocks freed are kept mapped for the next request of the same size: images
+// of one size are made and dropped over and over (turned, converted, rendered previews), and
+// clearing a kept block costs far less than faulting in fresh pages.
+struct KeptMapping {
+  uintptr_t start = 0;
+  size_t length = 0;
+};
+constexpr int kKeptMappings = 2;
+constexpr size_t kMaxKeptLength = size_t(128) << 20;
+
+std::mutex& KeptMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+KeptMapping* KeptMappings() {
+  static KeptMapping kept[kKeptMappings];
+  return kept;
+}
+
+uintptr_t TakeKeptMapping(size_t length) {
+  std::lock_guard<std::mutex> lock(KeptMutex());
+  for (int i = 0; i < kKeptMappings; ++i) {
+    KeptMapping& m = KeptMappings()[i];
+    if (m.start && m.length == length) {
+      const uintptr_t start = m.start;
+      m = KeptMapping{};
+      return start;
+    }
+  }
+  return 0;
+}
+
+// Keeps a mapping of a keepable size as the most recent one (the oldest kept one is unmapped to make
+// room); unmaps any other.
+void KeepOrUnmap(uintptr_t start, size_t length) {
+  if (length <= kMaxKeptLength) {
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    KeptMapping* kept = KeptMappings();
+    if (kept[0].start) munmap(reinterpret_cast<void*>(kept[0].start), kept[0].length);
+    for (int i = 0; i + 1 < kKeptMappings; ++i) kept[i] = kept[i + 1];
+    kept[kKeptMappings - 1] = KeptMapping{start, length};
+    return;
+  }
+  munmap(reinterpret_cast<void*>(start), length);
+}
+
+uintptr_t AlignedBlock(uintptr_t start) { return (start + kHugePage) & ~uintptr_t(kHugePage - 1); }
 }  // namespace
 
 void* AllocatePixelMemory(size_t bytes) {
   if (bytes < kMappedThreshold) return std::calloc(bytes ? bytes : 1, 1);
-  // Map one huge page more than needed so that the block can start on a huge-page boundary; the
-  // block's start is the first boundary in the mapping, so the mapping's start can be found again
-  // when freeing from the block address alone (it lies less than one huge page below).
+  // Map one huge page more than needed so that the block can start on a huge-page boundary. The
+  // leading gap holds the mapping's start, so that the block can be unmapped whole.
   const size_t length = MappedLength(bytes);
+  if (const uintptr_t start = TakeKeptMapping(length)) {
+    void* block = reinterpret_cast<void*>(AlignedBlock(start));
+    std::memset(block, 0, bytes);
+    return block;
+  }
   void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
-  const uintptr_t aligned = (start + kHugePage) & ~uintptr_t(kHugePage - 1);
-  // The leading gap holds the mapping's start so that the block can be unmapped whole.
+  const uintptr_t aligned = AlignedBlock(start);
   *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t)) = start;
   madvise(reinterpret_cast<void*>(aligned), length - (aligned - start), MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
@@ -46,7 +99,7 @@ void FreePixelMemory(void* memory, size_t bytes) {
   }
   const uintptr_t aligned = reinterpret_cast<uintptr_t>(memory);
   const uintptr_t start = *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t));
-  munmap(reinterpret_cast<void*>(start), MappedLength(bytes));
+  KeepOrUnmap(start, MappedLength(bytes));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/PlatBitmap.h"
 #include "platform/PlatQuickTime.h"
@@ -18,6 +19,17 @@ TEST(PlatPixelMemory, IsZeroFilledAndLargeBlocksStartOnAHugePage) {
     plat::FreePixelMemory(p, bytes);
   }
   plat::FreePixelMemory(nullptr, 100);
+}
+
+TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
+  const size_t bytes = size_t(5) << 20;
+  for (int round = 0; round < 3; ++round) {
+    auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0) << "round " << round << " at " << i;
+    std::memset(p, 0xEE, bytes);
+    plat::FreePixelMemory(p, bytes);
+  }
 }
 
 TEST(PlatDibSection, HoldsTheDescribedLayoutAndRefusesWhatItCannotHold) {
