@@ -137,7 +137,7 @@ CtbImageLMSGeneric<M>::CtbImageLMSGeneric(int sampleCount_, int threshold_, int 
     : sampleCount(sampleCount_), threshold(double(threshold_)), medianDivisor(medianDivisor_) {}
 
 template <class M>
-bool CtbImageLMSGeneric<M>::Fit(PointMap& first, PointMap& second, bool classify) {
+bool CtbImageLMSGeneric<M>::Fit(const PointMap& first, PointMap& second, bool classify) {
   if (sampleSize > kLargestSampleSize || first.size() < size_t(sampleSize)) return false;
   CollectPairs(first, second);
   table_.sampleSize = sampleSize;

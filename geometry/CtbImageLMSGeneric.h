@@ -53,7 +53,7 @@ class CtbImageLMSGeneric {
   // Fits the model to the pairs of equal ids. True when some sample gave a model with a finite
   // score; the result is then that sample's model. With `classify`, the statistics are set and
   // the ids of the outliers are erased from `second`. On failure nothing changes.
-  bool Fit(PointMap& first, PointMap& second, bool classify);
+  bool Fit(const PointMap& first, PointMap& second, bool classify);
 
   int sampleSize = 0;       // pairs per sample
   int sampleCount;          // samples to draw
