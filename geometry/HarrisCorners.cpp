@@ -1,0 +1,406 @@
+#include "geometry/HarrisCorners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "geometry/DericheGreyFilter.h"
+
+namespace {
+
+// Tiles of the response computation and the margin each one leaves to its filters.
+constexpr int kTileSize = 512;
+constexpr int kTileMargin = 11;
+constexpr int kTileStep = kTileSize - 2 * kTileMargin;  // 490: neighbouring tiles share 22 pixels
+constexpr int kSmallestTile = 2 * kTileMargin;
+// Scale of every derivative and smoothing filter of the response.
+constexpr double kFilterAlpha = 1.0;
+// Harris's k, held in single precision.
+constexpr float kHarrisK = 0.04f;
+// Interpolation and proportional steps of the radius search.
+constexpr int kMaxSearchSteps = 10;
+// Corners per pixel assumed by the first radius guess, in single precision.
+constexpr float kDensityFactor = 0.01f;
+
+using ResponseImagePtr = std::unique_ptr<HarrisResponseImage>;
+
+ResponseImagePtr NewResponse(int width, int height, bool clear) {
+  auto image = std::make_unique<HarrisResponseImage>(width, height, clear);
+  if (image->GetWidth() != width || image->GetHeight() != height) return nullptr;
+  return image;
+}
+
+template <class Tile>
+void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
+  const int w = tile.GetWidth(), h = tile.GetHeight();
+  if (response.GetWidth() != w || response.GetHeight() != h || w == 0 || h == 0) return;
+  ResponseImagePtr gx = NewResponse(w, h, false), gy = NewResponse(w, h, false);
+  ResponseImagePtr pxx = NewResponse(w, h, false), pyy = NewResponse(w, h, false);
+  ResponseImagePtr pxy = NewResponse(w, h, false);
+  if (!gx || !gy || !pxx || !pyy || !pxy) return;
+
+  // Smoothed derivatives: the derivative along one direction, smoothing along the other.
+  DericheFilterGrey(tile, 1, 0, *gx, kFilterAlpha);
+  DericheFilterGrey(*gx, 0, 1, *gx, kFilterAlpha);
+  DericheFilterGrey(tile, 0, 0, *gy, kFilterAlpha);
+  DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha);
+
+  // The tensor's products, kept as floats.
+  for (int y = 0; y < h; ++y) {
+    const CtbGrayT<float>* ix = gx->Row(y);
+    const CtbGrayT<float>* iy = gy->Row(y);
+    CtbGrayT<float>* xx = pxx->Row(y);
+    CtbGrayT<float>* yy = pyy->Row(y);
+    CtbGrayT<float>* xy = pxy->Row(y);
+    for (int x = 0; x < w; ++x) {
+      const float a = ix[x], b = iy[x];
+      xy[x] = a * b;
+      xx[x] = a * a;
+      yy[x] = b * b;
+    }
+  }
+  // Each product smoothed along its rows into an image whose content is no longer needed, then
+  // down the columns in place: Sxx lands in gx, Syy in gy, Sxy in pxx.
+  HarrisResponseImage& sxx = *gx;
+  HarrisResponseImage& syy = *gy;
+  HarrisResponseImage& sxy = *pxx;
+  DericheFilterGrey(*pxx, 0, 0, sxx, kFilterAlpha);
+  DericheFilterGrey(sxx, 0, 1, sxx, kFilterAlpha);
+  DericheFilterGrey(*pyy, 0, 0, syy, kFilterAlpha);
+  DericheFilterGrey(syy, 0, 1, syy, kFilterAlpha);
+  DericheFilterGrey(*pxy, 0, 0, sxy, kFilterAlpha);
+  DericheFilterGrey(sxy, 0, 1, sxy, kFilterAlpha);
+
+  const double k = kHarrisK;
+  for (int y = 0; y < h; ++y) {
+    const CtbGrayT<float>* a = sxx.Row(y);
+    const CtbGrayT<float>* b = syy.Row(y);
+    const CtbGrayT<float>* c = sxy.Row(y);
+    CtbGrayT<float>* out = response.Row(y);
+    for (int x = 0; x < w; ++x) {
+      const double xx = a[x], yy = b[x], xy = c[x];
+      const double trace = xx + yy;
+      out[x] = float(xx * yy - xy * xy - k * trace * trace);
+    }
+  }
+}
+
+// The suppression of CollectHarrisMaxima, with scratch space that survives from one radius to the
+// next during a search.
+class MaximaFinder {
+ public:
+  explicit MaximaFinder(const HarrisResponseImage& response)
+      : m_response(response), m_width(response.GetWidth()), m_height(response.GetHeight()) {}
+
+  // Calls emit(x, y) for every maximum in raster order.
+  template <class Emit>
+  void Find(double threshold, int radius, Emit emit);
+
+ private:
+  // M(x, y) = max(0, R(x - r + 1 .. x + r, y)) for x from r to W - r - 1; other columns unset.
+  void ComputeHorizontalMaxima(int radius);
+
+  const HarrisResponseImage& m_response;
+  int m_width;
+  int m_height;
+  std::vector<float> m_maxima;    // M, W x H, row by row
+  std::vector<float> m_clamped;   // one row of max(0, R)
+  std::vector<int> m_window;      // a monotone queue of column indexes
+};
+
+void MaximaFinder::ComputeHorizontalMaxima(int radius) {
+  const size_t w = size_t(m_width);
+  m_maxima.resize(w * size_t(m_height));
+  m_clamped.resize(w);
+  m_window.resize(w);
+  const int length = 2 * radius;
+  for (int y = 0; y < m_height; ++y) {
+    const CtbGrayT<float>* row = m_response.Row(y);
+    float* maxima = m_maxima.data() + size_t(y) * w;
+    if (radius == 0) {
+      // An empty span: only the 0 of the maximum remains.
+      std::fill(maxima, maxima + w, 0.0f);
+      continue;
+    }
+    for (int x = 0; x < m_width; ++x) m_clamped[x] = std::max(0.0f, float(row[x]));
+    // Sliding maximum over the spans [s, s + 2r - 1], s = 1 .. W - 2r, kept as a queue of columns
+    // whose values decrease from head to tail.
+    int head = 0, tail = 0;
+    for (int j = 1; j < m_width; ++j) {
+      const float v = m_clamped[j];
+      while (tail > head && m_clamped[m_window[tail - 1]] <= v) --tail;
+      m_window[tail++] = j;
+      const int start = j - length + 1;
+      if (start < 1) continue;
+      while (m_window[head] < start) ++head;
+      maxima[start + radius - 1] = m_clamped[m_window[head]];
+    }
+  }
+}
+
+template <class Emit>
+void MaximaFinder::Find(double threshold, int radius, Emit emit) {
+  if (radius < 0) radius = 0;
+  if (2 * int64_t(radius) + 1 > m_width || 2 * int64_t(radius) + 1 > m_height) return;
+  ComputeHorizontalMaxima(radius);
+  const size_t w = size_t(m_width);
+  for (int y = radius; y <= m_height - radius - 1; ++y) {
+    const CtbGrayT<float>* row = m_response.Row(y);
+    const float* ownMaxima = m_maxima.data() + size_t(y) * w;
+    for (int x = radius; x <= m_width - radius - 1; ++x) {
+      const float v = row[x];
+      // The pixel's own row is part of the vertical span: most pixels fail there.
+      if (!(double(v) > threshold) || !(v >= ownMaxima[x])) continue;
+      bool isMaximum = true;
+      for (int yy = y - radius; yy <= y + radius && isMaximum; ++yy)
+        isMaximum = v >= m_maxima[size_t(yy) * w + size_t(x)];
+      if (isMaximum) emit(x, y);
+    }
+  }
+}
+
+// The corner at (x, y) with its position refined by one Newton step on the quadratic fitted to the
+// 3 x 3 responses around it; an offset of a pixel or more is not taken.
+CornerRecord SubPixelCorner(const HarrisResponseImage& response, int x, int y) {
+  const double centre = response.Row(y)[x];
+  CornerRecord record{double(x), double(y), centre};
+  if (x < 1 || y < 1 || x > response.GetWidth() - 2 || y > response.GetHeight() - 2) return record;
+  auto R = [&](int dx, int dy) -> double { return response.Row(y + dy)[x + dx]; };
+  const double gx = (2 * (R(1, 0) - R(-1, 0)) + (R(1, -1) - R(-1, -1)) + (R(1, 1) - R(-1, 1))) / 8;
+  const double gy = (2 * (R(0, 1) - R(0, -1)) + (R(1, 1) - R(1, -1)) + (R(-1, 1) - R(-1, -1))) / 8;
+  const double hxx = (2 * (2 * R(0, 0) - R(-1, 0) - R(1, 0)) + (2 * R(0, -1) - R(-1, -1) - R(1, -1)) +
+                      (2 * R(0, 1) - R(-1, 1) - R(1, 1))) /
+                     8;
+  const double hyy = (2 * (2 * R(0, 0) - R(0, -1) - R(0, 1)) + (2 * R(-1, 0) - R(-1, -1) - R(-1, 1)) +
+                      (2 * R(1, 0) - R(1, -1) - R(1, 1))) /
+                     8;
+  const double hxy = (R(-1, 1) + R(1, -1) - R(-1, -1) - R(1, 1)) / 8;
+  const double f = hxx * hyy - hxy * hxy;
+  const double nx = (hyy * gx - hxy * gy) / 2;
+  const double ny = (hxx * gy - hxy * gx) / 2;
+  if (std::fabs(nx) < std::fabs(f)) record.x += nx / f;
+  if (std::fabs(ny) < std::fabs(f)) record.y += ny / f;
+  return record;
+}
+
+void CollectMaxima(MaximaFinder& finder, const HarrisResponseImage& response, CornerMap* corners,
+                   double threshold, int radius, int& nextId, bool integerPositions) {
+  finder.Find(threshold, radius, [&](int x, int y) {
+    if (corners != nullptr) {
+      (*corners)[nextId] = integerPositions ? CornerRecord{double(x), double(y), double(response.Row(y)[x])}
+                                            : SubPixelCorner(response, x, y);
+    }
+    ++nextId;
+  });
+}
+
+// |trunc(100 c / T) - 100|: how far a count is from the target, in whole percent.
+int64_t CountDeviation(int64_t count, int target) { return std::llabs(100 * count / target - 100); }
+
+// The radius search's counts, each radius counted once.
+class RadiusCounter {
+ public:
+  RadiusCounter(const HarrisResponseImage& response, double threshold)
+      : m_response(response), m_finder(response), m_threshold(threshold) {}
+
+  int Count(int radius) {
+    const auto found = m_counts.find(radius);
+    if (found != m_counts.end()) return found->second;
+    int count = 0;
+    CollectMaxima(m_finder, m_response, nullptr, m_threshold, radius, count, true);
+    m_counts[radius] = count;
+    return count;
+  }
+
+ private:
+  const HarrisResponseImage& m_response;
+  MaximaFinder m_finder;
+  double m_threshold;
+  std::map<int, int> m_counts;
+};
+
+// trunc(value + 0.5) as a radius; values that cannot be a radius (not a number, or far beyond any
+// image) are left to the caller's fallback.
+bool RoundedRadius(double value, int& radius) {
+  constexpr double kLargestRadius = 1 << 30;
+  const double rounded = std::trunc(value + 0.5);
+  if (!(rounded >= -kLargestRadius && rounded <= kLargestRadius)) return false;
+  radius = int(rounded);
+  return true;
+}
+
+}  // namespace
+
+CtbImage* CropAsGrey(const CtbImage& image, int x, int y, int width, int height) {
+  const PixelTypeId type = image.GetPixelType();
+  if (type == kPixelGray8 || type == kPixelGray16) return image.Crop(x, y, width, height, nullptr);
+  if (type != kPixelColor && type != kPixelRGBA && type != kPixelColor16 && type != kPixelRGBA16) return nullptr;
+  std::unique_ptr<CtbImage> crop(image.Crop(x, y, width, height, nullptr));
+  if (!crop) return nullptr;
+  if (type == kPixelColor || type == kPixelRGBA) return new HarrisGreyImage8(*crop);
+  return new HarrisGreyImage16(*crop);
+}
+
+void ComputeHarrisResponse(const HarrisGreyImage8& tile, HarrisResponseImage& response) {
+  ComputeResponseOfTile(tile, response);
+}
+
+void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& response) {
+  ComputeResponseOfTile(tile, response);
+}
+
+HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+  const int width = image.GetWidth(), height = image.GetHeight();
+  ResponseImagePtr response = NewResponse(width, height, true);
+  if (!response) return nullptr;
+  for (int ty = 0; ty < height; ty += kTileStep) {
+    const int h = std::min(kTileSize, height - ty);
+    if (h < kSmallestTile) break;
+    for (int tx = 0; tx < width; tx += kTileStep) {
+      const int w = std::min(kTileSize, width - tx);
+      if (w < kSmallestTile) break;
+      std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
+      if (!tile || tile->GetWidth() != w || tile->GetHeight() != h) continue;
+      ResponseImagePtr tileResponse = NewResponse(w, h, false);
+      if (!tileResponse) continue;
+      if (tile->GetPixelType() == kPixelGray8)
+        ComputeHarrisResponse(static_cast<const HarrisGreyImage8&>(*tile), *tileResponse);
+      else
+        ComputeHarrisResponse(static_cast<const HarrisGreyImage16&>(*tile), *tileResponse);
+      for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
+        const CtbGrayT<float>* in = tileResponse->Row(y);
+        std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+      }
+    }
+  }
+  return response.release();
+}
+
+void CollectHarrisMaxima(const HarrisResponseImage& response, CornerMap* corners, double threshold, int radius,
+                         int& nextId, bool integerPositions) {
+  MaximaFinder finder(response);
+  CollectMaxima(finder, response, corners, threshold, radius, nextId, integerPositions);
+}
+
+bool FindSuppressionRadius(const HarrisResponseImage& response, int target, int tolerancePercent, int minCount,
+                           int maxCount, int& radius, bool zeroThreshold) {
+  // A target below one corner has no meaning as a divisor; ask for one corner instead.
+  target = std::max(target, 1);
+  RadiusCounter counter(response, zeroThreshold ? 0.0 : 1.0);
+  auto acceptable = [&](int count) {
+    return CountDeviation(count, target) <= tolerancePercent && count > minCount;
+  };
+  // The proportional step: the radius scaled by how far the count is from the target.
+  auto proportionalStep = [&](int r, int c) {
+    int next = r;
+    RoundedRadius(double(int64_t(r) * c) / target, next);
+    return next;
+  };
+
+  // 1. The first guess spreads the target evenly over the image.
+  int r = radius;
+  if (r < 1) {
+    const int64_t area = int64_t(response.GetWidth()) * response.GetHeight();
+    const float perCorner = float(area / target) * kDensityFactor;
+    RoundedRadius(double(perCorner), r);
+  }
+  r = std::max(r, 1);
+
+  // 2.
+  int c = counter.Count(r);
+  if (acceptable(c)) {
+    radius = r;
+    return true;
+  }
+
+  // 3. Proportional steps until the count crosses the target.
+  int lo = r, hi = r;
+  if (c > target) {
+    for (int step = 0; step < kMaxSearchSteps && c > target; ++step) {
+      lo = r;
+      const int next = proportionalStep(r, c);
+      if (next == r) break;
+      const int nextCount = counter.Count(next);
+      if (acceptable(nextCount)) {
+        radius = next;
+        return true;
+      }
+      r = next;
+      c = nextCount;
+    }
+    hi = r;
+  } else {
+    for (int step = 0; step < kMaxSearchSteps && c < target; ++step) {
+      hi = r;
+      const int next = proportionalStep(r, c);
+      if (next == r) break;
+      const int nextCount = counter.Count(next);
+      if (acceptable(nextCount)) {
+        radius = next;
+        return true;
+      }
+      r = next;
+      c = nextCount;
+    }
+    lo = r;
+  }
+
+  // 4. Interpolation between the bracketing radii. lo has the larger count; the weights follow the
+  // original rule, hi by (T - ch) and lo by (cl - T).
+  for (int step = 0; step < kMaxSearchSteps && lo + 1 < hi; ++step) {
+    const int cl = counter.Count(lo), ch = counter.Count(hi);
+    int next = (lo + hi) / 2;
+    if (cl != ch) {
+      const float e = float(int64_t(target - ch) * hi + int64_t(cl - target) * lo);
+      if (RoundedRadius(double(e / float(cl - ch)), next) && next < 0) next = 1;
+    }
+    if (next == lo || next == hi) next = (lo + hi) / 2;
+    const int nextCount = counter.Count(next);
+    if (acceptable(nextCount)) {
+      radius = next;
+      return true;
+    }
+    if (nextCount >= target)
+      lo = next;
+    else
+      hi = next;
+  }
+
+  // 5. The better of the two bracketing radii.
+  const int cl = counter.Count(lo), ch = counter.Count(hi);
+  const int64_t dl = CountDeviation(cl, target), dh = CountDeviation(ch, target);
+  int choice = lo;
+  if ((dh < dl && ch > minCount) || cl > maxCount) choice = hi;
+  radius = choice;
+  return (choice == hi ? dh : dl) <= tolerancePercent;
+}
+
+void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
+                            int minCount, int maxCount, CornerMap& points, CornerMap& finePoints, int& nextId,
+                            bool integerPositions) {
+  ResponseImagePtr response(ComputeHarrisResponseImage(image));
+  if (!response) return;
+  int r = 0;
+  FindSuppressionRadius(*response, targetCount, tolerancePercent, minCount, maxCount, r, false);
+  MaximaFinder finder(*response);
+  CollectMaxima(finder, *response, &points, 1.0, r, nextId, integerPositions);
+  const int64_t divisor = std::max(targetCount, 1);
+  const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
+  const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
+  FindSuppressionRadius(*response, fineTargetCount, tolerancePercent, fineMin, fineMax, r, false);
+  CollectMaxima(finder, *response, &finePoints, 1.0, r, nextId, integerPositions);
+}
+
+void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePercent, int minCount,
+                         int maxCount, int& radius, CornerMap& corners, int& nextId, bool integerPositions,
+                         bool zeroThreshold) {
+  ResponseImagePtr response(ComputeHarrisResponseImage(image));
+  if (!response) return;
+  if (tolerancePercent >= 0)
+    FindSuppressionRadius(*response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
+  CollectHarrisMaxima(*response, &corners, zeroThreshold ? 0.0 : 1.0, radius, nextId, integerPositions);
+}
