@@ -100,6 +100,20 @@ TEST(SyntheticScene, ViewsShowTheSameTextureAtCorrespondingPixels) {
   EXPECT_LT(large, compared / 50);
 }
 
+TEST(SyntheticScene, ResizedViewsKeepTheirCentreOnTheAxis) {
+  SceneCamera c = Turned(12, 4, 0, 0);
+  c.WithSize(3000, 2000);
+  EXPECT_EQ(c.cx, 1499.5);
+  EXPECT_EQ(c.cy, 999.5);
+  const double axis[3] = {std::sin(testsupport::DegreesToRadians(12)) * std::cos(testsupport::DegreesToRadians(4)),
+                          -std::sin(testsupport::DegreesToRadians(4)),
+                          std::cos(testsupport::DegreesToRadians(12)) * std::cos(testsupport::DegreesToRadians(4))};
+  CtbVect2<double> p;
+  ASSERT_TRUE(c.PixelOfDirection(axis, p));
+  EXPECT_NEAR(p.x, 1499.5, 1e-9);
+  EXPECT_NEAR(p.y, 999.5, 1e-9);
+}
+
 TEST(SyntheticScene, CornerPairsCarryTheirOutliers) {
   const SceneCamera first = Turned(0, 0, 0, 0), second = Turned(20, 0, 0, 0);
   const testsupport::CornerPairs pairs = testsupport::MakeCornerPairs(first, second, 50, 0.3, 4);

@@ -80,12 +80,21 @@ struct SceneCamera {
   int height = 480;
   double focal = 700;  // pixels
   double aspect = 1;   // vertical focal / horizontal focal
-  double cx = 319.5;   // principal point, pixels
+  double cx = 319.5;   // principal point, pixels: the centre of the default size (see WithSize)
   double cy = 239.5;
   double pan = 0;      // degrees
   double tilt = 0;     // degrees
   double roll = 0;     // degrees
   double k = 0;        // radial distortion
+
+  // Another image size, with the principal point moved to its centre.
+  SceneCamera& WithSize(int w, int h) {
+    width = w;
+    height = h;
+    cx = (w - 1) / 2.0;
+    cy = (h - 1) / 2.0;
+    return *this;
+  }
 
   // World to camera axes.
   SceneMatrix Rotation() const {
@@ -101,12 +110,14 @@ struct SceneCamera {
     return {{1 / focal, 0, -cx / focal, 0, 1 / fy, -cy / fy, 0, 0, 1}};
   }
 
-  // The unit world direction shown at an image position.
-  void DirectionOfPixel(double x, double y, double out[3]) const {
+  // The unit world direction shown at an image position. Loops over many pixels pass the camera
+  // to world rotation (Rotation().Transpose()) once instead of having it rebuilt for every pixel.
+  void DirectionOfPixel(double x, double y, double out[3], const SceneMatrix* cameraToWorld = nullptr) const {
     const double dx = (x - cx) / focal, dy = (y - cy) / (focal * aspect);
     const double s = 1 + k * (dx * dx + dy * dy);
     const double camera[3] = {s * dx, s * dy, 1};
-    Rotation().Transpose().Apply(camera, out);
+    if (cameraToWorld) cameraToWorld->Apply(camera, out);
+    else Rotation().Transpose().Apply(camera, out);
     const double len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     for (int i = 0; i < 3; ++i) out[i] /= len;
   }
@@ -213,11 +224,12 @@ class SyntheticWorld {
   // An 8-bit grey view (values 25 to 230).
   std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const {
     auto image = std::make_unique<CtbImageT<CtbGrayT<unsigned char>>>(camera.width, camera.height);
+    const SceneMatrix toWorld = camera.Rotation().Transpose();
     for (int y = 0; y < camera.height; ++y) {
       auto* row = image->Row(y);
       for (int x = 0; x < camera.width; ++x) {
         double d[3];
-        camera.DirectionOfPixel(x, y, d);
+        camera.DirectionOfPixel(x, y, d, &toWorld);
         row[x] = ToByte(Value(d, 0));
       }
     }
@@ -228,11 +240,12 @@ class SyntheticWorld {
   // textures of their own.
   std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const {
     auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
+    const SceneMatrix toWorld = camera.Rotation().Transpose();
     for (int y = 0; y < camera.height; ++y) {
       auto* row = image->Row(y);
       for (int x = 0; x < camera.width; ++x) {
         double d[3];
-        camera.DirectionOfPixel(x, y, d);
+        camera.DirectionOfPixel(x, y, d, &toWorld);
         row[x] = CtbColor(ToByte(Value(d, 1)), ToByte(Value(d, 0)), ToByte(Value(d, 2)));
       }
     }
