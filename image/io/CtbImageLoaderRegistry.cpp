@@ -4,7 +4,9 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbBmpLoader.h"
+#include "image/io/CtbIffLoader.h"
 #include "image/io/CtbJpegLoader.h"
+#include "image/io/CtbPicLoader.h"
 #include "image/io/CtbPngLoader.h"
 #include "image/io/CtbPnmLoader.h"
 #include "image/io/CtbQtLoader.h"
@@ -46,6 +48,8 @@ CtbImage* CptbLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
 }
 
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
+  m_loaders[kPlacePic] = std::make_unique<PICTLoader>();
+  m_loaders[kPlaceIff] = std::make_unique<TDILoader>();
   m_loaders[kPlacePnm] = std::make_unique<PNMLoader>();
   m_loaders[kPlaceBmp] = std::make_unique<BMPLoader>();
   m_loaders[kPlaceTiff] = std::make_unique<TIFFLoader>();

@@ -5,8 +5,10 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbBmpLoader.h"
+#include "image/io/CtbIffLoader.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegLoader.h"
+#include "image/io/CtbPicLoader.h"
 #include "image/io/CtbPngLoader.h"
 #include "image/io/CtbPnmLoader.h"
 #include "image/io/CtbQtLoader.h"
@@ -31,8 +33,10 @@ std::unique_ptr<CtbImage> LoadRegion(const std::string& path, int x, int y, int 
 TEST(LoaderRegistry, ProbeOrderKeepsAPlaceForEveryFormat) {
   CtbImageLoaderRegistry registry;
   ASSERT_EQ(CtbImageLoaderRegistry::kLoaderPlaces, 11);
-  // SGI, PIC, IFF, Cineon and TGA have their places; their loaders come later.
-  for (int place : {0, 1, 2, 5, 9}) EXPECT_EQ(registry.LoaderAt(place), nullptr) << place;
+  // SGI, Cineon and TGA have their places; their loaders come later.
+  for (int place : {0, 5, 9}) EXPECT_EQ(registry.LoaderAt(place), nullptr) << place;
+  EXPECT_TRUE(dynamic_cast<PICTLoader*>(registry.LoaderAt(1)));
+  EXPECT_TRUE(dynamic_cast<TDILoader*>(registry.LoaderAt(2)));
   EXPECT_TRUE(dynamic_cast<PNMLoader*>(registry.LoaderAt(3)));
   EXPECT_TRUE(dynamic_cast<BMPLoader*>(registry.LoaderAt(4)));
   EXPECT_TRUE(dynamic_cast<TIFFLoader*>(registry.LoaderAt(6)));
