@@ -39,9 +39,8 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
   const int w = tile.GetWidth(), h = tile.GetHeight();
   if (response.GetWidth() != w || response.GetHeight() != h || w == 0 || h == 0) return;
   ResponseImagePtr gx = NewResponse(w, h, false), gy = NewResponse(w, h, false);
-  ResponseImagePtr pxx = NewResponse(w, h, false), pyy = NewResponse(w, h, false);
-  ResponseImagePtr pxy = NewResponse(w, h, false);
-  if (!gx || !gy || !pxx || !pyy || !pxy) return;
+  ResponseImagePtr gxy = NewResponse(w, h, false);
+  if (!gx || !gy || !gxy) return;
 
   // Smoothed derivatives: the derivative along one direction, smoothing along the other.
   DericheFilterGrey(tile, 1, 0, *gx, kFilterAlpha);
@@ -49,42 +48,36 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
   DericheFilterGrey(tile, 0, 0, *gy, kFilterAlpha);
   DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha);
 
-  // The tensor's products, kept as floats.
+  // The tensor's products, kept as floats; each replaces what it was made from.
   for (int y = 0; y < h; ++y) {
-    const CtbGrayT<float>* ix = gx->Row(y);
-    const CtbGrayT<float>* iy = gy->Row(y);
-    CtbGrayT<float>* xx = pxx->Row(y);
-    CtbGrayT<float>* yy = pyy->Row(y);
-    CtbGrayT<float>* xy = pxy->Row(y);
+    CtbGrayT<float>* xx = gx->Row(y);
+    CtbGrayT<float>* yy = gy->Row(y);
+    CtbGrayT<float>* xy = gxy->Row(y);
     for (int x = 0; x < w; ++x) {
-      const float a = ix[x], b = iy[x];
+      const float a = xx[x], b = yy[x];
       xy[x] = a * b;
       xx[x] = a * a;
       yy[x] = b * b;
     }
   }
-  // Each product smoothed along its rows into an image whose content is no longer needed, then
-  // down the columns in place: Sxx lands in gx, Syy in gy, Sxy in pxx.
-  HarrisResponseImage& sxx = *gx;
-  HarrisResponseImage& syy = *gy;
-  HarrisResponseImage& sxy = *pxx;
-  DericheFilterGrey(*pxx, 0, 0, sxx, kFilterAlpha);
-  DericheFilterGrey(sxx, 0, 1, sxx, kFilterAlpha);
-  DericheFilterGrey(*pyy, 0, 0, syy, kFilterAlpha);
-  DericheFilterGrey(syy, 0, 1, syy, kFilterAlpha);
-  DericheFilterGrey(*pxy, 0, 0, sxy, kFilterAlpha);
-  DericheFilterGrey(sxy, 0, 1, sxy, kFilterAlpha);
+  // Each product smoothed along its rows, then down its columns. The filters keep every line
+  // apart from the image until it is complete, so filtering in place gives what a fresh
+  // destination would.
+  for (HarrisResponseImage* product : {gx.get(), gy.get(), gxy.get()}) {
+    DericheFilterGrey(*product, 0, 0, *product, kFilterAlpha);
+    DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha);
+  }
 
   const double k = kHarrisK;
   for (int y = 0; y < h; ++y) {
-    const CtbGrayT<float>* a = sxx.Row(y);
-    const CtbGrayT<float>* b = syy.Row(y);
-    const CtbGrayT<float>* c = sxy.Row(y);
+    const CtbGrayT<float>* a = gx->Row(y);
+    const CtbGrayT<float>* b = gy->Row(y);
+    const CtbGrayT<float>* c = gxy->Row(y);
     CtbGrayT<float>* out = response.Row(y);
     for (int x = 0; x < w; ++x) {
-      const double xx = a[x], yy = b[x], xy = c[x];
-      const double trace = xx + yy;
-      out[x] = float(xx * yy - xy * xy - k * trace * trace);
+      const double sxx = a[x], syy = b[x], sxy = c[x];
+      const double trace = sxx + syy;
+      out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
     }
   }
 }
@@ -107,17 +100,19 @@ class MaximaFinder {
   const HarrisResponseImage& m_response;
   int m_width;
   int m_height;
-  std::vector<float> m_maxima;    // M, W x H, row by row
-  std::vector<float> m_clamped;   // one row of max(0, R)
-  std::vector<int> m_window;      // a monotone queue of column indexes
+  std::vector<float> m_maxima;           // M, W x H, row by row
+  std::vector<float> m_blockMaxima;      // one row: running maxima from each block's start
+  std::vector<float> m_blockMaximaBack;  // and from each block's end
 };
 
 void MaximaFinder::ComputeHorizontalMaxima(int radius) {
   const size_t w = size_t(m_width);
   m_maxima.resize(w * size_t(m_height));
-  m_clamped.resize(w);
-  m_window.resize(w);
+  m_blockMaxima.resize(w);
+  m_blockMaximaBack.resize(w);
   const int length = 2 * radius;
+  float* forward = m_blockMaxima.data();
+  float* backward = m_blockMaximaBack.data();
   for (int y = 0; y < m_height; ++y) {
     const CtbGrayT<float>* row = m_response.Row(y);
     float* maxima = m_maxima.data() + size_t(y) * w;
@@ -126,19 +121,18 @@ void MaximaFinder::ComputeHorizontalMaxima(int radius) {
       std::fill(maxima, maxima + w, 0.0f);
       continue;
     }
-    for (int x = 0; x < m_width; ++x) m_clamped[x] = std::max(0.0f, float(row[x]));
-    // Sliding maximum over the spans [s, s + 2r - 1], s = 1 .. W - 2r, kept as a queue of columns
-    // whose values decrease from head to tail.
-    int head = 0, tail = 0;
-    for (int j = 1; j < m_width; ++j) {
-      const float v = m_clamped[j];
-      while (tail > head && m_clamped[m_window[tail - 1]] <= v) --tail;
-      m_window[tail++] = j;
-      const int start = j - length + 1;
-      if (start < 1) continue;
-      while (m_window[head] < start) ++head;
-      maxima[start + radius - 1] = m_clamped[m_window[head]];
+    // The spans [s, s + 2r - 1], s = 1 .. W - 2r, by van Herk's method: columns from 1 on fall in
+    // blocks of 2r; within each block, running maxima from its start (forward) and from its end
+    // (backward). A span covers the end of one block and the start of the next.
+    for (int blockStart = 1; blockStart < m_width; blockStart += length) {
+      const int blockEnd = std::min(blockStart + length, m_width);
+      float running = 0.0f;
+      for (int j = blockStart; j < blockEnd; ++j) forward[j] = running = std::max(running, float(row[j]));
+      running = 0.0f;
+      for (int j = blockEnd - 1; j >= blockStart; --j) backward[j] = running = std::max(running, float(row[j]));
     }
+    for (int start = 1; start <= m_width - length; ++start)
+      maxima[start + radius - 1] = std::max(backward[start], forward[start + length - 1]);
   }
 }
 
@@ -204,8 +198,8 @@ int64_t CountDeviation(int64_t count, int target) { return std::llabs(100 * coun
 // The radius search's counts, each radius counted once.
 class RadiusCounter {
  public:
-  RadiusCounter(const HarrisResponseImage& response, double threshold)
-      : m_response(response), m_finder(response), m_threshold(threshold) {}
+  RadiusCounter(MaximaFinder& finder, const HarrisResponseImage& response, double threshold)
+      : m_response(response), m_finder(finder), m_threshold(threshold) {}
 
   int Count(int radius) {
     const auto found = m_counts.find(radius);
@@ -218,7 +212,7 @@ class RadiusCounter {
 
  private:
   const HarrisResponseImage& m_response;
-  MaximaFinder m_finder;
+  MaximaFinder& m_finder;
   double m_threshold;
   std::map<int, int> m_counts;
 };
@@ -233,64 +227,16 @@ bool RoundedRadius(double value, int& radius) {
   return true;
 }
 
-}  // namespace
-
-CtbImage* CropAsGrey(const CtbImage& image, int x, int y, int width, int height) {
-  const PixelTypeId type = image.GetPixelType();
-  if (type == kPixelGray8 || type == kPixelGray16) return image.Crop(x, y, width, height, nullptr);
-  if (type != kPixelColor && type != kPixelRGBA && type != kPixelColor16 && type != kPixelRGBA16) return nullptr;
-  std::unique_ptr<CtbImage> crop(image.Crop(x, y, width, height, nullptr));
-  if (!crop) return nullptr;
-  if (type == kPixelColor || type == kPixelRGBA) return new HarrisGreyImage8(*crop);
-  return new HarrisGreyImage16(*crop);
-}
-
-void ComputeHarrisResponse(const HarrisGreyImage8& tile, HarrisResponseImage& response) {
-  ComputeResponseOfTile(tile, response);
-}
-
-void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& response) {
-  ComputeResponseOfTile(tile, response);
-}
-
-HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
-  const int width = image.GetWidth(), height = image.GetHeight();
-  ResponseImagePtr response = NewResponse(width, height, true);
-  if (!response) return nullptr;
-  for (int ty = 0; ty < height; ty += kTileStep) {
-    const int h = std::min(kTileSize, height - ty);
-    if (h < kSmallestTile) break;
-    for (int tx = 0; tx < width; tx += kTileStep) {
-      const int w = std::min(kTileSize, width - tx);
-      if (w < kSmallestTile) break;
-      std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
-      if (!tile || tile->GetWidth() != w || tile->GetHeight() != h) continue;
-      ResponseImagePtr tileResponse = NewResponse(w, h, false);
-      if (!tileResponse) continue;
-      if (tile->GetPixelType() == kPixelGray8)
-        ComputeHarrisResponse(static_cast<const HarrisGreyImage8&>(*tile), *tileResponse);
-      else
-        ComputeHarrisResponse(static_cast<const HarrisGreyImage16&>(*tile), *tileResponse);
-      for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
-        const CtbGrayT<float>* in = tileResponse->Row(y);
-        std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
-      }
-    }
-  }
-  return response.release();
-}
-
-void CollectHarrisMaxima(const HarrisResponseImage& response, CornerMap* corners, double threshold, int radius,
-                         int& nextId, bool integerPositions) {
-  MaximaFinder finder(response);
-  CollectMaxima(finder, response, corners, threshold, radius, nextId, integerPositions);
-}
-
-bool FindSuppressionRadius(const HarrisResponseImage& response, int target, int tolerancePercent, int minCount,
-                           int maxCount, int& radius, bool zeroThreshold) {
+// The radius search. A count c is acceptable when |trunc(100 c / T) - 100| <= tolerance and c exceeds
+// minCount. From a first guess (the given radius, or one that spreads T corners evenly over the
+// image), proportional steps r c / T move towards the target until the count crosses it (at most 10);
+// then up to 10 interpolation steps narrow the bracket [lo, hi], lo having more corners than wanted
+// and hi fewer. Without an acceptable count, the nearer of the two bracketing radii is left.
+bool SearchRadius(MaximaFinder& finder, const HarrisResponseImage& response, int target, int tolerancePercent,
+                  int minCount, int maxCount, int& radius, bool zeroThreshold) {
   // A target below one corner has no meaning as a divisor; ask for one corner instead.
   target = std::max(target, 1);
-  RadiusCounter counter(response, zeroThreshold ? 0.0 : 1.0);
+  RadiusCounter counter(finder, response, zeroThreshold ? 0.0 : 1.0);
   auto acceptable = [&](int count) {
     return CountDeviation(count, target) <= tolerancePercent && count > minCount;
   };
@@ -379,19 +325,78 @@ bool FindSuppressionRadius(const HarrisResponseImage& response, int target, int 
   return (choice == hi ? dh : dl) <= tolerancePercent;
 }
 
+}  // namespace
+
+CtbImage* CropAsGrey(const CtbImage& image, int x, int y, int width, int height) {
+  const PixelTypeId type = image.GetPixelType();
+  if (type == kPixelGray8 || type == kPixelGray16) return image.Crop(x, y, width, height, nullptr);
+  if (type != kPixelColor && type != kPixelRGBA && type != kPixelColor16 && type != kPixelRGBA16) return nullptr;
+  std::unique_ptr<CtbImage> crop(image.Crop(x, y, width, height, nullptr));
+  if (!crop) return nullptr;
+  if (type == kPixelColor || type == kPixelRGBA) return new HarrisGreyImage8(*crop);
+  return new HarrisGreyImage16(*crop);
+}
+
+void ComputeHarrisResponse(const HarrisGreyImage8& tile, HarrisResponseImage& response) {
+  ComputeResponseOfTile(tile, response);
+}
+
+void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& response) {
+  ComputeResponseOfTile(tile, response);
+}
+
+HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+  const int width = image.GetWidth(), height = image.GetHeight();
+  ResponseImagePtr response = NewResponse(width, height, true);
+  if (!response) return nullptr;
+  for (int ty = 0; ty < height; ty += kTileStep) {
+    const int h = std::min(kTileSize, height - ty);
+    if (h < kSmallestTile) break;
+    for (int tx = 0; tx < width; tx += kTileStep) {
+      const int w = std::min(kTileSize, width - tx);
+      if (w < kSmallestTile) break;
+      std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
+      if (!tile || tile->GetWidth() != w || tile->GetHeight() != h) continue;
+      ResponseImagePtr tileResponse = NewResponse(w, h, false);
+      if (!tileResponse) continue;
+      if (tile->GetPixelType() == kPixelGray8)
+        ComputeHarrisResponse(static_cast<const HarrisGreyImage8&>(*tile), *tileResponse);
+      else
+        ComputeHarrisResponse(static_cast<const HarrisGreyImage16&>(*tile), *tileResponse);
+      for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
+        const CtbGrayT<float>* in = tileResponse->Row(y);
+        std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+      }
+    }
+  }
+  return response.release();
+}
+
+void CollectHarrisMaxima(const HarrisResponseImage& response, CornerMap* corners, double threshold, int radius,
+                         int& nextId, bool integerPositions) {
+  MaximaFinder finder(response);
+  CollectMaxima(finder, response, corners, threshold, radius, nextId, integerPositions);
+}
+
+bool FindSuppressionRadius(const HarrisResponseImage& response, int targetCount, int tolerancePercent,
+                           int minCount, int maxCount, int& radius, bool zeroThreshold) {
+  MaximaFinder finder(response);
+  return SearchRadius(finder, response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
+}
+
 void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
                             int minCount, int maxCount, CornerMap& points, CornerMap& finePoints, int& nextId,
                             bool integerPositions) {
   ResponseImagePtr response(ComputeHarrisResponseImage(image));
   if (!response) return;
-  int r = 0;
-  FindSuppressionRadius(*response, targetCount, tolerancePercent, minCount, maxCount, r, false);
   MaximaFinder finder(*response);
+  int r = 0;
+  SearchRadius(finder, *response, targetCount, tolerancePercent, minCount, maxCount, r, false);
   CollectMaxima(finder, *response, &points, 1.0, r, nextId, integerPositions);
   const int64_t divisor = std::max(targetCount, 1);
   const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
   const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
-  FindSuppressionRadius(*response, fineTargetCount, tolerancePercent, fineMin, fineMax, r, false);
+  SearchRadius(finder, *response, fineTargetCount, tolerancePercent, fineMin, fineMax, r, false);
   CollectMaxima(finder, *response, &finePoints, 1.0, r, nextId, integerPositions);
 }
 
@@ -400,7 +405,8 @@ void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePe
                          bool zeroThreshold) {
   ResponseImagePtr response(ComputeHarrisResponseImage(image));
   if (!response) return;
+  MaximaFinder finder(*response);
   if (tolerancePercent >= 0)
-    FindSuppressionRadius(*response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
-  CollectHarrisMaxima(*response, &corners, zeroThreshold ? 0.0 : 1.0, radius, nextId, integerPositions);
+    SearchRadius(finder, *response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
+  CollectMaxima(finder, *response, &corners, zeroThreshold ? 0.0 : 1.0, radius, nextId, integerPositions);
 }

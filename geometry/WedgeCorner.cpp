@@ -125,7 +125,7 @@ double BlurredWedgeOfOpenWedge(double u, double w, double t, double s) {
   int kinkCount = 1;
   if (u > 0) kinks[kinkCount++] = u;
   if (c > 0) kinks[kinkCount++] = c;
-  std::sort(kinks.begin() + 1, kinks.begin() + kinkCount);
+  if (kinkCount == 3 && kinks[2] < kinks[1]) std::swap(kinks[1], kinks[2]);
   kinks[kinkCount] = INFINITY;
 
   double total = 0;
