@@ -184,6 +184,23 @@ TEST(WedgeCornerBorder, EdgePointsLieOnTheEdgesOfASharpWedge) {
   }
 }
 
+TEST(WedgeCornerBorder, SharpStepBetweenTwoBorderPixelsPutsTheEdgePointOnTheBrighterOne) {
+  // Columns up to 20 bright, the rest dark: the step crosses the window's bottom and top rows
+  // between columns 20 and 21, where two border positions have the same gradient.
+  for (const bool brightLeft : {true, false}) {
+    auto image = std::make_unique<GreyImage>(64, 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) image->Row(y)[x] = (x <= 20) == brightLeft ? 200 : 50;
+    WedgeCorner wedge;
+    wedge.Fit(*image, 20, 30, 5, 0);
+    const double brightColumn = brightLeft ? 20 : 21;
+    EXPECT_EQ(wedge.firstEdgePoint.x, brightColumn);
+    EXPECT_EQ(wedge.secondEdgePoint.x, brightColumn);
+    EXPECT_EQ(std::min(wedge.firstEdgePoint.y, wedge.secondEdgePoint.y), 25);
+    EXPECT_EQ(std::max(wedge.firstEdgePoint.y, wedge.secondEdgePoint.y), 35);
+  }
+}
+
 TEST(WedgeCornerAngles, EdgesAcrossDirectionZeroGiveTheNarrowWedgeAndChangePlaces) {
   WedgeCorner wedge;
   wedge.x = 50;
