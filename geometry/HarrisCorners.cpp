@@ -295,8 +295,10 @@ bool SearchRadius(MaximaFinder& finder, const HarrisResponseImage& response, int
     lo = r;
   }
 
-  // 4. Interpolation between the bracketing radii. lo has the larger count; the weights follow the
-  // original rule, hi by (T - ch) and lo by (cl - T).
+  // 4. Interpolation between the bracketing radii, lo having the larger count. hi is weighted by
+  // (T - ch) and lo by (cl - T), the reverse of a linear fit of the counts. While the bracket holds
+  // the target both weights are positive, so the guess stays within it; the rule is kept because
+  // the radii it tries decide which corners the stitching gets.
   for (int step = 0; step < kMaxSearchSteps && lo + 1 < hi; ++step) {
     const int cl = counter.Count(lo), ch = counter.Count(hi);
     int next = (lo + hi) / 2;
