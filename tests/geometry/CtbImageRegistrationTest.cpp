@@ -2,58 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <sstream>
 #include <vector>
 
 #include "geometry/CtbImageRegistration.h"
+#include "tests/geometry/WaveTexture.h"
 
 namespace {
 
 using ColorImage = CtbImageT<CtbColor>;
 
-// A smooth colour texture: per channel a sum of plane waves of wavelengths between 12 and 40
-// pixels with random directions and phases from a fixed seed, so every run sees the same image.
-class WaveTexture {
- public:
-  explicit WaveTexture(unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (auto& channel : m_waves)
-      for (Wave& w : channel) {
-        const double angle = 2 * M_PI * unit(random);
-        const double frequency = 2 * M_PI / (12 + 28 * unit(random));
-        w = {frequency * std::cos(angle), frequency * std::sin(angle), 2 * M_PI * unit(random),
-             12 + 18 * unit(random)};
-      }
-  }
-  double Value(double x, double y, int channel) const {
-    double v = 128;
-    for (const Wave& w : m_waves[channel]) v += w.amplitude * std::sin(w.kx * x + w.ky * y + w.phase);
-    return v;
-  }
+using geometrytest::WaveTexture;
 
- private:
-  struct Wave {
-    double kx, ky, phase, amplitude;
-  };
-  Wave m_waves[3][4];
-};
-
-uint8_t ToByte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
-
-// Pixel (x, y) of the image is the texture at `map`(x, y).
 template <class Map>
 ColorImage Render(const WaveTexture& texture, int w, int h, Map map) {
-  ColorImage image(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      double u, v;
-      map(x, y, u, v);
-      image.Row(y)[x] = CtbColor(ToByte(texture.Value(u, v, 0)), ToByte(texture.Value(u, v, 1)),
-                                 ToByte(texture.Value(u, v, 2)));
-    }
-  return image;
+  return geometrytest::RenderColor(texture, w, h, map);
 }
 
 // A, and B such that pixel (c, r) of A lies at (cos a c + sin a r + tx, -sin a c + cos a r + ty)
