@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int64_t kMaxDeflateExpansion = 1032;
+
 void ThrowOnPngError(png_structp, png_const_charp) { throw png_exception(); }
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
@@ -45,6 +47,11 @@ CtbImage* PNGLoader::Load(FILE* file) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    // Deflate expands at most 1032 times: a file whose stream cannot hold the pixels its header
+    // claims is refused before the image is allocated.
+    const int64_t fileSize = imageio::FileSize(file);
+    const int64_t pixelBytes = int64_t(png_get_rowbytes(png, info)) * int64_t(height);
+    if (fileSize < 0 || pixelBytes / kMaxDeflateExpansion > fileSize) throw png_exception();
 
     const bool paletteAlpha =
         colorType == PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS);

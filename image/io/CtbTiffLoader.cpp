@@ -42,7 +42,6 @@ struct Layout {
 };
 
 bool ReadLayout(TIFF* tiff, Layout& l) {
-  if (TIFFIsTiled(tiff)) return false;
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width) ||
       !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height))
     return false;
@@ -82,15 +81,19 @@ bool ReadLayout(TIFF* tiff, Layout& l) {
   }
 }
 
-// True when the strips, which must lie inside the file, can hold the pixels the size claims.
+// True when the strips (or tiles), which must lie inside the file, can hold the pixels the size
+// claims.
 bool StripsCanHoldPixels(TIFF* tiff, const Layout& l, int64_t fileSize) {
+  const bool tiled = TIFFIsTiled(tiff) != 0;
   uint64_t* counts = nullptr;
   uint64_t* offsets = nullptr;
-  if (!TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-      !TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) || !counts || !offsets)
+  if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+      !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) || !counts ||
+      !offsets)
     return false;
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
   int64_t stored = 0;
-  for (uint32_t s = 0, n = TIFFNumberOfStrips(tiff); s < n; ++s) {
+  for (uint32_t s = 0; s < pieces; ++s) {
     if (offsets[s] > uint64_t(fileSize) || counts[s] > uint64_t(fileSize) - offsets[s]) return false;
     stored += int64_t(counts[s]);
   }
@@ -127,19 +130,90 @@ void LookUpPalette(const Index* indexes, int64_t first, int64_t count, unsigned 
   }
 }
 
+// Delivers file rows one plane at a time, from strips (one scanline each) or from tiles (a band of
+// tiles decoded at a time and kept while its rows are asked for). False when the data cannot be read.
+class LineReader {
+public:
+  LineReader(TIFF* tiff, const Layout& l) : m_tiff(tiff), m_layout(l) {
+    const uint64_t sampleBytes = l.bits / 8;
+    m_pixelBytes = sampleBytes * (l.planar == PLANARCONFIG_CONTIG ? l.samples : 1);
+    m_lineBytes = uint64_t(l.width) * m_pixelBytes;
+    m_tiled = TIFFIsTiled(tiff) != 0;
+    if (!m_tiled) {
+      m_ready = uint64_t(TIFFScanlineSize64(tiff)) >= m_lineBytes;
+      return;
+    }
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &m_tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &m_tileHeight);
+    const uint64_t tileBytes = uint64_t(m_tileWidth) * m_tileHeight * m_pixelBytes;
+    if (m_tileWidth == 0 || m_tileHeight == 0 || tileBytes > uint64_t(kMaxImageBufferBytes) ||
+        uint64_t(TIFFTileSize64(tiff)) < tileBytes ||
+        uint64_t(m_tileHeight) * m_lineBytes > uint64_t(kMaxImageBufferBytes))
+      return;
+    m_tile.resize(static_cast<size_t>(TIFFTileSize64(tiff)));
+    m_band.resize(static_cast<size_t>(uint64_t(m_tileHeight) * m_lineBytes));
+    m_ready = true;
+  }
+
+  bool Ready() const { return m_ready; }
+  uint64_t LineBytes() const { return m_lineBytes; }
+
+  bool Read(unsigned char* line, uint32_t row, uint16_t plane) {
+    if (!m_tiled) return TIFFReadScanline(m_tiff, line, row, plane) >= 0;
+    const uint32_t bandTop = row / m_tileHeight * m_tileHeight;
+    if (!m_bandValid || bandTop != m_bandTop || plane != m_bandPlane) {
+      m_bandValid = false;
+      if (!ReadBand(bandTop, plane)) return false;
+      m_bandValid = true;
+      m_bandTop = bandTop;
+      m_bandPlane = plane;
+    }
+    std::memcpy(line, m_band.data() + uint64_t(row - bandTop) * m_lineBytes, m_lineBytes);
+    return true;
+  }
+
+private:
+  bool ReadBand(uint32_t top, uint16_t plane) {
+    const uint32_t rows = std::min(m_tileHeight, m_layout.height - top);
+    const uint64_t tileRowBytes = uint64_t(m_tileWidth) * m_pixelBytes;
+    for (uint32_t left = 0; left < m_layout.width; left += m_tileWidth) {
+      if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, plane) < 0) return false;
+      const uint64_t columns = std::min<uint64_t>(m_tileWidth, m_layout.width - left);
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(m_band.data() + r * m_lineBytes + left * m_pixelBytes,
+                    m_tile.data() + r * tileRowBytes, columns * m_pixelBytes);
+    }
+    return true;
+  }
+
+  TIFF* m_tiff;
+  const Layout& m_layout;
+  bool m_tiled = false;
+  bool m_ready = false;
+  uint64_t m_pixelBytes = 0;
+  uint64_t m_lineBytes = 0;
+  uint32_t m_tileWidth = 0, m_tileHeight = 0;
+  std::vector<unsigned char> m_tile;
+  std::vector<unsigned char> m_band;  // the decoded rows of one band of tiles of one plane
+  bool m_bandValid = false;
+  uint32_t m_bandTop = 0;
+  uint16_t m_bandPlane = 0;
+};
+
 // Reads file rows y .. y + h - 1, columns x .. x + w - 1, into `image`. False when any scanline
 // cannot be read.
 bool ReadRows(TIFF* tiff, const Layout& l, CtbImage& image, int64_t x, int64_t y, int64_t w,
               int64_t h) {
   unsigned char** rows = image.GetRows();
   const int64_t sampleBytes = l.bits / 8;
-  std::vector<unsigned char> line(static_cast<size_t>(TIFFScanlineSize64(tiff)));
-  if (line.size() < size_t(l.width) * sampleBytes * (l.planar == PLANARCONFIG_CONTIG ? l.samples : 1))
-    return false;
+  LineReader reader(tiff, l);
+  if (!reader.Ready()) return false;
+  std::vector<unsigned char> line(static_cast<size_t>(
+      std::max<uint64_t>(reader.LineBytes(), uint64_t(TIFFIsTiled(tiff) ? 0 : TIFFScanlineSize64(tiff)))));
 
   if (l.photometric == PHOTOMETRIC_PALETTE) {
     for (int64_t r = 0; r < h; ++r) {
-      if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y + r), 0) < 0) return false;
+      if (!reader.Read(line.data(), static_cast<uint32_t>(y + r), 0)) return false;
       if (l.bits == 8)
         LookUpPalette(line.data(), x, w, rows[r], l);
       else
@@ -151,7 +225,7 @@ bool ReadRows(TIFF* tiff, const Layout& l, CtbImage& image, int64_t x, int64_t y
   if (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) {
     const int64_t pixelBytes = sampleBytes * l.samples;
     for (int64_t r = 0; r < h; ++r) {
-      if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y + r), 0) < 0) return false;
+      if (!reader.Read(line.data(), static_cast<uint32_t>(y + r), 0)) return false;
       std::memcpy(rows[r], line.data() + x * pixelBytes, static_cast<size_t>(w * pixelBytes));
       if (l.bits == 8)
         FinishContiguous(rows[r], w, l);
@@ -166,7 +240,7 @@ bool ReadRows(TIFF* tiff, const Layout& l, CtbImage& image, int64_t x, int64_t y
   for (uint16_t s = 0; s < l.samples; ++s) {
     const int channel = kChannelOfPlane[s];
     for (int64_t r = 0; r < h; ++r) {
-      if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y + r), s) < 0) return false;
+      if (!reader.Read(line.data(), static_cast<uint32_t>(y + r), s)) return false;
       if (l.bits == 8) {
         for (int64_t i = 0; i < w; ++i) rows[r][l.samples * i + channel] = line[size_t(x + i)];
       } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "image/CtbImage.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "tests/image/io/ImageFileTestSupport.h"
@@ -111,6 +113,13 @@ TEST(Loaders, RefuseSizesTheFileCannotHold) {
   ASSERT_NE(sof, std::string::npos);
   jpeg.replace(sof + 5, 4, "\xFD\xE8\xFD\xE8");
   EXPECT_FALSE(Load(folder.Write("huge.jpg", jpeg)));
+  // A PNG whose header claims 20000 x 20000 pixels (within the image cap): far more than its compressed data can hold.
+  ASSERT_TRUE(Magick("rose: 'PNG24:" + folder.File("r.png") + "'"));
+  std::string png = ReadFileBytes(folder.File("r.png"));
+  png.replace(16, 8, std::string("\0\0\x4E\x20\0\0\x4E\x20", 8));
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  png.replace(29, 4, std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)});
+  EXPECT_FALSE(Load(folder.Write("huge.png", png)));
   // A TIFF whose strips cannot hold the size its tags claim.
   if (!testsupport::HaveProgram("tiffset")) return;
   ASSERT_TRUE(Magick("rose: -compress None '" + folder.File("big.tif") + "'"));
@@ -184,6 +193,7 @@ TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
       {"r.jpg", false}, {"JPEG:p.jpg -interlace JPEG", false}, {"PNG24:r.png", true},
       {"PNG8:p.png", true}, {"PNG24:i.png -interlace PNG", true}, {"r.tif -compress None", true},
       {"l.tif -compress LZW", true}, {"k.tif -compress RLE", true}, {"s.tif -interlace Plane -compress None", true},
+      {"t.tif -define tiff:tile-geometry=16x16 -compress LZW", true},
       {"BMP3:b24.bmp -type TrueColor", true}, {"BMP3:b8.bmp -colors 100 -type Palette -compress None", true},
       {"BMP3:b4.bmp -colors 16 -type Palette -compress None", true}, {"BMP3:b1.bmp -monochrome", true},
       {"BMP:b32.bmp -alpha set -type TrueColorAlpha", true}, {"PGM:r.pgm", true}, {"PPM:r.ppm", true}};

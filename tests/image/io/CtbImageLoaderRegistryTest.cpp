@@ -91,13 +91,15 @@ class RegionReads : public ::testing::Test {
     ASSERT_TRUE(Magick("rose: -compress LZW '" + folder.File("lzw.tif") + "'"));
     ASSERT_TRUE(Magick("rose: -compress None -interlace Plane '" + folder.File("planar.tif") + "'"));
     ASSERT_TRUE(Magick("rose: -colors 40 -type Palette -compress None '" + folder.File("palette.tif") + "'"));
+    ASSERT_TRUE(Magick("rose: -define tiff:tile-geometry=16x16 -compress None '" + folder.File("tiled.tif") + "'"));
+    ASSERT_TRUE(Magick("rose: -define tiff:tile-geometry=16x16 -compress LZW -interlace Plane '" + folder.File("tiledlzw.tif") + "'"));
   }
   TempFolder folder;
 };
 
 // Every loader's own region read, and the base read (load and crop), give the crop of the whole image.
 TEST_F(RegionReads, RegionEqualsCropOfTheWholeImage) {
-  for (const char* name : {"r.png", "r.jpg", "r.ppm", "r.bmp", "plain.tif", "lzw.tif", "planar.tif", "palette.tif"}) {
+  for (const char* name : {"r.png", "r.jpg", "r.ppm", "r.bmp", "plain.tif", "lzw.tif", "planar.tif", "palette.tif", "tiled.tif", "tiledlzw.tif"}) {
     std::unique_ptr<CtbImage> whole = Load(folder.File(name));
     ASSERT_TRUE(whole) << name;
     struct Rect { int x, y, w, h; };

@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"grey8.tif", P(kPhoto) + " -colorspace Gray -depth 8 -compress None", "gray", 8, kPixelGray8, 0},
         FileCase{"rgba8.tif", P(kPhotoWithAlpha) + " -compress None", "rgba", 8, kPixelRGBA, 0},
         FileCase{"palette.tif", P(kPhoto) + " -colors 50 -type Palette -compress None", "rgb", 16, kPixelColor16, 0},
+        FileCase{"tiled.tif", P(kPhoto) + " -define tiff:tile-geometry=16x16 -compress None", "rgb", 8, kPixelColor, 0},
+        FileCase{"tiledplanarlzw16.tif", P(kColour16) + " -define tiff:tile-geometry=32x16 -interlace Plane -compress LZW", "rgb", 16, kPixelColor16, 0},
+        FileCase{"tiledpalette.tif", P(kPhoto) + " -colors 50 -type Palette -define tiff:tile-geometry=16x32 -compress None", "rgb", 16, kPixelColor16, 0},
         FileCase{"miniswhite.tif", P(kPhoto) + " -colorspace Gray -depth 8 -define tiff:photometric=min-is-white -compress None", "gray", 8, kPixelGray8, 0},
         // BMP: classic headers, and the V5 headers ImageMagick writes by default
         FileCase{"BMP3:bits1.bmp", P(kPhoto) + " -monochrome", "gray", 8, kPixelGray8, 0},
