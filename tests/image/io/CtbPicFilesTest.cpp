@@ -3,6 +3,9 @@
 // files failing cleanly.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -281,6 +284,30 @@ TEST(PicLoader, ShortAndDamagedFilesFail) {
       }
       delete registry.Load(folder.Write("bad.pic", bad).c_str());
     }
+}
+
+// A save that fails (here the file-size limit stops the writes) leaves the previous file as it was
+// and nothing beside it.
+TEST(PicSaver, FailedSaveKeepsThePreviousFile) {
+  TempFolder folder;
+  std::unique_ptr<CtbImage> small = Pattern<CtbColor>(3, 3), big = Pattern<CtbRGBA>(300, 300);
+  const std::string path = folder.File("picture.pic");
+  ASSERT_TRUE(CtbPICTSaver().Save(small.get(), path));
+  const std::string before = ReadFileBytes(path);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{}, limit{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool ok = CtbPICTSaver().Save(big.get(), path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
 }  // namespace
