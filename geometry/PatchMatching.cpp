@@ -157,6 +157,40 @@ void MatchChannels(const ChannelWindow<T>& templ, const ChannelWindow<T>& target
   pointB[1] = float(pointA[1] + (g.sy0 + y - g.ty0));
 }
 
+// One line of the recursive filter, `work` reused between lines. The input and both passes are
+// padded with four samples at each end, so the recurrences run without tests at the ends.
+void FilterLine(const float* in, float* out, int count, int stride, const RecursiveGaussianCoefficients& c,
+                std::vector<double>& work) {
+  if (count <= 0) return;
+  constexpr int kPad = 4;
+  const size_t padded = size_t(count) + 2 * kPad;
+  work.resize(3 * padded);
+  double* x = work.data() + kPad;
+  double* causal = x + padded;
+  double* anticausal = causal + padded;
+  for (int i = 0; i < count; ++i) x[i] = in[size_t(i) * stride];
+  // Both passes start as if the line went on with its end value for ever: the state they would
+  // have reached on that constant.
+  const double first = x[0], last = x[count - 1];
+  const double dSum = 1 + c.d[0] + c.d[1] + c.d[2] + c.d[3];
+  const double causalRest = first * (c.n[0] + c.n[1] + c.n[2] + c.n[3]) / dSum;
+  const double anticausalRest = last * (c.m[0] + c.m[1] + c.m[2] + c.m[3]) / dSum;
+  for (int k = 1; k <= kPad; ++k) {
+    x[-k] = first;
+    x[count - 1 + k] = last;
+    causal[-k] = causalRest;
+    anticausal[count - 1 + k] = anticausalRest;
+  }
+  for (int i = 0; i < count; ++i)
+    causal[i] = c.n[0] * x[i] + c.n[1] * x[i - 1] + c.n[2] * x[i - 2] + c.n[3] * x[i - 3] - c.d[0] * causal[i - 1] -
+                c.d[1] * causal[i - 2] - c.d[2] * causal[i - 3] - c.d[3] * causal[i - 4];
+  for (int i = count - 1; i >= 0; --i)
+    anticausal[i] = c.m[0] * x[i + 1] + c.m[1] * x[i + 2] + c.m[2] * x[i + 3] + c.m[3] * x[i + 4] -
+                    c.d[0] * anticausal[i + 1] - c.d[1] * anticausal[i + 2] - c.d[2] * anticausal[i + 3] -
+                    c.d[3] * anticausal[i + 4];
+  for (int i = 0; i < count; ++i) out[size_t(i) * stride] = float(causal[i] + anticausal[i]);
+}
+
 // Filters one plane (width x height floats, row by row) in place into its Laplacian of Gaussian:
 // G''(x) G(y) + G(x) G''(y).
 void LaplacianOfGaussianPlane(std::vector<float>& plane, int width, int height, double sigma) {
@@ -164,13 +198,14 @@ void LaplacianOfGaussianPlane(std::vector<float>& plane, int width, int height, 
   GaussianRecursiveCoefficients(0, sigma, smooth);
   GaussianRecursiveCoefficients(2, sigma, second);
   std::vector<float> xx(plane), yy(plane);
+  std::vector<double> work;
   for (int y = 0; y < height; ++y) {
-    ApplyRecursiveFilter(&xx[size_t(y) * width], &xx[size_t(y) * width], width, 1, second);
-    ApplyRecursiveFilter(&yy[size_t(y) * width], &yy[size_t(y) * width], width, 1, smooth);
+    FilterLine(&xx[size_t(y) * width], &xx[size_t(y) * width], width, 1, second, work);
+    FilterLine(&yy[size_t(y) * width], &yy[size_t(y) * width], width, 1, smooth, work);
   }
   for (int x = 0; x < width; ++x) {
-    ApplyRecursiveFilter(&xx[size_t(x)], &xx[size_t(x)], height, width, smooth);
-    ApplyRecursiveFilter(&yy[size_t(x)], &yy[size_t(x)], height, width, second);
+    FilterLine(&xx[size_t(x)], &xx[size_t(x)], height, width, smooth, work);
+    FilterLine(&yy[size_t(x)], &yy[size_t(x)], height, width, second, work);
   }
   for (size_t i = 0; i < plane.size(); ++i) plane[i] = xx[i] + yy[i];
 }
@@ -443,29 +478,6 @@ bool GaussianRecursiveCoefficients(int order, double sigma, RecursiveGaussianCoe
 }
 
 void ApplyRecursiveFilter(const float* in, float* out, int count, int stride, const RecursiveGaussianCoefficients& c) {
-  if (count <= 0) return;
-  const size_t n = static_cast<size_t>(count);
-  std::vector<double> x(n), causal(n), anticausal(n);
-  for (int i = 0; i < count; ++i) x[size_t(i)] = in[size_t(i) * stride];
-  const double dSum = 1 + c.d[0] + c.d[1] + c.d[2] + c.d[3];
-  // Both passes start as if the line went on with its end value for ever: the state they would
-  // have reached on that constant.
-  const double first = x.front(), last = x.back();
-  const double causalRest = first * (c.n[0] + c.n[1] + c.n[2] + c.n[3]) / dSum;
-  const double anticausalRest = last * (c.m[0] + c.m[1] + c.m[2] + c.m[3]) / dSum;
-  auto xAt = [&](int i) { return i < 0 ? first : i >= count ? last : x[size_t(i)]; };
-  auto causalAt = [&](int i) { return i < 0 ? causalRest : causal[size_t(i)]; };
-  auto anticausalAt = [&](int i) { return i >= count ? anticausalRest : anticausal[size_t(i)]; };
-  for (int i = 0; i < count; ++i) {
-    double v = 0;
-    for (int k = 0; k < 4; ++k) v += c.n[k] * xAt(i - k);
-    for (int k = 1; k <= 4; ++k) v -= c.d[k - 1] * causalAt(i - k);
-    causal[size_t(i)] = v;
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    double v = 0;
-    for (int k = 1; k <= 4; ++k) v += c.m[k - 1] * xAt(i + k) - c.d[k - 1] * anticausalAt(i + k);
-    anticausal[size_t(i)] = v;
-  }
-  for (int i = 0; i < count; ++i) out[size_t(i) * stride] = float(causal[size_t(i)] + anticausal[size_t(i)]);
+  std::vector<double> work;
+  FilterLine(in, out, count, stride, c, work);
 }
