@@ -1,0 +1,188 @@
+#include "geometry/CtbImageAlgoMCM.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "geometry/CameraGeometry.h"
+#include "geometry/CtbImageLMSHomog.h"
+#include "geometry/HarrisCorners.h"
+
+namespace {
+
+// Matching below the coarsest level, and the narrow second matching of a level: a search of 5
+// pixels around the prediction with 11 x 11 windows.
+const int kFineSearchRadius = 5;
+const int kFineHalfWindow = 5;
+const float kFineMinimumScore = 0.7f;
+// The smallest search radius and half window of the first level.
+const int kSmallestCoarseSize = 5;
+
+// The fit threshold is 9 square pixels up to this area of the level, then grows with the area.
+const int kBaseFitThreshold = 9;
+const int64_t kBaseFitArea = 480000;
+
+// The final grade: correlation windows of 11 x 11 pixels, and more than this many points scored.
+const int kScoreRadius = 5;
+const int kFewestScoredPoints = 6;
+
+// The corner-mask check: suppression radius, and the half side of the square marked per corner.
+const int kMaskCornerRadius = 5;
+const int kMaskHalfSide = 5;
+
+const double kStartRmsResidual = 1000.0;
+
+void ScalePoints(PointMap& points, double factor) {
+  for (auto& entry : points) {
+    entry.second.x *= factor;
+    entry.second.y *= factor;
+  }
+}
+
+// Truncates toward zero, as a pixel index; false when the value is not a number or has no int.
+bool TruncateToPixel(double v, int& out) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return false;
+  out = int(v);
+  return true;
+}
+
+}  // namespace
+
+int RegistrationFitThreshold(int width, int height) {
+  const int64_t area = int64_t(width) * int64_t(height);
+  if (area <= kBaseFitArea) return kBaseFitThreshold;
+  const int64_t t = kBaseFitThreshold * area / kBaseFitArea;
+  return int(std::min<int64_t>(t, INT32_MAX));
+}
+
+void ScaleHomographyUp(CtbMatrix33& h, double factor) {
+  h.m[2] *= factor;
+  h.m[5] *= factor;
+  h.m[6] /= factor;
+  h.m[7] /= factor;
+}
+
+double CtbImageAlgoMCM::RegisterPair(CtbMatrix33& h, CtbPyramid& first, CtbPyramid& second, const PointMap& a,
+                                     PointMap& b, const CtbCorrelationParameters* params, CtbMatchAcceptance accept,
+                                     double user, int mode, bool keepMatches, int levelCount) {
+  inlierCount = 0;
+  rejectedCount = 0;
+  rmsResidual = kStartRmsResidual;
+  // Every level read below, level 0 included, must exist.
+  const int needed = std::max(levelCount, 1);
+  if (first.GetLevelCount() < needed || second.GetLevelCount() < needed) return kRegistrationFailed;
+
+  PointMap scaledA = a;
+  PointMap matchesB = b;
+  const int sampleCount = int(a.size());
+
+  for (int l = levelCount - 1; l >= 0; --l) {
+    CtbCorrelationParameters matching = LevelParameters(params, l, levelCount);
+    if (matchesB.size() < 4 && !MatchAtLevel(h, first, second, l, scaledA, matchesB, matching, accept, user))
+      return kRegistrationFailed;
+    ContinueProcess();
+
+    const CtbPyramid::Level* target = second.GetLevel(l);
+    const int threshold = RegistrationFitThreshold(target->GetWidth(), target->GetHeight());
+    if (mode == 1 || mode == 2) {
+      FitLevel(h, scaledA, matchesB, sampleCount, threshold, l == 0);
+      matchesB.clear();
+      matching.searchRadius = kFineSearchRadius;
+      matching.halfWindow = kFineHalfWindow;
+      if (!MatchAtLevel(h, first, second, l, scaledA, matchesB, matching, accept, user)) return kRegistrationFailed;
+    }
+    ContinueProcess();
+    FitLevel(h, scaledA, matchesB, sampleCount, threshold, l == 0);
+
+    if (mode == 2) {
+      const double s = double(int64_t(1) << (levelCount - 1));
+      ScaleHomographyUp(h, s);
+      ScalePoints(scaledA, s);
+      ScalePoints(matchesB, s);
+      break;
+    }
+    if (l > 0) {
+      ScaleHomographyUp(h, 2);
+      ScalePoints(scaledA, 2);
+      ScalePoints(matchesB, 2);
+    }
+  }
+
+  ContinueProcess();
+  const double score = ScoreAtFullResolution(h, first, second, scaledA);
+  if (keepMatches) b.swap(matchesB);
+  return score;
+}
+
+CtbCorrelationParameters CtbImageAlgoMCM::LevelParameters(const CtbCorrelationParameters* params, int l, int c) {
+  if (!params || l != c - 1) return {kFineSearchRadius, kFineHalfWindow, kFineMinimumScore};
+  // The caller's radius is in level-0 pixels.
+  return {std::max(params->searchRadius / (1 << l), kSmallestCoarseSize),
+          std::max(params->halfWindow, kSmallestCoarseSize), params->minimumScore};
+}
+
+bool CtbImageAlgoMCM::MatchAtLevel(const CtbMatrix33& h, CtbPyramid& first, CtbPyramid& second, int l,
+                                   const PointMap& a, PointMap& b, const CtbCorrelationParameters& params,
+                                   CtbMatchAcceptance accept, double user) {
+  CtbMatchStatistics statistics;
+  MatchPointsByCorrelation(statistics, a, h, first.GetLevel(l), second.GetLevel(l), params, b);
+  if (statistics.meanScore < params.minimumScore) return false;
+  return !accept || accept(statistics, user);
+}
+
+void CtbImageAlgoMCM::FitLevel(CtbMatrix33& h, const PointMap& a, PointMap& b, int sampleCount, int threshold,
+                               bool classify) {
+  CtbImageLMSHomog fitter(sampleCount, threshold, 2);
+  fitter.Fit(a, b, classify);
+  // A failed fit leaves the fitter's identity, which is carried on.
+  h = fitter.GetResult();
+  inlierCount = fitter.inlierCount;
+  rejectedCount = fitter.rejectedCount;
+  rmsResidual = fitter.rmsResidual;
+}
+
+double CtbImageAlgoMCM::ScoreAtFullResolution(const CtbMatrix33& h, CtbPyramid& first, CtbPyramid& second,
+                                              const PointMap& a) {
+  double sum = 0;
+  int count = 0;
+  for (const auto& [id, point] : a) {
+    const double v = CorrelationScoreAtPoint(h, first.GetLevel(0), second.GetLevel(0), point, kScoreRadius);
+    if (v != 0) {
+      sum += v;
+      ++count;
+    }
+  }
+  return count > kFewestScoredPoints ? sum / count : kRegistrationFailed;
+}
+
+void MarkHarrisCorners(const CtbImage& image, PointMap& points, CtbImageT<CtbGrayT<unsigned char>>& mask) {
+  CornerMap corners;
+  int radius = kMaskCornerRadius;
+  int nextId = 0;
+  DetectHarrisCorners(image, 5, -1, 0, 1000000, radius, corners, nextId, true, true);
+  const int w = mask.GetWidth(), h = mask.GetHeight();
+  for (const auto& [id, corner] : corners) {
+    points[id] = CtbVect2<double>(corner.x, corner.y);
+    const int cx = int(corner.x), cy = int(corner.y);
+    // Detected corners keep 11 pixels from the edges; the clipping only guards a smaller mask.
+    const int x0 = std::max(cx - kMaskHalfSide, 0), x1 = std::min(cx + kMaskHalfSide, w - 1);
+    for (int y = std::max(cy - kMaskHalfSide, 0); y <= std::min(cy + kMaskHalfSide, h - 1); ++y) {
+      auto* row = mask.Row(y);
+      for (int x = x0; x <= x1; ++x) row[x].value = 255;
+    }
+  }
+}
+
+void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                            const CtbMatrix33& h, int& inside, int& marked) {
+  inside = 0;
+  marked = 0;
+  for (const auto& entry : points) {
+    CtbVect2<double> mapped;
+    if (!ApplyHomography(h, entry.second, mapped)) continue;
+    int u, v;
+    if (!TruncateToPixel(mapped.x, u) || !TruncateToPixel(mapped.y, v)) continue;
+    if (u < 0 || v < 0 || u >= mask.GetWidth() || v >= mask.GetHeight()) continue;
+    ++inside;
+    if (mask.Row(v)[u].value != 0) ++marked;
+  }
+}

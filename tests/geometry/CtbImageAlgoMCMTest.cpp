@@ -1,0 +1,327 @@
+// Pair registration on views of the synthetic world, judged against the scene's ground truth, and
+// the corner-mask check on hand-made masks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "geometry/CameraGeometry.h"
+#include "geometry/CtbImageAlgoMCM.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace {
+
+using testsupport::SceneCamera;
+using testsupport::SyntheticWorld;
+using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
+
+SceneCamera View(double pan, double tilt, double roll) {
+  SceneCamera c;
+  c.focal = 700;
+  c.pan = pan;
+  c.tilt = tilt;
+  c.roll = roll;
+  return c;
+}
+
+// Two views of one world as pyramids, with the ground truth between them.
+struct ViewPair {
+  SceneCamera first, second;
+  std::unique_ptr<CtbPyramid> a, b;
+  int levels;
+
+  ViewPair(const SceneCamera& f, const SceneCamera& s, int levelCount) : first(f), second(s), levels(levelCount) {
+    const SyntheticWorld world(5);
+    a = std::make_unique<CtbPyramid>(world.RenderGrey(first).release(), levels, true);
+    b = std::make_unique<CtbPyramid>(world.RenderGrey(second).release(), levels, true);
+  }
+  // The ground truth taken to level `level` (positions divided by 2^level).
+  CtbMatrix33 TruthAtLevel(int level) const {
+    CtbMatrix33 h = testsupport::GroundTruthHomography(first, second);
+    ScaleHomographyUp(h, 1.0 / double(1 << level));
+    return h;
+  }
+  // A grid of points of the first view at level `level`, every `step` pixels, 12 pixels inside.
+  PointMap Grid(int level, int step) const {
+    PointMap points;
+    const int w = first.width >> level, h = first.height >> level;
+    int id = 0;
+    for (int y = 12; y < h - 12; y += step)
+      for (int x = 12; x < w - 12; x += step) points[id++] = CtbVect2<double>(x, y);
+    return points;
+  }
+};
+
+// The ground truth with its translation put off by (dx, dy) pixels.
+CtbMatrix33 Shifted(const CtbMatrix33& h, double dx, double dy) {
+  CtbMatrix33 out = h;
+  for (int k = 0; k < 3; ++k) {
+    out.m[k] += dx * h.m[6 + k];
+    out.m[3 + k] += dy * h.m[6 + k];
+  }
+  return out;
+}
+
+bool MoreThanFiveMatched(const CtbMatchStatistics& statistics, double) { return statistics.matched > 5; }
+bool RefuseAll(const CtbMatchStatistics&, double) { return false; }
+
+TEST(RegistrationFitThreshold, GrowsWithTheAreaBeyond800By600) {
+  struct Case {
+    int w, h, expected;
+  };
+  for (const Case& c : {Case{320, 240, 9}, Case{800, 600, 9}, Case{801, 600, 9}, Case{1600, 1200, 36},
+                        Case{3000, 2000, 112}})
+    EXPECT_EQ(RegistrationFitThreshold(c.w, c.h), c.expected) << c.w << " x " << c.h;
+}
+
+TEST(RegisterPairParameters, CallerValuesApplyOnlyToTheFirstLevel) {
+  const CtbCorrelationParameters coarse{15, 5, 0.8f};
+  // Four levels: 15 / 8 = 1 is raised to 5.
+  CtbCorrelationParameters p = CtbImageAlgoMCM::LevelParameters(&coarse, 3, 4);
+  EXPECT_EQ(p.searchRadius, 5);
+  EXPECT_EQ(p.halfWindow, 5);
+  EXPECT_EQ(p.minimumScore, 0.8f);
+  for (int l : {2, 1, 0}) {
+    p = CtbImageAlgoMCM::LevelParameters(&coarse, l, 4);
+    EXPECT_EQ(p.searchRadius, 5);
+    EXPECT_EQ(p.halfWindow, 5);
+    EXPECT_EQ(p.minimumScore, 0.7f);
+  }
+  const CtbCorrelationParameters wide{60, 3, 0.6f};
+  p = CtbImageAlgoMCM::LevelParameters(&wide, 1, 2);
+  EXPECT_EQ(p.searchRadius, 30);
+  EXPECT_EQ(p.halfWindow, 5);
+  p = CtbImageAlgoMCM::LevelParameters(nullptr, 1, 2);
+  EXPECT_EQ(p.searchRadius, 5);
+  EXPECT_EQ(p.minimumScore, 0.7f);
+}
+
+TEST(RegisterPair, ModeTwoThenModeOneRecoversTheHomography) {
+  const ViewPair views(View(0, 0, 0), View(18, 4, 2), 2);
+  // The rough homography is 4 coarse pixels off.
+  CtbMatrix33 h = Shifted(views.TruthAtLevel(1), 4, -3);
+  const PointMap a = views.Grid(1, 12);
+  PointMap b;
+  CtbImageAlgoMCM_Impl algo;
+  const CtbCorrelationParameters coarse{15, 5, 0.8f}, fine{5, 5, 0.8f};
+  const double first = algo.RegisterPair(h, *views.a, *views.b, a, b, &coarse, MoreThanFiveMatched, 0.4, 2, false, 2);
+  EXPECT_GT(first, 0.7);
+  EXPECT_TRUE(b.empty());
+  EXPECT_LT(testsupport::HomographyRmsGap(h, views.first, views.second), 3.0);
+
+  ScaleHomographyUp(h, 0.5);
+  const double second = algo.RegisterPair(h, *views.a, *views.b, a, b, &fine, MoreThanFiveMatched, 0.4, 1, true, 2);
+  EXPECT_GT(second, 0.9);
+  EXPECT_LT(testsupport::HomographyRmsGap(h, views.first, views.second), 1.0);
+  // The matches come back at level 0, and only those that fitted.
+  ASSERT_GT(b.size(), 50u);
+  EXPECT_EQ(algo.inlierCount, int(b.size()));
+  EXPECT_LT(algo.rmsResidual, 3.0);
+  const CtbMatrix33 truth = testsupport::GroundTruthHomography(views.first, views.second);
+  for (const auto& [id, q] : b) {
+    CtbVect2<double> expected;
+    ASSERT_TRUE(ApplyHomography(truth, CtbVect2<double>(a.at(id).x * 2, a.at(id).y * 2), expected));
+    EXPECT_NEAR(q.x, expected.x, 2.5) << id;
+    EXPECT_NEAR(q.y, expected.y, 2.5) << id;
+  }
+}
+
+TEST(RegisterPair, ModeTwoStopsAtTheCoarsestLevelAndScalesToFullSize) {
+  // Three levels: the coarse fit is scaled by 4, points included.
+  SceneCamera first = View(0, 0, 0), second = View(12, 0, 0);
+  for (SceneCamera* c : {&first, &second}) {
+    c->width = 1280;
+    c->height = 960;
+    c->cx = 639.5;
+    c->cy = 479.5;
+    c->focal = 1400;
+  }
+  const ViewPair views(first, second, 3);
+  CtbMatrix33 h = views.TruthAtLevel(2);
+  const PointMap a = views.Grid(2, 10);
+  PointMap b;
+  CtbImageAlgoMCM_Impl algo;
+  const CtbCorrelationParameters coarse{15, 5, 0.8f};
+  EXPECT_GT(algo.RegisterPair(h, *views.a, *views.b, a, b, &coarse, nullptr, 0, 2, true, 3), 0.7);
+  // About as good as a fit at a quarter of the resolution can be.
+  EXPECT_LT(testsupport::HomographyRmsGap(h, views.first, views.second), 6.0);
+  ASSERT_GT(b.size(), 20u);
+  const CtbMatrix33 truth = testsupport::GroundTruthHomography(views.first, views.second);
+  for (const auto& [id, q] : b) {
+    CtbVect2<double> expected;
+    ASSERT_TRUE(ApplyHomography(truth, CtbVect2<double>(a.at(id).x * 4, a.at(id).y * 4), expected));
+    EXPECT_NEAR(q.x, expected.x, 6) << id;
+    EXPECT_NEAR(q.y, expected.y, 6) << id;
+  }
+  // Statistics of a fit without classification.
+  EXPECT_EQ(algo.inlierCount, 0);
+  EXPECT_EQ(algo.rmsResidual, 0.0);
+}
+
+TEST(RegisterPair, KeepsTheCallersSecondMapUnlessAsked) {
+  const ViewPair views(View(0, 0, 0), View(15, 0, 0), 2);
+  CtbMatrix33 h = views.TruthAtLevel(1);
+  const PointMap a = views.Grid(1, 16);
+  PointMap b{{-7, CtbVect2<double>(1, 2)}};
+  CtbImageAlgoMCM_Impl algo;
+  EXPECT_GT(algo.RegisterPair(h, *views.a, *views.b, a, b, nullptr, nullptr, 0, 1, false, 2), 0.7);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b.at(-7), CtbVect2<double>(1, 2));
+}
+
+TEST(RegisterPair, FourGivenMatchesReplaceTheFirstMatching) {
+  const ViewPair views(View(0, 0, 0), View(20, 0, 0), 2);
+  const CtbMatrix33 truth = views.TruthAtLevel(1);
+  const PointMap a = views.Grid(1, 16);
+  // The identity is far from the truth (a pan of 20 degrees is about 125 coarse pixels).
+  PointMap none;
+  CtbMatrix33 h;
+  CtbImageAlgoMCM_Impl algo;
+  // Wrong matches may pass the matching, but the grade stays far below what callers accept.
+  EXPECT_LT(algo.RegisterPair(h, *views.a, *views.b, a, none, nullptr, nullptr, 0, 1, false, 2), 0.6);
+  // Exact matches of six points of the overlap are fitted as they are.
+  PointMap given;
+  for (int id : {48, 54, 124, 131, 219, 226}) {
+    ASSERT_TRUE(a.count(id));
+    ApplyHomography(truth, a.at(id), given[id]);
+  }
+  h = CtbMatrix33();
+  EXPECT_GT(algo.RegisterPair(h, *views.a, *views.b, a, given, nullptr, nullptr, 0, 1, false, 2), 0.9);
+  EXPECT_LT(testsupport::HomographyRmsGap(h, views.first, views.second), 1.0);
+}
+
+TEST(RegisterPair, NeedsMoreThanSixScoredPoints) {
+  // Mode 0 with given matches at one level: no matching, one fit, then the grade.
+  const ViewPair views(View(0, 0, 0), View(10, 0, 0), 1);
+  const CtbMatrix33 truth = views.TruthAtLevel(0);
+  for (int count : {6, 7}) {
+    PointMap a, b;
+    for (int k = 0; k < count; ++k) {
+      a[k] = CtbVect2<double>(400 + 30 * (k % 4), 100 + 40 * k);
+      ApplyHomography(truth, a[k], b[k]);
+    }
+    CtbMatrix33 h;
+    CtbImageAlgoMCM_Impl algo;
+    const double score = algo.RegisterPair(h, *views.a, *views.b, a, b, nullptr, nullptr, 0, 0, false, 1);
+    if (count == 6) EXPECT_EQ(score, -2.0);
+    else EXPECT_GT(score, 0.9);
+  }
+}
+
+TEST(RegisterPair, FailsCleanlyWhenTheViewsDoNotOverlap) {
+  const ViewPair views(View(0, 0, 0), View(180, 0, 0), 2);
+  const PointMap a = views.Grid(1, 16);
+  PointMap b{{3, CtbVect2<double>(5, 6)}};
+  const PointMap before = b;
+  CtbImageAlgoMCM_Impl algo;
+  const CtbCorrelationParameters coarse{15, 5, 0.8f};
+  // A few chance matches may pass the coarse matching; the grade then stays below what callers
+  // accept (0.7), or too few points can be graded.
+  for (int mode : {2, 1}) {
+    CtbMatrix33 h;
+    const double score = algo.RegisterPair(h, *views.a, *views.b, a, b, &coarse, MoreThanFiveMatched, 0.4, mode, false, 2);
+    EXPECT_TRUE(score == -2.0 || (score >= 0 && score < 0.6)) << score;
+    EXPECT_EQ(b, before);
+  }
+}
+
+TEST(RegisterPair, TheAcceptanceTestCanRefuse) {
+  const ViewPair views(View(0, 0, 0), View(15, 0, 0), 2);
+  CtbMatrix33 h = views.TruthAtLevel(1);
+  const CtbMatrix33 start = h;
+  PointMap b;
+  CtbImageAlgoMCM_Impl algo;
+  EXPECT_EQ(algo.RegisterPair(h, *views.a, *views.b, views.Grid(1, 16), b, nullptr, RefuseAll, 0, 1, true, 2), -2.0);
+  EXPECT_EQ(h, start);
+  EXPECT_TRUE(b.empty());
+  // No fit was made.
+  EXPECT_EQ(algo.inlierCount, 0);
+  EXPECT_EQ(algo.rejectedCount, 0);
+  EXPECT_EQ(algo.rmsResidual, 1000.0);
+}
+
+TEST(RegisterPair, PyramidsTooShortFail) {
+  const ViewPair views(View(0, 0, 0), View(15, 0, 0), 1);
+  CtbMatrix33 h = views.TruthAtLevel(0);
+  PointMap b;
+  CtbImageAlgoMCM_Impl algo;
+  EXPECT_EQ(algo.RegisterPair(h, *views.a, *views.b, views.Grid(0, 32), b, nullptr, nullptr, 0, 1, false, 2), -2.0);
+}
+
+// A registration whose progress sink records the questions.
+class RecordingRegistration : public CtbImageAlgoMCM, public testsupport::RecordingProgress {
+ public:
+  explicit RecordingRegistration(int stopAt) : testsupport::RecordingProgress(stopAt) {}
+};
+
+TEST(RegisterPair, AsksTheProgressSinkButGoesOnWhateverItSays) {
+  const ViewPair views(View(0, 0, 0), View(15, 0, 0), 2);
+  const PointMap a = views.Grid(1, 16);
+  double scores[2];
+  CtbMatrix33 results[2];
+  for (int stopAt : {-1, 1}) {
+    RecordingRegistration algo(stopAt);
+    CtbMatrix33 h = views.TruthAtLevel(1);
+    PointMap b;
+    const double score = algo.RegisterPair(h, *views.a, *views.b, a, b, nullptr, nullptr, 0, 1, false, 2);
+    // Two questions per level and one before the grade.
+    EXPECT_EQ(algo.questions, 5);
+    scores[stopAt < 0 ? 0 : 1] = score;
+    results[stopAt < 0 ? 0 : 1] = h;
+  }
+  EXPECT_GT(scores[0], 0.9);
+  EXPECT_EQ(scores[0], scores[1]);
+  EXPECT_EQ(results[0], results[1]);
+}
+
+// ---- Corner-mask check ----
+
+TEST(MarkHarrisCorners, MarksAnElevenPixelSquareAroundEveryCorner) {
+  // A bright rectangle on a dark ground has four corners.
+  Grey8 image(80, 60, true);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 25; x < 55; ++x) image.Row(y)[x] = 200;
+  Grey8 mask(80, 60, true);
+  PointMap points;
+  MarkHarrisCorners(image, points, mask);
+  ASSERT_GE(points.size(), 4u);
+  EXPECT_EQ(points.begin()->first, 0);
+  EXPECT_EQ(points.rbegin()->first, int(points.size()) - 1);
+  for (const auto& [id, p] : points) {
+    EXPECT_EQ(p.x, std::floor(p.x));
+    EXPECT_TRUE(std::abs(p.x - 25) < 4 || std::abs(p.x - 54) < 4) << p.x;
+    EXPECT_TRUE(std::abs(p.y - 20) < 4 || std::abs(p.y - 39) < 4) << p.y;
+  }
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) {
+      bool near = false;
+      for (const auto& [id, p] : points) near = near || (std::abs(x - p.x) <= 5 && std::abs(y - p.y) <= 5);
+      EXPECT_EQ(mask.Row(y)[x].value, near ? 255 : 0) << x << "," << y;
+    }
+}
+
+TEST(CountMarkedProjections, CountsPointsLandingInsideAndOnMarks) {
+  Grey8 mask(10, 8, true);
+  mask.Row(2)[3] = 255;
+  mask.Row(0)[0] = 1;
+  const PointMap points{{1, {3.9, 2.2}},     // on the mark
+                        {2, {5, 5}},         // inside, unmarked
+                        {3, {-0.5, -0.7}},   // truncates to (0, 0): inside and marked
+                        {4, {10, 3}},        // one past the right edge
+                        {5, {4, -1.0}}};     // above the top
+  int inside = -1, marked = -1;
+  CountMarkedProjections(points, mask, CtbMatrix33(), inside, marked);
+  EXPECT_EQ(inside, 3);
+  EXPECT_EQ(marked, 2);
+  // A translation moves the points first; a point sent to infinity counts for nothing.
+  CountMarkedProjections(PointMap{{1, {1, 1}}, {2, {0, 0}}}, mask, CtbMatrix33(1, 0, 2, 0, 1, 1, 0.5, 0, 0), inside,
+                         marked);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(marked, 0);
+  CountMarkedProjections(PointMap{{1, {2.5, 1.5}}}, mask, CtbMatrix33(1, 0, 1, 0, 1, 1, 0, 0, 1), inside, marked);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(marked, 1);
+}
+
+}  // namespace
