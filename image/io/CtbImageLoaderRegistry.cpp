@@ -4,12 +4,15 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbBmpLoader.h"
+#include "image/io/CtbCineonLoader.h"
 #include "image/io/CtbIffLoader.h"
 #include "image/io/CtbJpegLoader.h"
 #include "image/io/CtbPicLoader.h"
 #include "image/io/CtbPngLoader.h"
 #include "image/io/CtbPnmLoader.h"
 #include "image/io/CtbQtLoader.h"
+#include "image/io/CtbSgiLoader.h"
+#include "image/io/CtbTgaLoader.h"
 #include "image/io/CtbTiffLoader.h"
 
 namespace {
@@ -48,13 +51,16 @@ CtbImage* CptbLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
 }
 
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
+  m_loaders[kPlaceSgi] = std::make_unique<SGILoader>();
   m_loaders[kPlacePic] = std::make_unique<PICTLoader>();
   m_loaders[kPlaceIff] = std::make_unique<TDILoader>();
   m_loaders[kPlacePnm] = std::make_unique<PNMLoader>();
   m_loaders[kPlaceBmp] = std::make_unique<BMPLoader>();
+  m_loaders[kPlaceCineon] = std::make_unique<CINLoader>();
   m_loaders[kPlaceTiff] = std::make_unique<TIFFLoader>();
   m_loaders[kPlaceJpeg] = std::make_unique<JPGLoader>();
   m_loaders[kPlacePng] = std::make_unique<PNGLoader>();
+  m_loaders[kPlaceTga] = std::make_unique<TGALoader>();
   m_loaders[kPlaceImporter] = std::make_unique<QTLoader>();
 }
 

@@ -4,7 +4,7 @@
 //   imagefile_tool <input> <output> <format> [option=value ...] [region=x,y,w,h]
 //
 // format: jpeg (quality, progressive, optimize, smoothing), bmp, pnm, tiff (compression: 0 none,
-// 1 LZW, 2 PackBits), png (level, interlaced). "info" as the format prints the width, height and
+// 1 LZW, 2 PackBits), png (level, interlaced), tga (rle), sgi. "info" as the format prints the width, height and
 // pixel type of the image instead of saving it.
 // Exit status: 0 done, 1 the input could not be loaded, 2 the save failed, 3 bad arguments.
 #include <charconv>
@@ -19,6 +19,8 @@
 #include "image/io/CtbJpegSaver.h"
 #include "image/io/CtbPngSaver.h"
 #include "image/io/CtbPnmSaver.h"
+#include "image/io/CtbSgiSaver.h"
+#include "image/io/CtbTgaSaver.h"
 #include "image/io/CtbTiffSaver.h"
 
 namespace {
@@ -31,7 +33,7 @@ bool ParseInt(const std::string& text, int& value) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: imagefile_tool <input> <output> jpeg|bmp|pnm|tiff|png|info "
+               "usage: imagefile_tool <input> <output> jpeg|bmp|pnm|tiff|png|tga|sgi|info "
                "[option=value ...] [region=x,y,w,h]\n");
   return 3;
 }
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
   const std::string input = argv[1], output = argv[2], format = argv[3];
 
   int quality = 75, progressive = 0, optimize = 0, smoothing = 0, compression = 0, level = 6,
-      interlaced = 0;
+      interlaced = 0, rle = 0;
   int region[4] = {0, 0, 0, 0};
   bool useRegion = false;
   for (int i = 4; i < argc; ++i) {
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
                   : key == "compression" ? &compression
                   : key == "level"       ? &level
                   : key == "interlaced"  ? &interlaced
+                  : key == "rle"         ? &rle
                                          : nullptr;
     if (!target || !ParseInt(value, *target)) return Usage();
   }
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
   else if (format == "pnm") saver = std::make_unique<CtbPNMSaver>();
   else if (format == "tiff") saver = std::make_unique<CtbTIFFSaver>(compression);
   else if (format == "png") saver = std::make_unique<CtbPNGSaver>(level, interlaced != 0);
+  else if (format == "tga") saver = std::make_unique<CtbTGASaver>(rle != 0);
+  else if (format == "sgi") saver = std::make_unique<CtbSGISaver>();
   else return Usage();
   if (!saver->Save(image.get(), output)) {
     std::fprintf(stderr, "imagefile_tool: cannot save %s\n", output.c_str());

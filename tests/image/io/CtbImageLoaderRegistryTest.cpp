@@ -5,6 +5,7 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbBmpLoader.h"
+#include "image/io/CtbCineonLoader.h"
 #include "image/io/CtbIffLoader.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegLoader.h"
@@ -12,6 +13,8 @@
 #include "image/io/CtbPngLoader.h"
 #include "image/io/CtbPnmLoader.h"
 #include "image/io/CtbQtLoader.h"
+#include "image/io/CtbSgiLoader.h"
+#include "image/io/CtbTgaLoader.h"
 #include "image/io/CtbTiffLoader.h"
 #include "tests/image/io/ImageFileTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -33,10 +36,11 @@ std::unique_ptr<CtbImage> LoadRegion(const std::string& path, int x, int y, int 
 TEST(LoaderRegistry, ProbeOrderKeepsAPlaceForEveryFormat) {
   CtbImageLoaderRegistry registry;
   ASSERT_EQ(CtbImageLoaderRegistry::kLoaderPlaces, 11);
-  // SGI, Cineon and TGA have their places; their loaders come later.
-  for (int place : {0, 5, 9}) EXPECT_EQ(registry.LoaderAt(place), nullptr) << place;
+  EXPECT_TRUE(dynamic_cast<SGILoader*>(registry.LoaderAt(0)));
   EXPECT_TRUE(dynamic_cast<PICTLoader*>(registry.LoaderAt(1)));
   EXPECT_TRUE(dynamic_cast<TDILoader*>(registry.LoaderAt(2)));
+  EXPECT_TRUE(dynamic_cast<CINLoader*>(registry.LoaderAt(5)));
+  EXPECT_TRUE(dynamic_cast<TGALoader*>(registry.LoaderAt(9)));
   EXPECT_TRUE(dynamic_cast<PNMLoader*>(registry.LoaderAt(3)));
   EXPECT_TRUE(dynamic_cast<BMPLoader*>(registry.LoaderAt(4)));
   EXPECT_TRUE(dynamic_cast<TIFFLoader*>(registry.LoaderAt(6)));
