@@ -110,6 +110,22 @@ TEST(HarrisMaxima, PixelsCloserThanTheRadiusToAnEdgeAreNeverCorners) {
   EXPECT_EQ(CountMaxima(*response, 1.0, 5), 1);
 }
 
+TEST(HarrisMaxima, NegativeRadiusActsAsZero) {
+  // Radius 0 has an empty horizontal span, so every response above the threshold is a corner.
+  auto response = ZeroResponse(20, 20);
+  response->Row(0)[0] = 5.0f;
+  response->Row(10)[10] = 4.0f;
+  response->Row(10)[11] = 6.0f;
+  response->Row(19)[19] = 5.0f;
+  EXPECT_EQ(CountMaxima(*response, 1.0, 0), 4);
+  EXPECT_EQ(CountMaxima(*response, 1.0, -3), 4);
+  CornerMap corners;
+  int nextId = 0;
+  CollectHarrisMaxima(*response, &corners, 1.0, -3, nextId, false);  // edge pixels keep their position
+  EXPECT_EQ(corners[0].x, 0.0);
+  EXPECT_EQ(corners[3].y, 19.0);
+}
+
 TEST(HarrisMaxima, IntegerRecordHoldsColumnRowAndResponse) {
   auto response = ZeroResponse(80, 80);
   response->Row(52)[37] = 123.25f;
@@ -229,6 +245,15 @@ TEST(HarrisRadiusSearch, FindsARadiusWhoseCountMeetsTheTarget) {
                               " count " + std::to_string(count);
     EXPECT_TRUE(found) << label;
     EXPECT_LE(std::abs(100 * count / c.target - 100), c.tolerance) << label;
+  }
+}
+
+TEST(HarrisRadiusSearch, TargetBelowOneCornerIsSearchedAsOne) {
+  auto response = IsolatedPeaks(200, 200, 1);
+  for (int target : {0, -5}) {
+    int radius = 0;
+    EXPECT_TRUE(FindSuppressionRadius(*response, target, 10, 0, 10, radius, false));
+    EXPECT_EQ(CountMaxima(*response, 1.0, radius), 1);
   }
 }
 

@@ -132,6 +132,19 @@ TEST(WedgeCornerFit, WindowThatDoesNotFitSetsFailedAndChangesNothingElse) {
   }
 }
 
+TEST(WedgeCornerFit, WindowBeyondSixteenBitBoundsFails) {
+  // The record keeps its window in 16-bit fields; a window that would not fit there is refused
+  // rather than wrapped.
+  auto image = UniformImage(65600, 12, 100);
+  WedgeCorner wedge;
+  wedge.Fit(*image, 65520, 6, 5, 0);
+  EXPECT_EQ(wedge.failed, 0);
+  EXPECT_EQ(wedge.x1, 65525);
+  wedge.Fit(*image, 65540, 6, 5, 0);
+  EXPECT_EQ(wedge.failed, 1);
+  EXPECT_EQ(wedge.x1, 65525);
+}
+
 TEST(WedgeCornerFit, WindowTouchingTheFirstPixelsFits) {
   auto image = UniformImage(40, 30, 100);
   WedgeCorner wedge;
