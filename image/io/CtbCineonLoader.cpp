@@ -89,10 +89,12 @@ bool ReadHeaders(FILE* file, Layout& layout) {
   layout.dataOffset = Be32(h + kDataOffsetAt);
   layout.width = Be32(h + kPixelsPerLineAt);
   layout.height = Be32(h + kLinesPerImageAt);
-  // The pixels the headers claim must be in the file.
+  // The pixels the headers claim must be in the file (divided, as the 32-bit sizes multiplied
+  // could overflow even 64 bits).
   const int64_t fileSize = imageio::FileSize(file);
-  return fileSize >= 0 && layout.dataOffset <= fileSize &&
-         4 * layout.width * layout.height <= fileSize - layout.dataOffset;
+  if (fileSize < 0 || layout.dataOffset > fileSize) return false;
+  const int64_t words = (fileSize - layout.dataOffset) / 4;
+  return layout.width == 0 || layout.height <= words / layout.width;
 }
 
 // Reads `count` words at the current position into pixels through the table.

@@ -120,6 +120,11 @@ TEST(CineonLoader, HeadersOfOtherLayoutsAreRefused) {
     EXPECT_FALSE(LoadBytes(folder, "bad.cin", bad)) << r.name;
   }
   EXPECT_FALSE(LoadBytes(folder, "header.cin", good.substr(0, 1000)));
+  // Sizes whose product does not even fit 64 bits.
+  std::string huge = good;
+  huge.replace(200, 8, Be32(0xFFFFFFFF) + Be32(0xFFFFFFFF));
+  EXPECT_FALSE(LoadBytes(folder, "huge.cin", huge));
+  EXPECT_FALSE(LoadRegionOf(folder.File("huge.cin"), 0, 0, 1, 1));
 }
 
 TEST(CineonLoader, RegionsReadTheirRowsOnly) {

@@ -1,0 +1,105 @@
+// What the TGA and SGI savers share with every saver: a failed save leaves the previous file as it
+// was, the image given is never changed, and the test tool writes both formats.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "image/CtbImage.h"
+#include "image/io/CtbSgiSaver.h"
+#include "image/io/CtbTgaSaver.h"
+#include "tests/image/io/FormatFileTestSupport.h"
+#include "tests/image/io/ImageFileTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using formattest::Pattern;
+using formattest::PixelBytes;
+using imagefiletest::HaveMagick;
+using imagefiletest::Magick;
+using imagefiletest::RunTool;
+using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
+
+std::unique_ptr<CtbImageSaver> Savers(int which) {
+  switch (which) {
+    case 0: return std::make_unique<CtbTGASaver>(false);
+    case 1: return std::make_unique<CtbTGASaver>(true);
+    default: return std::make_unique<CtbSGISaver>();
+  }
+}
+
+TEST(FormatSavers, FailedSaveKeepsThePreviousFile) {
+  TempFolder folder;
+  std::unique_ptr<CtbImage> big = Pattern(kPixelColor, 300, 300, 1);
+  std::unique_ptr<CtbImage> small = Pattern(kPixelColor, 3, 3, 2);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  for (int which = 0; which < 3; ++which) {
+    std::unique_ptr<CtbImageSaver> saver = Savers(which);
+    const std::string path = folder.File("picture");
+    ASSERT_TRUE(saver->Save(small.get(), path));
+    const std::string before = ReadFileBytes(path);
+    chmod(path.c_str(), 0640);
+
+    rlimit saved{}, limit{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ok = saver->Save(big.get(), path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(ok) << which;
+    EXPECT_EQ(ReadFileBytes(path), before) << which;
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder.Path())) (void)entry, ++files;
+    EXPECT_EQ(files, 1u) << which;
+
+    ASSERT_TRUE(saver->Save(big.get(), path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << which;
+    std::filesystem::remove(path);
+  }
+  sigaction(SIGXFSZ, &old, nullptr);
+}
+
+TEST(FormatSavers, NeverChangeTheImage) {
+  TempFolder folder;
+  for (PixelTypeId type : {kPixelRGBA16, kPixelGray16, kPixelRGBA}) {
+    std::unique_ptr<CtbImage> image = Pattern(type, 9, 5, 4, true);
+    std::unique_ptr<CtbImage> copy(image->Clone());
+    for (int which = 0; which < 3; ++which)
+      EXPECT_TRUE(Savers(which)->Save(image.get(), folder.File("f" + std::to_string(which))));
+    EXPECT_EQ(PixelBytes(*image), PixelBytes(*copy)) << type;
+  }
+}
+
+TEST(FormatSavers, TheToolWritesTgaAndSgi) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  ASSERT_TRUE(Magick("rose: 'PNG24:" + folder.File("rose.png") + "'"));
+  const std::string source = "'" + folder.File("rose.png") + "' ";
+  ASSERT_EQ(RunTool(source + "'" + folder.File("raw.tga") + "' tga"), 0);
+  ASSERT_EQ(RunTool(source + "'" + folder.File("rle.tga") + "' tga rle=1"), 0);
+  ASSERT_EQ(RunTool(source + "'" + folder.File("r.sgi") + "' sgi"), 0);
+  EXPECT_EQ(ReadFileBytes(folder.File("raw.tga"))[2], 2);
+  EXPECT_EQ(ReadFileBytes(folder.File("rle.tga"))[2], 10);
+  std::unique_ptr<CtbImage> rose = imagefiletest::Load(folder.File("rose.png"));
+  ASSERT_TRUE(rose);
+  for (const char* name : {"raw.tga", "rle.tga", "r.sgi"}) {
+    std::unique_ptr<CtbImage> back = imagefiletest::Load(folder.File(name));
+    ASSERT_TRUE(back) << name;
+    EXPECT_EQ(PixelBytes(*back), PixelBytes(*rose)) << name;
+  }
+}
+
+}  // namespace
