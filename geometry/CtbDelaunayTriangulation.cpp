@@ -26,7 +26,8 @@ constexpr double kOneThird = 0.3333333333333333;
 constexpr double kInfinityDirections[3][2] = {{1.0, 0.0}, {-0.5, 0.8660254}, {-0.5, -0.8660254}};
 
 // A stack that lives in the caller's frame while it is small and moves to the heap when a walk goes
-// deep, so that the common short walks never allocate.
+// deep, so that the common short walks never allocate. The inline slots are left uninitialised:
+// clearing them cost more than the short walks themselves.
 template <typename T, std::size_t InlineCount>
 class ScratchStack {
  public:
@@ -53,9 +54,9 @@ class ScratchStack {
     capacity_ *= 2;
   }
 
-  std::array<T, InlineCount> inline_{};
+  T inline_[InlineCount];
   std::vector<T> heap_;
-  T* data_ = inline_.data();
+  T* data_ = inline_;
   std::size_t size_ = 0;
   std::size_t capacity_ = InlineCount;
 };
@@ -99,8 +100,6 @@ bool BeyondFiniteEdge(const CtbDelaunayVertex& p, const CtbDelaunayVertex& o, co
 // Whether p lies in or on the circle through a0, a1, a2 (counter-clockwise).
 bool InCircumcircle(const CtbDelaunayVertex& a0, const CtbDelaunayVertex& a1,
                     const CtbDelaunayVertex& a2, const CtbDelaunayVertex& p) {
-  // A vertex is on the circle exactly, whatever rounding would make of it.
-  if (SamePosition(p, a0) || SamePosition(p, a1) || SamePosition(p, a2)) return true;
   const double ax = a1.x - a0.x, ay = a1.y - a0.y;
   const double bx = a2.x - a0.x, by = a2.y - a0.y;
   const double dx = p.x - a0.x, dy = p.y - a0.y;
@@ -112,6 +111,9 @@ bool InCircumcircle(const CtbDelaunayVertex& a0, const CtbDelaunayVertex& a1,
   const double bound = kInCircleErrorBound * permanent;
   if (det < -bound) return true;
   if (det > bound) return false;
+  // A vertex is on the circle exactly, whatever rounding would make of it. Its determinant is 0
+  // before rounding, so it always lands here, and the common decided cases skip the comparisons.
+  if (SamePosition(p, a0) || SamePosition(p, a1) || SamePosition(p, a2)) return true;
   using Wide = long double;
   const Wide wax = Wide(a1.x) - a0.x, way = Wide(a1.y) - a0.y;
   const Wide wbx = Wide(a2.x) - a0.x, wby = Wide(a2.y) - a0.y;
@@ -120,6 +122,44 @@ bool InCircumcircle(const CtbDelaunayVertex& a0, const CtbDelaunayVertex& a1,
   const Wide wdet = (wax * wby - way * wbx) * wd2 + wdx * (wb2 * way - wa2 * wby) +
                     wdy * (wa2 * wbx - wb2 * wax);
   return wdet <= 0;
+}
+
+// The conflict test of every kind, inlined into the walks that make most of them.
+inline bool InConflict(const CtbDelaunayTriangle* t, const CtbDelaunayVertex& p) {
+  const int kind = t->flags & CtbDelaunayTriangle::kKindMask;
+  if (kind == 0) return InCircumcircle(*t->vertices[0], *t->vertices[1], *t->vertices[2], p);
+  const CtbDelaunayVertex& p0 = *t->vertices[0];
+  switch (kind) {
+    case 1:
+      if (t->flags & CtbDelaunayTriangle::kLastFiniteBit) return BeyondFiniteEdge(p, *t->vertices[2], p0);
+      return BeyondFiniteEdge(p, p0, *t->vertices[1]);
+    case 2: {
+      const CtbDelaunayVertex& p1 = *t->vertices[1];
+      const CtbDelaunayVertex& p2 = *t->vertices[2];
+      return (p.x - p0.x) * (p1.x + p2.x) + (p.y - p0.y) * (p1.y + p2.y) >= 0;
+    }
+    case 3:
+      return true;
+    case CtbDelaunayTriangle::kOuterSentinel:
+      return false;
+    default:
+      std::cout << "conflict() problems" << std::endl;
+      return true;
+  }
+}
+
+// Whether p is on the inner side of the edge from a to b or within the tolerance of it, that is
+// SideOfEdge(p, a, b) >= 0. The equality cases of SideOfEdge need no test of their own: a
+// degenerate edge or a p equal to an end makes the cross product exactly 0 (or not a number, for
+// infinite coordinates, which SideOfEdge also accepts), and 0 is within the tolerance.
+inline bool NotOutside(const CtbDelaunayVertex& p, const CtbDelaunayVertex& a, const CtbDelaunayVertex& b) {
+  const double c = (p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x);
+  return !(c < -kEdgeTolerance);
+}
+
+inline bool ContainsPoint(const CtbDelaunayTriangle* t, const CtbDelaunayVertex& p) {
+  return NotOutside(p, *t->vertices[0], *t->vertices[2]) && NotOutside(p, *t->vertices[1], *t->vertices[0]) &&
+         NotOutside(p, *t->vertices[2], *t->vertices[1]);
 }
 
 // Kind and last-finite bit of a triangle made across edge i of a father, by the father's kind.
@@ -147,18 +187,22 @@ int ClockwiseIndex(const CtbDelaunayTriangle* t, const CtbDelaunayVertex* v) {
   return 1;
 }
 
-// Pieces of a block allocator follow each other unpadded; the records need pointer alignment.
-void* AllocateAligned(CtbSimpleMemManager* allocator, std::size_t bytes) {
-  constexpr std::size_t kAlign = alignof(CtbDelaunayTriangle);
-  const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
-  void* piece = allocator->Allocate(rounded);
+// A piece of the block allocator aligned to align bytes (8 or more). Pieces follow each other
+// unpadded, and ours are multiples of 8 bytes, so a piece starts 8-aligned unless someone carved an
+// odd-sized piece before it; align - 8 bytes of slack then always suffice.
+void* AllocateAligned(CtbSimpleMemManager* allocator, std::size_t bytes, std::size_t align) {
+  const std::size_t rounded = (bytes + 7) & ~std::size_t(7);
+  const std::size_t slack = align - 8;
+  void* piece = allocator->Allocate(rounded + slack);
   if (piece == nullptr) throw std::bad_alloc();
-  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(piece);
-  if (address % kAlign == 0) return piece;
-  // Someone carved an odd-sized piece before us: take a larger piece and align inside it.
-  piece = allocator->Allocate(rounded + kAlign - 1);
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(piece);
+  std::uintptr_t address = (start + align - 1) & ~(std::uintptr_t(align) - 1);
+  if (address - start <= slack) return reinterpret_cast<void*>(address);
+  // An odd start: take a piece large enough to align inside in any case.
+  piece = allocator->Allocate(rounded + align - 1);
   if (piece == nullptr) throw std::bad_alloc();
-  address = (reinterpret_cast<std::uintptr_t>(piece) + kAlign - 1) & ~(std::uintptr_t(kAlign) - 1);
+  start = reinterpret_cast<std::uintptr_t>(piece);
+  address = (start + align - 1) & ~(std::uintptr_t(align) - 1);
   return reinterpret_cast<void*>(address);
 }
 
@@ -228,39 +272,19 @@ bool CtbDelaunayTriangle::IsFiniteVertex(int i) const {
   }
 }
 
-bool CtbDelaunayTriangle::conflict(const CtbDelaunayVertex* p) {
-  const CtbDelaunayVertex& p0 = *vertices[0];
-  const CtbDelaunayVertex& p1 = *vertices[1];
-  const CtbDelaunayVertex& p2 = *vertices[2];
-  switch (Kind()) {
-    case 0:
-      return InCircumcircle(p0, p1, p2, *p);
-    case 1:
-      if (flags & kLastFiniteBit) return BeyondFiniteEdge(*p, p2, p0);
-      return BeyondFiniteEdge(*p, p0, p1);
-    case 2:
-      return (p->x - p0.x) * (p1.x + p2.x) + (p->y - p0.y) * (p1.y + p2.y) >= 0;
-    case 3:
-      return true;
-    case kOuterSentinel:
-      return false;
-    default:
-      std::cout << "conflict() problems" << std::endl;
-      return true;
-  }
-}
+bool CtbDelaunayTriangle::conflict(const CtbDelaunayVertex* p) { return InConflict(this, *p); }
 
 bool CtbDelaunayTriangle::Contains(const CtbDelaunayVertex* p) {
-  // Results 2 and 3 (p is an end of the edge) count as on the edge: the closed triangle holds its
-  // own vertices.
-  return SideOfEdge(*p, *vertices[0], *vertices[2]) >= 0 &&
-         SideOfEdge(*p, *vertices[1], *vertices[0]) >= 0 &&
-         SideOfEdge(*p, *vertices[2], *vertices[1]) >= 0;
+  // Results 2 and 3 of SideOfEdge (p is an end of the edge) count as on the edge: the closed
+  // triangle holds its own vertices.
+  return ContainsPoint(this, *p);
 }
 
 CtbDelaunayTriangle* CtbDelaunayTriangle::FindConflict(const CtbDelaunayVertex* p) {
-  if (!conflict(p)) return nullptr;
+  if (!InConflict(this, *p)) return nullptr;
   if (!IsDead()) return this;
+  // Every triangle of one descent takes the stamp of the triangle it started from.
+  const int32_t mark = stamp;
   ScratchStack<HistoryFrame, 64> stack;
   stack.Push({this, children});
   while (!stack.Empty()) {
@@ -271,10 +295,13 @@ CtbDelaunayTriangle* CtbDelaunayTriangle::FindConflict(const CtbDelaunayVertex* 
       continue;
     }
     top.next = link->next;
+    // The next sibling's record is read next unless this child is descended into; start its load
+    // now, since the records of a deep history are rarely in cache.
+    if (link->next != nullptr) __builtin_prefetch(link->next);
     CtbDelaunayTriangle* child = link->triangle;
-    if (child->stamp == top.triangle->stamp) continue;
-    child->stamp = top.triangle->stamp;
-    if (!child->conflict(p)) continue;
+    if (child->stamp == mark) continue;
+    child->stamp = mark;
+    if (!InConflict(child, *p)) continue;
     if (!child->IsDead()) return child;
     stack.Push({child, child->children});
   }
@@ -283,11 +310,10 @@ CtbDelaunayTriangle* CtbDelaunayTriangle::FindConflict(const CtbDelaunayVertex* 
 
 namespace {
 
-// The triangle itself or the first of its neighbours that contains p.
-CtbDelaunayTriangle* ContainingAmongNeighbours(CtbDelaunayTriangle* t, const CtbDelaunayVertex* p) {
-  if (t->Contains(p)) return t;
+// The first of the neighbours of t that contains p.
+CtbDelaunayTriangle* ContainingNeighbour(CtbDelaunayTriangle* t, const CtbDelaunayVertex& p) {
   for (CtbDelaunayTriangle* neighbour : t->neighbours) {
-    if (neighbour != nullptr && neighbour->Contains(p)) return neighbour;
+    if (neighbour != nullptr && ContainsPoint(neighbour, p)) return neighbour;
   }
   return nullptr;
 }
@@ -295,7 +321,11 @@ CtbDelaunayTriangle* ContainingAmongNeighbours(CtbDelaunayTriangle* t, const Ctb
 }  // namespace
 
 CtbDelaunayTriangle* CtbDelaunayTriangle::FindContaining(const CtbDelaunayVertex* p) {
-  if (CtbDelaunayTriangle* found = ContainingAmongNeighbours(this, p)) return found;
+  if (ContainsPoint(this, *p)) return this;
+  if (CtbDelaunayTriangle* found = ContainingNeighbour(this, *p)) return found;
+  // Depth first: each triangle met is tested itself and then its neighbours. A triangle is only met
+  // as a neighbour of one whose neighbours have all been tested already, so its own test is known
+  // to fail and is skipped (the containment test has no side effects).
   ScratchStack<NeighbourFrame, 64> stack;
   stack.Push({this, 0});
   while (!stack.Empty()) {
@@ -308,7 +338,7 @@ CtbDelaunayTriangle* CtbDelaunayTriangle::FindContaining(const CtbDelaunayVertex
     CtbDelaunayTriangle* m = t->neighbours[top.next++];
     if (m == nullptr || m->stamp == t->stamp) continue;
     m->stamp = t->stamp;
-    if (CtbDelaunayTriangle* found = ContainingAmongNeighbours(m, p)) return found;
+    if (CtbDelaunayTriangle* found = ContainingNeighbour(m, *p)) return found;
     stack.Push({m, 0});
   }
   return nullptr;
@@ -347,10 +377,8 @@ CtbDelaunayVertex CtbDelaunayTriangle::Centroid() const {
 }
 
 void CtbDelaunayTriangle::ReleaseLinks() {
-  delete fatherLink;
-  delete stepfatherLink;
-  fatherLink = nullptr;
-  stepfatherLink = nullptr;
+  fatherLink = {nullptr, nullptr};
+  stepfatherLink = {nullptr, nullptr};
   children = nullptr;
 }
 
@@ -369,7 +397,7 @@ void CtbDelaunayTriangle::CollectDescendants(CtbDelaunayLink*& list, CtbSimpleMe
     if (child->stamp == top.triangle->stamp) continue;
     child->stamp = top.triangle->stamp;
     CtbDelaunayLink* entry = allocator != nullptr
-                                 ? new (AllocateAligned(allocator, sizeof(CtbDelaunayLink))) CtbDelaunayLink
+                                 ? new (AllocateAligned(allocator, sizeof(CtbDelaunayLink), 8)) CtbDelaunayLink
                                  : new CtbDelaunayLink;
     entry->triangle = child;
     entry->next = list;
@@ -441,7 +469,7 @@ CtbDelaunayTriangulation::CtbDelaunayTriangulation(CtbSimpleMemManager* allocato
     : allocator_(allocator) {
   CtbDelaunayVertex* directions[3];
   for (int i = 0; i < 3; ++i) {
-    void* memory = allocator_ != nullptr ? AllocatePiece(sizeof(CtbDelaunayVertex))
+    void* memory = allocator_ != nullptr ? AllocateAligned(allocator_, sizeof(CtbDelaunayVertex), 8)
                                          : ::operator new(sizeof(CtbDelaunayVertex));
     directions[i] = new (memory) CtbDelaunayVertex{kInfinityDirections[i][0], kInfinityDirections[i][1], 0};
   }
@@ -485,17 +513,18 @@ CtbDelaunayTriangulation::~CtbDelaunayTriangulation() {
       toExpand.push_back(child);
     }
   }
+  // The links live in the triangles they name, so each goes with its triangle.
   for (CtbDelaunayTriangle* t : collected) {
     t->ReleaseLinks();
-    delete t;
+    ::operator delete(t);
   }
   CtbDelaunayTriangle* sentinels[3] = {root_->neighbours[0], root_->neighbours[1], root_->neighbours[2]};
   for (CtbDelaunayTriangle* sentinel : sentinels) {
     sentinel->ReleaseLinks();
-    delete sentinel;
+    ::operator delete(sentinel);
   }
   root_->ReleaseLinks();
-  delete root_;
+  ::operator delete(root_);
 }
 
 int32_t CtbDelaunayTriangulation::NextStamp() {
@@ -504,29 +533,40 @@ int32_t CtbDelaunayTriangulation::NextStamp() {
   return stamp_;
 }
 
-void* CtbDelaunayTriangulation::AllocatePiece(std::size_t bytes) {
-  return AllocateAligned(allocator_, bytes);
-}
-
 CtbDelaunayTriangle* CtbDelaunayTriangulation::NewTriangle() {
-  void* memory = allocator_ != nullptr ? AllocatePiece(sizeof(CtbDelaunayTriangle))
+  void* memory = allocator_ != nullptr ? AllocateAligned(allocator_, sizeof(CtbDelaunayTriangle), 8)
                                        : ::operator new(sizeof(CtbDelaunayTriangle));
-  return new (memory) CtbDelaunayTriangle{0, 0, {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr,
-                                          {nullptr, nullptr, nullptr}};
+  return new (memory) CtbDelaunayTriangle{{nullptr, nullptr}, {nullptr, nullptr}, 0, 0, {nullptr, nullptr, nullptr},
+                                          nullptr, {nullptr, nullptr, nullptr}};
 }
 
-CtbDelaunayLink* CtbDelaunayTriangulation::NewLink() {
-  void* memory = allocator_ != nullptr ? AllocatePiece(sizeof(CtbDelaunayLink))
-                                       : ::operator new(sizeof(CtbDelaunayLink));
-  return new (memory) CtbDelaunayLink{nullptr, nullptr};
-}
+namespace {
 
-void CtbDelaunayTriangulation::DiscardTriangle(CtbDelaunayTriangle* t) {
-  if (allocator_ == nullptr) delete t;
-}
+// Fans are carved from the block allocator in one piece, aligned so that the fields the descent
+// reads of a triangle (its first 64 bytes) share one cache line for every other triangle.
+constexpr std::size_t kFanAlignment = 32;
+// Fans come from a reserve taken from the block allocator this many bytes at a time, so that an
+// insertion knows where its fan will go before it searches, and can start fetching those lines
+// while the search runs: writing fresh memory line by line otherwise stalls on every line.
+constexpr std::size_t kReserveBytes = 16384;
+// The bytes of the reserve fetched ahead: a fan is 6 triangles on average.
+constexpr std::size_t kFanPrefetchBytes = 8 * sizeof(CtbDelaunayTriangle);
+static_assert(sizeof(CtbDelaunayTriangle) % kFanAlignment == 0, "fan records keep the fan's alignment");
 
-void CtbDelaunayTriangulation::DiscardLink(CtbDelaunayLink* link) {
-  if (allocator_ == nullptr) delete link;
+}  // namespace
+
+CtbDelaunayTriangle* CtbDelaunayTriangulation::ReserveFan(std::size_t count) {
+  const std::size_t bytes = count * sizeof(CtbDelaunayTriangle);
+  if (static_cast<std::size_t>(reserveEnd_ - reserveNext_) < bytes) {
+    // The rest of the old reserve (less than one fan) is left unused. A reserve stays well below
+    // the allocator's block size, so that it rarely leaves the end of a block unused.
+    const std::size_t size = std::max(bytes, std::min(kReserveBytes, allocator_->GetBlockSize() / 8));
+    reserveNext_ = static_cast<char*>(AllocateAligned(allocator_, size, kFanAlignment));
+    reserveEnd_ = reserveNext_ + size;
+  }
+  auto* fan = reinterpret_cast<CtbDelaunayTriangle*>(reserveNext_);
+  reserveNext_ += bytes;
+  return fan;
 }
 
 namespace {
@@ -537,15 +577,11 @@ struct CavityEdge {
   int edge;
 };
 
-// The records of one new triangle, obtained before anything is changed.
-struct FanPieces {
-  CtbDelaunayTriangle* triangle;
-  CtbDelaunayLink* fatherLink;
-  CtbDelaunayLink* stepfatherLink;
-};
-
+// The scratch of one insertion lives on the stack (the triangulation's destructor does not run
+// when it has an allocator, so it must not own scratch memory of its own).
 using KilledList = ScratchStack<CtbDelaunayTriangle*, 32>;
 using BoundaryList = ScratchStack<CavityEdge, 32>;
+using CreatedList = ScratchStack<CtbDelaunayTriangle*, 32>;
 
 void Kill(CtbDelaunayTriangle* t, KilledList& killed) {
   t->flags |= CtbDelaunayTriangle::kDeadBit;
@@ -567,7 +603,7 @@ bool CarveCavity(CtbDelaunayTriangle* n, const CtbDelaunayVertex* p, KilledList&
   for (;;) {
     CtbDelaunayTriangle* m = n->neighbours[i];
     if (m->IsDead()) return false;  // every triangle around q conflicts: q would be swallowed
-    if (!m->conflict(p)) break;
+    if (!InConflict(m, *p)) break;
     Kill(m, killed);
     n = m;
     i = ClockwiseIndex(n, q);
@@ -584,7 +620,7 @@ bool CarveCavity(CtbDelaunayTriangle* n, const CtbDelaunayVertex* p, KilledList&
       n = m;
       continue;
     }
-    if (m->conflict(p)) {
+    if (InConflict(m, *p)) {
       Kill(m, killed);
       n = m;
       continue;
@@ -605,6 +641,8 @@ bool EqualsFiniteVertex(const CtbDelaunayTriangle* t, const CtbDelaunayVertex* p
 }  // namespace
 
 CtbDelaunayTriangulation& CtbDelaunayTriangulation::Insert(CtbDelaunayVertex* p) {
+  const std::size_t ahead = std::min<std::size_t>(kFanPrefetchBytes, reserveEnd_ - reserveNext_);
+  for (std::size_t offset = 0; offset < ahead; offset += 64) __builtin_prefetch(reserveNext_ + offset, 1);
   root_->stamp = NextStamp();
   CtbDelaunayTriangle* found = root_->FindConflict(p);
   if (found == nullptr || EqualsFiniteVertex(found, p)) return *this;
@@ -624,65 +662,54 @@ CtbDelaunayTriangulation& CtbDelaunayTriangulation::Insert(CtbDelaunayVertex* p)
 
   // Obtain every record first, so that running out of memory leaves the triangulation untouched.
   const std::size_t count = boundary.Size();
-  ScratchStack<FanPieces, 32> pieces;
+  CreatedList created;
   try {
     if (allocator_ == nullptr && insertedVertices_.size() == insertedVertices_.capacity()) {
       insertedVertices_.reserve(std::max<std::size_t>(64, 2 * insertedVertices_.capacity()));
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      pieces.Push({nullptr, nullptr, nullptr});
-      pieces[k].triangle = NewTriangle();
-      pieces[k].fatherLink = NewLink();
-      pieces[k].stepfatherLink = NewLink();
+    if (allocator_ != nullptr) {
+      CtbDelaunayTriangle* fan = ReserveFan(count);
+      for (std::size_t k = 0; k < count; ++k) created.Push(fan + k);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) {
+        created.Push(nullptr);
+        created[k] = static_cast<CtbDelaunayTriangle*>(::operator new(sizeof(CtbDelaunayTriangle)));
+      }
     }
   } catch (const std::bad_alloc&) {
-    for (std::size_t k = 0; k < pieces.Size(); ++k) {
-      if (pieces[k].triangle != nullptr) DiscardTriangle(pieces[k].triangle);
-      if (pieces[k].fatherLink != nullptr) DiscardLink(pieces[k].fatherLink);
-      if (pieces[k].stepfatherLink != nullptr) DiscardLink(pieces[k].stepfatherLink);
+    if (allocator_ == nullptr) {
+      for (std::size_t k = 0; k < created.Size(); ++k) ::operator delete(created[k]);
     }
     Revive(killed);
     throw;
   }
 
-  // The fan around p, in boundary order: each one's neighbour 1 is the next, neighbour 2 the previous.
-  CtbDelaunayTriangle* first = nullptr;
-  CtbDelaunayTriangle* last = nullptr;
+  // The fan around p, in boundary order: each one's neighbour 1 is the next, neighbour 2 the
+  // previous. Every field of a new record is written once; the records are fresh memory, and
+  // writing them is a large part of an insertion.
   for (std::size_t k = 0; k < count; ++k) {
     CtbDelaunayTriangle* father = boundary[k].father;
     const int i = boundary[k].edge;
     CtbDelaunayTriangle* stepfather = father->neighbours[i];
-    CtbDelaunayTriangle* created = pieces[k].triangle;
-    created->flags = ChildFlags(father->flags, i);
+    CtbDelaunayTriangle* t = created[k];
 
-    CtbDelaunayLink* fatherLink = pieces[k].fatherLink;
-    fatherLink->triangle = created;
-    fatherLink->next = father->children;
-    father->children = fatherLink;
-    CtbDelaunayLink* stepfatherLink = pieces[k].stepfatherLink;
-    stepfatherLink->triangle = created;
-    stepfatherLink->next = stepfather->children;
-    stepfather->children = stepfatherLink;
-    created->fatherLink = fatherLink;
-    created->stepfatherLink = stepfatherLink;
+    t->fatherLink = {father->children, t};
+    father->children = &t->fatherLink;
+    t->stepfatherLink = {stepfather->children, t};
+    stepfather->children = &t->stepfatherLink;
+    t->flags = ChildFlags(father->flags, i);
+    t->stamp = 0;
+    t->vertices[0] = p;
+    t->vertices[1] = father->vertices[(i + 1) % 3];
+    t->vertices[2] = father->vertices[(i + 2) % 3];
+    t->children = nullptr;
+    t->neighbours[0] = stepfather;
+    t->neighbours[1] = created[k + 1 < count ? k + 1 : 0];
+    t->neighbours[2] = created[k > 0 ? k - 1 : count - 1];
 
     const int slot = stepfather->neighbours[0] == father ? 0 : stepfather->neighbours[1] == father ? 1 : 2;
-    stepfather->neighbours[slot] = created;
-
-    created->vertices[0] = p;
-    created->vertices[1] = father->vertices[(i + 1) % 3];
-    created->vertices[2] = father->vertices[(i + 2) % 3];
-    created->neighbours[0] = stepfather;
-    if (first == nullptr) {
-      first = created;
-    } else {
-      created->neighbours[2] = last;
-      last->neighbours[1] = created;
-    }
-    last = created;
+    stepfather->neighbours[slot] = t;
   }
-  first->neighbours[2] = last;
-  last->neighbours[1] = first;
   if (allocator_ == nullptr) insertedVertices_.push_back(p);
   return *this;
 }

@@ -80,7 +80,8 @@ class CtbDelaunayTriangle {
   CtbDelaunayVertex Circumcentre() const;
   CtbDelaunayVertex Centroid() const;
 
-  // Heap-built triangulations only: deletes the two links naming this triangle.
+  // Heap-built triangulations only, before the triangle is deleted: detaches the two links naming
+  // this triangle (they go with its storage) and empties its children list head.
   void ReleaseLinks();
   // Puts a link for every descendant not yet stamped at the head of list, from the allocator when one
   // is given (else from the heap, and the caller deletes them).
@@ -90,14 +91,23 @@ class CtbDelaunayTriangle {
   void DumpVertices();
   void WritePostScriptEdges(std::ostream& out);
 
+  // The fields are ordered for the history descent, which reads the link it came through, the
+  // flags, the stamp and the vertices of every child it meets, and nothing else unless it goes
+  // deeper: those come first, so they mostly share one cache line; the neighbours, read only on
+  // live triangles, come last.
+  //
+  // The two links that name this triangle, one in its father's children list and one in its
+  // stepfather's. They live inside the triangle rather than as records of their own, so following
+  // a children list touches only the children's own records and a new triangle is one piece of
+  // memory. Unused (triangle null) on the root and the sentinels.
+  CtbDelaunayLink fatherLink;
+  CtbDelaunayLink stepfatherLink;
   uint8_t flags;
   int32_t stamp;
-  CtbDelaunayTriangle* neighbours[3];
+  CtbDelaunayVertex* vertices[3];
   // Triangles created across this one's edges, as father or stepfather; newest first.
   CtbDelaunayLink* children;
-  CtbDelaunayLink* fatherLink;
-  CtbDelaunayLink* stepfatherLink;
-  CtbDelaunayVertex* vertices[3];
+  CtbDelaunayTriangle* neighbours[3];
 };
 
 // Which side of the edge from a to b the point p lies on: 1 inner side (for a counter-clockwise triangle
@@ -136,13 +146,10 @@ class CtbDelaunayTriangulation {
 
  private:
   int32_t NextStamp();
-  // A piece of the allocator's block, aligned for our records; throws std::bad_alloc when the
-  // allocator has no more.
-  void* AllocatePiece(std::size_t bytes);
+  // With an allocator: room for count new triangles in a row, from the reserve; throws
+  // std::bad_alloc, having changed nothing, when the allocator has no more.
+  CtbDelaunayTriangle* ReserveFan(std::size_t count);
   CtbDelaunayTriangle* NewTriangle();
-  CtbDelaunayLink* NewLink();
-  void DiscardTriangle(CtbDelaunayTriangle* t);
-  void DiscardLink(CtbDelaunayLink* link);
 
   // Incremented by every operation that walks the graph; the triangles visited take its value.
   int32_t stamp_ = 0;
@@ -153,4 +160,7 @@ class CtbDelaunayTriangulation {
   // Filled only during destruction, as the record of the links met.
   std::vector<CtbDelaunayLink*> links_;
   CtbSimpleMemManager* allocator_ = nullptr;
+  // With an allocator: the unused part of the piece the next fans are carved from.
+  char* reserveNext_ = nullptr;
+  char* reserveEnd_ = nullptr;
 };

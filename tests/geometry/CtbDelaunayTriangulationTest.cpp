@@ -391,7 +391,11 @@ TEST(DelaunayTriangulation, PointOnAHullEdgeConflictsWithTheInfiniteTriangleBeyo
 
 TEST(DelaunayTriangulation, TriangleWithAnUnknownKindReportsAConflictProblem) {
   Vertex a = V(0, 0), bb = V(1, 0), c = V(0, 1), q = V(5, 5);
-  Triangle t{5, 0, {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr, {&a, &bb, &c}};
+  Triangle t{};
+  t.flags = 5;
+  t.vertices[0] = &a;
+  t.vertices[1] = &bb;
+  t.vertices[2] = &c;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(t.conflict(&q));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "conflict() problems\n");
@@ -416,7 +420,10 @@ TEST(DelaunayTriangulation, SideOfEdgeClassifiesPointsAgainstAnEdge) {
 
 TEST(DelaunayTriangulation, CircumcentreAndCentroidOfATriangle) {
   Vertex a = V(0, 0, 1), bb = V(4, 0, 2), c = V(0, 2, 3);
-  Triangle t{0, 0, {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr, {&a, &bb, &c}};
+  Triangle t{};
+  t.vertices[0] = &a;
+  t.vertices[1] = &bb;
+  t.vertices[2] = &c;
   const Vertex centre = t.Circumcentre();
   EXPECT_DOUBLE_EQ(centre.x, 2);
   EXPECT_DOUBLE_EQ(centre.y, 1);
@@ -589,16 +596,26 @@ TEST(DelaunayTriangulation, RefusedMemoryLeavesTheTriangulationAsItWas) {
   ScriptedAllocator allocator;
   auto* dt = new (allocator.Allocate(sizeof(CtbDelaunayTriangulation))) CtbDelaunayTriangulation(&allocator);
   const std::vector<Vertex> points = RandomPoints(200, 5);
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    dt->Insert(new (allocator.Allocate(sizeof(Vertex))) Vertex(points[i]));
-  }
-  const auto before = TriangleSignature(*dt);
-  Vertex* last = new (allocator.Allocate(sizeof(Vertex))) Vertex(points.back());
+  std::vector<Vertex*> vertices;
+  for (const Vertex& p : points) vertices.push_back(new (allocator.Allocate(sizeof(Vertex))) Vertex(p));
+  for (std::size_t i = 0; i < 100; ++i) dt->Insert(vertices[i]);
+  // New triangles come from a reserve taken from the allocator a piece at a time, so the refusal
+  // shows at the first insertion that needs a new piece.
   allocator.refuse = true;
-  EXPECT_THROW(dt->Insert(last), std::bad_alloc);
-  EXPECT_EQ(TriangleSignature(*dt), before);
+  std::size_t refused = vertices.size();
+  for (std::size_t i = 100; i < vertices.size(); ++i) {
+    const auto before = TriangleSignature(*dt);
+    try {
+      dt->Insert(vertices[i]);
+    } catch (const std::bad_alloc&) {
+      EXPECT_EQ(TriangleSignature(*dt), before);
+      refused = i;
+      break;
+    }
+  }
+  ASSERT_LT(refused, vertices.size());
   allocator.refuse = false;
-  dt->Insert(last);
+  for (std::size_t i = refused; i < vertices.size(); ++i) dt->Insert(vertices[i]);
   EXPECT_EQ(LiveFiniteTriangles(*dt).size(), 2 * points.size() - 2 - ConvexHull(points).size());
 }
 
@@ -610,7 +627,7 @@ TEST(DelaunayTriangulation, RecordsStayAlignedAfterAnOddSizedPieceOfTheSameAlloc
   for (Vertex& p : points) triangulation.Insert(&p);
   for (Triangle* t : LiveTriangles(triangulation)) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t) % alignof(Triangle), 0u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->fatherLink) % alignof(CtbDelaunayLink), 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&t->fatherLink) % alignof(CtbDelaunayLink), 0u);
   }
   EXPECT_EQ(LiveFiniteTriangles(triangulation).size(), 2 * points.size() - 2 - ConvexHull(points).size());
 }
