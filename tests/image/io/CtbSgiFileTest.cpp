@@ -294,6 +294,10 @@ TEST(SgiFiles, WeReadImageMagickFiles) {
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(OurPixels(*image, c.map, c.depth) == expected) << c.name;
   }
+  // Its run-length file, cut and damaged, fails cleanly too.
+  const std::string bytes = ReadFileBytes(folder.File("alpha.sgi"));
+  formattest::ExpectTruncatedAndDamagedCopiesFailCleanly(folder, "alpha.sgi", bytes, 520,
+                                                         bytes.size(), 20, 10);
 }
 
 TEST(SgiFiles, TruncatedAndDamagedFilesFailCleanly) {

@@ -421,6 +421,12 @@ TEST(TgaFiles, WeReadImageMagickFiles) {
     ASSERT_TRUE(image) << c.name;
     EXPECT_EQ(OurPixels(*image, c.map, 8), MagickUpright(path, c.map)) << c.name;
   }
+  // Its run-length files, cut and damaged, fail cleanly too (they have no footer: the pixels end
+  // the file).
+  for (const char* name : {"maprle.tga", "alpharle.tga"}) {
+    const std::string bytes = ReadFileBytes(folder.File(name));
+    formattest::ExpectTruncatedAndDamagedCopiesFailCleanly(folder, name, bytes, 18, bytes.size(), 20, 10);
+  }
   // ffmpeg, a second reader, sees the plain file's picture the same way.
   if (!testsupport::HaveProgram("ffmpeg")) return;
   int status = 0;
