@@ -4,8 +4,8 @@
 //   imagefile_tool <input> <output> <format> [option=value ...] [region=x,y,w,h]
 //
 // format: jpeg (quality, progressive, optimize, smoothing), bmp, pnm, tiff (compression: 0 none,
-// 1 LZW, 2 PackBits), png (level, interlaced), tga (rle), sgi. "info" as the format prints the width, height and
-// pixel type of the image instead of saving it.
+// 1 LZW, 2 PackBits), png (level, interlaced), tga (rle: 1 run-length rows), sgi. "info" as the
+// format prints the width, height and pixel type of the image instead of saving it.
 // Exit status: 0 done, 1 the input could not be loaded, 2 the save failed, 3 bad arguments.
 #include <charconv>
 #include <cstdio>
