@@ -6,6 +6,7 @@
 #include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageLMSHomog.h"
 #include "geometry/HarrisCorners.h"
+#include "geometry/LensRemap.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ const int kMaskCornerRadius = 5;
 const int kMaskHalfSide = 5;
 
 const double kStartRmsResidual = 1000.0;
+
+// Lens registration: the longer side of the working pictures is 1 / 0.0025 = 400 pixels; the
+// search radius is a twentieth of it, halved in the second pass.
+const double kLensWorkingScale = 0.0025;
+const int kLensRadiusDivisor = 20;
+const int kLensFirstHalfWindow = 3;
+const int kLensSecondHalfWindow = 6;
+const float kLensMinimumScore = 0.6f;
+const double kLensUserValue = 0.1;
 
 void ScalePoints(PointMap& points, double factor) {
   for (auto& entry : points) {
@@ -111,6 +121,44 @@ double CtbImageAlgoMCM::RegisterPair(CtbMatrix33& h, CtbPyramid& first, CtbPyram
   const double score = ScoreAtFullResolution(h, first, second, scaledA);
   if (keepMatches) b.swap(matchesB);
   return score;
+}
+
+void CtbImageAlgoMCM::LensWorkingSize(int width, int height, int& workingWidth, int& workingHeight) {
+  workingWidth = int(width / (std::max(width, height) * kLensWorkingScale) + 0.5);
+  workingHeight = workingWidth > 0 ? int(height / (double(width) / workingWidth)) : 0;
+}
+
+double CtbImageAlgoMCM::RegisterLensPair(const CtbImageT<CtbGrayT<unsigned char>>& p,
+                                         const CtbImageT<CtbGrayT<unsigned char>>& q, const CtbMatrix33& h,
+                                         double lensAngle, const PointMap& points) {
+  const int w = p.GetWidth(), ht = p.GetHeight();
+  int wf = 0, hf = 0;
+  LensWorkingSize(w, ht, wf, hf);
+  const double shrink = wf > 0 ? double(w) / wf : 1.0;
+  CtbMatrix33 working = h;
+  ScaleHomographyUp(working, 1 / shrink);
+
+  using Grey = CtbImageT<CtbGrayT<unsigned char>>;
+  Grey straightP(wf, hf), straightQ(wf, hf);
+  RemapLensGrey(p, lensAngle, straightP, true);
+  RemapLensGrey(q, lensAngle, straightQ, true);
+  PointMap mapped;
+  RemapLensPoints(points, mapped, w, ht, wf, hf, lensAngle, true);
+  if (!ContinueProcess()) return -1;
+
+  CtbPyramid pyramidQ(&straightQ, 1, false), pyramidP(&straightP, 1, false);
+  CtbImageAlgoMCM_Impl standAlone;
+  const int radius = std::max(wf, hf) / kLensRadiusDivisor;
+  PointMap matches;
+  const CtbCorrelationParameters first{radius, kLensFirstHalfWindow, kLensMinimumScore};
+  standAlone.RegisterPair(working, pyramidQ, pyramidP, mapped, matches, &first, nullptr, kLensUserValue, 1, false, 1);
+  if (!ContinueProcess()) return -1;
+
+  matches.clear();
+  const CtbCorrelationParameters second{radius / 2, kLensSecondHalfWindow, kLensMinimumScore};
+  standAlone.RegisterPair(working, pyramidQ, pyramidP, mapped, matches, &second, nullptr, kLensUserValue, 1, true, 1);
+  if (!ContinueProcess()) return -1;
+  return (standAlone.inlierCount - standAlone.rejectedCount) / (standAlone.rmsResidual + 1);
 }
 
 CtbCorrelationParameters CtbImageAlgoMCM::LevelParameters(const CtbCorrelationParameters* params, int l, int c) {

@@ -1,6 +1,7 @@
 #pragma once
-// Coarse-to-fine registration of two overlapping images, and the corner-mask check with which a
-// candidate homography between them is accepted or rejected.
+// Coarse-to-fine registration of two overlapping images, the grading of a lens angle by how well it
+// lets a pair register, and the corner-mask check with which a candidate homography between two
+// images is accepted or rejected.
 //
 // RegisterPair refines a rough homography H from the first image into the second down a pair of
 // grey pyramids: at each level the points of the first image are matched into the second by
@@ -42,6 +43,16 @@ class CtbImageAlgoMCM : public virtual CtbComputationProgress_Itf {
   double RegisterPair(CtbMatrix33& h, CtbPyramid& first, CtbPyramid& second, const PointMap& a, PointMap& b,
                       const CtbCorrelationParameters* params, CtbMatchAcceptance accept, double user, int mode,
                       bool keepMatches, int levelCount);
+
+  // How well a lens angle straightens a pair of shots of the same size: both are remapped from a
+  // sine lens of that angle into rectilinear pictures about 400 pixels long, and the points of Q
+  // are registered into P twice through H (from Q into P, full size) on a stand-alone object.
+  // Returns (inliers - rejected) / (RMS residual + 1) of the last fit, larger for a better angle,
+  // or -1 when this object's progress sink asks to stop.
+  double RegisterLensPair(const CtbImageT<CtbGrayT<unsigned char>>& p, const CtbImageT<CtbGrayT<unsigned char>>& q,
+                          const CtbMatrix33& h, double lensAngle, const PointMap& points);
+  // The working size of RegisterLensPair for a W x H image: the longer side about 400 pixels.
+  static void LensWorkingSize(int width, int height, int& workingWidth, int& workingHeight);
 
   // Statistics of the last fit of the last registration: 0, 0 and 1000.0 until one was made.
   int inlierCount = 0;

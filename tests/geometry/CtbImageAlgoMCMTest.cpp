@@ -275,6 +275,65 @@ TEST(RegisterPair, AsksTheProgressSinkButGoesOnWhateverItSays) {
   EXPECT_EQ(results[0], results[1]);
 }
 
+// ---- Lens registration ----
+
+TEST(RegisterLensPair, WorkingPicturesAreAbout400PixelsLong) {
+  struct Case {
+    int w, h, wf, hf;
+  };
+  for (const Case& c : {Case{3000, 2000, 400, 266}, Case{2000, 3000, 267, 400}, Case{800, 600, 400, 300},
+                        Case{400, 300, 400, 300}}) {
+    int wf = 0, hf = 0;
+    CtbImageAlgoMCM::LensWorkingSize(c.w, c.h, wf, hf);
+    EXPECT_EQ(wf, c.wf) << c.w << " x " << c.h;
+    EXPECT_EQ(hf, c.hf) << c.w << " x " << c.h;
+  }
+}
+
+struct LensPair {
+  SceneCamera p = View(0, 0, 0), q = View(14, 2, 0);
+  std::unique_ptr<Grey8> imageP, imageQ;
+  CtbMatrix33 h;  // from Q into P
+  PointMap points;
+  LensPair() {
+    for (SceneCamera* c : {&p, &q}) {
+      c->width = 800;
+      c->height = 600;
+      c->cx = 399.5;
+      c->cy = 299.5;
+      c->focal = 850;
+    }
+    const SyntheticWorld world(7);
+    imageP = world.RenderGrey(p);
+    imageQ = world.RenderGrey(q);
+    h = testsupport::GroundTruthHomography(q, p);
+    int id = 0;
+    for (int y = 30; y < 570; y += 24)
+      for (int x = 30; x < 770; x += 24) points[id++] = CtbVect2<double>(x, y);
+  }
+};
+
+TEST(RegisterLensPair, TheRightLensAngleScoresBest) {
+  const LensPair pair;
+  CtbImageAlgoMCM_Impl algo;
+  const double straight = algo.RegisterLensPair(*pair.imageP, *pair.imageQ, pair.h, 0.0, pair.points);
+  EXPECT_GT(straight, 100);
+  const double bent = algo.RegisterLensPair(*pair.imageP, *pair.imageQ, pair.h, 0.9, pair.points);
+  EXPECT_LT(bent, straight);
+}
+
+TEST(RegisterLensPair, StopsWhenTheSinkSaysSo) {
+  const LensPair pair;
+  for (int stopAt : {1, 2, 3}) {
+    RecordingRegistration algo(stopAt);
+    EXPECT_EQ(algo.RegisterLensPair(*pair.imageP, *pair.imageQ, pair.h, 0.0, pair.points), -1.0) << stopAt;
+    EXPECT_EQ(algo.questions, stopAt);
+  }
+  RecordingRegistration algo(-1);
+  EXPECT_GT(algo.RegisterLensPair(*pair.imageP, *pair.imageQ, pair.h, 0.0, pair.points), 0);
+  EXPECT_EQ(algo.questions, 3);
+}
+
 // ---- Corner-mask check ----
 
 TEST(MarkHarrisCorners, MarksAnElevenPixelSquareAroundEveryCorner) {
