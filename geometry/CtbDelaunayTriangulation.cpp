@@ -283,37 +283,43 @@ bool CtbDelaunayTriangle::Contains(const CtbDelaunayVertex* p) {
 CtbDelaunayTriangle* CtbDelaunayTriangle::FindConflict(const CtbDelaunayVertex* p) {
   if (!InConflict(this, *p)) return nullptr;
   if (!IsDead()) return this;
-  // Every triangle of one descent takes the stamp of the triangle it started from.
+  // Every triangle of one descent takes the stamp of the triangle it started from. The stack keeps,
+  // for each dead triangle being descended, the link of its next child still to visit.
   const int32_t mark = stamp;
-  ScratchStack<HistoryFrame, 64> stack;
-  stack.Push({this, children});
-  while (!stack.Empty()) {
-    HistoryFrame& top = stack.Top();
-    CtbDelaunayLink* link = top.next;
+  ScratchStack<CtbDelaunayLink*, 64> resume;
+  CtbDelaunayLink* link = children;
+  for (;;) {
     if (link == nullptr) {
-      stack.Pop();
+      if (resume.Empty()) return nullptr;
+      link = resume.Top();
+      resume.Pop();
       continue;
     }
-    top.next = link->next;
+    CtbDelaunayLink* next = link->next;
     // The next sibling's record is read next unless this child is descended into; start its load
     // now, since the records of a deep history are rarely in cache.
-    if (link->next != nullptr) __builtin_prefetch(link->next);
+    if (next != nullptr) __builtin_prefetch(next);
     CtbDelaunayTriangle* child = link->triangle;
-    if (child->stamp == mark) continue;
-    child->stamp = mark;
-    if (!InConflict(child, *p)) continue;
-    if (!child->IsDead()) return child;
-    stack.Push({child, child->children});
+    if (child->stamp != mark) {
+      child->stamp = mark;
+      if (InConflict(child, *p)) {
+        if (!child->IsDead()) return child;
+        resume.Push(next);
+        link = child->children;
+        continue;
+      }
+    }
+    link = next;
   }
-  return nullptr;
 }
 
 namespace {
 
-// The first of the neighbours of t that contains p.
-CtbDelaunayTriangle* ContainingNeighbour(CtbDelaunayTriangle* t, const CtbDelaunayVertex& p) {
+// The first of the neighbours of t that contains p, leaving out one known not to contain it.
+CtbDelaunayTriangle* ContainingNeighbour(CtbDelaunayTriangle* t, const CtbDelaunayVertex& p,
+                                         const CtbDelaunayTriangle* knownOutside) {
   for (CtbDelaunayTriangle* neighbour : t->neighbours) {
-    if (neighbour != nullptr && ContainsPoint(neighbour, p)) return neighbour;
+    if (neighbour != nullptr && neighbour != knownOutside && ContainsPoint(neighbour, p)) return neighbour;
   }
   return nullptr;
 }
@@ -322,10 +328,11 @@ CtbDelaunayTriangle* ContainingNeighbour(CtbDelaunayTriangle* t, const CtbDelaun
 
 CtbDelaunayTriangle* CtbDelaunayTriangle::FindContaining(const CtbDelaunayVertex* p) {
   if (ContainsPoint(this, *p)) return this;
-  if (CtbDelaunayTriangle* found = ContainingNeighbour(this, *p)) return found;
+  if (CtbDelaunayTriangle* found = ContainingNeighbour(this, *p, this)) return found;
   // Depth first: each triangle met is tested itself and then its neighbours. A triangle is only met
-  // as a neighbour of one whose neighbours have all been tested already, so its own test is known
-  // to fail and is skipped (the containment test has no side effects).
+  // as a neighbour of one whose neighbours have all been tested already, so its own test, and the
+  // test of the triangle it was reached from, are known to fail and are skipped (the containment
+  // test has no side effects).
   ScratchStack<NeighbourFrame, 64> stack;
   stack.Push({this, 0});
   while (!stack.Empty()) {
@@ -338,7 +345,7 @@ CtbDelaunayTriangle* CtbDelaunayTriangle::FindContaining(const CtbDelaunayVertex
     CtbDelaunayTriangle* m = t->neighbours[top.next++];
     if (m == nullptr || m->stamp == t->stamp) continue;
     m->stamp = t->stamp;
-    if (CtbDelaunayTriangle* found = ContainingNeighbour(m, *p)) return found;
+    if (CtbDelaunayTriangle* found = ContainingNeighbour(m, *p, t)) return found;
     stack.Push({m, 0});
   }
   return nullptr;
