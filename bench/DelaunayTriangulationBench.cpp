@@ -51,7 +51,7 @@ void BM_TriangulateRandomPoints(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
   // The history descent makes about 150 child tests a point, most of them cache misses at this size,
   // and every block is fresh memory; measured on a loaded 8-core virtual machine.
-  state.SetLabel("measured 65k-155k points/s, 9.9k instructions a point (aim: 500k/s)");
+  state.SetLabel("measured 65k-155k points/s, 9.2k instructions a point (aim: 500k/s)");
 }
 BENCHMARK(BM_TriangulateRandomPoints)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +91,7 @@ void BM_LocateQueries(benchmark::State& state) {
   state.counters["queries/s"] =
       benchmark::Counter(static_cast<double>(queryCount), benchmark::Counter::kIsIterationInvariantRate);
   // A few queries in ten thousand walk most of the mesh depth-first before they find their triangle.
-  state.SetLabel("measured 80k-110k queries/s, 13.4k instructions a query");
+  state.SetLabel("measured 80k-110k queries/s, 12.8k instructions a query");
   state.counters["missed"] = static_cast<double>(missed);
 }
 BENCHMARK(BM_LocateQueries)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

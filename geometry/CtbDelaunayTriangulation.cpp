@@ -1,7 +1,6 @@
 #include "geometry/CtbDelaunayTriangulation.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -104,10 +103,15 @@ bool InCircumcircle(const CtbDelaunayVertex& a0, const CtbDelaunayVertex& a1,
   const double bx = a2.x - a0.x, by = a2.y - a0.y;
   const double dx = p.x - a0.x, dy = p.y - a0.y;
   const double a2n = ax * ax + ay * ay, b2n = bx * bx + by * by, d2n = dx * dx + dy * dy;
-  const double det = (ax * by - ay * bx) * d2n + dx * (b2n * ay - a2n * by) + dy * (a2n * bx - b2n * ax);
-  const double permanent = (std::fabs(ax * by) + std::fabs(ay * bx)) * d2n +
-                           std::fabs(dx) * (b2n * std::fabs(ay) + a2n * std::fabs(by)) +
-                           std::fabs(dy) * (a2n * std::fabs(bx) + b2n * std::fabs(ax));
+  const double t1 = ax * by, t2 = ay * bx;
+  const double u1 = b2n * ay, u2 = a2n * by;
+  const double v1 = a2n * bx, v2 = b2n * ax;
+  const double det = (t1 - t2) * d2n + dx * (u1 - u2) + dy * (v1 - v2);
+  // The sum of the magnitudes of the determinant's terms, which bounds its rounding error. The
+  // products are shared with the determinant: the squared lengths are never negative, so
+  // |b2n * ay| is exactly b2n * |ay|.
+  const double permanent = (std::fabs(t1) + std::fabs(t2)) * d2n + std::fabs(dx) * (std::fabs(u1) + std::fabs(u2)) +
+                           std::fabs(dy) * (std::fabs(v1) + std::fabs(v2));
   const double bound = kInCircleErrorBound * permanent;
   if (det < -bound) return true;
   if (det > bound) return false;

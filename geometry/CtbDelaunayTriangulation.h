@@ -22,6 +22,9 @@
 //    would, swallows or flattens collinear hull points (the renderers' border points are collinear).
 //  - The in-circle test falls back to extended precision when the double result is within its
 //    rounding error, and a point equal to one of the triangle's vertices is on its circle exactly.
+//  - The two links that name a triangle live inside it instead of being records of their own, and
+//    the triangles of one insertion are one piece of memory: the descent then touches one record per
+//    child it meets, and an insertion writes fewer bytes of fresh memory.
 //  - When memory for the new triangles cannot be obtained the insertion leaves the triangulation as it
 //    was and throws std::bad_alloc.
 #include <cstddef>
