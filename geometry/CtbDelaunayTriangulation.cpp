@@ -155,7 +155,8 @@ inline bool InConflict(const CtbDelaunayTriangle* t, const CtbDelaunayVertex& p)
 // Whether p is on the inner side of the edge from a to b or within the tolerance of it, that is
 // SideOfEdge(p, a, b) >= 0. The equality cases of SideOfEdge need no test of their own: a
 // degenerate edge or a p equal to an end makes the cross product exactly 0 (or not a number, for
-// infinite coordinates, which SideOfEdge also accepts), and 0 is within the tolerance.
+// infinite coordinates, which SideOfEdge also accepts), and 0 is within the tolerance. That holds
+// because the build never fuses a product and a difference into one rounding (-ffp-contract=off).
 inline bool NotOutside(const CtbDelaunayVertex& p, const CtbDelaunayVertex& a, const CtbDelaunayVertex& b) {
   const double c = (p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x);
   return !(c < -kEdgeTolerance);
@@ -556,9 +557,10 @@ namespace {
 // Fans are carved from the block allocator in one piece, aligned so that the fields the descent
 // reads of a triangle (its first 64 bytes) share one cache line for every other triangle.
 constexpr std::size_t kFanAlignment = 32;
-// Fans come from a reserve taken from the block allocator this many bytes at a time, so that an
-// insertion knows where its fan will go before it searches, and can start fetching those lines
-// while the search runs: writing fresh memory line by line otherwise stalls on every line.
+// Fans come from a reserve taken from the block allocator this many bytes at a time: one call to
+// the allocator for many insertions, and an insertion knows where its fan will go before it
+// searches, so it can start fetching those lines (fresh memory, never in cache) while the search
+// runs.
 constexpr std::size_t kReserveBytes = 16384;
 // The bytes of the reserve fetched ahead: a fan is 6 triangles on average.
 constexpr std::size_t kFanPrefetchBytes = 8 * sizeof(CtbDelaunayTriangle);
