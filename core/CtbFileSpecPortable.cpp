@@ -1,6 +1,5 @@
 // The portable path form of file specifications: conversions to and from native paths, shares and
 // volume labels, splitting, and relative paths.
-#include <algorithm>
 #include <string>
 
 #include "core/CtbFileSpec.h"
@@ -219,20 +218,9 @@ CtbString CtbFileSpec::ResolveRelativeDirectory(const CtbString& relative, const
   if (base.IsEmpty()) return base;
   if (StartsWithSlash(relative)) return PortableToNative(relative);
   if (relative.Find(u"..", 0) < 0) return PortableToNative(base + relative);
-  int occurrences = 0;
-  int last = -1;
-  for (int hit = relative.Find(u"..", 0); hit >= 0; hit = relative.Find(u"..", hit + 1)) {
-    ++occurrences;
-    last = hit;
-  }
-  CtbString folder = base;
-  for (int i = 0; i < occurrences && !IsPortableDriveOrShareRoot(folder); ++i) {
-    CtbString up = CtbPath::GetDirectoryOrEmpty(folder.Left(folder.GetLength() - 1));
-    if (up.IsEmpty()) break;
-    folder = up;
-  }
-  int rest = std::min(last + 3, relative.GetLength());
-  return PortableToNative(folder + relative.Mid(rest));
+  return PortableToNative(CtbPath::ClimbParentReferences(
+      relative, base,
+      [](const CtbString& folder, const CtbString&) { return !IsPortableDriveOrShareRoot(folder); }));
 }
 
 CtbString CtbFileSpec::MakeRelativeDirectory(const CtbString& directory, const CtbString& base) {

@@ -245,6 +245,15 @@ CtbString CtbPath::ResolveRelativeDirectory(const CtbString& relative, const Ctb
   if (base.IsEmpty()) return base;
   if (IsAbsolute(relative)) return ToNativePath(relative);
   if (relative.Find(u"..", 0) < 0) return ToNativePath(base + relative);
+  // A drive root stays the root: climbing on to the bare drive "C:" would name a drive-relative
+  // place instead.
+  return ToNativePath(ClimbParentReferences(relative, base, [](const CtbString&, const CtbString& up) {
+    return IsSeparator(up.GetAt(up.GetLength() - 1));
+  }));
+}
+
+CtbString CtbPath::ClimbParentReferences(const CtbString& relative, const CtbString& base,
+                                         ClimbTest mayClimb) {
   int occurrences = 0;
   int last = -1;
   for (int hit = relative.Find(u"..", 0); hit >= 0; hit = relative.Find(u"..", hit + 1)) {
@@ -254,14 +263,12 @@ CtbString CtbPath::ResolveRelativeDirectory(const CtbString& relative, const Ctb
   CtbString folder = base;
   for (int i = 0; i < occurrences; ++i) {
     CtbString up = GetDirectoryOrEmpty(folder.Left(folder.GetLength() - 1));
-    // A drive root stays the root: climbing on to the bare drive "C:" would name a
-    // drive-relative place instead.
-    if (up.IsEmpty() || !IsSeparator(up.GetAt(up.GetLength() - 1))) break;
+    if (up.IsEmpty() || !mayClimb(folder, up)) break;
     folder = up;
   }
   // What follows the last ".." and its separator ("" when the ".." ends the text).
   int rest = std::min(last + 3, relative.GetLength());
-  return ToNativePath(folder + relative.Mid(rest));
+  return folder + relative.Mid(rest);
 }
 
 CtbString CtbPath::MakeRelativeDirectory(const CtbString& directory, const CtbString& base) {

@@ -69,6 +69,12 @@ class CtbPath {
   // level of d below their common folder followed by the rest of c; c itself when they share no
   // more than the leading '/'.
   static CtbString RelatePortableDirectories(const CtbString& c, const CtbString& d);
+  // The directory `base` (ending with a separator) climbed one level for every ".." in `relative`,
+  // followed by what comes after the last ".." and its separator. Climbing stops early where the
+  // folder has no parent or `mayClimb(folder, parent)` refuses the step.
+  using ClimbTest = bool (*)(const CtbString& folder, const CtbString& parent);
+  static CtbString ClimbParentReferences(const CtbString& relative, const CtbString& base,
+                                         ClimbTest mayClimb);
   // Find, without regard to case when `ignoreCase`.
   static int FindPath(const CtbString& text, const CtbString& pattern, int start, bool ignoreCase);
 };
