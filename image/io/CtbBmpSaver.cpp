@@ -1,6 +1,5 @@
 #include "image/io/CtbBmpSaver.h"
 
-#include <memory>
 #include <vector>
 
 #include "image/io/CtbImageFileSupport.h"
@@ -19,16 +18,9 @@ void PutLe16(std::vector<unsigned char>& out, uint16_t v) {
 
 bool CtbBMPSaver::Save(const CtbImage* image, const std::string& path) {
   if (!image || image->GetPixelType() == kPixelFloat) return false;
-  std::unique_ptr<CtbImage> converted;
-  switch (image->GetPixelType()) {
-    case kPixelGray16: converted.reset(imageio::ConvertedCopy(*image, kPixelGray8)); break;
-    case kPixelColor16: converted.reset(imageio::ConvertedCopy(*image, kPixelColor)); break;
-    case kPixelRGBA16: converted.reset(imageio::ConvertedCopy(*image, kPixelRGBA)); break;
-    default: break;
-  }
-  const CtbImage& source = converted ? *converted : *image;
-  if (source.GetWidth() != image->GetWidth() || source.GetHeight() != image->GetHeight())
-    return false;
+  const SaverSource saved(*image, EightBitType(image->GetPixelType()));
+  if (!saved.IsReady()) return false;
+  const CtbImage& source = saved.Image();
 
   const int64_t width = source.GetWidth(), height = source.GetHeight();
   const int bits = source.GetChannelCount() * source.GetBitsPerChannel();

@@ -8,9 +8,11 @@
 // therefore leaves the user's previous file untouched and no partial file behind. A pixel type the
 // saver cannot write (float) is refused before any file is created.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "image/CtbClonable.h"
+#include "image/CtbPixelTypes.h"
 
 class CtbImage;
 
@@ -49,6 +51,28 @@ private:
   FILE* m_stream = nullptr;
   bool m_committed = false;
 };
+
+// The image a saver writes: the caller's image itself when it already has the pixel type the format
+// takes, otherwise a copy converted to that type, so the caller's image is never changed. Not ready
+// when the copy could not be made at the image's full size.
+class SaverSource {
+public:
+  SaverSource(const CtbImage& image, PixelTypeId type);
+  ~SaverSource();
+  SaverSource(const SaverSource&) = delete;
+  SaverSource& operator=(const SaverSource&) = delete;
+
+  bool IsReady() const { return m_image != nullptr; }
+  const CtbImage& Image() const { return *m_image; }
+
+private:
+  std::unique_ptr<CtbImage> m_copy;
+  const CtbImage* m_image = nullptr;
+};
+
+// The pixel type with the same channels as `type` at 8 bits a channel (16-bit types narrowed; the
+// 8-bit and float types unchanged).
+PixelTypeId EightBitType(PixelTypeId type);
 
 // True when every one of the `size` bytes was written.
 bool WriteAll(FILE* file, const void* data, size_t size);

@@ -1,7 +1,6 @@
 #include "image/io/CtbJpegSaver.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -18,14 +17,10 @@ void IgnoreJpegOutput(j_common_ptr) {}
 
 bool CtbJPGSaver::Save(const CtbImage* image, const std::string& path) {
   if (!image || image->GetPixelType() == kPixelFloat) return false;
-  std::unique_ptr<CtbImage> converted;
   const PixelTypeId type = image->GetPixelType();
-  if (type == kPixelGray16) converted.reset(imageio::ConvertedCopy(*image, kPixelGray8));
-  else if (type != kPixelGray8 && type != kPixelColor)
-    converted.reset(imageio::ConvertedCopy(*image, kPixelColor));
-  const CtbImage& source = converted ? *converted : *image;
-  if (source.GetWidth() != image->GetWidth() || source.GetHeight() != image->GetHeight())
-    return false;
+  const SaverSource saved(*image, type == kPixelGray8 || type == kPixelGray16 ? kPixelGray8 : kPixelColor);
+  if (!saved.IsReady()) return false;
+  const CtbImage& source = saved.Image();
   const bool colour = source.GetPixelType() == kPixelColor;
 
   ReplacingFile file(path);

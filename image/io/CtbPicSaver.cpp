@@ -1,7 +1,6 @@
 #include "image/io/CtbPicSaver.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "image/io/CtbImageFileSupport.h"
@@ -32,12 +31,9 @@ bool CtbPICTSaver::Save(const CtbImage* image, const std::string& path) {
   if (!image || image->GetPixelType() == kPixelFloat) return false;
   if (image->GetWidth() > kLargestSide || image->GetHeight() > kLargestSide) return false;
   const PixelTypeId type = image->GetPixelType();
-  std::unique_ptr<CtbImage> converted;
-  if (type == kPixelRGBA16) converted.reset(imageio::ConvertedCopy(*image, kPixelRGBA));
-  else if (type != kPixelColor && type != kPixelRGBA)
-    converted.reset(imageio::ConvertedCopy(*image, kPixelColor));
-  const CtbImage& source = converted ? *converted : *image;
-  if (source.GetWidth() != image->GetWidth() || source.GetHeight() != image->GetHeight()) return false;
+  const SaverSource saved(*image, type == kPixelRGBA || type == kPixelRGBA16 ? kPixelRGBA : kPixelColor);
+  if (!saved.IsReady()) return false;
+  const CtbImage& source = saved.Image();
   const bool alpha = source.GetPixelType() == kPixelRGBA;
   const int width = source.GetWidth(), height = source.GetHeight();
 

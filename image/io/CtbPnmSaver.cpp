@@ -1,6 +1,5 @@
 #include "image/io/CtbPnmSaver.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,14 +7,10 @@
 
 bool CtbPNMSaver::Save(const CtbImage* image, const std::string& path) {
   if (!image || image->GetPixelType() == kPixelFloat) return false;
-  std::unique_ptr<CtbImage> converted;
   const PixelTypeId type = image->GetPixelType();
-  if (type == kPixelGray16) converted.reset(imageio::ConvertedCopy(*image, kPixelGray8));
-  else if (type != kPixelGray8 && type != kPixelColor)
-    converted.reset(imageio::ConvertedCopy(*image, kPixelColor));
-  const CtbImage& source = converted ? *converted : *image;
-  if (source.GetWidth() != image->GetWidth() || source.GetHeight() != image->GetHeight())
-    return false;
+  const SaverSource saved(*image, type == kPixelGray8 || type == kPixelGray16 ? kPixelGray8 : kPixelColor);
+  if (!saved.IsReady()) return false;
+  const CtbImage& source = saved.Image();
   const bool grey = source.GetPixelType() == kPixelGray8;
   const int width = source.GetWidth(), height = source.GetHeight();
 
