@@ -3,10 +3,6 @@
 // failing cleanly without running past the data or round in circles.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +18,8 @@ namespace {
 
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
+using imagefiletest::Pattern;
+using imagefiletest::SaveUnderFileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -46,23 +44,6 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out.push_back(char(v));
   return out;
-}
-
-unsigned Sample(int x, int y, int k, unsigned range) {
-  return (unsigned(x * 7 + y * 31 + k * 3 + 1) * 2654435761u >> 8) % range;
-}
-
-template <class P>
-std::unique_ptr<CtbImage> Pattern(int w, int h) {
-  using C = typename PixelTraits<P>::Channel;
-  auto image = std::make_unique<CtbImageT<P>>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      C c[PixelTraits<P>::kChannels];
-      for (int k = 0; k < PixelTraits<P>::kChannels; ++k) c[k] = C(Sample(x, y, k, sizeof(C) == 1 ? 256 : 65536));
-      std::memcpy(&image->Row(y)[x], c, sizeof(P));
-    }
-  return image;
 }
 
 // Samples of an image as the tests compare them: grey or red, green, blue, alpha, at the image's depth.
@@ -327,18 +308,8 @@ TEST(IffSaver, FailedSaveKeepsThePreviousFile) {
   const std::string path = folder.File("picture.iff");
   ASSERT_TRUE(CtbTDISaver().Save(small.get(), path));
   const std::string before = ReadFileBytes(path);
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{}, limit{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const bool ok = CtbTDISaver().Save(big.get(), path);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_FALSE(ok);
+  CtbTDISaver saver;
+  EXPECT_FALSE(SaveUnderFileSizeLimit(saver, big.get(), path, 4096));
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }

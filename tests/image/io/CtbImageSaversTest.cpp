@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -27,6 +25,7 @@ using imagefiletest::Magick;
 using imagefiletest::MagickPixels;
 using imagefiletest::OurPixels;
 using imagefiletest::RunTool;
+using imagefiletest::SaveUnderFileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -231,24 +230,13 @@ TEST(Savers, FailedSaveKeepsThePreviousFile) {
   std::unique_ptr<CtbImageSaver> savers[] = {
       std::make_unique<CtbJPGSaver>(100), std::make_unique<CtbBMPSaver>(), std::make_unique<CtbPNMSaver>(),
       std::make_unique<CtbTIFFSaver>(), std::make_unique<CtbPNGSaver>(0)};
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
   for (auto& saver : savers) {
     const std::string path = folder.File("picture");
     ASSERT_TRUE(saver->Save(small.get(), path));
     const std::string before = ReadFileBytes(path);
     chmod(path.c_str(), 0640);
 
-    rlimit saved{}, limit{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit = saved;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    bool ok = saver->Save(big.get(), path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(SaveUnderFileSizeLimit(*saver, big.get(), path, 4096));
     EXPECT_EQ(ReadFileBytes(path), before);
     size_t files = 0;
     for (auto& entry : std::filesystem::directory_iterator(folder.Path())) (void)entry, ++files;
@@ -262,7 +250,6 @@ TEST(Savers, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     std::filesystem::remove(path);
   }
-  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 TEST(Savers, NeverChangeTheImage) {

@@ -3,10 +3,6 @@
 // files failing cleanly.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +19,8 @@ namespace {
 
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
+using imagefiletest::Pattern;
+using imagefiletest::SaveUnderFileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -40,25 +38,6 @@ std::string Header(uint16_t width, uint16_t height, uint16_t fields = 3) {
 // Packets: (chained, bits, type, channels) each.
 std::string Packet(int chained, int bits, int type, int channels) {
   return std::string{char(chained), char(bits), char(type), char(channels)};
-}
-
-// Channel k of pixel (x, y) of the test images: differs between neighbours and in both bytes of
-// 16-bit channels.
-unsigned Sample(int x, int y, int k, unsigned range) {
-  return (unsigned(x * 7 + y * 31 + k * 3 + 1) * 2654435761u >> 8) % range;
-}
-
-template <class P>
-std::unique_ptr<CtbImage> Pattern(int w, int h) {
-  using C = typename PixelTraits<P>::Channel;
-  auto image = std::make_unique<CtbImageT<P>>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      C c[PixelTraits<P>::kChannels];
-      for (int k = 0; k < PixelTraits<P>::kChannels; ++k) c[k] = C(Sample(x, y, k, sizeof(C) == 1 ? 256 : 65536));
-      std::memcpy(&image->Row(y)[x], c, sizeof(P));
-    }
-  return image;
 }
 
 std::string Rgba(const CtbImage& image) { return OurPixels(const_cast<CtbImage&>(image), "rgba", 8); }
@@ -294,18 +273,8 @@ TEST(PicSaver, FailedSaveKeepsThePreviousFile) {
   const std::string path = folder.File("picture.pic");
   ASSERT_TRUE(CtbPICTSaver().Save(small.get(), path));
   const std::string before = ReadFileBytes(path);
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{}, limit{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const bool ok = CtbPICTSaver().Save(big.get(), path);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_FALSE(ok);
+  CtbPICTSaver saver;
+  EXPECT_FALSE(SaveUnderFileSizeLimit(saver, big.get(), path, 4096));
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the image-file tests: ImageMagick's reading of a file as raw samples, the same samples
-// taken from one of our images, and the path of the test tool.
+// taken from one of our images, test patterns, saving under a file-size limit, and the path of the
+// test tool.
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbImageSaver.h"
 #include "tests/support/TempFolder.h"
 
 namespace imagefiletest {
@@ -85,6 +89,44 @@ inline double MeanDifference(const std::string& a, const std::string& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
   return sum / double(a.size());
+}
+
+// Channel k of pixel (x, y) of the test patterns: differs between neighbours and in both bytes of
+// 16-bit channels.
+inline unsigned Sample(int x, int y, int k, unsigned range) {
+  return (unsigned(x * 7 + y * 31 + k * 3 + 1) * 2654435761u >> 8) % range;
+}
+
+// A w x h image of pixel type P whose channels are the samples above.
+template <class P>
+std::unique_ptr<CtbImage> Pattern(int w, int h) {
+  using C = typename PixelTraits<P>::Channel;
+  auto image = std::make_unique<CtbImageT<P>>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      C c[PixelTraits<P>::kChannels];
+      for (int k = 0; k < PixelTraits<P>::kChannels; ++k) c[k] = C(Sample(x, y, k, sizeof(C) == 1 ? 256 : 65536));
+      std::memcpy(&image->Row(y)[x], c, sizeof(P));
+    }
+  return image;
+}
+
+// The saver's answer when it saves with the process's file-size limit lowered to `limit` bytes.
+// SIGXFSZ is ignored meanwhile, so a write past the limit fails instead of ending the process.
+inline bool SaveUnderFileSizeLimit(CtbImageSaver& saver, const CtbImage* image, const std::string& path,
+                                   rlim_t limit) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{}, lowered{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  lowered = saved;
+  lowered.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &lowered);
+  const bool ok = saver.Save(image, path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  return ok;
 }
 
 inline std::unique_ptr<CtbImage> Load(const std::string& path) {
