@@ -28,24 +28,13 @@ namespace {
 constexpr int kColumnLanes = 64;
 constexpr int kRowLanes = 16;
 
-// The weights as the lines apply them, in single precision, and one step of each pass. The
+// The weights as the lines apply them, in single precision, and how the two passes combine. The
 // single-line filter and the side-by-side passes both go through these steps, so they compute the
 // same floats in the same order.
-struct GreySteps {
-  float a0, a1, a2, a3, b1, b2, scale;
-  explicit GreySteps(const DericheGreyCoefficients& c)
-      : a0(float(c.a0)), a1(float(c.a1)), a2(float(c.a2)), a3(float(c.a3)), b1(float(c.b1)),
-        b2(float(c.b2)), scale(float(c.scale)) {}
+struct GreySteps : DericheSteps {
+  float scale;
+  explicit GreySteps(const DericheGreyCoefficients& c) : DericheSteps(c), scale(float(c.scale)) {}
 
-  float CausalFirst(float x0) const { return a0 * x0; }
-  float CausalSecond(float x1, float x0, float y0) const { return a0 * x1 + a1 * x0 - b1 * y0; }
-  float CausalStep(float xn, float xPrevious, float y1, float y2) const {
-    return a1 * xPrevious + a0 * xn - b1 * y1 - b2 * y2;
-  }
-  float AnticausalSecondLast(float xLast) const { return a2 * xLast; }
-  float AnticausalStep(float xNext, float xNext2, float z1, float z2) const {
-    return a3 * xNext2 + a2 * xNext - b1 * z1 - b2 * z2;
-  }
   float Combine(bool oddKind, float y, float z) const { return oddKind ? scale * (y - z) : y + z; }
 };
 

@@ -44,24 +44,6 @@ inline Ch ToChannel(float v) {
   return Ch(v);
 }
 
-// One step of each pass. The single-line filter and the side-by-side passes of Blur both go
-// through these steps, so they compute the same floats in the same order.
-struct ColourSteps {
-  float a0, a1, a2, a3, b1, b2;
-  explicit ColourSteps(const DericheCoefficients& c)
-      : a0(c.a0), a1(c.a1), a2(c.a2), a3(c.a3), b1(c.b1), b2(c.b2) {}
-
-  float CausalFirst(float x0) const { return a0 * x0; }
-  float CausalSecond(float x1, float x0, float y0) const { return a0 * x1 + a1 * x0 - b1 * y0; }
-  float CausalStep(float xn, float xPrevious, float y1, float y2) const {
-    return a0 * xn + a1 * xPrevious - b1 * y1 - b2 * y2;
-  }
-  float AnticausalSecondLast(float xLast) const { return a2 * xLast; }
-  float AnticausalStep(float xNext, float xNext2, float z1, float z2) const {
-    return a2 * xNext + a3 * xNext2 - b1 * z1 - b2 * z2;
-  }
-};
-
 // The two passes and their combination over one line of `count` pixels. `at(n)` gives the
 // channels of pixel n of the source line, `out(n)` those of the destination line; all source
 // values are read before the first is written, so both may be the same pixels.
@@ -69,7 +51,7 @@ template <int kChannels, class Ch, class SourceAt, class DestAt>
 void FilterLineChannels(SourceAt at, DestAt out, int count, float* y1, float* y2,
                         const DericheCoefficients& c, int mode) {
   if (count <= 0) return;
-  const ColourSteps s(c);
+  const DericheSteps s(c);
 
   const Ch* x0 = at(0);
   for (int k = 0; k < kChannels; ++k) y1[k] = s.CausalFirst(float(x0[k]));
@@ -139,7 +121,7 @@ struct LaneBuffers {
 // Rows y0 to y0 + kRows - 1 of `src` smoothed (sum mode) into `dst`.
 template <int kRows, class P>
 void SmoothRowGroup(const CtbImageT<P>& src, CtbImageT<P>& dst, int y0, LaneBuffers& b,
-                    const ColourSteps& s) {
+                    const DericheSteps& s) {
   using Ch = ChannelOf<P>;
   constexpr int kChannels = PixelTraits<P>::kChannels;
   constexpr int kLanes = kRows * kChannels;
@@ -163,7 +145,7 @@ void SmoothRowGroup(const CtbImageT<P>& src, CtbImageT<P>& dst, int y0, LaneBuff
 
 // Columns x0 to x0 + kColumns - 1 of `image` smoothed (sum mode) in place.
 template <int kColumns, class P>
-void SmoothColumnStrip(CtbImageT<P>& image, int x0, LaneBuffers& b, const ColourSteps& s) {
+void SmoothColumnStrip(CtbImageT<P>& image, int x0, LaneBuffers& b, const DericheSteps& s) {
   using Ch = ChannelOf<P>;
   constexpr int kLanes = kColumns * PixelTraits<P>::kChannels;
   const int h = image.GetHeight();
@@ -216,14 +198,14 @@ CtbImageT<P>* CtbImageFilterer<P>::Blur(const CtbImageT<P>& image, float alpha) 
   LaneBuffers buffers(std::max(size_t(w) * kRowsSideBySide, size_t(h) * kColumnsSideBySide) *
                       kChannels);
 
-  const ColourSteps rowSteps(ComputeDericheCoefficients(0, alpha));
+  const DericheSteps rowSteps(ComputeDericheCoefficients(0, alpha));
   int y = 0;
   for (; y + kRowsSideBySide <= h; y += kRowsSideBySide)
     SmoothRowGroup<kRowsSideBySide>(image, *out, y, buffers, rowSteps);
   for (; y < h; ++y) SmoothRowGroup<1>(image, *out, y, buffers, rowSteps);
 
   // The columns filter the rows' truncated integer results in place.
-  const ColourSteps columnSteps(ComputeDericheCoefficients(0, alpha));
+  const DericheSteps columnSteps(ComputeDericheCoefficients(0, alpha));
   int x = 0;
   for (; x + kColumnsSideBySide <= w; x += kColumnsSideBySide)
     SmoothColumnStrip<kColumnsSideBySide>(*out, x, buffers, columnSteps);

@@ -10,6 +10,26 @@
 // so that both compute the same floats in the same order and give identical results.
 #include <cstddef>
 
+// The Steps policy of both the colour and the grey filters: the weights in single precision (taken
+// from weights of either precision) and one step of each pass.
+struct DericheSteps {
+  float a0, a1, a2, a3, b1, b2;
+  template <class Weights>
+  explicit DericheSteps(const Weights& w)
+      : a0(float(w.a0)), a1(float(w.a1)), a2(float(w.a2)), a3(float(w.a3)), b1(float(w.b1)),
+        b2(float(w.b2)) {}
+
+  float CausalFirst(float x0) const { return a0 * x0; }
+  float CausalSecond(float x1, float x0, float y0) const { return a0 * x1 + a1 * x0 - b1 * y0; }
+  float CausalStep(float xn, float xPrevious, float y1, float y2) const {
+    return a0 * xn + a1 * xPrevious - b1 * y1 - b2 * y2;
+  }
+  float AnticausalSecondLast(float xLast) const { return a2 * xLast; }
+  float AnticausalStep(float xNext, float xNext2, float z1, float z2) const {
+    return a2 * xNext + a3 * xNext2 - b1 * z1 - b2 * z2;
+  }
+};
+
 // Runs the causal pass into y and the anticausal pass into z over `count` samples of kLanes lines.
 // Sample n of lane j is x[n * kLanes + j]; y and z are laid out alike. Steps provides, with values
 // outside the line counting as 0:
