@@ -44,6 +44,22 @@ P SampleClamped(const CtbImageT<P>& source, double x, double y) {
                                  SnapToPixel(ClampToRange(y, 0, source.GetHeight() - 1)));
 }
 
+// The pixel step of the straightened picture in source pixels: the source width over the
+// destination's, scaled so that the lens's picture fills the destination when `fit`.
+double StraightenedStep(int width, int height, int destWidth, double lensAngle, bool fit) {
+  double step = static_cast<double>(width) / destWidth;
+  if (fit)
+    step = LensFitScale(width, height, lensAngle) * width / destWidth;
+  return step;
+}
+
+// The source position that a position on the straightened picture's grid (in source pixels) shows.
+CtbVect2<double> LensSourcePosition(const CtbVect2<double>& rectilinear, int width, int height,
+                                    double lensAngle) {
+  const CtbLensPoint q = TangentToSine(NormaliseLensPoint(rectilinear, width, height), lensAngle);
+  return DenormaliseLensPoint(q, width, height);
+}
+
 template <class P>
 void RemapLensImage(const CtbImageT<P>& source, double lensAngle, CtbImageT<P>& destination, bool fit) {
   const int w = source.GetWidth(), h = source.GetHeight();
@@ -51,9 +67,7 @@ void RemapLensImage(const CtbImageT<P>& source, double lensAngle, CtbImageT<P>& 
   if (w == 0 || h == 0 || wd == 0 || hd == 0)
     return;
 
-  double step = static_cast<double>(w) / wd;
-  if (fit)
-    step = LensFitScale(w, h, lensAngle) * w / wd;
+  const double step = StraightenedStep(w, h, wd, lensAngle, fit);
   const double startX = -(wd / 2) * step + (w / 2);
   const double startY = -(hd / 2) * step + (h / 2);
 
@@ -63,9 +77,7 @@ void RemapLensImage(const CtbImageT<P>& source, double lensAngle, CtbImageT<P>& 
     P* top = destination.Row(i);
     P* bottom = destination.Row(hd - 1 - i);
     for (int j = 0; j <= wd / 2; ++j) {
-      const CtbVect2<double> rectilinear(startX + j * step, startY + i * step);
-      const CtbLensPoint q = TangentToSine(NormaliseLensPoint(rectilinear, w, h), lensAngle);
-      const CtbVect2<double> s = DenormaliseLensPoint(q, w, h);
+      const CtbVect2<double> s = LensSourcePosition({startX + j * step, startY + i * step}, w, h, lensAngle);
       top[j] = SampleClamped(source, s.x, s.y);
       top[wd - 1 - j] = SampleClamped(source, w - 1 - s.x, s.y);
       bottom[j] = SampleClamped(source, s.x, h - 1 - s.y);
@@ -122,15 +134,12 @@ void UnmapLensPoints(const PointMap& source, PointMap& destination, int width, i
                      int destHeight, double lensAngle, bool fit) {
   if (destWidth == 0)
     return;
-  // The pixel step of the remapped picture in source pixels, as the image remap takes it.
-  double step = static_cast<double>(width) / destWidth;
-  if (fit)
-    step = LensFitScale(width, height, lensAngle) * width / destWidth;
+  // The pixel step as the image remap takes it.
+  const double step = StraightenedStep(width, height, destWidth, lensAngle, fit);
   for (const auto& [id, point] : source) {
     const CtbVect2<double> rectilinear((point.x - destWidth / 2) * step + width / 2,
                                        (point.y - destHeight / 2) * step + height / 2);
-    const CtbLensPoint q = TangentToSine(NormaliseLensPoint(rectilinear, width, height), lensAngle);
-    const CtbVect2<double> s = DenormaliseLensPoint(q, width, height);
+    const CtbVect2<double> s = LensSourcePosition(rectilinear, width, height, lensAngle);
     if (InsideImage(s, width, height))
       destination[id] = s;
   }
