@@ -223,36 +223,34 @@ class SyntheticWorld {
 
   // An 8-bit grey view (values 25 to 230).
   std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const {
-    auto image = std::make_unique<CtbImageT<CtbGrayT<unsigned char>>>(camera.width, camera.height);
-    const SceneMatrix toWorld = camera.Rotation().Transpose();
-    for (int y = 0; y < camera.height; ++y) {
-      auto* row = image->Row(y);
-      for (int x = 0; x < camera.width; ++x) {
-        double d[3];
-        camera.DirectionOfPixel(x, y, d, &toWorld);
-        row[x] = ToByte(Value(d, 0));
-      }
-    }
-    return image;
+    return Render<CtbGrayT<unsigned char>>(camera, [this](const double* d) { return ToByte(Value(d, 0)); });
   }
 
   // A colour view; channel 0 (the grey texture) is green, the red and blue channels carry
   // textures of their own.
   std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const {
-    auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
+    return Render<CtbColor>(camera, [this](const double* d) {
+      return CtbColor(ToByte(Value(d, 1)), ToByte(Value(d, 0)), ToByte(Value(d, 2)));
+    });
+  }
+
+ private:
+  // A view whose every pixel is `pixelOf` the world direction it sees.
+  template <class P, class PixelOf>
+  std::unique_ptr<CtbImageT<P>> Render(const SceneCamera& camera, PixelOf pixelOf) const {
+    auto image = std::make_unique<CtbImageT<P>>(camera.width, camera.height);
     const SceneMatrix toWorld = camera.Rotation().Transpose();
     for (int y = 0; y < camera.height; ++y) {
-      auto* row = image->Row(y);
+      P* row = image->Row(y);
       for (int x = 0; x < camera.width; ++x) {
         double d[3];
         camera.DirectionOfPixel(x, y, d, &toWorld);
-        row[x] = CtbColor(ToByte(Value(d, 1)), ToByte(Value(d, 0)), ToByte(Value(d, 2)));
+        row[x] = pixelOf(d);
       }
     }
     return image;
   }
 
- private:
   static unsigned char ToByte(double v) { return (unsigned char)(std::lround(25 + 205 * v)); }
 
   static uint32_t Mix(uint32_t h) {
