@@ -64,6 +64,26 @@ IndexRange CompletingIndices(const std::vector<double>& grid, double partialSum)
   return {std::max(0, nearest - 1), std::min(count - 1, nearest + 1)};
 }
 
+// Calls visit(k) for every polynomial k whose terms come from the grids and sum to 1 within
+// `tolerance`, in grid order (k0 slowest, k3 fastest). Only the k3 next to 1 - k0 - k1 - k2 can
+// pass, so the others are skipped without changing which candidates are visited, or their order.
+template <class Visit>
+void ForEachUnitPolynomial(const std::vector<double>& k0Grid, const std::vector<double>& k1Grid,
+                           const std::vector<double>& k2Grid, const std::vector<double>& k3Grid,
+                           double tolerance, Visit visit) {
+  for (double k0 : k0Grid)
+    for (double k1 : k1Grid)
+      for (double k2 : k2Grid) {
+        const IndexRange range = CompletingIndices(k3Grid, k0 + k1 + k2);
+        for (int i = range.first; i <= range.last; ++i) {
+          const double k3 = k3Grid[i];
+          if (std::fabs(k0 + k1 + k2 + k3 - 1) > tolerance)
+            continue;
+          visit(RadialPolynomial{k0, k1, k2, k3});
+        }
+      }
+}
+
 }  // namespace
 
 CtbLensPoint SineToTangent(const CtbLensPoint& point, double theta) {
@@ -141,25 +161,14 @@ RadialPolynomial SearchRadialPolynomial(const LensLineSet& lines) {
   double best = std::numeric_limits<double>::max();
   RadialPolynomial bestK = {1, 0, 0, 0};
   LensLineSet mapped;
-  for (double k0 : k0Grid)
-    for (double k1 : kGrid)
-      for (double k2 : kGrid) {
-        // Only the k3 next to 1 - k0 - k1 - k2 can pass the test below; the others are skipped
-        // without changing which candidates are scored, or their order.
-        const IndexRange range = CompletingIndices(kGrid, k0 + k1 + k2);
-        for (int i = range.first; i <= range.last; ++i) {
-          const double k3 = kGrid[i];
-          if (std::fabs(k0 + k1 + k2 + k3 - 1) > kSearchUnitTolerance)
-            continue;
-          const RadialPolynomial k = {k0, k1, k2, k3};
-          MapLines(lines, [&k](const CtbLensPoint& p) { return ApplyRadialPolynomial(p, k); }, mapped);
-          const double score = std::fabs(TotalStraightnessDefect(mapped)) / (k0 * k0);
-          if (!(score >= best)) {
-            best = score;
-            bestK = k;
-          }
-        }
-      }
+  ForEachUnitPolynomial(k0Grid, kGrid, kGrid, kGrid, kSearchUnitTolerance, [&](const RadialPolynomial& k) {
+    MapLines(lines, [&k](const CtbLensPoint& p) { return ApplyRadialPolynomial(p, k); }, mapped);
+    const double score = std::fabs(TotalStraightnessDefect(mapped)) / (k[0] * k[0]);
+    if (!(score >= best)) {
+      best = score;
+      bestK = k;
+    }
+  });
   return bestK;
 }
 
@@ -182,22 +191,13 @@ RadialPolynomial SimplifyRadialPolynomial(const RadialPolynomial& k) {
   const std::vector<double> k3Grid = SteppedGrid(-0.1, 0.1, Bound::kAtMost);
 
   RadialPolynomial result = k;
-  for (double k0 : k0Grid)
-    for (double k1 : k1Grid)
-      for (double k2 : k2Grid) {
-        const IndexRange range = CompletingIndices(k3Grid, k0 + k1 + k2);
-        for (int i = range.first; i <= range.last; ++i) {
-          const double k3 = k3Grid[i];
-          if (std::fabs(k0 + k1 + k2 + k3 - 1) > kSimplifyUnitTolerance)
-            continue;
-          // Compared with the input's term, not the best so far: the last acceptable candidate in
-          // grid order wins.
-          if (!(std::fabs(k3) < std::fabs(k[3])))
-            continue;
-          const RadialPolynomial candidate = {k0, k1, k2, k3};
-          if (PolynomialDistance(k, candidate) < kSamePolynomialDistance)
-            result = candidate;
-        }
-      }
+  ForEachUnitPolynomial(k0Grid, k1Grid, k2Grid, k3Grid, kSimplifyUnitTolerance,
+                        [&](const RadialPolynomial& candidate) {
+                          // Compared with the input's term, not the best so far: the last
+                          // acceptable candidate in grid order wins.
+                          if (std::fabs(candidate[3]) < std::fabs(k[3]) &&
+                              PolynomialDistance(k, candidate) < kSamePolynomialDistance)
+                            result = candidate;
+                        });
   return result;
 }
