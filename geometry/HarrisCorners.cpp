@@ -264,36 +264,25 @@ bool SearchRadius(MaximaFinder& finder, const HarrisResponseImage& response, int
   }
 
   // 3. Proportional steps until the count crosses the target.
+  // With too many corners each step leaves a radius that becomes lo and the last one reached is
+  // hi; with too few, the reverse.
   int lo = r, hi = r;
-  if (c > target) {
-    for (int step = 0; step < kMaxSearchSteps && c > target; ++step) {
-      lo = r;
-      const int next = proportionalStep(r, c);
-      if (next == r) break;
-      const int nextCount = counter.Count(next);
-      if (acceptable(nextCount)) {
-        radius = next;
-        return true;
-      }
-      r = next;
-      c = nextCount;
+  const bool tooMany = c > target;
+  int& left = tooMany ? lo : hi;
+  int& reached = tooMany ? hi : lo;
+  for (int step = 0; step < kMaxSearchSteps && (tooMany ? c > target : c < target); ++step) {
+    left = r;
+    const int next = proportionalStep(r, c);
+    if (next == r) break;
+    const int nextCount = counter.Count(next);
+    if (acceptable(nextCount)) {
+      radius = next;
+      return true;
     }
-    hi = r;
-  } else {
-    for (int step = 0; step < kMaxSearchSteps && c < target; ++step) {
-      hi = r;
-      const int next = proportionalStep(r, c);
-      if (next == r) break;
-      const int nextCount = counter.Count(next);
-      if (acceptable(nextCount)) {
-        radius = next;
-        return true;
-      }
-      r = next;
-      c = nextCount;
-    }
-    lo = r;
+    r = next;
+    c = nextCount;
   }
+  reached = r;
 
   // 4. Interpolation between the bracketing radii, lo having the larger count. hi is weighted by
   // (T - ch) and lo by (cl - T), the reverse of a linear fit of the counts. While the bracket holds
