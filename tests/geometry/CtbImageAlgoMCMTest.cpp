@@ -19,10 +19,7 @@ using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
 SceneCamera View(double pan, double tilt, double roll) {
   SceneCamera c;
   c.focal = 700;
-  c.pan = pan;
-  c.tilt = tilt;
-  c.roll = roll;
-  return c;
+  return c.WithTurn(pan, tilt, roll);
 }
 
 // Two views of one world as pyramids, with the ground truth between them.
@@ -297,10 +294,7 @@ struct LensPair {
   PointMap points;
   LensPair() {
     for (SceneCamera* c : {&p, &q}) {
-      c->width = 800;
-      c->height = 600;
-      c->cx = 399.5;
-      c->cy = 299.5;
+      c->WithSize(800, 600);
       c->focal = 850;
     }
     const SyntheticWorld world(7);

@@ -30,10 +30,7 @@ struct Turn {
 SceneCamera Camera(double focal, double pan, double tilt, double roll) {
   SceneCamera c;
   c.focal = focal;
-  c.pan = pan;
-  c.tilt = tilt;
-  c.roll = roll;
-  return c;
+  return c.WithTurn(pan, tilt, roll);
 }
 
 // Both views prepared as the automatic stitch prepares its shots.

@@ -15,11 +15,8 @@ using testsupport::SyntheticWorld;
 SceneCamera Turned(double pan, double tilt, double roll, double k) {
   SceneCamera c;
   c.focal = 650;
-  c.pan = pan;
-  c.tilt = tilt;
-  c.roll = roll;
   c.k = k;
-  return c;
+  return c.WithTurn(pan, tilt, roll);
 }
 
 TEST(SyntheticScene, PixelsAndDirectionsInvertEachOther) {

@@ -96,6 +96,14 @@ struct SceneCamera {
     return *this;
   }
 
+  // Another orientation: pan, tilt and roll in degrees.
+  SceneCamera& WithTurn(double panDegrees, double tiltDegrees, double rollDegrees) {
+    pan = panDegrees;
+    tilt = tiltDegrees;
+    roll = rollDegrees;
+    return *this;
+  }
+
   // World to camera axes.
   SceneMatrix Rotation() const {
     const SceneMatrix cameraToWorld = SceneMatrix::RotationY(DegreesToRadians(pan)) *
