@@ -50,6 +50,19 @@ struct ViewPair {
   }
 };
 
+// Every match in `b` lies within `tolerance` pixels of where the ground truth takes its point in
+// `a`, whose positions are at 1/scale of full size.
+void ExpectMatchesOnTruth(const ViewPair& views, const PointMap& a, const PointMap& b, double scale,
+                          double tolerance) {
+  const CtbMatrix33 truth = testsupport::GroundTruthHomography(views.first, views.second);
+  for (const auto& [id, q] : b) {
+    CtbVect2<double> expected;
+    ASSERT_TRUE(ApplyHomography(truth, CtbVect2<double>(a.at(id).x * scale, a.at(id).y * scale), expected));
+    EXPECT_NEAR(q.x, expected.x, tolerance) << id;
+    EXPECT_NEAR(q.y, expected.y, tolerance) << id;
+  }
+}
+
 // The ground truth with its translation put off by (dx, dy) pixels.
 CtbMatrix33 Shifted(const CtbMatrix33& h, double dx, double dy) {
   CtbMatrix33 out = h;
@@ -115,23 +128,14 @@ TEST(RegisterPair, ModeTwoThenModeOneRecoversTheHomography) {
   ASSERT_GT(b.size(), 50u);
   EXPECT_EQ(algo.inlierCount, int(b.size()));
   EXPECT_LT(algo.rmsResidual, 3.0);
-  const CtbMatrix33 truth = testsupport::GroundTruthHomography(views.first, views.second);
-  for (const auto& [id, q] : b) {
-    CtbVect2<double> expected;
-    ASSERT_TRUE(ApplyHomography(truth, CtbVect2<double>(a.at(id).x * 2, a.at(id).y * 2), expected));
-    EXPECT_NEAR(q.x, expected.x, 2.5) << id;
-    EXPECT_NEAR(q.y, expected.y, 2.5) << id;
-  }
+  ExpectMatchesOnTruth(views, a, b, 2, 2.5);
 }
 
 TEST(RegisterPair, ModeTwoStopsAtTheCoarsestLevelAndScalesToFullSize) {
   // Three levels: the coarse fit is scaled by 4, points included.
   SceneCamera first = View(0, 0, 0), second = View(12, 0, 0);
   for (SceneCamera* c : {&first, &second}) {
-    c->width = 1280;
-    c->height = 960;
-    c->cx = 639.5;
-    c->cy = 479.5;
+    c->WithSize(1280, 960);
     c->focal = 1400;
   }
   const ViewPair views(first, second, 3);
@@ -144,13 +148,7 @@ TEST(RegisterPair, ModeTwoStopsAtTheCoarsestLevelAndScalesToFullSize) {
   // About as good as a fit at a quarter of the resolution can be.
   EXPECT_LT(testsupport::HomographyRmsGap(h, views.first, views.second), 6.0);
   ASSERT_GT(b.size(), 20u);
-  const CtbMatrix33 truth = testsupport::GroundTruthHomography(views.first, views.second);
-  for (const auto& [id, q] : b) {
-    CtbVect2<double> expected;
-    ASSERT_TRUE(ApplyHomography(truth, CtbVect2<double>(a.at(id).x * 4, a.at(id).y * 4), expected));
-    EXPECT_NEAR(q.x, expected.x, 6) << id;
-    EXPECT_NEAR(q.y, expected.y, 6) << id;
-  }
+  ExpectMatchesOnTruth(views, a, b, 4, 6);
   // Statistics of a fit without classification.
   EXPECT_EQ(algo.inlierCount, 0);
   EXPECT_EQ(algo.rmsResidual, 0.0);
