@@ -262,7 +262,12 @@ TEST(Savers, NeverChangeTheImage) {
       std::make_unique<CtbJPGSaver>(), std::make_unique<CtbBMPSaver>(), std::make_unique<CtbPNMSaver>(),
       std::make_unique<CtbTIFFSaver>(1), std::make_unique<CtbPNGSaver>()};
   int n = 0;
-  for (auto& saver : savers) EXPECT_TRUE(saver->Save(&image, folder.File("f" + std::to_string(n++))));
+  for (auto& saver : savers) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "f" + std::string in Release builds.
+    std::string name = "f";
+    name += std::to_string(n++);
+    EXPECT_TRUE(saver->Save(&image, folder.File(name)));
+  }
   EXPECT_EQ(OurPixels(image, "rgba", 16), OurPixels(*copy, "rgba", 16));
 }
 
