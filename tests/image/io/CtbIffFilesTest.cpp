@@ -16,6 +16,7 @@
 
 namespace {
 
+using imagefiletest::DamagedCopy;
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
 using imagefiletest::Pattern;
@@ -290,14 +291,8 @@ TEST(IffLoader, TruncatedAndCorruptedFilesFailCleanly) {
   CtbImageLoaderRegistry registry;
   uint32_t state = 7;
   for (const std::string& bytes : {saved, packed})
-    for (int round = 0; round < 300; ++round) {
-      std::string bad = bytes;
-      for (int k = 0; k < 3; ++k) {
-        state = state * 1664525u + 1013904223u;
-        bad[4 + (state >> 8) % (bad.size() - 4)] = char(state >> 24);
-      }
-      delete registry.Load(folder.Write("bad.iff", bad).c_str());
-    }
+    for (int round = 0; round < 300; ++round)
+      delete registry.Load(folder.Write("bad.iff", DamagedCopy(bytes, state, 3, 4)).c_str());
 }
 
 // A save that fails (here the file-size limit stops the writes) leaves the previous file as it was

@@ -15,6 +15,7 @@
 
 namespace {
 
+using imagefiletest::DamagedCopy;
 using imagefiletest::HaveMagick;
 using imagefiletest::Load;
 using imagefiletest::Magick;
@@ -223,12 +224,7 @@ TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
     }
     uint32_t state = 2024;
     for (int round = 0; round < 25; ++round) {
-      std::string bad = bytes;
-      for (int k = 0; k < 6; ++k) {
-        state = state * 1664525u + 1013904223u;
-        bad[(state >> 8) % bad.size()] = char(state >> 24);
-      }
-      folder.Write("damaged_" + file, bad);
+      folder.Write("damaged_" + file, DamagedCopy(bytes, state, 6));
       delete registry.Load(damaged.c_str());
       delete registry.LoadRegion(damaged.c_str(), 3, 4, 20, 10);
     }

@@ -17,6 +17,7 @@
 
 namespace {
 
+using imagefiletest::DamagedCopy;
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
 using imagefiletest::Pattern;
@@ -255,14 +256,8 @@ TEST(PicLoader, ShortAndDamagedFilesFail) {
   CtbImageLoaderRegistry registry;
   uint32_t state = 99;
   for (const std::string& bytes : {raw, rle})
-    for (int round = 0; round < 200; ++round) {
-      std::string bad = bytes;
-      for (int k = 0; k < 4; ++k) {
-        state = state * 1664525u + 1013904223u;
-        bad[104 + (state >> 8) % (bad.size() - 104)] = char(state >> 24);
-      }
-      delete registry.Load(folder.Write("bad.pic", bad).c_str());
-    }
+    for (int round = 0; round < 200; ++round)
+      delete registry.Load(folder.Write("bad.pic", DamagedCopy(bytes, state, 4, 104)).c_str());
 }
 
 // A save that fails (here the file-size limit stops the writes) leaves the previous file as it was

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers of the image-file tests: ImageMagick's reading of a file as raw samples, the same samples
-// taken from one of our images, test patterns, saving under a file-size limit, and the path of the
-// test tool.
+// taken from one of our images, test patterns, damaged copies of a file, saving under a file-size
+// limit, and the path of the test tool.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,17 @@ std::unique_ptr<CtbImage> Pattern(int w, int h) {
       std::memcpy(&image->Row(y)[x], c, sizeof(P));
     }
   return image;
+}
+
+// A copy of `bytes` with `changes` bytes at or after `from` overwritten by pseudo-random values;
+// `state` carries the generator from one copy to the next.
+inline std::string DamagedCopy(const std::string& bytes, uint32_t& state, int changes, size_t from = 0) {
+  std::string bad = bytes;
+  for (int k = 0; k < changes; ++k) {
+    state = state * 1664525u + 1013904223u;
+    bad[from + (state >> 8) % (bad.size() - from)] = char(state >> 24);
+  }
+  return bad;
 }
 
 // The saver's answer when it saves with the process's file-size limit lowered to `limit` bytes.
