@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "image/io/CtbImageFileSupport.h"
@@ -144,16 +143,9 @@ void EncodeRow(const unsigned char* row, int64_t count, size_t pixelBytes, std::
 bool CtbTGASaver::Save(const CtbImage* image, const std::string& path) {
   if (!image || image->GetPixelType() == kPixelFloat) return false;
   if (image->GetWidth() > kMaxSide || image->GetHeight() > kMaxSide) return false;
-  std::unique_ptr<CtbImage> converted;
-  switch (image->GetPixelType()) {
-    case kPixelGray16: converted.reset(imageio::ConvertedCopy(*image, kPixelGray8)); break;
-    case kPixelColor16: converted.reset(imageio::ConvertedCopy(*image, kPixelColor)); break;
-    case kPixelRGBA16: converted.reset(imageio::ConvertedCopy(*image, kPixelRGBA)); break;
-    default: break;
-  }
-  const CtbImage& source = converted ? *converted : *image;
-  if (source.GetWidth() != image->GetWidth() || source.GetHeight() != image->GetHeight())
-    return false;
+  const SaverSource saved(*image, EightBitType(image->GetPixelType()));
+  if (!saved.IsReady()) return false;
+  const CtbImage& source = saved.Image();
 
   const PixelTypeId type = source.GetPixelType();
   const bool alpha = type == kPixelRGBA;
