@@ -2,8 +2,6 @@
 // was, the image given is never changed, and the test tool writes both formats.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -24,6 +22,7 @@ using formattest::PixelBytes;
 using imagefiletest::HaveMagick;
 using imagefiletest::Magick;
 using imagefiletest::RunTool;
+using imagefiletest::SaveUnderFileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 
@@ -39,9 +38,6 @@ TEST(FormatSavers, FailedSaveKeepsThePreviousFile) {
   TempFolder folder;
   std::unique_ptr<CtbImage> big = Pattern(kPixelColor, 300, 300, 1);
   std::unique_ptr<CtbImage> small = Pattern(kPixelColor, 3, 3, 2);
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
   for (int which = 0; which < 3; ++which) {
     std::unique_ptr<CtbImageSaver> saver = Savers(which);
     const std::string path = folder.File("picture");
@@ -49,15 +45,7 @@ TEST(FormatSavers, FailedSaveKeepsThePreviousFile) {
     const std::string before = ReadFileBytes(path);
     chmod(path.c_str(), 0640);
 
-    rlimit saved{}, limit{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit = saved;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const bool ok = saver->Save(big.get(), path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-
-    EXPECT_FALSE(ok) << which;
+    EXPECT_FALSE(SaveUnderFileSizeLimit(*saver, big.get(), path, 4096)) << which;
     EXPECT_EQ(ReadFileBytes(path), before) << which;
     size_t files = 0;
     for (auto& entry : std::filesystem::directory_iterator(folder.Path())) (void)entry, ++files;
@@ -69,7 +57,6 @@ TEST(FormatSavers, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u) << which;
     std::filesystem::remove(path);
   }
-  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 TEST(FormatSavers, NeverChangeTheImage) {
@@ -77,8 +64,12 @@ TEST(FormatSavers, NeverChangeTheImage) {
   for (PixelTypeId type : {kPixelRGBA16, kPixelGray16, kPixelRGBA}) {
     std::unique_ptr<CtbImage> image = Pattern(type, 9, 5, 4, true);
     std::unique_ptr<CtbImage> copy(image->Clone());
-    for (int which = 0; which < 3; ++which)
-      EXPECT_TRUE(Savers(which)->Save(image.get(), folder.File("f" + std::to_string(which))));
+    for (int which = 0; which < 3; ++which) {
+      // Built by appending: GCC 12 warns falsely (-Wrestrict) on "f" + std::string in Release builds.
+      std::string name = "f";
+      name += std::to_string(which);
+      EXPECT_TRUE(Savers(which)->Save(image.get(), folder.File(name)));
+    }
     EXPECT_EQ(PixelBytes(*image), PixelBytes(*copy)) << type;
   }
 }
@@ -87,7 +78,9 @@ TEST(FormatSavers, TheToolWritesTgaAndSgi) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
   TempFolder folder;
   ASSERT_TRUE(Magick("rose: 'PNG24:" + folder.File("rose.png") + "'"));
-  const std::string source = "'" + folder.File("rose.png") + "' ";
+  std::string source = "'";  // appended, clear of GCC 12's false -Wrestrict as above
+  source += folder.File("rose.png");
+  source += "' ";
   ASSERT_EQ(RunTool(source + "'" + folder.File("raw.tga") + "' tga"), 0);
   ASSERT_EQ(RunTool(source + "'" + folder.File("rle.tga") + "' tga rle=1"), 0);
   ASSERT_EQ(RunTool(source + "'" + folder.File("r.sgi") + "' sgi"), 0);
