@@ -394,9 +394,15 @@ void CtbDelaunayTriangle::ReleaseLinks() {
   children = nullptr;
 }
 
-void CtbDelaunayTriangle::CollectDescendants(CtbDelaunayLink*& list, CtbSimpleMemManager* allocator) {
+namespace {
+// Depth-first walk over the history below `root`, children in list order, each descendant visited
+// once: it is stamped with the root's stamp when first reached. `visit(child)` answers whether to
+// walk on below that child. An explicit stack, since the history can be as deep as the mesh is
+// large.
+template <typename Visit>
+void WalkHistory(CtbDelaunayTriangle* root, Visit visit) {
   ScratchStack<HistoryFrame, 64> stack;
-  stack.Push({this, children});
+  stack.Push({root, root->children});
   while (!stack.Empty()) {
     HistoryFrame& top = stack.Top();
     CtbDelaunayLink* link = top.next;
@@ -406,32 +412,28 @@ void CtbDelaunayTriangle::CollectDescendants(CtbDelaunayLink*& list, CtbSimpleMe
     }
     top.next = link->next;
     CtbDelaunayTriangle* child = link->triangle;
-    if (child->stamp == top.triangle->stamp) continue;
-    child->stamp = top.triangle->stamp;
+    if (child->stamp == root->stamp) continue;
+    child->stamp = root->stamp;
+    if (visit(child)) stack.Push({child, child->children});
+  }
+}
+}  // namespace
+
+void CtbDelaunayTriangle::CollectDescendants(CtbDelaunayLink*& list, CtbSimpleMemManager* allocator) {
+  WalkHistory(this, [&](CtbDelaunayTriangle* child) {
     CtbDelaunayLink* entry = allocator != nullptr
                                  ? new (AllocateAligned(allocator, sizeof(CtbDelaunayLink), 8)) CtbDelaunayLink
                                  : new CtbDelaunayLink;
     entry->triangle = child;
     entry->next = list;
     list = entry;
-    stack.Push({child, child->children});
-  }
+    return true;
+  });
 }
 
 void CtbDelaunayTriangle::DumpVertices() {
   if (!IsDead()) return;
-  ScratchStack<HistoryFrame, 64> stack;
-  stack.Push({this, children});
-  while (!stack.Empty()) {
-    HistoryFrame& top = stack.Top();
-    CtbDelaunayLink* link = top.next;
-    if (link == nullptr) {
-      stack.Pop();
-      continue;
-    }
-    top.next = link->next;
-    CtbDelaunayTriangle* child = link->triangle;
-    if (child->stamp == top.triangle->stamp) continue;
+  WalkHistory(this, [](CtbDelaunayTriangle* child) {
     if (child->vertices[0]->index != 0 && child->vertices[1]->index != 0 &&
         child->vertices[2]->index != 0) {
       for (const CtbDelaunayVertex* v : child->vertices) {
@@ -443,9 +445,8 @@ void CtbDelaunayTriangle::DumpVertices() {
         std::cout << std::endl;
       }
     }
-    child->stamp = top.triangle->stamp;
-    if (child->IsDead()) stack.Push({child, child->children});
-  }
+    return child->IsDead();
+  });
 }
 
 void CtbDelaunayTriangle::WritePostScriptEdges(std::ostream& out) {
@@ -453,25 +454,11 @@ void CtbDelaunayTriangle::WritePostScriptEdges(std::ostream& out) {
     WriteLiveEdges(this, out);
     return;
   }
-  ScratchStack<HistoryFrame, 64> stack;
-  stack.Push({this, children});
-  while (!stack.Empty()) {
-    HistoryFrame& top = stack.Top();
-    CtbDelaunayLink* link = top.next;
-    if (link == nullptr) {
-      stack.Pop();
-      continue;
-    }
-    top.next = link->next;
-    CtbDelaunayTriangle* child = link->triangle;
-    if (child->stamp == top.triangle->stamp) continue;
-    child->stamp = top.triangle->stamp;
-    if (child->IsDead()) {
-      stack.Push({child, child->children});
-    } else {
-      WriteLiveEdges(child, out);
-    }
-  }
+  WalkHistory(this, [&out](CtbDelaunayTriangle* child) {
+    if (child->IsDead()) return true;
+    WriteLiveEdges(child, out);
+    return false;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
