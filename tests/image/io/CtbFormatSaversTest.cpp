@@ -22,7 +22,7 @@ using formattest::PixelBytes;
 using imagefiletest::HaveMagick;
 using imagefiletest::Magick;
 using imagefiletest::RunTool;
-using imagefiletest::SaveUnderFileSizeLimit;
+using imagefiletest::ExpectFailedSaveKeepsThePreviousFile;
 using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 
@@ -40,22 +40,8 @@ TEST(FormatSavers, FailedSaveKeepsThePreviousFile) {
   std::unique_ptr<CtbImage> small = Pattern(kPixelColor, 3, 3, 2);
   for (int which = 0; which < 3; ++which) {
     std::unique_ptr<CtbImageSaver> saver = Savers(which);
-    const std::string path = folder.File("picture");
-    ASSERT_TRUE(saver->Save(small.get(), path));
-    const std::string before = ReadFileBytes(path);
-    chmod(path.c_str(), 0640);
-
-    EXPECT_FALSE(SaveUnderFileSizeLimit(*saver, big.get(), path, 4096)) << which;
-    EXPECT_EQ(ReadFileBytes(path), before) << which;
-    size_t files = 0;
-    for (auto& entry : std::filesystem::directory_iterator(folder.Path())) (void)entry, ++files;
-    EXPECT_EQ(files, 1u) << which;
-
-    ASSERT_TRUE(saver->Save(big.get(), path));
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << which;
-    std::filesystem::remove(path);
+    SCOPED_TRACE(which);
+    ExpectFailedSaveKeepsThePreviousFile(*saver, small.get(), big.get(), folder.File("picture"));
   }
 }
 

@@ -20,7 +20,7 @@ using imagefiletest::DamagedCopy;
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
 using imagefiletest::Pattern;
-using imagefiletest::SaveUnderFileSizeLimit;
+using imagefiletest::ExpectFailedSaveKeepsThePreviousFile;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -300,13 +300,8 @@ TEST(IffLoader, TruncatedAndCorruptedFilesFailCleanly) {
 TEST(IffSaver, FailedSaveKeepsThePreviousFile) {
   TempFolder folder;
   std::unique_ptr<CtbImage> small = Pattern<CtbColor>(3, 3), big = Pattern<CtbRGBA>(300, 300);
-  const std::string path = folder.File("picture.iff");
-  ASSERT_TRUE(CtbTDISaver().Save(small.get(), path));
-  const std::string before = ReadFileBytes(path);
   CtbTDISaver saver;
-  EXPECT_FALSE(SaveUnderFileSizeLimit(saver, big.get(), path, 4096));
-  EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  ExpectFailedSaveKeepsThePreviousFile(saver, small.get(), big.get(), folder.File("picture.iff"));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ using imagefiletest::Load;
 using imagefiletest::Magick;
 using imagefiletest::MagickPixels;
 using imagefiletest::OurPixels;
+using imagefiletest::ExpectFailedSaveKeepsThePreviousFile;
 using imagefiletest::RunTool;
-using imagefiletest::SaveUnderFileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -230,26 +230,8 @@ TEST(Savers, FailedSaveKeepsThePreviousFile) {
   std::unique_ptr<CtbImageSaver> savers[] = {
       std::make_unique<CtbJPGSaver>(100), std::make_unique<CtbBMPSaver>(), std::make_unique<CtbPNMSaver>(),
       std::make_unique<CtbTIFFSaver>(), std::make_unique<CtbPNGSaver>(0)};
-  for (auto& saver : savers) {
-    const std::string path = folder.File("picture");
-    ASSERT_TRUE(saver->Save(small.get(), path));
-    const std::string before = ReadFileBytes(path);
-    chmod(path.c_str(), 0640);
-
-    EXPECT_FALSE(SaveUnderFileSizeLimit(*saver, big.get(), path, 4096));
-    EXPECT_EQ(ReadFileBytes(path), before);
-    size_t files = 0;
-    for (auto& entry : std::filesystem::directory_iterator(folder.Path())) (void)entry, ++files;
-    EXPECT_EQ(files, 1u);
-
-    // A successful save replaces the file and keeps its mode.
-    ASSERT_TRUE(saver->Save(big.get(), path));
-    EXPECT_NE(ReadFileBytes(path), before);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    std::filesystem::remove(path);
-  }
+  for (auto& saver : savers)
+    ExpectFailedSaveKeepsThePreviousFile(*saver, small.get(), big.get(), folder.File("picture"));
 }
 
 TEST(Savers, NeverChangeTheImage) {

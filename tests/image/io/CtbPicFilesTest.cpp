@@ -21,7 +21,7 @@ using imagefiletest::DamagedCopy;
 using imagefiletest::Load;
 using imagefiletest::OurPixels;
 using imagefiletest::Pattern;
-using imagefiletest::SaveUnderFileSizeLimit;
+using imagefiletest::ExpectFailedSaveKeepsThePreviousFile;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -265,13 +265,8 @@ TEST(PicLoader, ShortAndDamagedFilesFail) {
 TEST(PicSaver, FailedSaveKeepsThePreviousFile) {
   TempFolder folder;
   std::unique_ptr<CtbImage> small = Pattern<CtbColor>(3, 3), big = Pattern<CtbRGBA>(300, 300);
-  const std::string path = folder.File("picture.pic");
-  ASSERT_TRUE(CtbPICTSaver().Save(small.get(), path));
-  const std::string before = ReadFileBytes(path);
   CtbPICTSaver saver;
-  EXPECT_FALSE(SaveUnderFileSizeLimit(saver, big.get(), path, 4096));
-  EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  ExpectFailedSaveKeepsThePreviousFile(saver, small.get(), big.get(), folder.File("picture.pic"));
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // Helpers of the image-file tests: ImageMagick's reading of a file as raw samples, the same samples
 // taken from one of our images, test patterns, damaged copies of a file, saving under a file-size
 // limit, and the path of the test tool.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -139,6 +142,28 @@ inline bool SaveUnderFileSizeLimit(CtbImageSaver& saver, const CtbImage* image, 
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   return ok;
+}
+
+// Saves `small` as `path`, then lets a save of `big` fail (the file-size limit stops its writes):
+// the previous file must stay as it was, with nothing left beside it. A successful save then
+// replaces the file and keeps its mode. The file is removed at the end, so savers can take turns.
+inline void ExpectFailedSaveKeepsThePreviousFile(CtbImageSaver& saver, const CtbImage* small,
+                                                 const CtbImage* big, const std::string& path) {
+  ASSERT_TRUE(saver.Save(small, path));
+  const std::string before = testsupport::ReadFileBytes(path);
+  chmod(path.c_str(), 0640);
+
+  EXPECT_FALSE(SaveUnderFileSizeLimit(saver, big, path, 4096));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), before);
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+  ASSERT_TRUE(saver.Save(big, path));
+  EXPECT_NE(testsupport::ReadFileBytes(path), before);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::filesystem::remove(path);
 }
 
 inline std::unique_ptr<CtbImage> Load(const std::string& path) {
