@@ -70,6 +70,11 @@ class CtbCollection {
     return begin_[index];
   }
 
+  // Makes room for n elements in all (exactly n when the storage is smaller); count and cursor stay.
+  void Reserve(int n) {
+    if (n > Capacity()) Reallocate(static_cast<std::size_t>(n));
+  }
+
   // Empties the collection but keeps its storage.
   void Clear() {
     end_ = begin_;
@@ -103,6 +108,9 @@ class CtbCollection {
     }
     return -1;
   }
+
+  // IndexOf as a yes/no answer, with the same cursor rules.
+  bool Find(const T& element) { return IndexOf(element) >= 0; }
 
   // Erases the element under the cursor (later elements move down, order kept) and rewinds. Nothing is
   // erased while the cursor is not valid.
@@ -144,8 +152,12 @@ class CtbCollection {
   void Grow() {
     const std::size_t count = static_cast<std::size_t>(Count());
     if (count >= static_cast<std::size_t>(INT_MAX)) throw std::length_error("collection is full");
-    const std::size_t capacity =
-        std::min<std::size_t>(count + std::max<std::size_t>(count, 1), static_cast<std::size_t>(INT_MAX));
+    Reallocate(std::min<std::size_t>(count + std::max<std::size_t>(count, 1), static_cast<std::size_t>(INT_MAX)));
+  }
+
+  // Moves the elements, in order, to new storage of the given capacity (at least Count()).
+  void Reallocate(std::size_t capacity) {
+    const std::size_t count = static_cast<std::size_t>(Count());
     T* storage = std::allocator<T>().allocate(capacity);
     std::uninitialized_copy(begin_, end_, storage);
     Release();

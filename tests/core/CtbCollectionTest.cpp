@@ -159,6 +159,28 @@ TEST(Collection, IndexOfFindsTheFirstAndLeavesTheCursorOnIt) {
   EXPECT_EQ(list.GetCursor(), 4);
 }
 
+TEST(Collection, FindAnswersWhetherPresentWithIndexOfsCursor) {
+  CtbCollection<int> list = Filled({5, 7, 5, 9});
+  EXPECT_TRUE(list.Find(7));
+  EXPECT_EQ(list.GetCursor(), 1);
+  EXPECT_FALSE(list.Find(8));
+  EXPECT_EQ(list.GetCursor(), 4);
+}
+
+TEST(Collection, ReserveGrowsToExactlyTheRequestAndNeverShrinks) {
+  CtbCollection<int> list = Filled({1, 2, 3});
+  list.SetCursor(2);
+  list.Reserve(10);
+  EXPECT_EQ(list.Capacity(), 10);
+  EXPECT_EQ(Elements(list), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(list.GetCursor(), 2);
+  list.Reserve(5);
+  EXPECT_EQ(list.Capacity(), 10);
+  CtbCollection<int> empty;
+  empty.Reserve(0);
+  EXPECT_EQ(empty.Capacity(), 0);
+}
+
 TEST(Collection, RemoveErasesOnlyTheFirstOccurrenceAndRewinds) {
   CtbCollection<int> list = Filled({5, 7, 5, 9});
   list.SetCursor(3);
