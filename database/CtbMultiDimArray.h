@@ -129,6 +129,7 @@ class CtbMultiDimArray {
 
   CtbMultiDimArray(const CtbMultiDimArray& other)
       : sorted_(other.sorted_),
+        sortedCount_(other.sortedCount_),
         allocator_(other.allocator_),
         dimensions_(other.dimensions_),
         increment_(other.increment_) {
@@ -204,6 +205,7 @@ class CtbMultiDimArray {
       keys_[d][size_] = keys[d];
       links_[d][size_] = size_;
     }
+    if (sorted_) sortedCount_ = size_;
     ++size_;
     sorted_ = false;
     return true;
@@ -290,6 +292,7 @@ class CtbMultiDimArray {
  protected:
   void Swap(CtbMultiDimArray& other) noexcept {
     std::swap(sorted_, other.sorted_);
+    std::swap(sortedCount_, other.sortedCount_);
     std::swap(allocator_, other.allocator_);
     std::swap(dimensions_, other.dimensions_);
     std::swap(elements_, other.elements_);
@@ -362,6 +365,7 @@ class CtbMultiDimArray {
   }
 
   void InsertAt(const std::vector<int>& p, const T& value, const int* keys) {
+    if (!sorted_) sortedCount_ = 0;  // only after a sort that failed; the next one starts afresh
     for (int d = 0; d < dimensions_; ++d) {
       const int next = p[(d + 1) % dimensions_];
       int* key = keys_[d];
@@ -385,6 +389,7 @@ class CtbMultiDimArray {
   }
 
   void RemoveAt(const std::vector<int>& p) {
+    if (!sorted_) sortedCount_ = 0;
     const int last = size_ - 1;
     for (int d = 0; d < dimensions_; ++d) {
       const int next = p[(d + 1) % dimensions_];
@@ -438,6 +443,7 @@ class CtbMultiDimArray {
   void SortOrders() {
     const int n = dimensions_;
     const size_t count = static_cast<size_t>(size_);
+    const int sortedHead = sorted_ ? 0 : std::min(sortedCount_, size_);
     // Each element is named by its current position in order 0; gather its positions and keys.
     std::vector<int> oldPositions(count * n);
     std::vector<int> tuples(count * n);
@@ -453,7 +459,7 @@ class CtbMultiDimArray {
     std::vector<int> sequence(count);
     for (int d = 0; d < n; ++d) {
       for (size_t q = 0; q < count; ++q) sequence[oldPositions[q * n + d]] = static_cast<int>(q);
-      std::stable_sort(sequence.begin(), sequence.end(), [&](int a, int b) {
+      const auto before = [&](int a, int b) {
         for (int step = 1; step <= n; ++step) {
           const int dimension = (d + step) % n;
           const int ka = tuples[a * n + dimension];
@@ -461,7 +467,11 @@ class CtbMultiDimArray {
           if (ka != kb) return ka < kb;
         }
         return false;
-      });
+      };
+      // Equal to a stable sort of the whole sequence: the head is sorted already, the tail follows it.
+      const auto tail = sequence.begin() + sortedHead;
+      std::stable_sort(tail, sequence.end(), before);
+      std::inplace_merge(sequence.begin(), tail, sequence.end(), before);
       for (size_t i = 0; i < count; ++i) newPositions[sequence[i] * n + d] = static_cast<int>(i);
     }
     std::vector<T> reordered;
@@ -572,6 +582,9 @@ class CtbMultiDimArray {
   }
 
   bool sorted_ = true;
+  // While unsorted: the first sortedCount_ positions of every order are still sorted among themselves
+  // (appends only ever add after them), so sorting merges the appended tail into them.
+  int sortedCount_ = 0;
   CtbMultiDimArrayAllocator* allocator_;
   int dimensions_;
   T* elements_ = nullptr;  // constructed records at [0, size_), raw storage after
