@@ -6,6 +6,8 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace plat {
 
 namespace {
@@ -58,7 +60,21 @@ MemoryStatus QueryMemoryStatus() {
   return status;
 }
 
+namespace {
+CounterSource& InstalledCounterSource() {
+  static CounterSource source;
+  return source;
+}
+}  // namespace
+
+CounterSource SetPerformanceCounterSource(CounterSource source) {
+  CounterSource previous = std::move(InstalledCounterSource());
+  InstalledCounterSource() = std::move(source);
+  return previous;
+}
+
 int64_t PerformanceCounter() {
+  if (const CounterSource& source = InstalledCounterSource()) return source();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;

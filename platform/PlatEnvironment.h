@@ -2,6 +2,7 @@
 // Where the process lives on this machine: the folders and facts that the Windows build took from
 // the kernel and the shell. Every query answers the empty string when the system cannot tell.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -29,5 +30,11 @@ MemoryStatus QueryMemoryStatus();
 // A monotonic counter and its frequency (ticks per second).
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
+
+// Lets tests drive time: while a source is installed, PerformanceCounter answers from it, in ticks
+// of PerformanceFrequency. An empty source puts the monotonic clock back. Returns the source that
+// was installed before, so that a scope can restore it.
+using CounterSource = std::function<int64_t()>;
+CounterSource SetPerformanceCounterSource(CounterSource source);
 
 }  // namespace plat

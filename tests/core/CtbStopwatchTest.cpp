@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PlatEnvironment.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -76,3 +77,18 @@ TEST(SplitSeconds, SplitsIntoDaysHoursMinutesSeconds) {
 }
 
 }  // namespace
+
+TEST(Stopwatch, FollowsADrivenClock) {
+  testsupport::TestClock clock;
+  CtbStopwatch watch;
+  watch.Start();
+  clock.Advance(1500.0);
+  EXPECT_DOUBLE_EQ(watch.GetTotal(), 1500.0);
+  watch.Stop();
+  clock.Advance(700.0);
+  EXPECT_DOUBLE_EQ(watch.GetTotal(), 1500.0);
+  watch.Start();
+  clock.Advance(250.0);
+  EXPECT_DOUBLE_EQ(watch.GetElapsed(), 250.0);
+  EXPECT_DOUBLE_EQ(watch.GetTotal(), 1750.0);
+}

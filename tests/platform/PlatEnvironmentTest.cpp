@@ -34,3 +34,17 @@ TEST(PlatEnvironment, CounterIsMonotonic) {
   EXPECT_EQ(plat::PerformanceFrequency(), 1000000000LL);
   EXPECT_GT(plat::QueryMemoryStatus().totalPhysical, 0u);
 }
+
+TEST(PlatEnvironment, InstalledCounterSourceDrivesTheCounterUntilRemoved) {
+  int64_t ticks = 5;
+  plat::CounterSource before = plat::SetPerformanceCounterSource([&ticks] { return ticks; });
+  EXPECT_FALSE(before);  // the machine's clock was in use
+  EXPECT_EQ(plat::PerformanceCounter(), 5);
+  ticks = 1234;
+  EXPECT_EQ(plat::PerformanceCounter(), 1234);
+  plat::CounterSource mine = plat::SetPerformanceCounterSource(nullptr);
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine(), 1234);
+  const int64_t a = plat::PerformanceCounter();
+  EXPECT_LE(a, plat::PerformanceCounter());
+}
