@@ -23,10 +23,13 @@ class CtbEntity : public CtbElementNamed {
   static constexpr int kFlagCount = 3;
 
   CtbEntity();
-  // An entity owns its user properties, so it is never copied as a whole: derived nodes clone through
-  // CopyFrom.
-  CtbEntity(const CtbEntity&) = delete;
-  CtbEntity& operator=(const CtbEntity&) = delete;
+  // Copies are CopyFrom: id, name, selection and flags. The property lists are not shared, since the
+  // entity owns its user properties and its registered ones belong to the source's registrar.
+  CtbEntity(const CtbEntity& other) : CtbElementNamed() { CopyFrom(other); }
+  CtbEntity& operator=(const CtbEntity& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
   // Deletes the user properties; registered ones belong to whoever registered them.
   ~CtbEntity() override;
 

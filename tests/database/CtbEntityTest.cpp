@@ -81,7 +81,7 @@ TEST(Entity, UserPropertiesAreOwnedAndFoundByExactName) {
   EXPECT_EQ(registered.name, CtbString("Registered")) << "registered properties outlive the entity";
 }
 
-TEST(Entity, CopyFromTakesIdNameSelectionAndFlagsButNotProperties) {
+TEST(Entity, CopiesTakeIdNameSelectionAndFlagsButNotProperties) {
   CtbEntity source;
   source.id = MakeElementId(kElementKindEntity, 9);
   source.SetName("Mesh");
@@ -96,6 +96,18 @@ TEST(Entity, CopyFromTakesIdNameSelectionAndFlagsButNotProperties) {
   EXPECT_TRUE(copy.TestFlag(0));
   EXPECT_FALSE(copy.TestFlag(1));
   EXPECT_EQ(copy.GetUserPropertyCount(), 0);
+
+  CtbEntity constructed(source);
+  CtbEntity assigned;
+  assigned.AddOwned(new CtbIntProperty("Kept"), 1);
+  assigned = source;
+  for (const CtbEntity* e : {&constructed, &assigned}) {
+    EXPECT_EQ(e->id, source.id);
+    EXPECT_EQ(e->GetName(), CtbString("Mesh"));
+    EXPECT_FALSE(e->TestFlag(1));
+  }
+  EXPECT_EQ(constructed.GetUserPropertyCount(), 0) << "copies never share owned properties";
+  EXPECT_EQ(assigned.GetUserPropertyCount(), 1);
 }
 
 TEST(Properties, StartWithTheirDefaults) {
