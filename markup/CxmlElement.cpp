@@ -1,0 +1,94 @@
+#include "markup/CxmlElement.h"
+
+#include <stdexcept>
+
+#include "markup/CxmlFormatter.h"
+
+namespace {
+
+// Column at or past which the next separator of a chunk becomes a line feed.
+constexpr int kWrapColumn = 80;
+
+template <typename Sequence>
+void CheckIndex(const Sequence& sequence, int index, const char* what) {
+  if (index < 0 || static_cast<size_t>(index) >= sequence.size()) {
+    throw std::out_of_range(what);
+  }
+}
+
+}  // namespace
+
+CxmlElement::CxmlElement(std::string tag) : m_tag(std::move(tag)) {}
+
+CxmlElement::~CxmlElement() {
+  m_attributes.clear();
+  m_children.clear();
+}
+
+const CxmlAttribute& CxmlElement::GetAttribute(int index) const {
+  CheckIndex(m_attributes, index, "CxmlElement::GetAttribute: index out of range");
+  return *m_attributes[static_cast<size_t>(index)];
+}
+
+CxmlAttribute* CxmlElement::AddAttribute(const std::string& name, const std::string& value) {
+  return AddAttribute(CxmlAttribute(name, value));
+}
+
+CxmlAttribute* CxmlElement::AddAttribute(const CxmlAttribute& attribute) {
+  m_attributes.push_back(std::make_unique<CxmlAttribute>(attribute));
+  return m_attributes.back().get();
+}
+
+CxmlElement* CxmlElement::GetChild(int index) {
+  CheckIndex(m_children, index, "CxmlElement::GetChild: index out of range");
+  return m_children[static_cast<size_t>(index)].get();
+}
+
+const CxmlElement* CxmlElement::GetChild(int index) const {
+  CheckIndex(m_children, index, "CxmlElement::GetChild: index out of range");
+  return m_children[static_cast<size_t>(index)].get();
+}
+
+CxmlElement* CxmlElement::AddChild(const std::string& tag) {
+  return AddChild(new CxmlElement(tag));
+}
+
+CxmlElement* CxmlElement::AddChild(CxmlElement* element) {
+  if (element == nullptr) return nullptr;
+  std::unique_ptr<CxmlElement> owned(element);
+  m_children.push_back(std::move(owned));
+  return element;
+}
+
+bool CxmlElement::IsDefault() const { return false; }
+
+void CxmlElement::WriteAttributes(CxmlFormatter&) const {}
+
+bool CxmlElement::HasText() const { return !m_text.empty(); }
+
+void CxmlElement::AddCharacters(const std::string& chunk) {
+  std::string piece;
+  piece.reserve(chunk.size());
+  bool afterSeparator = true;
+  int column = 0;
+  for (char c : chunk) {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (afterSeparator) continue;
+      afterSeparator = true;
+      if (column >= kWrapColumn) {
+        piece += '\n';
+        column = 0;
+      } else {
+        piece += ' ';
+        ++column;
+      }
+    } else {
+      piece += c;
+      afterSeparator = false;
+      ++column;
+    }
+  }
+  m_text += piece;
+}
+
+void CxmlElement::WriteText(CxmlFormatter& formatter) const { formatter.WriteText(m_text); }
