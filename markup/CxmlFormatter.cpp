@@ -1,0 +1,222 @@
+#include "markup/CxmlFormatter.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "markup/CxmlDocument.h"
+#include "markup/CxmlElement.h"
+
+namespace {
+
+constexpr int kRealDigits = 6;
+
+void AppendEscapedValue(const std::string& value, std::string& out) {
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out += c; break;
+    }
+  }
+}
+
+void AppendEscapedText(const std::string& text, std::string& out) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      // A carriage return would come back as a line feed once the reader normalises line ends.
+      case '\r': out += "&#13;"; break;
+      default: out += c; break;
+    }
+  }
+}
+
+template <typename Integer>
+std::string FormatInteger(Integer value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+CxmlFormatter::CxmlFormatter(std::ostream& output, bool indent)
+    : m_output(output), m_indent(indent) {}
+
+CxmlFormatter::~CxmlFormatter() = default;
+
+void CxmlFormatter::WriteLineEnd() { m_output << '\n'; }
+
+void CxmlFormatter::WriteIndent() {
+  for (int i = 0; i < m_depth; ++i) m_output << '\t';
+}
+
+void CxmlFormatter::WriteDocument(const CxmlDocument& document) {
+  m_output << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"";
+  const CxmlElement* root = document.GetRoot();
+  if (root == nullptr) {
+    m_output << " standalone=\"yes\"?>";
+    WriteLineEnd();
+    m_output.flush();
+    return;
+  }
+  if (!document.GetDtdName().empty()) {
+    m_output << "?>\n<!DOCTYPE " << root->GetTag() << " SYSTEM \"" << document.GetDtdName()
+             << ".dtd\">";
+  } else {
+    m_output << " standalone=\"yes\"?>";
+  }
+  WriteLineEnd();
+  WriteElement(*root);
+  m_output.flush();
+}
+
+void CxmlFormatter::WriteElement(const CxmlElement& element) {
+  if (element.IsDefault()) return;
+  WriteIndent();
+  m_output << '<' << element.GetTag();
+  element.WriteAttributes(*this);
+  for (int i = 0; i < element.GetAttributeCount(); ++i) WriteAttribute(element.GetAttribute(i));
+  if (element.GetChildCount() > 0) {
+    m_output << '>';
+    WriteLineEnd();
+    if (element.HasText()) {
+      element.WriteText(*this);
+      WriteLineEnd();
+    }
+    if (m_indent) ++m_depth;
+    for (int i = 0; i < element.GetChildCount(); ++i) WriteElement(*element.GetChild(i));
+    if (m_indent) --m_depth;
+    WriteIndent();
+    m_output << "</" << element.GetTag() << '>';
+    WriteLineEnd();
+  } else if (element.HasText()) {
+    m_output << '>';
+    element.WriteText(*this);
+    m_output << "</" << element.GetTag() << '>';
+    WriteLineEnd();
+  } else {
+    m_output << "/>";
+    WriteLineEnd();
+  }
+}
+
+void CxmlFormatter::WriteText(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  AppendEscapedText(text, escaped);
+  m_output << escaped;
+}
+
+void CxmlFormatter::WriteAttribute(const CxmlAttribute& attribute) {
+  WriteStringAttribute(attribute.GetName(), attribute.GetValue());
+}
+
+void CxmlFormatter::WriteStringAttribute(const std::string& name, const std::string& value) {
+  std::string text;
+  text.reserve(name.size() + value.size() + 4);
+  text += ' ';
+  text += name;
+  text += "=\"";
+  AppendEscapedValue(value, text);
+  text += '"';
+  m_output << text;
+}
+
+void CxmlFormatter::WriteIntAttribute(const std::string& name, int32_t value) {
+  WriteStringAttribute(name, FormatInteger(value));
+}
+
+void CxmlFormatter::WriteUIntAttribute(const std::string& name, uint32_t value) {
+  WriteStringAttribute(name, FormatInteger(value));
+}
+
+void CxmlFormatter::WriteRealAttribute(const std::string& name, double value,
+                                       uint32_t precision) {
+  WriteStringAttribute(name, FormatReal(value, precision));
+}
+
+void CxmlFormatter::WriteBoolAttribute(const std::string& name, bool value) {
+  WriteStringAttribute(name, value ? "1" : "0");
+}
+
+void CxmlFormatter::WriteIntListAttribute(const std::string& name, const CxmlIntList& list,
+                                          bool compress) {
+  m_compress = compress;
+  m_firstItem = true;
+  m_runOpen = false;
+  m_runStart = m_runEnd = 0;
+  std::string buffer;
+  for (int32_t member : list) AddListValue(static_cast<uint32_t>(member), buffer);
+  FlushListRun(buffer);
+  WriteStringAttribute(name, buffer);
+}
+
+std::string CxmlFormatter::FormatReal(double value, uint32_t precision) {
+  if (precision != 0) {
+    const double p = static_cast<double>(precision);
+    value = std::floor(p * value + 0.5) / p;
+  }
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kRealDigits);
+  return std::string(buffer, result.ptr);
+}
+
+std::string CxmlFormatter::FormatIntList(const CxmlIntList& list, bool compress) {
+  std::ostringstream unused;
+  CxmlFormatter formatter(unused, false);
+  formatter.WriteIntListAttribute("v", list, compress);
+  // The attribute reads ' v="..."'; the list text is what stands between the quotes.
+  std::string attribute = unused.str();
+  return attribute.substr(4, attribute.size() - 5);
+}
+
+void CxmlFormatter::AddListValue(uint32_t value, std::string& buffer) {
+  if (!m_compress) {
+    AddListItem(FormatInteger(value), buffer);
+    return;
+  }
+  // A run never wraps past the largest value, where the next member would be 0 and the reader
+  // could not expand the range again.
+  if (m_runOpen && m_runEnd != UINT32_MAX && value == m_runEnd + 1) {
+    m_runEnd = value;
+    return;
+  }
+  FlushListRun(buffer);
+  m_runStart = m_runEnd = value;
+  m_runOpen = true;
+}
+
+void CxmlFormatter::FlushListRun(std::string& buffer) {
+  if (!m_runOpen) return;
+  m_runOpen = false;
+  if (m_runEnd == m_runStart) {
+    AddListItem(FormatInteger(m_runStart), buffer);
+  } else if (m_runEnd == m_runStart + 1) {
+    AddListItem(FormatInteger(m_runStart), buffer);
+    AddListItem(FormatInteger(m_runEnd), buffer);
+  } else {
+    AddListItem(FormatInteger(m_runStart) + "-" + FormatInteger(m_runEnd), buffer);
+  }
+}
+
+void CxmlFormatter::AddListItem(const std::string& item, std::string& buffer) {
+  if (!m_firstItem) buffer += ' ';
+  m_firstItem = false;
+  buffer += item;
+}
+
+std::ostream& WriteXmlDocument(std::ostream& output, const CxmlDocument& document) {
+  CxmlFormatter formatter(output, true);
+  formatter.WriteDocument(document);
+  return output;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Writes a markup document as XML text: the declaration, then the root and its subtree, one element
+// per line, optionally indented with TABs. Typed element classes call the attribute operations from
+// their WriteAttributes; the formatter writes the generic attributes, the text and the children.
+//
+// Values are escaped here, once: '&', '<', '>' and '"' in attribute values (and TAB, line feed and
+// carriage return as character references, which attribute-value normalisation would otherwise turn
+// into spaces), '&', '<', '>' and carriage return in text. Callers hand over plain text, never
+// entity references, so any name or path can be saved and read back. Numbers are written the same
+// way whatever the process locale.
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "markup/CxmlAttribute.h"
+#include "markup/CxmlTranscoder.h"
+
+class CxmlDocument;
+class CxmlElement;
+
+class CxmlFormatter {
+public:
+  CxmlFormatter(std::ostream& output, bool indent);
+  virtual ~CxmlFormatter();
+  CxmlFormatter(const CxmlFormatter&) = delete;
+  CxmlFormatter& operator=(const CxmlFormatter&) = delete;
+
+  // The indentation depth; elements with structured text indent their lines by it.
+  int GetDepth() const { return m_depth; }
+
+  void WriteDocument(const CxmlDocument& document);
+  // One element and its subtree; an element whose IsDefault is true is left out with its subtree.
+  void WriteElement(const CxmlElement& element);
+  // Writes character text, escaped.
+  void WriteText(const std::string& text);
+
+  void WriteAttribute(const CxmlAttribute& attribute);
+  void WriteStringAttribute(const std::string& name, const std::string& value);
+  void WriteIntAttribute(const std::string& name, int32_t value);
+  void WriteUIntAttribute(const std::string& name, uint32_t value);
+  // The value rounded to floor(p * v + 0.5) / p when the precision p is not 0, then written with
+  // six significant digits in the shorter of fixed and exponent notation.
+  void WriteRealAttribute(const std::string& name, double value, uint32_t precision);
+  void WriteBoolAttribute(const std::string& name, bool value);
+  // Members as unsigned decimals separated by single spaces; with compress set, every run of three
+  // or more consecutive members is written first-last.
+  void WriteIntListAttribute(const std::string& name, const CxmlIntList& list, bool compress);
+
+  // The value texts of the writing forms, for callers that need one outside an attribute.
+  static std::string FormatReal(double value, uint32_t precision);
+  static std::string FormatIntList(const CxmlIntList& list, bool compress);
+
+private:
+  void WriteLineEnd();
+  void WriteIndent();
+  // The list writer: members go through AddListValue, and FlushListRun writes the open run.
+  void AddListValue(uint32_t value, std::string& buffer);
+  void FlushListRun(std::string& buffer);
+  void AddListItem(const std::string& item, std::string& buffer);
+
+  std::ostream& m_output;
+  const bool m_indent;
+  int m_depth = 0;
+  // List writer state, set at the start of every list attribute.
+  uint32_t m_runStart = 0;
+  uint32_t m_runEnd = 0;
+  bool m_runOpen = false;
+  bool m_firstItem = true;
+  bool m_compress = false;
+};
+
+// Writes the document with indentation and returns the stream.
+std::ostream& WriteXmlDocument(std::ostream& output, const CxmlDocument& document);

@@ -1,0 +1,172 @@
+#include "markup/CxmlTranscoder.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <memory>
+
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+
+#include "markup/CxmlPlatformInit.h"
+
+namespace {
+
+// The byte the library's ISO-8859-1 transcoder puts for a character it cannot represent. It is a
+// control character that XML does not allow, so it can only come from the replacement; we write '?'
+// instead, which keeps a document that is saved again readable.
+constexpr char kLibraryReplacement = '\x1A';
+constexpr char kReplacement = '?';
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The "C" locale, for reading numbers the same way whatever locale the process runs in.
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+}  // namespace
+
+void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output) {
+  output.clear();
+  if (chars == nullptr || count == 0) return;
+  XMLSize_t length = 0;
+  while (length < count && chars[length] != 0) ++length;
+  if (length == 0) return;
+
+  CxmlPlatformInit::Initialize();
+  const XMLSize_t bufferSize = 2 * length + 1;
+  xercesc::XMLTransService::Codes result = xercesc::XMLTransService::Ok;
+  std::unique_ptr<xercesc::XMLTranscoder> transcoder(
+      xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor("ISO-8859-1", result,
+                                                                      bufferSize));
+  if (transcoder == nullptr || result != xercesc::XMLTransService::Ok) return;
+  std::string buffer(bufferSize, '\0');
+  XMLSize_t eaten = 0;
+  XMLSize_t done = 0;
+  // The transcoder may stop short of the end; go on until everything is converted.
+  while (done < length) {
+    const XMLSize_t written = transcoder->transcodeTo(
+        chars + done, length - done, reinterpret_cast<XMLByte*>(buffer.data()) + done,
+        bufferSize - 1 - done, eaten, xercesc::XMLTranscoder::UnRep_RepChar);
+    if (eaten == 0 || written != eaten) break;
+    done += eaten;
+  }
+  buffer.resize(done);
+  for (char& c : buffer) {
+    if (c == kLibraryReplacement) c = kReplacement;
+  }
+  const size_t zero = buffer.find('\0');
+  if (zero != std::string::npos) buffer.resize(zero);
+  output = std::move(buffer);
+}
+
+void TranscodeXmlString(const XMLCh* text, std::string& output) {
+  XMLSize_t count = 0;
+  if (text != nullptr) {
+    while (text[count] != 0) ++count;
+  }
+  TranscodeXmlChars(text, count, output);
+}
+
+CxmlTranscoder::CxmlTranscoder() = default;
+
+CxmlTranscoder::~CxmlTranscoder() = default;
+
+double CxmlTranscoder::ToReal(const std::string& text) {
+  return strtod_l(text.c_str(), nullptr, CLocale());
+}
+
+int32_t CxmlTranscoder::ToInt(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  uint32_t value = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+int32_t CxmlTranscoder::ToByte(const std::string& text) { return ToInt(text); }
+
+bool CxmlTranscoder::ToBool(const std::string& text) { return ToInt(text) != 0; }
+
+void CxmlTranscoder::ToByteList(const std::string& text, CxmlByteList& list) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsDigit(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    list.push_back(static_cast<uint8_t>(ToByte(text.substr(start, i - start)) & 0xFF));
+  }
+}
+
+void CxmlTranscoder::ToIntList(const std::string& text, CxmlIntList& list) {
+  m_rangePending = false;
+  bool haveDigits = false;
+  bool numberRead = false;  // a hyphen opens a range only after a number of this list
+  uint32_t number = 0;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      // The same wrap-around accumulation as ToInt of the digit run.
+      number = number * 10u + static_cast<uint32_t>(c - '0');
+      haveDigits = true;
+      continue;
+    }
+    if (haveDigits) {
+      AddListNumber(number, list);
+      numberRead = true;
+      haveDigits = false;
+      number = 0;
+    }
+    if (c == '-' && numberRead) {
+      m_pendingRangeStart = m_lastValue;
+      m_rangePending = true;
+    }
+  }
+  if (haveDigits) AddListNumber(number, list);
+  m_rangePending = false;
+}
+
+void CxmlTranscoder::AddListNumber(uint32_t number, CxmlIntList& list) {
+  m_lastValue = number;
+  if (!m_rangePending) {
+    list.push_back(static_cast<int32_t>(number));
+    return;
+  }
+  m_rangePending = false;
+  const uint32_t start = m_pendingRangeStart;
+  if (number <= start) return;
+  const uint64_t members = uint64_t{number} - start;
+  if (members > m_rangeBudget) {
+    ++m_valueErrorCount;
+    m_lastValueError = "integer range " + std::to_string(start) + "-" + std::to_string(number) +
+                       " is too long";
+    return;
+  }
+  m_rangeBudget -= members;
+  for (uint32_t value = start + 1;; ++value) {
+    list.push_back(static_cast<int32_t>(value));
+    if (value == number) break;
+  }
+}
+
+void CxmlTranscoder::ResetValueChecks(uint64_t rangeBudget) {
+  m_rangeBudget = rangeBudget;
+  m_valueErrorCount = 0;
+  m_lastValueError.clear();
+}

@@ -1,0 +1,156 @@
+#include "markup/CxmlFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "markup/CxmlDocument.h"
+#include "markup/CxmlElement.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const char kStandalone[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n";
+
+std::string Write(const CxmlDocument& document, bool indent) {
+  std::ostringstream out;
+  CxmlFormatter formatter(out, indent);
+  formatter.WriteDocument(document);
+  return out.str();
+}
+
+// An element that holds only defaults, with whatever children it was given.
+class DefaultElement : public CxmlElement {
+public:
+  DefaultElement() : CxmlElement("D") {}
+  bool IsDefault() const override { return true; }
+};
+
+// An element with two typed attributes, written before the generic ones.
+class TypedElement : public CxmlElement {
+public:
+  TypedElement() : CxmlElement("T") {}
+  void WriteAttributes(CxmlFormatter& formatter) const override {
+    formatter.WriteUIntAttribute("u", 7);
+    formatter.WriteRealAttribute("r", 0.5, 0);
+  }
+};
+
+TEST(CxmlFormatterLayout, DocumentWithoutRootIsOneLine) {
+  CxmlDocument document;
+  EXPECT_EQ(Write(document, true), kStandalone);
+}
+
+TEST(CxmlFormatterLayout, DtdNameDeclaresTheDocumentType) {
+  CxmlDocument document("plan");
+  document.CreateRoot("TBML");
+  EXPECT_EQ(Write(document, true),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+            "<!DOCTYPE TBML SYSTEM \"plan.dtd\">\n"
+            "<TBML/>\n");
+}
+
+// One tree written with and without indentation: empty elements end in "/>", a text-only element
+// stands on one line, a parent's text stands on its own line before the children, default
+// subtrees are left out, typed attributes come before generic ones.
+TEST(CxmlFormatterLayout, ElementsTextAndIndentation) {
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("R");
+  root->AddAttribute("g", "1");
+  root->SetText("about");
+  CxmlElement* typed = root->AddChild(new TypedElement);
+  typed->AddAttribute("x", "y");
+  typed->AddChild("G")->SetText("leaf");
+  CxmlElement* skipped = root->AddChild(new DefaultElement);
+  skipped->AddChild("KEPT")->AddAttribute("a", "b");
+  root->AddChild("E");
+
+  EXPECT_EQ(Write(document, true), std::string(kStandalone) +
+                                       "<R g=\"1\">\n"
+                                       "about\n"
+                                       "\t<T u=\"7\" r=\"0.5\" x=\"y\">\n"
+                                       "\t\t<G>leaf</G>\n"
+                                       "\t</T>\n"
+                                       "\t<E/>\n"
+                                       "</R>\n");
+  EXPECT_EQ(Write(document, false), std::string(kStandalone) +
+                                        "<R g=\"1\">\n"
+                                        "about\n"
+                                        "<T u=\"7\" r=\"0.5\" x=\"y\">\n"
+                                        "<G>leaf</G>\n"
+                                        "</T>\n"
+                                        "<E/>\n"
+                                        "</R>\n");
+}
+
+TEST(CxmlFormatterLayout, WriteXmlDocumentIndents) {
+  CxmlDocument document;
+  document.CreateRoot("R")->AddChild("A")->AddChild("B");
+  std::ostringstream out;
+  EXPECT_EQ(&WriteXmlDocument(out, document), &out);
+  EXPECT_NE(out.str().find("\n\t\t<B/>\n"), std::string::npos);
+}
+
+TEST(CxmlFormatterAttributes, EachKindHasItsForm) {
+  std::ostringstream out;
+  CxmlFormatter formatter(out, false);
+  formatter.WriteStringAttribute("s", "a b");
+  formatter.WriteIntAttribute("i", -5);
+  formatter.WriteUIntAttribute("u", 4294967295u);
+  formatter.WriteRealAttribute("r", 0.125, 100);
+  formatter.WriteBoolAttribute("t", true);
+  formatter.WriteBoolAttribute("f", false);
+  formatter.WriteIntListAttribute("c", {1, 2, 3, 5}, true);
+  formatter.WriteIntListAttribute("p", {1, 2, 3, 5}, false);
+  formatter.WriteAttribute(CxmlAttribute("e", ""));
+  EXPECT_EQ(out.str(),
+            " s=\"a b\" i=\"-5\" u=\"4294967295\" r=\"0.13\" t=\"1\" f=\"0\" c=\"1-3 5\""
+            " p=\"1 2 3 5\" e=\"\"");
+}
+
+// Values and text are escaped once, by the formatter; an entity reference that a caller put into a
+// value is therefore data and is escaped like any other text.
+TEST(CxmlFormatterEscaping, ValuesAndTextEscapedOnce) {
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("R");
+  root->AddAttribute("v", "a&b<c>d\"e'f");
+  root->AddAttribute("ref", "&amp;");
+  root->AddAttribute("ws", "1\t2\n3\r4");
+  root->SetText("x & y < z > \"q\"\r");
+  EXPECT_EQ(Write(document, false),
+            std::string(kStandalone) +
+                "<R v=\"a&amp;b&lt;c&gt;d&quot;e'f\" ref=\"&amp;amp;\" ws=\"1&#9;2&#10;3&#13;4\">"
+                "x &amp; y &lt; z &gt; \"q\"&#13;</R>\n");
+}
+
+// xmllint, an independent parser, accepts what we write, ISO-8859-1 bytes included.
+TEST(CxmlFormatterEscaping, XmllintAcceptsTheOutput) {
+  if (!testsupport::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("TBML");
+  root->AddAttribute("path", "Caf\xE9/Z\xFCrich.jpg");
+  root->AddAttribute("odd", "<&>\"'\t\n");
+  CxmlElement* child = root->AddChild("NOTE");
+  child->SetText("fish & chips <b> \xA9");
+  root->AddChild("E");
+  testsupport::TempFolder folder;
+  const std::string path = folder.File("doc.xml");
+  {
+    std::ofstream file(path, std::ios::binary);
+    WriteXmlDocument(file, document);
+  }
+  int status = -1;
+  testsupport::RunCommand("xmllint --noout '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  // xmllint reads the Latin-1 bytes as the characters we meant.
+  const std::string value =
+      testsupport::RunCommand("xmllint --xpath 'string(/TBML/@path)' '" + path + "'", &status);
+  EXPECT_EQ(value, "Caf\xC3\xA9/Z\xC3\xBCrich.jpg\n");  // xmllint ends its output with a line feed
+  const std::string odd =
+      testsupport::RunCommand("xmllint --xpath 'string(/TBML/@odd)' '" + path + "'", &status);
+  EXPECT_EQ(odd, "<&>\"'\t\n\n");
+}
+
+}  // namespace
