@@ -1,5 +1,6 @@
 #include "markup/CxmlElement.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "markup/CxmlFormatter.h"
@@ -55,8 +56,11 @@ CxmlElement* CxmlElement::AddChild(const std::string& tag) {
 
 CxmlElement* CxmlElement::AddChild(CxmlElement* element) {
   if (element == nullptr) return nullptr;
-  std::unique_ptr<CxmlElement> owned(element);
-  m_children.push_back(std::move(owned));
+  // Room is made before ownership passes, so a failed allocation leaves the element with the caller.
+  if (m_children.size() == m_children.capacity()) {
+    m_children.reserve(std::max<size_t>(4, 2 * m_children.capacity()));
+  }
+  m_children.emplace_back(element);
   return element;
 }
 

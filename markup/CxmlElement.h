@@ -35,8 +35,8 @@ public:
   const CxmlElement* GetChild(int index) const;
   // Creates a generic child with the tag, appends it and returns it.
   CxmlElement* AddChild(const std::string& tag);
-  // Appends the element and takes it over; null is ignored. Should the append itself fail, the
-  // element is deleted before the exception leaves, so it is never left without an owner.
+  // Appends the element and takes it over; null is ignored. Should the append fail for want of
+  // memory, the exception leaves the element with the caller.
   CxmlElement* AddChild(CxmlElement* element);
 
   void SetText(const std::string& text) { m_text = text; }

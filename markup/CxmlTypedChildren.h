@@ -33,12 +33,12 @@ public:
     Child* raw = child.get();
     m_children.push_back(raw);
     try {
-      parent.AddChild(child.release());  // deletes the child itself if the append fails
+      parent.AddChild(raw);
     } catch (...) {
       m_children.pop_back();
       throw;
     }
-    return raw;
+    return child.release();
   }
 
   // Records a child that the caller has already attached to the parent.
@@ -72,12 +72,12 @@ public:
     const bool wasEmpty = m_child == nullptr;
     if (wasEmpty) m_child = raw;
     try {
-      parent.AddChild(child.release());
+      parent.AddChild(raw);
     } catch (...) {
       if (wasEmpty) m_child = nullptr;
       throw;
     }
-    return raw;
+    return child.release();
   }
 
   // Keeps a child that the caller has already attached, when the slot is still empty.
