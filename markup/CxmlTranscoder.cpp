@@ -3,7 +3,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
-#include <memory>
 
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -39,31 +38,23 @@ void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output)
   while (length < count && chars[length] != 0) ++length;
   if (length == 0) return;
 
-  CxmlPlatformInit::Initialize();
-  const XMLSize_t bufferSize = 2 * length + 1;
-  xercesc::XMLTransService::Codes result = xercesc::XMLTransService::Ok;
-  std::unique_ptr<xercesc::XMLTranscoder> transcoder(
-      xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor("ISO-8859-1", result,
-                                                                      bufferSize));
-  if (transcoder == nullptr || result != xercesc::XMLTransService::Ok) return;
-  std::string buffer(bufferSize, '\0');
-  XMLSize_t eaten = 0;
+  xercesc::XMLTranscoder* transcoder = CxmlPlatformInit::GetLatin1Transcoder();
+  if (transcoder == nullptr) return;
+  // ISO-8859-1 takes one byte a character.
+  output.resize(length);
   XMLSize_t done = 0;
-  // The transcoder may stop short of the end; go on until everything is converted.
   while (done < length) {
+    XMLSize_t eaten = 0;
     const XMLSize_t written = transcoder->transcodeTo(
-        chars + done, length - done, reinterpret_cast<XMLByte*>(buffer.data()) + done,
-        bufferSize - 1 - done, eaten, xercesc::XMLTranscoder::UnRep_RepChar);
+        chars + done, length - done, reinterpret_cast<XMLByte*>(output.data()) + done,
+        length - done, eaten, xercesc::XMLTranscoder::UnRep_RepChar);
     if (eaten == 0 || written != eaten) break;
     done += eaten;
   }
-  buffer.resize(done);
-  for (char& c : buffer) {
+  output.resize(done);
+  for (char& c : output) {
     if (c == kLibraryReplacement) c = kReplacement;
   }
-  const size_t zero = buffer.find('\0');
-  if (zero != std::string::npos) buffer.resize(zero);
-  output = std::move(buffer);
 }
 
 void TranscodeXmlString(const XMLCh* text, std::string& output) {
