@@ -124,7 +124,7 @@ bool CxrsParser::Parse(const std::string& path) {
   const CxmlParseLimits& limits = m_owner.GetLimits();
   xercesc::SecurityManager security;
   security.setEntityExpansionLimit(static_cast<XMLSize_t>(limits.maxEntityExpansions));
-  m_stop = Stop::kNone;
+  m_refused = false;
   bool readFailed = false;
   {
     auto parser = std::make_unique<BoundedSaxParser>(*this, limits.maxEntityValueLength);
@@ -145,15 +145,14 @@ bool CxrsParser::Parse(const std::string& path) {
     } catch (const xercesc::XMLException& exception) {
       ReportException(exception);
     } catch (const xercesc::SAXException& exception) {
-      if (m_stop == Stop::kRefused) {
+      if (m_refused) {
         m_owner.OnFatalError(m_refusalLine, m_refusalMessage);
-        ++m_errorCount;
-      } else if (m_stop == Stop::kNone) {
+      } else {
         std::string message;
         TranscodeXmlString(exception.getMessage(), message);
         m_owner.OnException(message);
-        ++m_errorCount;
       }
+      ++m_errorCount;
     }
   }
   if (readFailed) {
@@ -166,10 +165,12 @@ bool CxrsParser::Parse(const std::string& path) {
 }
 
 void CxrsParser::Refuse(const std::string& message) {
-  m_stop = Stop::kRefused;
+  m_refused = true;
   m_refusalLine = CurrentLine();
   m_refusalMessage = message;
-  throw xercesc::SAXException(message.c_str());
+  // The message stays here: it may hold ISO-8859-1 bytes of a tag, which the exception's own
+  // conversion from the local code page could refuse.
+  throw xercesc::SAXException();
 }
 
 int CxrsParser::CurrentLine() const {
@@ -260,10 +261,6 @@ void CxrsParser::error(const xercesc::SAXParseException& exception) {
   TranscodeXmlString(exception.getMessage(), message);
   m_owner.OnError(static_cast<int>(exception.getLineNumber()), StripLibraryPrefix(message));
   ++m_errorCount;
-  // The parse has failed already, and the library would read on past the error (past an exceeded
-  // entity-expansion bound, for one): end it here rather than build a document nobody keeps.
-  m_stop = Stop::kAfterError;
-  throw xercesc::SAXException(exception.getMessage());
 }
 
 void CxrsParser::fatalError(const xercesc::SAXParseException& exception) {

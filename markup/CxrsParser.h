@@ -49,8 +49,7 @@ private:
   int64_t m_textBytes = 0;
   std::string m_text;  // reused transcoding buffer
   // Why and where a bound ended the parse, kept until the parse has unwound.
-  enum class Stop { kNone, kRefused, kAfterError };
-  Stop m_stop = Stop::kNone;
+  bool m_refused = false;
   int m_refusalLine = 0;
   std::string m_refusalMessage;
 };

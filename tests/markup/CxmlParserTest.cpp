@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,29 @@ TEST_F(CxmlParserTest, RefusedElementDropsItsSubtree) {
   ASSERT_EQ(root->GetChildCount(), 1);
   EXPECT_EQ(root->GetChild(0)->GetTag(), "YES");
   EXPECT_EQ(root->GetText(), "");
+}
+
+// A factory that fails ends the parse as a fatal error at the element's line.
+class ThrowingParser : public RecordingParser {
+public:
+  CxmlElement* CreateElement(CxmlElement* element, CxmlElement* parent) override {
+    if (element->GetTag() == "BAD\xE9") throw std::out_of_range("no such index");
+    return CxmlParser::CreateElement(element, parent);
+  }
+};
+
+TEST_F(CxmlParserTest, FailingFactoryEndsTheParse) {
+  ThrowingParser throwing;
+  CxmlDocument document;
+  EXPECT_FALSE(throwing.Parse(
+      folder.Write("t.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R>\n<A/>\n<BAD\xE9/>\n<C/>\n</R>"),
+      document));
+  ASSERT_EQ(throwing.reports.size(), 1u);
+  EXPECT_EQ(throwing.reports[0].kind, "fatal");
+  EXPECT_EQ(throwing.reports[0].line, 4);
+  EXPECT_NE(throwing.reports[0].message.find("BAD\xE9"), std::string::npos);
+  EXPECT_NE(throwing.reports[0].message.find("no such index"), std::string::npos);
+  EXPECT_EQ(document.GetRoot()->GetChildCount(), 1);
 }
 
 long MaxResidentKilobytes() {
