@@ -102,15 +102,15 @@ private:
   uint64_t m_maxEntityValueLength;
 };
 
-std::string StripLibraryPrefix(const std::string& message) {
+}  // namespace
+
+CxrsParser::CxrsParser(CxmlParser& owner) : m_owner(owner) {}
+
+std::string CxrsParser::StripLibraryPrefix(const std::string& message) {
   const size_t mark = message.find(kMessageMark);
   if (mark == std::string::npos) return message;
   return message.substr(mark + sizeof kMessageMark - 1);
 }
-
-}  // namespace
-
-CxrsParser::CxrsParser(CxmlParser& owner) : m_owner(owner) {}
 
 CxrsParser::~CxrsParser() = default;
 

@@ -33,6 +33,10 @@ public:
   // Passes a library exception that ended the parse to the owner's sink, and counts it.
   virtual void ReportException(const xercesc::XMLException& exception);
 
+  // The text after the first "Message:" of a library message (a leading space kept), or the whole
+  // message when it has none.
+  static std::string StripLibraryPrefix(const std::string& message);
+
   // Ends the parse as a fatal error at the current line; called when a bound is passed.
   [[noreturn]] void Refuse(const std::string& message);
 

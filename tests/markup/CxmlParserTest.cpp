@@ -13,6 +13,7 @@
 
 #include "markup/CxmlDocument.h"
 #include "markup/CxmlFormatter.h"
+#include "markup/CxrsParser.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -266,6 +267,14 @@ TEST_F(CxmlParserTest, FailingFactoryEndsTheParse) {
   EXPECT_NE(throwing.reports[0].message.find("BAD\xE9"), std::string::npos);
   EXPECT_NE(throwing.reports[0].message.find("no such index"), std::string::npos);
   EXPECT_EQ(document.GetRoot()->GetChildCount(), 1);
+}
+
+TEST(LibraryMessages, TextAfterTheMarkReachesTheSink) {
+  EXPECT_EQ(CxrsParser::StripLibraryPrefix("Error at file x, line 3 Message: bad token"),
+            " bad token");
+  EXPECT_EQ(CxrsParser::StripLibraryPrefix("Message:a Message: b"), "a Message: b");
+  EXPECT_EQ(CxrsParser::StripLibraryPrefix("expected an end tag"), "expected an end tag");
+  EXPECT_EQ(CxrsParser::StripLibraryPrefix("Message:"), "");
 }
 
 long MaxResidentKilobytes() {
