@@ -139,15 +139,16 @@ TEST_F(CxmlParserTest, NonAsciiPathsAndTextAreIso88591) {
   EXPECT_EQ(document.GetRoot()->GetText(), "\xA9");
 }
 
-// An external entity and an external DTD are never read: the entity reads as nothing, and the
-// DTD's attribute defaults never appear.
+// An external entity, parameter entity or DTD is never read: the entities read as nothing (the
+// secret read as DTD text would be a syntax error), and the DTD's attribute defaults never appear.
 TEST_F(CxmlParserTest, ExternalEntitiesAndDtdAreNotLoaded) {
   const std::string secret = folder.Write("secret.txt", "SECRET");
   folder.Write("defaults.dtd", "<!ATTLIST R extra CDATA \"from-dtd\">");
   CxmlDocument document;
   ASSERT_TRUE(ParseText(std::string(kDeclaration) + "<!DOCTYPE R SYSTEM \"defaults.dtd\" [\n" +
                             "<!ENTITY x SYSTEM \"file://" + secret + "\">\n" +
-                            "<!ENTITY y SYSTEM \"http://127.0.0.1:9/remote.txt\">\n]>\n" +
+                            "<!ENTITY y SYSTEM \"http://127.0.0.1:9/remote.txt\">\n" +
+                            "<!ENTITY % p SYSTEM \"file://" + secret + "\">\n%p;\n]>\n" +
                             "<R a=\"1\">before &x; &y; after</R>\n",
                         document));
   const CxmlElement* root = document.GetRoot();
