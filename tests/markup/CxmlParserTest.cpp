@@ -308,19 +308,24 @@ struct LargeCase {
 class LargeFiles : public testing::TestWithParam<LargeCase> {};
 
 // 100 MB of nested or repeated elements is refused early, with a fatal error at a line, and the
-// memory the parse takes stays far below what the whole file would need as elements.
+// memory the parse takes stays far below what the whole file would need as elements. The element
+// bound is lowered from its default so that the repeated case ends after a few megabytes: the
+// mechanism is the same, and the default bound would build two million elements first.
 TEST_P(LargeFiles, RefusedWithoutExhaustingMemory) {
   testsupport::TempFolder folder;
   const std::string path =
       WriteLargeFile(folder, "large.xml", GetParam().head, GetParam().unit, GetParam().tail);
   const long before = MaxResidentKilobytes();
   RecordingParser parser;
+  CxmlParseLimits limits;
+  limits.maxElements = 100'000;
+  parser.SetLimits(limits);
   {
     CxmlDocument document;
     EXPECT_FALSE(parser.Parse(path, document));
   }
   const long grown = MaxResidentKilobytes() - before;
-  EXPECT_LT(grown, 1536L * 1024) << "kilobytes";
+  EXPECT_LT(grown, 256L * 1024) << "kilobytes";
   ASSERT_FALSE(parser.reports.empty());
   EXPECT_EQ(parser.reports.back().kind, "fatal");
   EXPECT_GT(parser.reports.back().line, 0);
