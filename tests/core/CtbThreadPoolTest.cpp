@@ -1,0 +1,87 @@
+#include "core/CtbThreadPool.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the test body with the pool at a given size and puts the default size back afterwards.
+class ThreadPoolTest : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { CtbThreadPool::Instance().SetThreadCount(GetParam()); }
+  void TearDown() override { CtbThreadPool::Instance().SetThreadCount(0); }
+};
+
+TEST_P(ThreadPoolTest, EveryPieceRunsOnceAndIsConsumedInOrder) {
+  const int count = 257;
+  std::vector<std::atomic<int>> runs(count);
+  std::vector<int> consumed;
+  const bool completed = CtbThreadPool::Instance().RunOrdered(
+      count, [&](int i) { runs[size_t(i)]++; },
+      [&](int i) {
+        // A piece is consumed only once it has run.
+        EXPECT_EQ(runs[size_t(i)].load(), 1);
+        consumed.push_back(i);
+        return true;
+      });
+  EXPECT_TRUE(completed);
+  ASSERT_EQ(consumed.size(), size_t(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(consumed[size_t(i)], i);
+    EXPECT_EQ(runs[size_t(i)].load(), 1);
+  }
+}
+
+TEST_P(ThreadPoolTest, AFalseAnswerStopsTheWorkAfterThePiecesAlreadyStarted) {
+  const int count = 1000;
+  std::atomic<int> started{0};
+  std::vector<int> consumed;
+  const bool completed = CtbThreadPool::Instance().RunOrdered(
+      count, [&](int) { started++; },
+      [&](int i) {
+        consumed.push_back(i);
+        return i < 9;
+      });
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(consumed.size(), 10u);
+  // On one thread the stop comes before the next piece; on more, pieces may have run ahead.
+  if (GetParam() == 1) {
+    EXPECT_EQ(started.load(), 10);
+  }
+  EXPECT_LE(started.load(), count);
+}
+
+TEST_P(ThreadPoolTest, AnExceptionInAPieceReachesTheCaller) {
+  EXPECT_THROW(CtbThreadPool::Instance().Run(64,
+                                             [](int i) {
+                                               if (i == 17) throw std::runtime_error("piece failed");
+                                             }),
+               std::runtime_error);
+  // The pool is usable afterwards.
+  std::atomic<int> runs{0};
+  CtbThreadPool::Instance().Run(32, [&](int) { runs++; });
+  EXPECT_EQ(runs.load(), 32);
+}
+
+TEST_P(ThreadPoolTest, APoolCallInsideAPieceRunsOnThatThread) {
+  std::vector<std::atomic<int>> sums(8);
+  CtbThreadPool::Instance().Run(8, [&](int i) {
+    CtbThreadPool::Instance().Run(10, [&](int j) { sums[size_t(i)] += j; });
+  });
+  for (auto& s : sums) EXPECT_EQ(s.load(), 45);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThreadPoolTest, ::testing::Values(1, 2, 4, 8),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Threads";
+                         });
+
+TEST(ThreadPoolDefaultTest, TheDefaultSizeIsAtLeastOne) {
+  EXPECT_GE(CtbThreadPool::DefaultThreadCount(), 1);
+  EXPECT_GE(CtbThreadPool::Instance().GetThreadCount(), 1);
+}
+
+}  // namespace
