@@ -55,6 +55,14 @@ std::optional<std::string> MakeTempFile(const std::string& folder, const std::st
   return pattern;
 }
 
+std::optional<std::string> MakeTempFolder(const std::string& folder, const std::string& prefix) {
+  std::string pattern = folder;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += prefix + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+  return pattern;
+}
+
 PathKind StatPath(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::Missing;

@@ -18,6 +18,11 @@ std::optional<std::string> FullPath(const std::string& path);
 // other process can have taken (mkstemp), closes it and answers its path; nullopt on failure.
 std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix);
 
+// Creates a new folder named prefix + six random characters in the folder, readable and writable by
+// this user only, with a name no other process can have taken (mkdtemp), and answers its path;
+// nullopt on failure.
+std::optional<std::string> MakeTempFolder(const std::string& folder, const std::string& prefix);
+
 enum class PathKind { Missing, File, Folder };
 // What the path names (following symbolic links).
 PathKind StatPath(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/PlatFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/TempFolder.h"
 
@@ -37,4 +38,18 @@ TEST(PlatFiles, TempFilesAreNewAndFoldersAreMade) {
   EXPECT_EQ(plat::StatPath(temp.File("sub")), plat::PathKind::Folder);
   EXPECT_EQ(plat::StatPath(temp.File("none")), plat::PathKind::Missing);
   EXPECT_EQ(plat::StatPath(""), plat::PathKind::Missing);
+}
+
+TEST(PlatFiles, TempFoldersAreNewAndPrivate) {
+  testsupport::TempFolder temp;
+  std::optional<std::string> first = plat::MakeTempFolder(temp.Path(), "tb");
+  std::optional<std::string> second = plat::MakeTempFolder(temp.Path() + "/", "tb");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->rfind(temp.Path() + "/tb", 0), 0u);
+  EXPECT_EQ(plat::StatPath(*first), plat::PathKind::Folder);
+  struct stat st;
+  ASSERT_EQ(stat(first->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(plat::MakeTempFolder(temp.File("missing"), "tb").has_value());
 }
