@@ -145,6 +145,7 @@ void CtbDatabase::DeleteAllElements() {
   selections_.clear();
   SetEveryEntitySelected(kNoElementId);
   markers_.Clear();
+  renderParams_.SetDefaults();
   Reset();
 }
 

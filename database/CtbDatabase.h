@@ -13,6 +13,7 @@
 // to add: the add operations then answer -1 and leave the element with the caller.
 #include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "core/CtbString.h"
@@ -27,6 +28,7 @@
 #include "database/CtbMarkerDatabase.h"
 #include "database/CtbMonoCalibrationManip.h"
 #include "database/CtbNameServer.h"
+#include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 
@@ -195,6 +197,14 @@ class CtbDatabase : public CtbElementNamed {
   int AddMarker(const CtbMarker& marker, int key1, int key2, int key3);
   bool InsertMarker(const CtbMarker& marker, int key1, int key2, int key3, int number);
 
+  // The project's output settings.
+  CtbQuiltorRenderParams& GetRenderParams() { return renderParams_; }
+  const CtbQuiltorRenderParams& GetRenderParams() const { return renderParams_; }
+  // A new copy of the output settings, owned by the caller.
+  std::unique_ptr<CtbQuiltorRenderParams> CopyRenderParams() const {
+    return std::make_unique<CtbQuiltorRenderParams>(renderParams_);
+  }
+
   CtbNameServer& GetNameServer() { return nameServer_; }
   const CtbNameServer& GetNameServer() const { return nameServer_; }
   bool HasUniqueNames() const { return uniqueNames_; }
@@ -251,6 +261,7 @@ class CtbDatabase : public CtbElementNamed {
   bool modified_ = false;
   bool filesRelocated_ = false;
   CtbMarkerDatabase markers_;
+  CtbQuiltorRenderParams renderParams_;
   CtbCreateShotHandler* createShotHandler_ = nullptr;
   CtbShotLoadedHandler* shotLoadedHandler_ = nullptr;
   CtbDisplayMessageHandler* displayMessageHandler_ = nullptr;
