@@ -102,8 +102,8 @@ TEST(RenderParams, OutputFormatRules) {
 TEST(RenderParams, WidthsMoveToTheNearestMultipleWithinBounds) {
   struct Case {
     int width, multiple, expected;
-  } cases[] = {{1001, 4, 1000}, {1002, 4, 1000}, {1003, 4, 1004}, {50, 4, 100},  {50, 24, 124},
-               {5000000, 24, 999984}, {5000000, 4, 1000000}, {1013, 24, 1008}, {1020, 24, 1032}, {101, 2, 100}};
+  } cases[] = {{1001, 4, 1000}, {1002, 4, 1000}, {1003, 4, 1004}, {50, 4, 100},  {50, 24, 120},
+               {5000000, 24, 999984}, {5000000, 4, 1000000}, {1013, 24, 1008}, {1020, 24, 1008}, {1021, 24, 1032}, {101, 2, 100}};
   for (const Case& c : cases) {
     EXPECT_EQ(CtbQuiltorRenderParams::WidthToMultiple(c.width, c.multiple), c.expected)
         << c.width << " to a multiple of " << c.multiple;
