@@ -8,6 +8,7 @@
 // are written as TIFF files into a private folder made for them under the temporary folder; the cube
 // shot reads them as a six-frame sequence (front, left, back, right, up, down), and the files and
 // their folder go with the cube shot.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,7 @@ class CtbShot : public CtbElementNamed {
   void SetPairEqualizations(Table* table) {
     pairEqualizations_ = std::shared_ptr<CtbIndexTableMap>(table);
   }
+  void SetPairEqualizations(std::nullptr_t) { pairEqualizations_.reset(); }
   CtbIndexTableMap* GetPairEqualizations() const { return pairEqualizations_.get(); }
 
   // Mask.

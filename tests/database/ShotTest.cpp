@@ -96,6 +96,8 @@ TEST(Shot, NewShotDefaults) {
   EXPECT_EQ(shot.GetImage(-1), nullptr);
   EXPECT_EQ(shot.GetOverlayImage(), nullptr);
   EXPECT_EQ(shot.GetPairEqualizations(), nullptr);
+  shot.SetPairEqualizations(nullptr);
+  EXPECT_EQ(shot.GetPairEqualizations(), nullptr);
 }
 
 TEST(Shot, PixelFormatCodesMapToTheirPixelTypeSets) {
