@@ -223,6 +223,22 @@ TEST(Polygon3D, RasterizeThroughACameraDrawsTheProjectedOutlineWithFillOne) {
   EXPECT_EQ(PixelAt(image, 9, 20), 0);
 }
 
+TEST(Polygon3D, RasterizeTurnsTheDirectionsByTheCameraRotation) {
+  // The camera looks along world +x: its rotation maps +x onto its optical axis.
+  const CtbMatrix33 lookRight(0, 0, -1, 0, 1, 0, 1, 0, 0);
+  const CtbDisto1Camera camera = CtbCameraParameters(20, 20, 40, 0, lookRight).GetCamera();
+  CtbPolygon3D square;
+  const double t = 0.25;
+  for (const auto& [a, b] : std::vector<std::pair<double, double>>{{-t, -t}, {t, -t}, {t, t}, {-t, t}}) {
+    square.AppendNode({1, b, -a});  // around world +x
+  }
+  Gray8 image(40, 40, true);
+  square.Rasterize(&image, false, &camera);
+  EXPECT_EQ(PixelAt(image, 20, 20), 1);
+  EXPECT_EQ(PixelAt(image, 10, 10), 1);
+  EXPECT_EQ(PixelAt(image, 31, 20), 0);
+}
+
 TEST(Polygon3D, RasterizeIntoDrawsOnlyIntoACylinderAndSkipsThePoles) {
   CtbPolygon3D square = DirectionSquare(0.2);
   square.SetFillValue(3);
