@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "image/CtbPixelTypes.h"
 #include "image/io/CtbImageSequence.h"
 #include "image/io/CtbJpegSaver.h"
+#include "stitch/CtbPanoramaConversion.h"
 #include "database/CtbPolygon2D.h"
 #include "tests/support/TempFolder.h"
 
@@ -284,6 +286,44 @@ TEST_F(ShotFiles, CubeSplitWritesSixColourFacesThatGoWithTheShot) {
     EXPECT_EQ(cube->GetImageSequence()->GetPixelTypes(), 1);
   }
   EXPECT_TRUE(FilesIn(systemTemp_.Path()).empty()) << "face files left behind";
+}
+
+bool SamePixels(CtbImage& a, CtbImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelType() != b.GetPixelType()) {
+    return false;
+  }
+  unsigned char** ra = a.GetRows();
+  unsigned char** rb = b.GetRows();
+  const size_t bytes = static_cast<size_t>(a.GetWidth()) * 3;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    if (std::memcmp(ra[y], rb[y], bytes) != 0) return false;
+  }
+  return true;
+}
+
+TEST_F(ShotFiles, CubeShotFramesAreTheFacesInTheOrderFrontLeftBackRightUpDown) {
+  struct Case {
+    int kind;
+    const char* name;
+  } cases[] = {{CtbShot::kSphere, "sphere"}, {CtbShot::kCylinder, "cylinder"}};
+  for (const Case& c : cases) {
+    CtbShot shot;
+    ASSERT_TRUE(shot.SetImageFile(CtbString(Photo(std::string(c.name) + ".jpg", 512, 256)), c.kind));
+    auto* decoded = static_cast<CtbColorImage*>(shot.GetImage(0));
+    ASSERT_NE(decoded, nullptr);
+    CtbCubeFaceImages expected;
+    ASSERT_TRUE(c.kind == CtbShot::kCylinder ? CylinderToCubeFaces(*decoded, expected, false, false)
+                                             : EquirectToCubeFaces(*decoded, expected, false));
+    CtbShot* cube = shot.GetCubeShot();
+    ASSERT_NE(cube, nullptr) << c.name;
+    const CubeFaceIndex order[] = {kCubeFront, kCubeLeft, kCubeBack, kCubeRight, kCubeTop, kCubeBottom};
+    for (int frame = 0; frame < 6; ++frame) {
+      CtbImage* face = cube->GetImage(frame);
+      ASSERT_NE(face, nullptr) << c.name << " frame " << frame;
+      EXPECT_TRUE(SamePixels(*face, *expected[order[frame]])) << c.name << " frame " << frame;
+    }
+  }
+  EXPECT_TRUE(FilesIn(systemTemp_.Path()).empty());
 }
 
 TEST_F(ShotFiles, ReopeningTheImagePlaneRemovesTheCubeFaces) {
