@@ -187,4 +187,13 @@ int CtbTesselator::EvaluateEars(int first, int count, double polygonArea2) {
   return counted;
 }
 
+void CtbTesselator2::Clear() {
+  CtbTesselator::Clear();
+  triangles_.clear();
+}
+
+void CtbTesselator2::Reserve(int n) {
+  if (n > 0) triangles_.reserve(static_cast<std::size_t>(n));
+}
+
 void CtbTesselator2::EmitTriangle(int a, int b, int c) { triangles_.push_back({a, b, c}); }

@@ -11,10 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+class CtbVertex;
+
 struct TesselatorVertex {
   double x, y, z;
-  // The caller's own data (normals, colours, texture coordinates); never touched here.
-  double data[8];
+  // The caller's own data, never touched here: a per-corner vector (a normal, or a texture coordinate
+  // u, v, w), the texture coordinate s, t, r, q handed to a drawer, and the mesh vertex of the corner.
+  double attribute[3];
+  double texCoord[4];
+  CtbVertex* vertex;
   // Position in the polygon's plane, written by Tesselate.
   double u, v;
   // State during clipping: a priority (lower is cut first) or one of the marks of CtbTesselator.
@@ -64,12 +69,14 @@ class CtbTesselator {
   bool EarHoldsAnotherVertex(int chosen) const;
 };
 
-// The tesselator that collects its triangles.
+// The tesselator that collects its triangles. Clear empties the triangles with the vertices, and
+// Reserve makes room for triangles (the vertex array grows on demand).
 class CtbTesselator2 : public CtbTesselator {
  public:
+  void Clear() override;
+  void Reserve(int n) override;
   void EmitTriangle(int a, int b, int c) override;
   const std::vector<std::array<int, 3>>& Triangles() const { return triangles_; }
-  void ClearTriangles() { triangles_.clear(); }
 
  private:
   std::vector<std::array<int, 3>> triangles_;

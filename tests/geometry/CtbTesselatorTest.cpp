@@ -198,14 +198,30 @@ TEST(Tesselator, RepeatedPointIsCutAwayFirstAsAFlatTriangle) {
   ExpectExactCover(polygon, tesselator.Triangles());
 }
 
-TEST(Tesselator, ClearEmptiesTheVerticesForTheNextPolygon) {
+TEST(Tesselator, ClearEmptiesTheVerticesAndTrianglesForTheNextPolygon) {
   CtbTesselator2 tesselator = MakeTesselator({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ASSERT_TRUE(tesselator.Tesselate());
+  ASSERT_EQ(tesselator.Triangles().size(), 2u);
   tesselator.Clear();
   EXPECT_TRUE(tesselator.Vertices().empty());
+  EXPECT_TRUE(tesselator.Triangles().empty());
   TesselatorVertex vertex{};
-  vertex.data[3] = 7;
+  vertex.attribute[1] = 7;
+  vertex.texCoord[3] = 1;
+  vertex.vertex = reinterpret_cast<CtbVertex*>(&vertex);
   vertex.earWord = 5;
   vertex.Clear();
-  EXPECT_EQ(vertex.data[3], 0);
+  EXPECT_EQ(vertex.attribute[1], 0);
+  EXPECT_EQ(vertex.texCoord[3], 0);
+  EXPECT_EQ(vertex.vertex, nullptr);
   EXPECT_EQ(vertex.earWord, 0u);
+}
+
+TEST(Tesselator, CollectingTesselatorReservesTrianglesNotVertices) {
+  CtbTesselator2 tesselator;
+  tesselator.Reserve(100);
+  EXPECT_EQ(tesselator.Vertices().capacity(), 0u);
+  for (const Point& p : std::vector<Point>{{0, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 1}}) tesselator.AddVertex(p.x, p.y, 0);
+  ASSERT_TRUE(tesselator.Tesselate());
+  EXPECT_EQ(tesselator.Triangles().size(), 3u);
 }
