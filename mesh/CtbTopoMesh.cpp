@@ -1,0 +1,201 @@
+#include "mesh/CtbTopoMesh.h"
+
+#include <map>
+#include <set>
+
+#include "mesh/CtbEdge.h"
+#include "mesh/CtbFace.h"
+#include "mesh/CtbHalfEdge.h"
+#include "mesh/CtbUV.h"
+#include "mesh/CtbVertex.h"
+#include "mesh/MeshQueries.h"
+
+namespace {
+
+template <class T>
+T* ElementAt(CtbCollection<T*>& collection, int index) {
+  if (index == -1) return nullptr;
+  collection.SetCursor(index);
+  return collection.IsValid() ? *collection.Current() : nullptr;
+}
+
+}  // namespace
+
+CtbTopoMesh::~CtbTopoMesh() { DeleteElements(); }
+
+void CtbTopoMesh::DeleteElements() {
+  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) {
+    CtbFace* face = *faces_.Current();
+    if (face == nullptr) continue;
+    face->FreeStorage();
+    delete face;
+  }
+  for (edges_.Rewind(); edges_.IsValid(); edges_.Next()) {
+    CtbEdge* edge = *edges_.Current();
+    if (edge == nullptr) continue;
+    edge->DeleteHalfEdges();
+    delete edge;
+  }
+  for (vertices_.Rewind(); vertices_.IsValid(); vertices_.Next()) {
+    CtbVertex* vertex = *vertices_.Current();
+    if (vertex == nullptr) continue;
+    vertex->FreeStorage();
+    delete vertex;
+  }
+  for (uvs_.Rewind(); uvs_.IsValid(); uvs_.Next()) delete *uvs_.Current();
+}
+
+void CtbTopoMesh::ClearLists() {
+  vertices_.Clear();
+  edges_.Clear();
+  faces_.Clear();
+  uvs_.Clear();
+}
+
+CtbVertex* CtbTopoMesh::GetVertex(int index) { return ElementAt(vertices_, index); }
+
+CtbEdge* CtbTopoMesh::GetEdge(int index) { return ElementAt(edges_, index); }
+
+CtbFace* CtbTopoMesh::GetFace(int index) { return ElementAt(faces_, index); }
+
+int CtbTopoMesh::IndexOfVertex(CtbVertex* v) { return vertices_.IndexOf(v); }
+
+int CtbTopoMesh::IndexOfEdge(CtbEdge* e) { return edges_.IndexOf(e); }
+
+int CtbTopoMesh::IndexOfFace(CtbFace* f) { return faces_.IndexOf(f); }
+
+bool CtbTopoMesh::RemoveVertexFromList(CtbVertex* v) { return vertices_.Remove(v); }
+
+bool CtbTopoMesh::RemoveEdgeFromList(CtbEdge* e) { return edges_.Remove(e); }
+
+bool CtbTopoMesh::RemoveFaceFromList(CtbFace* f) { return faces_.Remove(f); }
+
+CtbEdge* CtbTopoMesh::FindEdge(CtbVertex* a, CtbVertex* b) { return ::FindEdge(a, b); }
+
+bool CtbTopoMesh::RebuildUVList() {
+  ++visitStamp;
+  const CtbCollection<CtbUV*> before(uvs_);
+  uvs_.Clear();
+  for (CtbVertex* vertex : vertices_) {
+    for (CtbHalfEdge* h : vertex->halfEdges) {
+      CtbUV* uv = h->GetUVRecord();
+      if (uv == nullptr || uv->GetStamp() == visitStamp) continue;
+      uv->SetStamp(visitStamp);
+      uvs_.Append(uv);
+    }
+  }
+  ReleaseDroppedUVs(before);
+  return true;
+}
+
+// The mesh owns the records of its collection: those the rebuild left out are freed, unless a
+// half-edge still holds them under another key.
+void CtbTopoMesh::ReleaseDroppedUVs(const CtbCollection<CtbUV*>& before) {
+  std::set<const CtbUV*> dropped;
+  for (CtbUV* uv : before) {
+    if (uv != nullptr && uv->GetStamp() != visitStamp) dropped.insert(uv);
+  }
+  if (dropped.empty()) return;
+  for (CtbVertex* vertex : vertices_) {
+    for (CtbHalfEdge* h : vertex->halfEdges) {
+      for (const auto& [key, uv] : h->UVRecords()) {
+        if (dropped.erase(uv) > 0) uvs_.Append(uv);
+      }
+    }
+  }
+  for (const CtbUV* uv : dropped) delete uv;
+}
+
+void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
+  if (&source == this) return;
+  DeleteElements();
+  ClearLists();
+
+  std::map<const CtbVertex*, CtbVertex*> vertexCopies;
+  for (CtbVertex* original : source.vertices_) {
+    if (original == nullptr) continue;
+    CtbVertex* copy = new CtbVertex(original->x, original->y, original->z);
+    copy->flagA = original->flagA;
+    if (original->HasCachedNormal()) {
+      CtbVect3<double> normal;
+      original->GetNormal(normal);
+      copy->SetCachedNormal(normal);
+    }
+    vertices_.Append(copy);
+    vertexCopies[original] = copy;
+  }
+
+  source.RebuildUVList();
+  std::map<const CtbUV*, CtbUV*> uvCopies;
+  for (CtbUV* original : source.uvs_) {
+    if (original == nullptr) continue;
+    CtbUV* copy = new CtbUV(original->Value());
+    uvs_.Append(copy);
+    uvCopies[original] = copy;
+  }
+  const auto copyCornerUV = [&uvCopies](const CtbHalfEdge* from, CtbHalfEdge* to) {
+    const auto found = uvCopies.find(from->GetUVRecord());
+    if (found != uvCopies.end()) to->SetUVRecord(0, found->second);
+  };
+
+  std::map<const CtbEdge*, CtbEdge*> edgeCopies;
+  for (CtbEdge* original : source.edges_) {
+    if (original == nullptr || original->halfEdge == nullptr) continue;
+    CtbVertex *a, *b;
+    original->GetVertices(a, b);
+    const auto copyOfA = vertexCopies.find(a);
+    const auto copyOfB = vertexCopies.find(b);
+    if (copyOfA == vertexCopies.end() || copyOfB == vertexCopies.end()) continue;
+    CtbEdge* copy = new CtbEdge(copyOfA->second, copyOfB->second);
+    copy->sharp = original->sharp;
+    copy->flagA = original->flagA;
+    copyCornerUV(original->halfEdge, copy->halfEdge);
+    copyCornerUV(original->halfEdge->twin, copy->halfEdge->twin);
+    edges_.Append(copy);
+    edgeCopies[original] = copy;
+  }
+
+  for (CtbFace* original : source.faces_) {
+    if (original == nullptr) continue;
+    CtbCollection<CtbEdge*> originalLoop;
+    original->CollectEdges(originalLoop);
+    CtbCollection<CtbEdge*> loop;
+    bool complete = true;
+    for (CtbEdge* edge : originalLoop) {
+      const auto found = edgeCopies.find(edge);
+      if (found == edgeCopies.end()) {
+        complete = false;
+        break;
+      }
+      loop.Append(found->second);
+    }
+    // A face that uses an edge left out of the copy has no loop there: it is left out too.
+    if (!complete) continue;
+    CtbFace* copy = new CtbFace(loop);
+    copy->flagA = original->flagA;
+    copy->UpdateCornerUVs();
+    for (int id : original->GetMaterialIds()) copy->AddMaterial(id);
+    faces_.Append(copy);
+  }
+
+  faces_.Rewind();
+  entryHalfEdge = faces_.Count() > 0 ? faces_.GetAt(0)->firstHalfEdge : nullptr;
+  visitStamp = source.visitStamp;
+}
+
+void CtbTopoMesh::ResetMarks() {
+  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) (*faces_.Current())->mark = 0;
+  for (edges_.Rewind(); edges_.IsValid(); edges_.Next()) (*edges_.Current())->mark = 0;
+  for (vertices_.Rewind(); vertices_.IsValid(); vertices_.Next()) (*vertices_.Current())->mark = 0;
+  for (uvs_.Rewind(); uvs_.IsValid(); uvs_.Next()) (*uvs_.Current())->SetStamp(0);
+  visitStamp = 0;
+}
+
+void CtbTopoMesh::CollectFacesWithMaterial(int id, CtbCollection<CtbFace*>& out) {
+  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) {
+    CtbFace* face = *faces_.Current();
+    for (int held : face->GetMaterialIds()) {
+      if (held == id) out.Append(face);
+    }
+  }
+}

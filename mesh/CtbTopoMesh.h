@@ -1,0 +1,102 @@
+#pragma once
+// The polygon mesh: it owns every vertex, edge, face and texture coordinate of one mesh and keeps them
+// in four collections in the order they were added (indices are positions in that order).
+//
+// Topology lives in the records themselves; the mesh lists the elements and owns their lifetime. A
+// record belongs to at most one mesh. New elements enter through the mesh creator, CopyFrom or AddUV.
+//
+// Visit protocol: vertices, edges and faces carry a visit mark and texture coordinates a stamp, all
+// compared with the mesh's visit stamp. A pass that must visit each element once advances the stamp,
+// marks what it visits and skips what already carries the stamp. New records carry -1, and so does a
+// new mesh's stamp, so a pass advances it before its first marking. ResetMarks puts every mark and the
+// stamp back to 0.
+#include <cstdint>
+
+#include "core/CtbCollection.h"
+
+class CtbEdge;
+class CtbFace;
+class CtbHalfEdge;
+class CtbUV;
+class CtbVertex;
+
+class CtbTopoMesh {
+ public:
+  CtbTopoMesh() = default;
+  virtual ~CtbTopoMesh();
+  CtbTopoMesh(const CtbTopoMesh&) = delete;
+  CtbTopoMesh& operator=(const CtbTopoMesh&) = delete;
+
+  // Frees every face, edge (with its half-edges), vertex and texture coordinate of the collections,
+  // which keep the dangling pointers until ClearLists.
+  void DeleteElements();
+  // Empties the four collections without freeing anything.
+  void ClearLists();
+
+  void AddVertex(CtbVertex* v) { vertices_.Append(v); }
+  void AddEdge(CtbEdge* e) { edges_.Append(e); }
+  void AddFace(CtbFace* f) { faces_.Append(f); }
+  void AddUV(CtbUV* uv) { uvs_.Append(uv); }
+
+  // The element at the index, null when out of range. -1 answers null at once; any other index is
+  // left in the collection's cursor.
+  CtbVertex* GetVertex(int index);
+  CtbEdge* GetEdge(int index);
+  CtbFace* GetFace(int index);
+  int GetVertexCount() const { return vertices_.Count(); }
+  int GetEdgeCount() const { return edges_.Count(); }
+  int GetFaceCount() const { return faces_.Count(); }
+  int GetUVCount() const { return uvs_.Count(); }
+  // Position of the element, -1 when absent.
+  int IndexOfVertex(CtbVertex* v);
+  int IndexOfEdge(CtbEdge* e);
+  int IndexOfFace(CtbFace* f);
+  // Takes the element out of its collection (it is not freed); false when absent.
+  bool RemoveVertexFromList(CtbVertex* v);
+  bool RemoveEdgeFromList(CtbEdge* e);
+  bool RemoveFaceFromList(CtbFace* f);
+
+  // The first edge joining a and b, in the order of a's half-edge list.
+  CtbEdge* FindEdge(CtbVertex* a, CtbVertex* b);
+
+  // Refills the texture-coordinate collection with the records the half-edges hold under their
+  // current key, once each, by vertex, then half-edge. Records of the collection that no half-edge
+  // holds any more are freed; those held only under other keys stay, after the others.
+  bool RebuildUVList();
+  // Replaces this mesh's contents by a copy of the source's. Faces are rebuilt from their edge loops
+  // from their first half-edges, so they keep their first corner and corner order. Flag A is copied,
+  // flag B and the visit marks are not; texture coordinates under other keys than the current one are
+  // not carried over. The source's texture-coordinate collection is rebuilt on the way.
+  void CopyFrom(CtbTopoMesh& source);
+  // Every visit mark and stamp of the elements, and the mesh's stamp, become 0.
+  void ResetMarks();
+  // Appends every face whose material list holds the id, in face order.
+  void CollectFacesWithMaterial(int id, CtbCollection<CtbFace*>& out);
+
+  CtbCollection<CtbVertex*>& Vertices() { return vertices_; }
+  CtbCollection<CtbEdge*>& Edges() { return edges_; }
+  CtbCollection<CtbFace*>& Faces() { return faces_; }
+  CtbCollection<CtbUV*>& UVs() { return uvs_; }
+  const CtbCollection<CtbVertex*>& Vertices() const { return vertices_; }
+  const CtbCollection<CtbEdge*>& Edges() const { return edges_; }
+  const CtbCollection<CtbFace*>& Faces() const { return faces_; }
+  const CtbCollection<CtbUV*>& UVs() const { return uvs_; }
+
+  // The first half-edge of the first face after a copy (null without faces); the mesh itself never
+  // reads it.
+  CtbHalfEdge* entryHalfEdge = nullptr;
+  int32_t visitStamp = -1;
+  // Total area once computed; 0 means not computed.
+  double cachedArea = 0;
+  // When set, a face whose side of an existing edge is taken gets a parallel edge instead of being
+  // refused by the mesh creator.
+  uint8_t duplicateEdges = 0;
+
+ private:
+  void ReleaseDroppedUVs(const CtbCollection<CtbUV*>& before);
+
+  CtbCollection<CtbVertex*> vertices_;
+  CtbCollection<CtbEdge*> edges_;
+  CtbCollection<CtbFace*> faces_;
+  CtbCollection<CtbUV*> uvs_;
+};

@@ -1,0 +1,179 @@
+#include "mesh/CtbVertex.h"
+
+#include <cmath>
+#include <utility>
+
+#include "mesh/CtbEdge.h"
+#include "mesh/CtbFace.h"
+#include "mesh/CtbHalfEdge.h"
+#include "mesh/CtbRecordPool.h"
+
+void* CtbVertex::operator new(std::size_t) { return CtbRecordPool<CtbVertex>::Allocate(); }
+
+void CtbVertex::operator delete(void* record) { CtbRecordPool<CtbVertex>::Release(record); }
+
+CtbVertex::~CtbVertex() { FreeStorage(); }
+
+void CtbVertex::FreeStorage() {
+  delete normal_;
+  normal_ = nullptr;
+  halfEdge = nullptr;
+  CtbCollection<CtbHalfEdge*> released(std::move(halfEdges));
+}
+
+void CtbVertex::RemoveHalfEdge(CtbHalfEdge* h) {
+  halfEdges.Remove(h);
+  if (halfEdge == h) {
+    halfEdges.Rewind();
+    halfEdge = halfEdges.Count() > 0 ? halfEdges.GetAt(0) : nullptr;
+  }
+}
+
+void CtbVertex::CollectEdges(CtbCollection<CtbEdge*>& out) {
+  for (halfEdges.Rewind(); halfEdges.IsValid(); halfEdges.Next()) {
+    CtbEdge* edge = (*halfEdges.Current())->edge;
+    if (edge != nullptr) out.Append(edge);
+  }
+}
+
+void CtbVertex::CollectFaces(CtbCollection<CtbFace*>& out) {
+  for (halfEdges.Rewind(); halfEdges.IsValid(); halfEdges.Next()) {
+    CtbFace* face = (*halfEdges.Current())->face;
+    if (face != nullptr) out.Append(face);
+  }
+}
+
+void CtbVertex::CollectFaces(CtbCollection<const CtbFace*>& out) {
+  for (halfEdges.Rewind(); halfEdges.IsValid(); halfEdges.Next()) {
+    const CtbFace* face = (*halfEdges.Current())->face;
+    if (face != nullptr) out.Append(face);
+  }
+}
+
+void CtbVertex::WalkAround(CtbCollection<CtbHalfEdge*>& out) const {
+  if (halfEdge == nullptr) return;
+  // Bounds every walk, so a vertex whose fans are not consistently linked cannot loop forever.
+  const int limit = halfEdges.Count() + 1;
+
+  // Forward: from h pointing here, the next half-edge pointing here is the twin of h's next.
+  CtbHalfEdge* h = halfEdge;
+  for (int steps = 0; steps < limit; ++steps) {
+    out.Append(h);
+    CtbHalfEdge* following = TwinHalfEdge(NextHalfEdge(h));
+    if (following == nullptr) break;
+    if (following == halfEdge) return;
+    h = following;
+  }
+
+  // The fan is open: turn backwards to the half-edge on its first open side, then list the fan
+  // forwards from there. The first step is taken before the test, so a recorded half-edge on the open
+  // side itself still leads round the fan.
+  CtbHalfEdge* s = halfEdge;
+  for (int steps = 0;; ++steps) {
+    CtbHalfEdge* before = PreviousHalfEdge(TwinHalfEdge(s));
+    if (before == nullptr) {
+      if (s == halfEdge) return;  // nothing behind the recorded half-edge: the forward list stands
+      break;
+    }
+    s = before;
+    if (s->face == nullptr || s->twin->face == nullptr || s == halfEdge || steps >= limit) break;
+  }
+  out.Clear();
+  for (int steps = 0; s != nullptr && steps < limit; ++steps) {
+    out.Append(s);
+    s = TwinHalfEdge(NextHalfEdge(s));
+  }
+}
+
+void CtbVertex::CollectEdgesAround(CtbCollection<CtbEdge*>& out) const {
+  CtbCollection<CtbHalfEdge*> around;
+  WalkAround(around);
+  out.Clear();
+  for (CtbHalfEdge* h : around) {
+    if (h->edge != nullptr) out.Append(h->edge);
+  }
+}
+
+void CtbVertex::CollectFacesAround(CtbCollection<CtbFace*>& out) const {
+  CtbCollection<CtbHalfEdge*> around;
+  WalkAround(around);
+  out.Clear();
+  for (CtbHalfEdge* h : around) {
+    if (h->face != nullptr) out.Append(h->face);
+  }
+}
+
+void CtbVertex::CollectHalfEdgesAround(CtbCollection<CtbHalfEdge*>& out) const {
+  if (halfEdge == nullptr) return;
+  const int limit = halfEdges.Count() + 1;
+  CtbHalfEdge* h = halfEdge;
+  for (int steps = 0; h != nullptr && steps < limit; ++steps) {
+    out.Append(h);
+    h = TwinHalfEdge(NextHalfEdge(h));
+    if (h == halfEdge) break;
+  }
+}
+
+void CtbVertex::ComputeNormal(CtbVect3<double>& out) {
+  CtbCollection<CtbFace*> faces;
+  CollectFaces(faces);
+  CtbVect3<double> sum;
+  for (CtbFace* face : faces) {
+    CtbVect3<double> n;
+    face->ComputeNormal(n);
+    sum = sum + n;
+  }
+  const double length = std::sqrt(sum.Dot(sum));
+  out = length > 0 ? sum / length : CtbVect3<double>();
+}
+
+void CtbVertex::GetNormal(CtbVect3<double>& out) {
+  if (normal_ == nullptr) {
+    CtbVect3<double> n;
+    ComputeNormal(n);
+    normal_ = new CtbVect3<double>(n);
+  }
+  out = *normal_;
+}
+
+void CtbVertex::SetCachedNormal(const CtbVect3<double>& normal) {
+  if (normal_ == nullptr) {
+    normal_ = new CtbVect3<double>(normal);
+  } else {
+    *normal_ = normal;
+  }
+}
+
+void CtbVertex::ComputeCornerNormal(CtbVect3<double>& out, const CtbFace* face) const {
+  out = CtbVect3<double>();
+  CtbHalfEdge* h0 = FindCornerHalfEdge(face, this);
+  if (h0 == nullptr) return;
+  const auto addNormalOf = [&out](const CtbFace* f) {
+    CtbVect3<double> n;
+    f->ComputeNormal(n);
+    out = out + n;
+  };
+  const int limit = halfEdges.Count() + 1;
+
+  // Forward across the edges leaving this vertex on each face, until the fan closes, opens or meets
+  // a sharp edge.
+  CtbHalfEdge* h = h0;
+  for (int steps = 0; h != nullptr && h->face != nullptr && steps < limit; ++steps) {
+    addNormalOf(h->face);
+    CtbHalfEdge* leaving = h->next;
+    if (leaving == nullptr) break;
+    h = leaving->twin;
+    if (h == nullptr || h->edge->sharp) break;
+    if (h == h0) return;  // the fan closed: every face counted once
+  }
+
+  // Backward across the edge each half-edge arrives by.
+  if (h0->edge->sharp) return;
+  h = h0;
+  for (int steps = 0; steps < limit; ++steps) {
+    h = PreviousHalfEdge(TwinHalfEdge(h));
+    if (h == nullptr || h->face == nullptr || h == h0) return;
+    addNormalOf(h->face);
+    if (h->edge->sharp) return;
+  }
+}
