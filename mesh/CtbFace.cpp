@@ -195,7 +195,7 @@ void CtbFace::SetMaterialIds(const CtbCollection<int>& ids) { materialIds_ = ids
 
 bool CtbFace::RemoveMaterial(int id) { return materialIds_.Remove(id); }
 
-bool CtbFace::HasMaterial(int id) { return materialIds_.IndexOf(id) >= 0; }
+bool CtbFace::HasMaterial(int id) { return materialIds_.Find(id); }
 
 bool CtbFace::HasMaterial(int id) const {
   for (int held : materialIds_) {

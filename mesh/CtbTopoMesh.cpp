@@ -110,6 +110,10 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
   if (&source == this) return;
   DeleteElements();
   ClearLists();
+  vertices_.Reserve(source.vertices_.Count() + 1);
+  edges_.Reserve(source.edges_.Count() + 1);
+  faces_.Reserve(source.faces_.Count() + 1);
+  uvs_.Reserve(source.uvs_.Count() + 1);
 
   std::map<const CtbVertex*, CtbVertex*> vertexCopies;
   for (CtbVertex* original : source.vertices_) {
