@@ -116,6 +116,21 @@ void CxmlFormatter::WriteText(const std::string& text) {
   m_output << escaped;
 }
 
+void CxmlFormatter::WriteCData(const std::string& content) {
+  static const std::string kEnd = "]]>";
+  std::string section = "<![CDATA[";
+  section.reserve(content.size() + 12);
+  size_t from = 0;
+  for (size_t end = content.find(kEnd); end != std::string::npos; end = content.find(kEnd, from)) {
+    section.append(content, from, end + 2 - from);
+    section += "]]><![CDATA[";
+    from = end + 2;
+  }
+  section.append(content, from, std::string::npos);
+  section += kEnd;
+  m_output << section;
+}
+
 void CxmlFormatter::WriteAttribute(const CxmlAttribute& attribute) {
   WriteStringAttribute(attribute.GetName(), attribute.GetValue());
 }

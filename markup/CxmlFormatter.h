@@ -33,6 +33,9 @@ public:
   void WriteElement(const CxmlElement& element);
   // Writes character text, escaped.
   void WriteText(const std::string& text);
+  // Writes the content as one CDATA section, unescaped; a "]]>" inside it is split across two
+  // sections so that the section cannot end early.
+  void WriteCData(const std::string& content);
 
   void WriteAttribute(const CxmlAttribute& attribute);
   void WriteStringAttribute(const std::string& name, const std::string& value);
