@@ -65,10 +65,14 @@ void CtbmlBinaryObject::WriteText(CxmlFormatter& formatter) const {
   const std::string lineBreak = "\n" + std::string(static_cast<size_t>(formatter.GetDepth()), '\t');
   std::string groups;
   groups.reserve(m_data.size() / 3 * 4 + (m_data.size() / kBytesPerLine + 2) * lineBreak.size());
-  // Only whole groups are written; SetData makes every group whole.
-  for (size_t i = 0; i + 2 < m_data.size(); i += 3) {
+  // SetData makes every group whole. Data read from a file whose text ended in a short group
+  // (written with padding characters, say) ends in one or two bytes more: they go out in a last
+  // group completed with zero bytes, so no byte that was read is lost when the file is saved.
+  for (size_t i = 0; i < m_data.size(); i += 3) {
     if (i % kBytesPerLine == 0) groups += lineBreak;
-    const uint8_t b0 = m_data[i], b1 = m_data[i + 1], b2 = m_data[i + 2];
+    const uint8_t b0 = m_data[i];
+    const uint8_t b1 = i + 1 < m_data.size() ? m_data[i + 1] : 0;
+    const uint8_t b2 = i + 2 < m_data.size() ? m_data[i + 2] : 0;
     groups += kAlphabet[b0 >> 2];
     groups += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
     groups += kAlphabet[((b1 & 15) << 2) | (b2 >> 6)];

@@ -225,6 +225,22 @@ TEST(ElementClassesBinaryObject, TextInPiecesDecodesLikeOnePiece) {
   EXPECT_EQ(spaced.GetBytes(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+TEST(ElementClassesBinaryObject, BytesOfAShortLastGroupAreWrittenAgain) {
+  // Text with padding characters decodes to 5 bytes; writing it again keeps all five, in a last
+  // group completed with a zero byte.
+  CtbmlBinaryObject read;
+  read.SetName("b");
+  read.AddCharacters("AQIDBAU=");
+  read.SetSize(5);
+  ASSERT_EQ(read.GetBytes(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Base64Of(Written(read)), "AQIDBAUA");
+
+  CtbmlBinaryObject again;
+  again.AddCharacters(Base64Of(Written(read)));
+  again.SetSize(5);
+  EXPECT_EQ(again.GetBytes(), read.GetBytes());
+}
+
 TEST(ElementClassesBinaryObject, ShortTextGivesOnlyTheDecodedBytes) {
   CtbmlBinaryObject damaged;
   damaged.AddCharacters("AQID");  // three bytes
