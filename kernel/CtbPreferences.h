@@ -66,6 +66,17 @@ class CtbPreferences {
   // The cache budget's default for a machine with this much physical memory, in percent.
   static int32_t DefaultCacheSize(uint64_t physicalBytes);
 
+  // The preferences file: a project-markup document whose root holds one preferences element with
+  // one value element per key, in the order of the key table. Writing saves the whole record: the
+  // new file is written beside the old one and renamed over it once every write and the close have
+  // succeeded, so a failed save answers false and leaves the previous file as it was. Reading
+  // answers false, with the record unchanged, when the file cannot be parsed or its root is not a
+  // project; a root without preferences reads nothing and answers true. A key missing from the file
+  // keeps its field's value, except the two settings buffers, which are emptied; when a key occurs
+  // twice, the last one in the file wins. The border size never survives a restart: it reads as 0.
+  bool WritePreferencesFile(const CtbString& path) const;
+  bool ReadPreferencesFile(const CtbString& path);
+
   // The record's own buffers (not copies) and their sizes; null and 0 when empty.
   void GetCodecSettings(const unsigned char*& data, int32_t& size) const;
   void GetPreviewCodecSettings(const unsigned char*& data, int32_t& size) const;
