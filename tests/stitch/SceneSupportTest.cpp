@@ -2,6 +2,7 @@
 // these checks keep the two sides of that agreement honest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/CtbDisto1Camera.h"
@@ -36,12 +37,18 @@ TEST(SceneSupportTest, ToneScalesAndBendsTheLevels) {
   SceneCamera plain, toned;
   plain.WithSize(64, 48);
   toned.WithSize(64, 48).WithTone(1.2, 0.8);
+  SceneCamera spread = toned;
+  spread.WithTone(1, 1).contrast = 2;
+  auto c = world.RenderGrey(spread);
   auto a = world.RenderGrey(plain);
   auto b = world.RenderGrey(toned);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) {
-      const double expected = std::fmin(255, 255 * 1.2 * std::pow(a->Row(y)[x].value / 255.0, 0.8));
-      EXPECT_NEAR(b->Row(y)[x].value, expected, 0.5 + 1e-9);
+      // The tone acts on the unrounded scene level, so half a level of the plain view's rounding
+      // comes on top of the recorded level's own.
+      const double level = a->Row(y)[x].value;
+      EXPECT_NEAR(b->Row(y)[x].value, std::fmin(255, 255 * 1.2 * std::pow(level / 255.0, 0.8)), 1.2);
+      EXPECT_NEAR(c->Row(y)[x].value, std::clamp(128 + 2 * (level - 128), 0.0, 255.0), 1.6);
     }
   }
 }

@@ -86,8 +86,11 @@ struct SceneCamera {
   double tilt = 0;     // degrees
   double roll = 0;     // degrees
   double k = 0;        // radial distortion
-  // The view's tone: an 8-bit level l of the scene is recorded as 255 gain (l / 255)^gamma, rounded
-  // and clamped, as an exposure or response difference between two photographs would.
+  // The view's tone. The scene's levels (25 to 230, most of them within 70 to 190) are first spread
+  // about 128 by `contrast`, clamped to 0..255, and the level l so obtained is recorded as
+  // 255 gain (l / 255)^gamma, rounded and clamped, as an exposure or response difference between two
+  // photographs would.
+  double contrast = 1;
   double gain = 1;
   double gamma = 1;
 
@@ -107,10 +110,12 @@ struct SceneCamera {
     return *this;
   }
 
-  // The level this view records for a scene level.
-  unsigned char Tone(unsigned char level) const {
-    if (gain == 1 && gamma == 1) return level;
-    const double v = 255 * gain * std::pow(level / 255.0, gamma);
+  // The level this view records for a scene level (not yet rounded, so that spreading it leaves no
+  // gaps between the recorded levels).
+  unsigned char Tone(double level) const {
+    if (contrast == 1 && gain == 1 && gamma == 1) return (unsigned char)(std::lround(level));
+    const double spread = std::clamp(128 + contrast * (level - 128.0), 0.0, 255.0);
+    const double v = 255 * gain * std::pow(spread / 255.0, gamma);
     return (unsigned char)(std::clamp<long>(std::lround(v), 0, 255));
   }
 
@@ -250,15 +255,15 @@ class SyntheticWorld {
   // An 8-bit grey view (values 25 to 230 before the view's tone).
   std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const {
     return Render<CtbGrayT<unsigned char>>(
-        camera, [this, &camera](const double* d) { return camera.Tone(ToByte(Value(d, 0))); });
+        camera, [this, &camera](const double* d) { return camera.Tone(Level(Value(d, 0))); });
   }
 
   // A colour view; channel 0 (the grey texture) is green, the red and blue channels carry
   // textures of their own.
   std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const {
     return Render<CtbColor>(camera, [this, &camera](const double* d) {
-      return CtbColor(camera.Tone(ToByte(Value(d, 1))), camera.Tone(ToByte(Value(d, 0))),
-                      camera.Tone(ToByte(Value(d, 2))));
+      return CtbColor(camera.Tone(Level(Value(d, 1))), camera.Tone(Level(Value(d, 0))),
+                      camera.Tone(Level(Value(d, 2))));
     });
   }
 
@@ -279,7 +284,8 @@ class SyntheticWorld {
     return image;
   }
 
-  static unsigned char ToByte(double v) { return (unsigned char)(std::lround(25 + 205 * v)); }
+  // The scene's level of a texture value, 25 to 230.
+  static double Level(double v) { return 25 + 205 * v; }
 
   static uint32_t Mix(uint32_t h) {
     h ^= h >> 16;
