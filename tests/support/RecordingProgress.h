@@ -15,14 +15,31 @@ public:
 
   bool ContinueProcess() override {
     ++questions;
-    return stopAtQuestion_ < 0 || questions < stopAtQuestion_;
+    const bool goOn = stopAtQuestion_ < 0 || questions < stopAtQuestion_;
+    if (!goOn) ++stopsAnswered;
+    return goOn;
   }
-  void AddProgress(int n) override { progress.push_back(n); }
-  void BeginPhase() override { ++phases; }
-  void UpdatePercent() override { ++percentUpdates; }
+  void AddProgress(int n) override {
+    progress.push_back(n);
+    totalProgress += n;
+  }
+  void BeginPhase(int n) override {
+    ++phases;
+    phaseArguments.push_back(n);
+  }
+  bool UpdatePercent() override {
+    ++percentUpdates;
+    return true;
+  }
 
-  std::vector<int> progress;  // every AddProgress argument, in order
+  // Asks once more after the first stop: a computation should not, within one operation.
+  bool AskedAfterStop() const { return stopsAnswered > 1; }
+
+  std::vector<int> progress;        // every AddProgress argument, in order
+  long long totalProgress = 0;      // their sum
+  std::vector<int> phaseArguments;  // every BeginPhase argument, in order
   int questions = 0;
+  int stopsAnswered = 0;            // questions answered false
   int phases = 0;
   int percentUpdates = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 // A synthetic world for the registration and stitching tests: a procedurally textured sphere at
 // infinity, seen by pinhole cameras that share one centre and differ in focal length, rotation
-// (pan, tilt, roll) and radial distortion. It renders 8-bit grey or colour views with bilinear
+// (pan, tilt, roll), radial distortion and tone (gain, gamma). It renders 8-bit grey or colour views with bilinear
 // sampling of the texture, gives the ground truth (the homography K2 R2 R1^T K1^-1 between two
 // views, the rotation R2 R1^T, the pixel of any direction) and makes corner pairs with injected
 // wrong pairs.
@@ -86,6 +86,13 @@ struct SceneCamera {
   double tilt = 0;     // degrees
   double roll = 0;     // degrees
   double k = 0;        // radial distortion
+  // The view's tone. The scene's levels (25 to 230, most of them within 70 to 190) are first spread
+  // about 128 by `contrast`, clamped to 0..255, and the level l so obtained is recorded as
+  // 255 gain (l / 255)^gamma, rounded and clamped, as an exposure or response difference between two
+  // photographs would.
+  double contrast = 1;
+  double gain = 1;
+  double gamma = 1;
 
   // Another image size, with the principal point moved to its centre.
   SceneCamera& WithSize(int w, int h) {
@@ -94,6 +101,22 @@ struct SceneCamera {
     cx = (w - 1) / 2.0;
     cy = (h - 1) / 2.0;
     return *this;
+  }
+
+  // Another tone response (see gain and gamma).
+  SceneCamera& WithTone(double gainFactor, double gammaExponent) {
+    gain = gainFactor;
+    gamma = gammaExponent;
+    return *this;
+  }
+
+  // The level this view records for a scene level (not yet rounded, so that spreading it leaves no
+  // gaps between the recorded levels).
+  unsigned char Tone(double level) const {
+    if (contrast == 1 && gain == 1 && gamma == 1) return (unsigned char)(std::lround(level));
+    const double spread = std::clamp(128 + contrast * (level - 128.0), 0.0, 255.0);
+    const double v = 255 * gain * std::pow(spread / 255.0, gamma);
+    return (unsigned char)(std::clamp<long>(std::lround(v), 0, 255));
   }
 
   // Another orientation: pan, tilt and roll in degrees.
@@ -229,16 +252,18 @@ class SyntheticWorld {
            ay * ((1 - ax) * Texel(i, j + 1, channel) + ax * Texel(i + 1, j + 1, channel));
   }
 
-  // An 8-bit grey view (values 25 to 230).
+  // An 8-bit grey view (values 25 to 230 before the view's tone).
   std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const {
-    return Render<CtbGrayT<unsigned char>>(camera, [this](const double* d) { return ToByte(Value(d, 0)); });
+    return Render<CtbGrayT<unsigned char>>(
+        camera, [this, &camera](const double* d) { return camera.Tone(Level(Value(d, 0))); });
   }
 
   // A colour view; channel 0 (the grey texture) is green, the red and blue channels carry
   // textures of their own.
   std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const {
-    return Render<CtbColor>(camera, [this](const double* d) {
-      return CtbColor(ToByte(Value(d, 1)), ToByte(Value(d, 0)), ToByte(Value(d, 2)));
+    return Render<CtbColor>(camera, [this, &camera](const double* d) {
+      return CtbColor(camera.Tone(Level(Value(d, 1))), camera.Tone(Level(Value(d, 0))),
+                      camera.Tone(Level(Value(d, 2))));
     });
   }
 
@@ -259,7 +284,8 @@ class SyntheticWorld {
     return image;
   }
 
-  static unsigned char ToByte(double v) { return (unsigned char)(std::lround(25 + 205 * v)); }
+  // The scene's level of a texture value, 25 to 230.
+  static double Level(double v) { return 25 + 205 * v; }
 
   static uint32_t Mix(uint32_t h) {
     h ^= h >> 16;

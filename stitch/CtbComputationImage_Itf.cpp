@@ -1,0 +1,3 @@
+#include "stitch/CtbComputationImage_Itf.h"
+
+bool CtbComputationImage_Itf::IsShotImageReady(int, int) { return true; }
