@@ -13,24 +13,24 @@ namespace {
 // Widths and precisions beyond this are refused, so one conversion never asks for a huge buffer.
 constexpr int kMaxFieldSize = 999;
 
-bool FormatOne(std::string& out, const char* specification, ...)
+bool FormatOne(std::string& out, const char* conversion, ...)
     __attribute__((format(printf, 2, 3)));
 
-bool FormatOne(std::string& out, const char* specification, ...) {
+bool FormatOne(std::string& out, const char* conversion, ...) {
   va_list arguments;
-  va_start(arguments, specification);
-  const bool ok = plat::FormatInCLocale(out, specification, arguments);
+  va_start(arguments, conversion);
+  const bool ok = plat::FormatInCLocale(out, conversion, arguments);
   va_end(arguments);
   return ok;
 }
 
-// Reads a decimal field of at most kMaxFieldSize at `text[i]`, appending its digits to `spec`.
-bool CopyField(const std::string& text, size_t& i, std::string& spec) {
+// Reads a decimal field of at most kMaxFieldSize at `text[i]`, appending its digits to `conversion`.
+bool CopyField(const std::string& text, size_t& i, std::string& conversion) {
   int value = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     value = value * 10 + (text[i] - '0');
     if (value > kMaxFieldSize) return false;
-    spec += text[i++];
+    conversion += text[i++];
   }
   return true;
 }
@@ -69,31 +69,31 @@ bool FormatMessageArguments(const CtbString& format, std::span<const CtbMessageA
       ++i;
       continue;
     }
-    // The specification is rebuilt from the parts we accept: flags, width, precision and the
-    // conversion; no '*', no length modifier, no %n.
-    std::string spec = "%";
-    while (i < text.size() && text[i] != '\0' && std::strchr("-+ #0", text[i])) spec += text[i++];
-    if (!CopyField(text, i, spec)) return false;
+    // The conversion is rebuilt from the parts we accept: flags, width, precision and the
+    // conversion character; no '*', no length modifier, no %n.
+    std::string rebuilt = "%";
+    while (i < text.size() && text[i] != '\0' && std::strchr("-+ #0", text[i])) rebuilt += text[i++];
+    if (!CopyField(text, i, rebuilt)) return false;
     if (i < text.size() && text[i] == '.') {
-      spec += text[i++];
-      if (!CopyField(text, i, spec)) return false;
+      rebuilt += text[i++];
+      if (!CopyField(text, i, rebuilt)) return false;
     }
     CtbMessageArgument::Kind kind;
     if (i >= text.size() || !KindOfConversion(text[i], kind)) return false;
-    spec += text[i++];
+    rebuilt += text[i++];
     if (next >= arguments.size() || arguments[next].GetKind() != kind) return false;
     const CtbMessageArgument& argument = arguments[next++];
     std::string piece;
     bool ok = false;
     switch (kind) {
       case CtbMessageArgument::Kind::kText:
-        ok = FormatOne(piece, spec.c_str(), argument.GetText().ToStdString().c_str());
+        ok = FormatOne(piece, rebuilt.c_str(), argument.GetText().ToStdString().c_str());
         break;
       case CtbMessageArgument::Kind::kInteger:
-        ok = FormatOne(piece, spec.c_str(), argument.GetInteger());
+        ok = FormatOne(piece, rebuilt.c_str(), argument.GetInteger());
         break;
       case CtbMessageArgument::Kind::kReal:
-        ok = FormatOne(piece, spec.c_str(), argument.GetReal());
+        ok = FormatOne(piece, rebuilt.c_str(), argument.GetReal());
         break;
     }
     if (!ok) return false;

@@ -2,7 +2,7 @@
 // Formatting of message texts that hold printf conversions ("%s must be between %g and %g.").
 // A message text may come from the message file, which is outside input: it is never handed to
 // printf as it stands. Each conversion of the text is parsed, checked against the kind of the
-// argument it would consume, and formatted on its own from a specification rebuilt here. A text
+// argument it would consume, and formatted on its own from a conversion rebuilt here. A text
 // whose conversions do not fit the arguments (a translator's "%d" where a label is passed, a "%n",
 // a "*" width, more conversions than arguments) is not used: the built-in English text of the
 // message id takes its place.
