@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string input = argv[1], output = argv[2], format = argv[3];
 
-  int quality = 75, progressive = 0, optimize = 0, smoothing = 0, compression = 0, level = 6,
+  int quality = 85, progressive = 0, optimize = 0, smoothing = 0, compression = 0, level = 6,
       interlaced = 0, rle = 0;
   int region[4] = {0, 0, 0, 0};
   bool useRegion = false;
