@@ -490,10 +490,16 @@ int CtbImageSequence::Open(const CtbString& aviPath, int fieldMode) {
     return -1;
   }
   const plat::AviStreamInfo& info = m_avi->Info();
+  // Frames become images as loaded files do: within the same pixel budget.
+  if (!imageio::WithinPixelBudget(info.width, info.height)) {
+    ReleaseAvi();
+    ClearRange();
+    return -1;
+  }
   m_width = info.width;
   m_height = info.height;
   m_first = info.start;
-  m_last = info.start + info.length - 1;
+  m_last = static_cast<int>(int64_t{info.start} + info.length - 1);
   m_step = 1;
   m_pattern = aviPath;
   m_nameFormat = aviPath;

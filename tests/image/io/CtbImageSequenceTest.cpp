@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -301,6 +302,25 @@ INSTANTIATE_TEST_SUITE_P(Codecs, AviSequence,
                                            FilmCase{"-c:v rawvideo -pix_fmt pal8", 0},
                                            FilmCase{"-c:v rawvideo -pix_fmt bgra", 0},
                                            FilmCase{"-c:v mjpeg -q:v 2", 12}));
+
+// A film starting at the largest frame number ends there too: its range is computed without
+// overflow.
+TEST(AviSequenceOpen, AFilmStartingAtTheLastFrameNumberEndsThere) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  const std::string film = folder.File("film.avi");
+  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x8:rate=5 -frames:v 3 -c:v rawvideo "
+             "-pix_fmt bgr24 '" + film + "' 2>&1");
+  std::string bytes = ReadFileBytes(film);
+  const size_t strh = bytes.find("strh");
+  ASSERT_NE(strh, std::string::npos);
+  bytes.replace(strh + 8 + 28, 4, "\xFF\xFF\xFF\x7F");
+  CtbImageSequence sequence;
+  ASSERT_EQ(sequence.Open(folder.Write("late.avi", bytes), 0), 0);
+  EXPECT_EQ(sequence.GetFirstFrame(), INT32_MAX);
+  EXPECT_EQ(sequence.GetLastFrame(), INT32_MAX);
+  EXPECT_TRUE(sequence.GetImage(INT32_MAX));
+}
 
 TEST(AviSequenceOpen, FilesThatAreNoFilmsFailToOpen) {
   TempFolder folder;
