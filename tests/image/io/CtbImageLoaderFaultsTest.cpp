@@ -132,15 +132,17 @@ TEST(Loaders, RefuseSizesTheFileCannotHold) {
   EXPECT_FALSE(Load(folder.File("big.tif")));
 }
 
-// A little-endian TIFF of one strip, its tags written as given: (tag, type, count, value) with the
-// value in place (types 3 SHORT and 4 LONG, one value each).
+// A little-endian TIFF, its tags written as given: (tag, type, count, value) with the value in
+// place (type 4 LONG: one value; type 3 SHORT: one, or two as low | high << 16). A LONG value
+// 0xFFFFFFFF stands for the offset of the data that follows the directory.
 std::string Tiff(const std::vector<std::array<uint32_t, 4>>& tags, const std::string& strip) {
   const uint32_t ifd = 8;
   const uint32_t data = ifd + 2 + 12 * uint32_t(tags.size()) + 4;
   std::string out = "II" + Le16(42) + Le32(ifd) + Le16(uint16_t(tags.size()));
   for (const auto& [tag, type, count, value] : tags) {
     out += Le16(uint16_t(tag)) + Le16(uint16_t(type)) + Le32(count);
-    out += type == 3 ? Le16(uint16_t(value)) + Le16(0) : Le32(value == 0xFFFFFFFF ? data : value);
+    out += type == 3 ? Le16(uint16_t(value)) + Le16(uint16_t(value >> 16))
+                     : Le32(value == 0xFFFFFFFF ? data : value);
   }
   return out + Le32(0) + strip;
 }
@@ -182,11 +184,12 @@ TEST(Loaders, HostileSizesAreRefusedWithinThePixelBudget) {
       {"png_text_2GB.png", png},
       {"pnm_2147483647x2147483647x6.ppm", "P6 2147483647 2147483647 65535\n" + std::string(64, '\0')},
       {"bmp_32bit_7FFFFFFF.bmp", Bitmap(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, "", 0, 0, std::string(64, '\0'))},
+      // Two LZW strips of 8 bytes each (strips of this size are still a 64-bit count for libtiff).
       {"tiff_4000000000x300000000_rgba16.tif",
-       Tiff({{256, 4, 1, 4000000000u}, {257, 4, 1, 300000000u}, {258, 3, 1, 16}, {259, 3, 1, 1},
-             {262, 3, 1, 2}, {273, 4, 1, 0xFFFFFFFF}, {277, 3, 1, 4}, {278, 4, 1, 300000000u},
-             {279, 4, 1, 8}, {338, 3, 1, 2}},
-            std::string(8, '\0'))},
+       Tiff({{256, 4, 1, 4000000000u}, {257, 4, 1, 300000000u}, {258, 3, 1, 16}, {259, 3, 1, 5},
+             {262, 3, 1, 2}, {273, 3, 2, 134 | 142 << 16}, {277, 3, 1, 4}, {278, 4, 1, 150000000u},
+             {279, 3, 2, 8 | 8 << 16}, {338, 3, 1, 2}},
+            std::string(16, '\0'))},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
