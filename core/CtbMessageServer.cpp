@@ -51,6 +51,16 @@ std::FILE* OpenMessageFile(const char* path) {
   return file;
 }
 
+// Editors that save UTF-8 may put a byte-order mark before the first line; it is no part of the
+// line, whose id would otherwise not be read.
+void SkipByteOrderMark(std::FILE* file) {
+  unsigned char head[3];
+  if (std::fread(head, 1, sizeof head, file) == sizeof head && head[0] == 0xEF && head[1] == 0xBB &&
+      head[2] == 0xBF)
+    return;
+  std::rewind(file);
+}
+
 bool IsCSpace(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' ||
          unit == u'\r';
@@ -134,6 +144,7 @@ bool CtbMessageServer::ReadFile(const CtbString& path, bool overwrite) {
   std::FILE* file = OpenMessageFile(narrowPath.ToMultiByte());
   if (file == nullptr) return false;
 
+  SkipByteOrderMark(file);
   const CtbString blanks(kBlanks);
   std::string bytes;
   for (LineResult result; (result = ReadLine(file, bytes)) != LineResult::kEnd;) {

@@ -109,12 +109,12 @@ CtbImageT<P>::CtbImageT(const CtbImage& src, CtbMemHeap* heap)
 
 template <class P>
 CtbImageT<P>::CtbImageT()
-  requires(kIsFloat)
+  requires(std::is_same_v<P, CtbGrayT<float>>)
     : CtbImage(0, 0, 0) {}
 
 template <class P>
 CtbImageT<P>::CtbImageT(int width, int height, int rowBytes, void* bits)
-  requires(kIsFloat)
+  requires(std::is_same_v<P, CtbGrayT<float>>)
     : CtbImage(width, height, 0) {
   if (width <= 0 || height <= 0 || !bits) {
     m_width = m_height = 0;
@@ -126,7 +126,7 @@ CtbImageT<P>::CtbImageT(int width, int height, int rowBytes, void* bits)
 
 template <class P>
 CtbImageT<P>::CtbImageT(const CtbImageT& src, int x, int y, int w, int h, CtbMemHeap* heap)
-  requires(kIsFloat)
+  requires(std::is_same_v<P, CtbGrayT<float>>)
     : CtbImage(w, h, 0) {
   const bool inside = w > 0 && h > 0 && x >= 0 && y >= 0 && int64_t(x) + w <= src.m_width &&
                       int64_t(y) + h <= src.m_height;
@@ -139,7 +139,7 @@ CtbImageT<P>::CtbImageT(const CtbImageT& src, int x, int y, int w, int h, CtbMem
 
 template <class P>
 CtbImageT<P>& CtbImageT<P>::operator=(const CtbImageT& src)
-  requires(kIsFloat)
+  requires(std::is_same_v<P, CtbGrayT<float>>)
 {
   if (&src == this) return *this;
   delete m_header;
@@ -304,11 +304,15 @@ CtbImageT<P>* CtbImageT<P>::Clone() const {
 
 template <class P>
 void CtbImageT<P>::Fill(const float& value)
-  requires(kIsFloat)
+  requires(std::is_same_v<P, CtbGrayT<float>>)
 {
-  for (int y = 0; y < m_height; ++y) {
-    P* row = Row(y);
-    for (int x = 0; x < m_width; ++x) row[x] = value;
+  // Explicit instantiation of the class makes some compilers instantiate this body for every pixel
+  // type, whatever the constraint: it is spelled so that it compiles, and does nothing, for them.
+  if constexpr (kIsFloat) {
+    for (int y = 0; y < m_height; ++y) {
+      P* row = Row(y);
+      for (int x = 0; x < m_width; ++x) row[x] = value;
+    }
   }
 }
 

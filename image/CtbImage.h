@@ -97,17 +97,17 @@ public:
   explicit CtbImageT(const CtbImage& src, CtbMemHeap* heap = nullptr);
   // Float only: an empty image.
   CtbImageT()
-    requires(kIsFloat);
+    requires(std::is_same_v<P, CtbGrayT<float>>);
   // Float only: an image over a buffer owned elsewhere, rows in memory order from the top, no row
   // table until GetRows.
   CtbImageT(int width, int height, int rowBytes, void* bits)
-    requires(kIsFloat);
+    requires(std::is_same_v<P, CtbGrayT<float>>);
   // Float only: the w x h rectangle at (x, y) of `src` (the float Crop).
   CtbImageT(const CtbImageT& src, int x, int y, int w, int h, CtbMemHeap* heap)
-    requires(kIsFloat);
+    requires(std::is_same_v<P, CtbGrayT<float>>);
   // Float only: becomes a copy of `src`, reallocated from this image's heap.
   CtbImageT& operator=(const CtbImageT& src)
-    requires(kIsFloat);
+    requires(std::is_same_v<P, CtbGrayT<float>>);
   ~CtbImageT() override;
 
   int64_t GetMemorySize() const override;
@@ -140,11 +140,11 @@ public:
   // The pixel at a real position, interpolated between the four neighbours. Outside
   // [0, W) x [0, H) (or not a number) the zero pixel; on the last column or row the pixel itself.
   P GetPixelBilinear(double x, double y) const
-    requires(!kIsFloat);
+    requires(!std::is_same_v<P, CtbGrayT<float>>);
 
   // Float: every pixel becomes `value`.
   void Fill(const float& value)
-    requires(kIsFloat);
+    requires(std::is_same_v<P, CtbGrayT<float>>);
   // Grey 8-bit: every byte of the buffer, padding included, becomes `value`.
   void Fill(const unsigned char& value)
     requires(std::is_same_v<P, CtbGrayT<unsigned char>>);

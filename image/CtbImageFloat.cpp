@@ -72,6 +72,14 @@ bool SizesFitTheCap(int32_t width, int32_t height) {
   return width >= 0 && height >= 0 && ImageBufferFits(kPixelFloat, width, height);
 }
 
+// Deflate turns at most 1032 bytes into one (a 258-byte match in two bits): a stream shorter than
+// that share of the bytes it claims to hold is damaged, and is refused before the pixels are made.
+constexpr int64_t kMaxDeflateExpansion = 1032;
+
+bool StreamCanHold(int64_t streamBytes, int64_t rawBytes) {
+  return streamBytes >= 0 && rawBytes <= streamBytes * kMaxDeflateExpansion;
+}
+
 // True when `count` bytes may still be read: never more than the stream says it holds.
 bool StreamHolds(const CtbByteStream& stream, int64_t count) {
   const int64_t remaining = stream.Remaining();
@@ -145,7 +153,8 @@ std::unique_ptr<CtbCompressedPixels> CtbImageFloat::CompressPixels(int level) co
 
 bool CtbImageFloat::DecompressPixels(const unsigned char* compressed, int32_t compressedSize, int32_t rawSize,
                                      int width, int height) {
-  if (!SizesFitTheCap(width, height) || rawSize != BlockRawBytes(width, height) || compressedSize < 0)
+  if (!SizesFitTheCap(width, height) || rawSize != BlockRawBytes(width, height) || compressedSize < 0 ||
+      !StreamCanHold(compressedSize, rawSize))
     return false;
   ReleasePixels();
   if (!AllocatePixels(width, height, true, nullptr))
@@ -170,7 +179,8 @@ bool CtbImageFloat::ReadCompressed(CtbByteStream& stream) {
       !stream.ReadInt32(compressedSize))
     return false;
   if (!SizesFitTheCap(width, height) || rawSize != BlockRawBytes(width, height) || compressedSize < 0 ||
-      compressedSize > StreamCapacity(rawSize) || !StreamHolds(stream, compressedSize))
+      compressedSize > StreamCapacity(rawSize) || !StreamCanHold(compressedSize, rawSize) ||
+      !StreamHolds(stream, compressedSize))
     return false;
   std::vector<unsigned char> bytes(static_cast<size_t>(compressedSize));
   if (!stream.Read(bytes.data(), compressedSize))
@@ -241,6 +251,7 @@ bool CtbImageFloat::ReadPacked(CtbByteStream& stream) {
     return false;
   const int64_t capacity = StreamCapacity(count);
   if (firstSize < 0 || secondSize < 0 || firstSize > capacity || secondSize > capacity ||
+      !StreamCanHold(firstSize, count) || !StreamCanHold(secondSize, count) ||
       !StreamHolds(stream, int64_t(firstSize) + secondSize))
     return false;
 

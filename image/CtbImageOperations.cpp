@@ -360,7 +360,7 @@ void CtbImageT<P>::FlipVertical() {
 
 template <class P>
 P CtbImageT<P>::GetPixelBilinear(double x, double y) const
-  requires(!kIsFloat)
+  requires(!std::is_same_v<P, CtbGrayT<float>>)
 {
   if (!(x >= 0 && x < m_width && y >= 0 && y < m_height)) return ZeroPixel<P>();
   const int xi = int(x), yi = int(y);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "platform/PlatJpegDecoder.h"
 
 namespace plat {
 
@@ -69,12 +69,6 @@ void PutBitmapHeader(std::vector<uint8_t>& out, int32_t width, int32_t height, i
   PutLe32(h + 32, paletteEntries);
 }
 
-struct JpegFailure {};
-
-void ThrowJpegError(j_common_ptr) { throw JpegFailure(); }
-void IgnoreJpegMessage(j_common_ptr, int) {}
-void IgnoreJpegOutput(j_common_ptr) {}
-
 }  // namespace
 
 AviReader::~AviReader() { Close(); }
@@ -128,8 +122,11 @@ bool AviReader::Open(const std::string& path) {
     Close();
     return false;
   }
-  if (info_.length <= 0 || static_cast<uint64_t>(info_.length) > frames_.size())
-    info_.length = static_cast<int32_t>(frames_.size());
+  // Positions are 32-bit numbers: the film's last one, start + length - 1, must be one too.
+  int64_t length = info_.length;
+  if (length <= 0 || static_cast<uint64_t>(length) > frames_.size())
+    length = static_cast<int64_t>(std::min<uint64_t>(frames_.size(), INT32_MAX));
+  info_.length = static_cast<int32_t>(std::min<int64_t>(length, int64_t{INT32_MAX} - info_.start + 1));
   return true;
 }
 
@@ -294,54 +291,43 @@ bool AviReader::ReadUncompressed(const Chunk& chunk, std::vector<uint8_t>& out) 
 bool AviReader::DecodeMotionJpeg(const Chunk& chunk, std::vector<uint8_t>& out) {
   std::vector<uint8_t> data(chunk.size);
   if (!ReadAt(file_, chunk.offset, data.data(), data.size())) return false;
-
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  errors.error_exit = ThrowJpegError;
-  errors.emit_message = IgnoreJpegMessage;
-  errors.output_message = IgnoreJpegOutput;
-  bool created = false;
   try {
-    jpeg_create_decompress(&cinfo);
-    created = true;
+    JpegDecoder decoder;
     // Motion-JPEG frames may leave out the Huffman tables; libjpeg-turbo then uses the standard ones.
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    decoder.ReadMemory(data.data(), data.size());
+    decoder.ReadHeader();
+    jpeg_decompress_struct& cinfo = decoder.Info();
     if (cinfo.jpeg_color_space != JCS_GRAYSCALE && cinfo.jpeg_color_space != JCS_YCbCr &&
-        cinfo.jpeg_color_space != JCS_RGB) {
-      jpeg_destroy_decompress(&cinfo);
+        cinfo.jpeg_color_space != JCS_RGB)
       return false;
-    }
+    // A frame claiming more than its chunk can hold is damaged: nothing is allocated for it.
+    if (!decoder.SizeIsPlausible(static_cast<int64_t>(data.size()))) return false;
     cinfo.out_color_space = JCS_RGB;  // grey frames too, so that every frame of a film has one depth
-    jpeg_start_decompress(&cinfo);
     // Every frame must have the stream's size: callers size their images once for the film.
-    if (cinfo.output_width != static_cast<JDIMENSION>(info_.width) ||
-        cinfo.output_height != static_cast<JDIMENSION>(info_.height) ||
-        cinfo.output_components != 3) {
-      jpeg_destroy_decompress(&cinfo);
+    if (cinfo.image_width != static_cast<JDIMENSION>(info_.width) ||
+        cinfo.image_height != static_cast<JDIMENSION>(info_.height))
       return false;
-    }
+    decoder.Start();
+    if (cinfo.output_width != static_cast<JDIMENSION>(info_.width) ||
+        cinfo.output_height != static_cast<JDIMENSION>(info_.height) || cinfo.output_components != 3)
+      return false;
     const uint32_t w = cinfo.output_width, h = cinfo.output_height;
     PutBitmapHeader(out, static_cast<int32_t>(w), static_cast<int32_t>(h), 24, 0);
     uint8_t* pixels = out.data() + kBitmapInfoSize;
     uint64_t rowBytes = PackedRowBytes(w, 24);
     std::vector<uint8_t> line(static_cast<size_t>(w) * 3);
-    while (cinfo.output_scanline < h) {
-      JSAMPROW row = line.data();
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) throw JpegFailure();
-      uint8_t* dst = pixels + rowBytes * (h - cinfo.output_scanline);  // bottom-up
+    while (decoder.RowsDelivered() < h) {
+      decoder.NextRow(line.data());
+      uint8_t* dst = pixels + rowBytes * (h - decoder.RowsDelivered());  // bottom-up
       for (uint32_t x = 0; x < w; ++x) {
         dst[3 * x] = line[3 * x + 2];
         dst[3 * x + 1] = line[3 * x + 1];
         dst[3 * x + 2] = line[3 * x];
       }
     }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    decoder.Finish();
     return true;
-  } catch (const JpegFailure&) {
-    if (created) jpeg_destroy_decompress(&cinfo);
+  } catch (const jpg_exception&) {
     return false;
   }
 }

@@ -1,5 +1,8 @@
 #include "platform/PlatEnvironment.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -57,6 +60,13 @@ MemoryStatus QueryMemoryStatus() {
     status.availablePhysical =
         (static_cast<uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
   }
+  // Inside a container the kernel kills the process at the group's limit, long before the
+  // machine's memory is used up: budgets taken from the memory must see the limit.
+  const uint64_t limit = CgroupMemoryLimit();
+  if (limit > 0 && (status.totalPhysical == 0 || limit < status.totalPhysical)) {
+    status.totalPhysical = limit;
+    status.availablePhysical = std::min(status.availablePhysical, limit);
+  }
   return status;
 }
 
@@ -71,6 +81,62 @@ CounterSource SetPerformanceCounterSource(CounterSource source) {
   CounterSource previous = std::move(InstalledCounterSource());
   InstalledCounterSource() = std::move(source);
   return previous;
+}
+
+uint64_t CgroupMemoryLimit(const std::string& cgroupRoot, const std::string& selfCgroup) {
+  uint64_t lowest = 0;
+  // One limit file: a decimal byte count; "max" (v2) or anything else sets no limit.
+  auto consider = [&lowest](const std::string& file) {
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    if (!in) return;
+    char text[64] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, in);
+    std::fclose(in);
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text, text + length, value);
+    if (error != std::errc() || end == text) return;
+    if (value > 0 && (lowest == 0 || value < lowest)) lowest = value;
+  };
+  // The group and every group above it, up to the root of the hierarchy.
+  auto walk = [&consider](const std::string& mount, std::string group, const char* fileName) {
+    while (!group.empty() && group.back() == '/') group.pop_back();
+    for (;;) {
+      consider(mount + group + "/" + fileName);
+      if (group.empty()) break;
+      group.erase(group.find_last_of('/') == std::string::npos ? 0 : group.find_last_of('/'));
+    }
+  };
+  // Lines read "id:controllers:path"; v2 has id 0 and no controllers, v1 names "memory".
+  size_t at = 0;
+  while (at < selfCgroup.size()) {
+    size_t end = selfCgroup.find('\n', at);
+    if (end == std::string::npos) end = selfCgroup.size();
+    const std::string line = selfCgroup.substr(at, end - at);
+    at = end + 1;
+    const size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string group = line.substr(second + 1);
+    if (group.empty() || group[0] != '/') continue;
+    if (controllers.empty()) {
+      walk(cgroupRoot, group, "memory.max");
+      walk(cgroupRoot + "/unified", group, "memory.max");
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      walk(cgroupRoot + "/memory", group, "memory.limit_in_bytes");
+    }
+  }
+  return lowest;
+}
+
+uint64_t CgroupMemoryLimit() {
+  std::string self;
+  if (std::FILE* in = std::fopen("/proc/self/cgroup", "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) self.append(buffer, n);
+    std::fclose(in);
+  }
+  return CgroupMemoryLimit("/sys/fs/cgroup", self);
 }
 
 int64_t PerformanceCounter() {

@@ -24,8 +24,16 @@ struct MemoryStatus {
   uint64_t totalPhysical = 0;
   uint64_t availablePhysical = 0;
 };
-// Physical memory of the machine; zeros when the system does not say.
+// Physical memory the process may use: the machine's, or less when its control group (a container,
+// a systemd slice) sets a lower memory limit. Zeros when the system does not say.
 MemoryStatus QueryMemoryStatus();
+
+// The lowest memory limit set on the process's control group or any group above it, read from the
+// cgroup v2 "memory.max" files or the v1 "memory.limit_in_bytes" files under `cgroupRoot`; the
+// group path comes from `selfCgroup`, the text of /proc/self/cgroup. 0 when no limit is set.
+uint64_t CgroupMemoryLimit(const std::string& cgroupRoot, const std::string& selfCgroup);
+// The same for this process, from /sys/fs/cgroup and /proc/self/cgroup.
+uint64_t CgroupMemoryLimit();
 
 // A monotonic counter and its frequency (ticks per second).
 int64_t PerformanceCounter();

@@ -126,7 +126,7 @@ CtbImage* BMPLoader::Load(FILE* file) {
   int64_t fileSize = imageio::FileSize(file);
   if (fileSize < 0 || dataOffset > fileSize) return nullptr;
   // A file that claims more rows than it holds is refused before anything is allocated.
-  if (rowBytes * height > fileSize - dataOffset) return nullptr;
+  if (imageio::SaturatedProduct({rowBytes, height}) > fileSize - dataOffset) return nullptr;
   if (fseeko(file, dataOffset, SEEK_SET) != 0) return nullptr;
 
   PixelTypeId type = kPixelColor;

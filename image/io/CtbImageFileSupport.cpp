@@ -2,11 +2,34 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+
 namespace imageio {
+
+namespace {
+std::atomic<int64_t> pixelBudget{kDefaultPixelBudget};
+}  // namespace
+
+int64_t PixelBudget() { return pixelBudget.load(std::memory_order_relaxed); }
+
+void SetPixelBudget(int64_t pixels) { pixelBudget.store(pixels, std::memory_order_relaxed); }
+
+bool WithinPixelBudget(int64_t width, int64_t height) {
+  if (width < 0 || height < 0) return false;
+  return SaturatedProduct({width, height}) <= PixelBudget();
+}
+
+int64_t SaturatedProduct(std::initializer_list<int64_t> factors) {
+  int64_t product = 1;
+  for (int64_t factor : factors) {
+    if (factor < 0 || __builtin_mul_overflow(product, factor, &product)) return INT64_MAX;
+  }
+  return product;
+}
 
 CtbImage* MakeImage(PixelTypeId type, int64_t width, int64_t height) {
   if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
-  if (!ImageBufferFits(type, width, height)) return nullptr;
+  if (!WithinPixelBudget(width, height) || !ImageBufferFits(type, width, height)) return nullptr;
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   CtbImage* image = nullptr;
   switch (type) {

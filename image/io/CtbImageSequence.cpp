@@ -238,6 +238,9 @@ CtbImageSequence& CtbImageSequence::operator=(const CtbImageSequence&) { return 
 
 CtbImageSequence::~CtbImageSequence() {
   if (m_open) Close();
+  // Nobody can release these any more.
+  for (auto& [frame, ids] : m_holds)
+    for (int id : ids) ReleaseHold(id);
 }
 
 void CtbImageSequence::ClearRange() {
@@ -339,6 +342,36 @@ CtbImage* CtbImageSequence::GetImage(int frame) {
   return image;
 }
 
+CtbImage* CtbImageSequence::GetFrame(int frame) {
+  CtbImage* image = GetImage(frame);
+  if (!image) return nullptr;
+  const int id = m_frames[frame];
+  if (!m_cache->Lock(id)) return nullptr;
+  m_holds[frame].push_back(id);
+  return image;
+}
+
+bool CtbImageSequence::ReleaseFrame(int frame) {
+  auto held = m_holds.find(frame);
+  if (held == m_holds.end()) return false;
+  const int id = held->second.back();
+  held->second.pop_back();
+  if (held->second.empty()) m_holds.erase(held);
+  ReleaseHold(id);
+  return true;
+}
+
+// Unlocks one hold of the image under `id`; an image the sequence no longer serves (flushed while
+// held, or left from an earlier opening) goes from the cache with its last hold.
+void CtbImageSequence::ReleaseHold(int id) {
+  CtbCachedObject* object = m_cache->GetObject(id);
+  if (!object) return;
+  m_cache->Unlock(object);
+  bool served = false;
+  for (const auto& [frame, servedId] : m_frames) served = served || servedId == id;
+  if (!served && !m_cache->IsLocked(id)) m_cache->Remove(id);
+}
+
 CtbImage* CtbImageSequence::GetImageRegion(int frame, int x, int y, int width, int height) {
   if (!m_open) return nullptr;
   if (m_fromAvi || CachedFrame(frame)) {
@@ -397,6 +430,8 @@ bool CtbImageSequence::RemoveImage(int frame) {
 
 int CtbImageSequence::OpenNumbered(const CtbString& pattern, int first, int last, int step,
                                    int fieldMode) {
+  // The frames of what was open before are no frames of the new sequence.
+  if (m_open) Close();
   if (pattern.IsEmpty()) {
     m_fromAvi = false;
     ClearRange();
@@ -444,6 +479,7 @@ int CtbImageSequence::OpenNumbered(const CtbString& pattern, int first, int last
 }
 
 int CtbImageSequence::Open(const CtbString& aviPath, int fieldMode) {
+  if (m_open) Close();
   m_fieldMode = fieldMode;
   if (!m_avi) m_avi = std::make_unique<plat::AviReader>();
   m_fromAvi = true;
@@ -454,10 +490,16 @@ int CtbImageSequence::Open(const CtbString& aviPath, int fieldMode) {
     return -1;
   }
   const plat::AviStreamInfo& info = m_avi->Info();
+  // Frames become images as loaded files do: within the same pixel budget.
+  if (!imageio::WithinPixelBudget(info.width, info.height)) {
+    ReleaseAvi();
+    ClearRange();
+    return -1;
+  }
   m_width = info.width;
   m_height = info.height;
   m_first = info.start;
-  m_last = info.start + info.length - 1;
+  m_last = static_cast<int>(int64_t{info.start} + info.length - 1);
   m_step = 1;
   m_pattern = aviPath;
   m_nameFormat = aviPath;

@@ -41,6 +41,11 @@ public:
   virtual bool IsImageCached(int frame);
   // Frame n, held by the cache manager (callers never delete it), or null.
   virtual CtbImage* GetImage(int frame);
+  // Frame n as GetImage gives it, and held: the cache never evicts a held frame, so the image stays
+  // valid until ReleaseFrame(n). Holds count: each GetFrame needs its ReleaseFrame.
+  CtbImage* GetFrame(int frame);
+  // Gives up one hold of frame n so that the cache may evict it again; false when none is held.
+  bool ReleaseFrame(int frame);
   // The w x h rectangle at (x, y) of frame n, held by the cache manager, or null.
   virtual CtbImage* GetImageRegion(int frame, int x, int y, int width, int height);
   virtual int GetWidth() { return m_width; }
@@ -84,9 +89,13 @@ private:
   CtbImage* CachedFrame(int frame);
   void ClearRange();
   void ReleaseAvi();
+  void ReleaseHold(int id);
 
   // Frame number -> id under which the cache manager holds its image.
   std::map<int, int> m_frames;
+  // Frame number -> the cache ids locked for the callers of GetFrame, one entry per hold. A held
+  // image may have left m_frames (a flush, a new field mode); it is removed once its last hold goes.
+  std::map<int, std::vector<int>> m_holds;
   // Numbered: the pattern as a format ("img%04d.tif"); a single file or AVI file: its name.
   CtbString m_nameFormat;
   bool m_singleFile = false;

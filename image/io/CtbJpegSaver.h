@@ -6,7 +6,7 @@
 
 class CtbJPGSaver : public CtbImageSaver {
 public:
-  explicit CtbJPGSaver(int quality = 75, bool progressive = false, bool optimizeCoding = false,
+  explicit CtbJPGSaver(int quality = 85, bool progressive = false, bool optimizeCoding = false,
                        int smoothing = 0)
       : quality(quality), progressive(progressive), optimizeCoding(optimizeCoding),
         smoothing(smoothing) {}
@@ -14,7 +14,7 @@ public:
   CtbJPGSaver* Clone() const override { return new CtbJPGSaver(*this); }
   bool Save(const CtbImage* image, const std::string& path) override;
 
-  int quality;          // 0 to 100, as libjpeg takes it
+  int quality;          // 0 to 100, as libjpeg takes it; 85 unless the caller sets one
   bool progressive;     // a progressive file instead of a baseline one
   bool optimizeCoding;  // optimal Huffman tables (a second pass)
   int smoothing;        // libjpeg's input smoothing, 1 to 100; 0 keeps the library's default

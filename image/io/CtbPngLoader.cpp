@@ -9,6 +9,11 @@
 namespace {
 
 constexpr int64_t kMaxDeflateExpansion = 1032;
+// Limits handed to libpng: the longest side it accepts (its own default), how many ancillary
+// chunks it keeps and the largest chunk it allocates.
+constexpr png_uint_32 kMaxSide = 1000000;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 
 void ThrowOnPngError(png_structp, png_const_charp) { throw png_exception(); }
 void IgnorePngWarning(png_structp, png_const_charp) {}
@@ -43,6 +48,15 @@ CtbImage* PNGLoader::Load(FILE* file) {
     info = png_create_info_struct(png);
     if (!info) throw png_exception();
     png_init_io(png, file);
+    // The loader uses no text, and the library would allocate what a text chunk's length claims
+    // before anything could be checked: text chunks are skipped unread. Every other chunk the
+    // library keeps is bounded too.
+    static const png_byte kTextChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0,
+                                           'i', 'T', 'X', 't', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;

@@ -97,7 +97,8 @@ CtbImage* PNMLoader::Load(FILE* file) {
   // A header that claims more samples than the file holds is refused before allocating.
   const int64_t pixelBytes = (header.colour ? 3 : 1) * SampleBytes(header.maxValue);
   int64_t left = imageio::BytesLeft(file);
-  if (left < 0 || header.width * header.height * pixelBytes > left) return nullptr;
+  if (left < 0 || imageio::SaturatedProduct({header.width, header.height, pixelBytes}) > left)
+    return nullptr;
   std::unique_ptr<CtbImage> image(imageio::MakeImage(type, header.width, header.height));
   if (!image || image->IsEmpty()) return image.release();
   unsigned char** rows = image->GetRows();
@@ -116,6 +117,11 @@ CtbImage* PNMLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   PixelTypeId type = header.colour ? (wide ? kPixelColor16 : kPixelColor)
                                    : (wide ? kPixelGray16 : kPixelGray8);
   const int64_t pixelBytes = (header.colour ? 3 : 1) * SampleBytes(header.maxValue);
+  // The rows are found by their offsets: the file must hold every row the header claims, which also
+  // keeps each offset within 64 bits.
+  int64_t left = imageio::BytesLeft(file);
+  if (left < 0 || imageio::SaturatedProduct({header.width, header.height, pixelBytes}) > left)
+    return nullptr;
   std::unique_ptr<CtbImage> region(imageio::MakeImage(type, w, h));
   if (!region || region->IsEmpty()) return region.release();
   unsigned char** rows = region->GetRows();

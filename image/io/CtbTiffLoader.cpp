@@ -95,9 +95,10 @@ bool StripsCanHoldPixels(TIFF* tiff, const Layout& l, int64_t fileSize) {
   int64_t stored = 0;
   for (uint32_t s = 0; s < pieces; ++s) {
     if (offsets[s] > uint64_t(fileSize) || counts[s] > uint64_t(fileSize) - offsets[s]) return false;
-    stored += int64_t(counts[s]);
+    // Each count lies within the file, but their sum may not fit: it only has to reach `needed`.
+    stored = counts[s] > uint64_t(INT64_MAX - stored) ? INT64_MAX : stored + int64_t(counts[s]);
   }
-  const int64_t needed = int64_t(l.width) * l.height * l.samples * (l.bits / 8);
+  const int64_t needed = imageio::SaturatedProduct({l.width, l.height, l.samples, l.bits / 8});
   return needed / MaxExpansion(l.compression) <= stored;
 }
 
@@ -147,6 +148,7 @@ public:
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &m_tileHeight);
     const uint64_t tileBytes = uint64_t(m_tileWidth) * m_tileHeight * m_pixelBytes;
     if (m_tileWidth == 0 || m_tileHeight == 0 || tileBytes > uint64_t(kMaxImageBufferBytes) ||
+        uint64_t(m_tileWidth) * m_tileHeight > uint64_t(imageio::PixelBudget()) ||
         uint64_t(TIFFTileSize64(tiff)) < tileBytes ||
         uint64_t(m_tileHeight) * m_lineBytes > uint64_t(kMaxImageBufferBytes))
       return;

@@ -121,6 +121,25 @@ TEST_F(MessageServer, WindowsLineEndsReadLikeUnixOnes) {
   EXPECT_EQ(Text(2), u"b");
 }
 
+// A UTF-8 byte-order mark before the first line is not part of it; anywhere else it is text.
+TEST_F(MessageServer, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  ASSERT_TRUE(Load(mark + "12 first\n13 second\n"));
+  EXPECT_EQ(Text(12), u"first");
+  EXPECT_EQ(Text(13), u"second");
+
+  ASSERT_TRUE(Load("12 first\n" + mark + "13 second\n"));
+  EXPECT_FALSE(Has(13));
+
+  // A whole translation saved with the mark, its first line a message, stays in use.
+  testsupport::RecordingPrompter prompter;
+  auto fileText = [](const CtbBuiltInMessage& m) { return "file " + std::to_string(m.id); };
+  std::string file = BuiltInFile(fileText);
+  ASSERT_TRUE(Load(mark + file.substr(file.find('\n') + 1)));
+  EXPECT_TRUE(ValidateMessageTable());
+  EXPECT_TRUE(prompter.Prompts().empty());
+}
+
 TEST_F(MessageServer, LinesLongerThanTheLineLimitAreSkippedWhole) {
   std::string longest = "30 " + std::string(1019, 'a');            // 1022 bytes
   std::string tooLong = "31 " + std::string(1020, 'b') + " 32 c";  // 1028 bytes

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -309,6 +310,36 @@ TEST(FloatImageBlocks, InconsistentSizesAreRefusedBeforeAnythingChanges) {
     for (int b = 0; b < 4; ++b)
       bytes[c.offset + b] = static_cast<unsigned char>(uint32_t(c.value) >> (8 * b));
     CtbMemoryByteStream stream(bytes);
+    CtbImageFloat image = PatternImage(2, 3);
+    EXPECT_FALSE(c.packed ? image.ReadPacked(stream) : image.ReadCompressed(stream)) << c.name;
+    EXPECT_TRUE(SamePixels(image, PatternImage(2, 3))) << c.name;
+  }
+}
+
+// A block whose stream is too short to inflate into the size it claims (deflate expands at most
+// 1032 times) is refused before any pixel is allocated: the image keeps its size and pixels.
+TEST(FloatImageBlocks, SizesTheStreamCannotHoldAreRefusedBeforeAllocating) {
+  auto block = [](std::initializer_list<int32_t> fields, size_t streamBytes) {
+    std::vector<unsigned char> bytes;
+    for (int32_t field : fields)
+      for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(uint32_t(field) >> (8 * b)));
+    bytes.resize(bytes.size() + streamBytes, 0x78);
+    return bytes;
+  };
+  // Rows of 23168 floats are 92672 bytes, a multiple of 16.
+  const int32_t hugeRaw = 92672 * 23168;
+  struct Case {
+    const char* name;
+    bool packed;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"lossless, 2 GB from no stream", false, block({23168, 23168, hugeRaw, 0}, 0)},
+      {"lossless, 4 MB from 10 bytes", false, block({1000, 1000, 4000000, 10}, 10)},
+      {"packed, two 128 MB planes from no stream", true, block({11585, 11585, 11585 * 11585, 0, 0}, 0)},
+      {"packed, second plane too short", true, block({300, 300, 90000, 100, 8}, 108)},
+  };
+  for (const Case& c : cases) {
+    CtbMemoryByteStream stream(c.bytes);
     CtbImageFloat image = PatternImage(2, 3);
     EXPECT_FALSE(c.packed ? image.ReadPacked(stream) : image.ReadCompressed(stream)) << c.name;
     EXPECT_TRUE(SamePixels(image, PatternImage(2, 3))) << c.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,54 @@ TEST(AviReader, StreamStartShiftsFramePositions) {
   ASSERT_TRUE(plain.GetFrame(2, a));
   ASSERT_TRUE(moved.GetFrame(7, b));
   EXPECT_EQ(a, b);
+}
+
+// Positions are 32-bit: a film starting at the largest one holds only the frames that have a
+// position, so start + length - 1 never overflows.
+TEST(AviReader, FramesBeyondTheLastPositionAreNotCounted) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  std::string path = MakeFilm(folder, "film.avi", "-c:v rawvideo -pix_fmt bgr24");
+  ASSERT_FALSE(path.empty());
+  std::string bytes = ReadFileBytes(path);
+  size_t strh = bytes.find("strh");
+  ASSERT_NE(strh, std::string::npos);
+  bytes.replace(strh + 8 + 28, 4, "\xFF\xFF\xFF\x7F");  // dwStart 0x7FFFFFFF
+  plat::AviReader reader;
+  ASSERT_TRUE(reader.Open(folder.Write("late.avi", bytes)));
+  EXPECT_EQ(reader.Info().start, INT32_MAX);
+  EXPECT_EQ(reader.Info().length, 1);
+  std::vector<uint8_t> frame;
+  EXPECT_TRUE(reader.GetFrame(INT32_MAX, frame));
+}
+
+// A Motion-JPEG film whose frames claim far more pixels than their few bytes can hold decodes none
+// of them (nothing is allocated for them).
+TEST(AviReader, MotionJpegFramesClaimingMoreThanTheyHoldAreRefused) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  std::string path = MakeFilm(folder, "film.avi", "-c:v mjpeg");
+  ASSERT_FALSE(path.empty());
+  std::string bytes = ReadFileBytes(path);
+  const std::string side("\x80\x3E\x00\x00", 4);  // 16000, little-endian
+  size_t strf = bytes.find("strf");
+  ASSERT_NE(strf, std::string::npos);
+  bytes.replace(strf + 8 + 4, 4, side);
+  bytes.replace(strf + 8 + 8, 4, side);
+  int frames = 0;
+  for (size_t sof = bytes.find("\xFF\xC0"); sof != std::string::npos; sof = bytes.find("\xFF\xC0", sof + 2)) {
+    bytes.replace(sof + 5, 4, "\x3E\x80\x3E\x80");
+    ++frames;
+  }
+  ASSERT_EQ(frames, kFrames);
+  plat::AviReader reader;
+  ASSERT_TRUE(reader.Open(folder.Write("claims.avi", bytes)));
+  EXPECT_EQ(reader.Info().width, 16000);
+  std::vector<uint8_t> frame;
+  for (int f = 0; f < kFrames; ++f) {
+    EXPECT_FALSE(reader.GetFrame(f, frame)) << f;
+    EXPECT_TRUE(frame.empty());
+  }
 }
 
 TEST(AviReader, RefusesWhatIsNotAnAviFilm) {

@@ -38,7 +38,30 @@ std::string ReadFileBytes(const std::string& path) {
   return buffer.str();
 }
 
+namespace {
+
+// Programs the tests run (our tools, built with the sanitizers) end with a status of their own when
+// a sanitizer reports: 98 for AddressSanitizer, 99 for the undefined-behaviour checks. Their default
+// is 1, which the tools use for their own failures ("cannot load"), so a report would pass for an
+// expected failure. Later options in the variables win, so these come last.
+void GiveSanitizerReportsTheirOwnStatus() {
+  static const bool done = [] {
+    auto append = [](const char* name, const std::string& options) {
+      const char* old = std::getenv(name);
+      const std::string value = old && *old ? std::string(old) + ":" + options : options;
+      setenv(name, value.c_str(), 1);
+    };
+    append("ASAN_OPTIONS", "exitcode=98");
+    append("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=99");
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 std::string RunCommand(const std::string& command, int* status) {
+  GiveSanitizerReportsTheirOwnStatus();
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {

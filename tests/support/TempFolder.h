@@ -26,7 +26,9 @@ class TempFolder {
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
-// Runs a shell command and returns its standard output; the exit status goes to *status.
+// Runs a shell command and returns its standard output; the exit status goes to *status. A
+// sanitizer report in a program it runs ends that program with status 98 (AddressSanitizer) or 99
+// (undefined behaviour), never with the 1 our tools give for their own failures.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
 // True when a program of that name is on the PATH.

@@ -4,7 +4,7 @@
 //   imagefile_tool <input> <output> <format> [option=value ...] [region=x,y,w,h]
 //
 // format: jpeg (quality, progressive, optimize, smoothing), bmp, pnm, tiff (compression: 0 none,
-// 1 LZW, 2 PackBits), png (level, interlaced), tga (rle: 1 run-length rows), sgi. "info" as the
+// 1 LZW, 2 PackBits), png (level, interlaced), tga (rle: 1 run-length rows), sgi, pic, iff. "info" as the
 // format prints the width, height and pixel type of the image instead of saving it.
 // Exit status: 0 done, 1 the input could not be loaded, 2 the save failed, 3 bad arguments.
 #include <charconv>
@@ -15,8 +15,10 @@
 
 #include "image/CtbImage.h"
 #include "image/io/CtbBmpSaver.h"
+#include "image/io/CtbIffSaver.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbPicSaver.h"
 #include "image/io/CtbPngSaver.h"
 #include "image/io/CtbPnmSaver.h"
 #include "image/io/CtbSgiSaver.h"
@@ -33,7 +35,7 @@ bool ParseInt(const std::string& text, int& value) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: imagefile_tool <input> <output> jpeg|bmp|pnm|tiff|png|tga|sgi|info "
+               "usage: imagefile_tool <input> <output> jpeg|bmp|pnm|tiff|png|tga|sgi|pic|iff|info "
                "[option=value ...] [region=x,y,w,h]\n");
   return 3;
 }
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string input = argv[1], output = argv[2], format = argv[3];
 
-  int quality = 75, progressive = 0, optimize = 0, smoothing = 0, compression = 0, level = 6,
+  int quality = 85, progressive = 0, optimize = 0, smoothing = 0, compression = 0, level = 6,
       interlaced = 0, rle = 0;
   int region[4] = {0, 0, 0, 0};
   bool useRegion = false;
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
   else if (format == "png") saver = std::make_unique<CtbPNGSaver>(level, interlaced != 0);
   else if (format == "tga") saver = std::make_unique<CtbTGASaver>(rle != 0);
   else if (format == "sgi") saver = std::make_unique<CtbSGISaver>();
+  else if (format == "pic") saver = std::make_unique<CtbPICTSaver>();
+  else if (format == "iff") saver = std::make_unique<CtbTDISaver>();
   else return Usage();
   if (!saver->Save(image.get(), output)) {
     std::fprintf(stderr, "imagefile_tool: cannot save %s\n", output.c_str());

@@ -2,10 +2,13 @@
 // what the file holds, short reads refused, and damaged files failing cleanly.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include "image/CtbImage.h"
@@ -21,6 +24,7 @@ using imagefiletest::Load;
 using imagefiletest::Magick;
 using imagefiletest::MagickPixels;
 using imagefiletest::OurPixels;
+using imagefiletest::RunTool;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
@@ -126,6 +130,152 @@ TEST(Loaders, RefuseSizesTheFileCannotHold) {
   ASSERT_TRUE(Magick("rose: -compress None '" + folder.File("big.tif") + "'"));
   RunCommand("tiffset -s 257 40000 '" + folder.File("big.tif") + "'");
   EXPECT_FALSE(Load(folder.File("big.tif")));
+}
+
+// A little-endian TIFF, its tags written as given: (tag, type, count, value) with the value in
+// place (type 4 LONG: one value; type 3 SHORT: one, or two as low | high << 16). A LONG value
+// 0xFFFFFFFF stands for the offset of the data that follows the directory.
+std::string Tiff(const std::vector<std::array<uint32_t, 4>>& tags, const std::string& strip) {
+  const uint32_t ifd = 8;
+  const uint32_t data = ifd + 2 + 12 * uint32_t(tags.size()) + 4;
+  std::string out = "II" + Le16(42) + Le32(ifd) + Le16(uint16_t(tags.size()));
+  for (const auto& [tag, type, count, value] : tags) {
+    out += Le16(uint16_t(tag)) + Le16(uint16_t(type)) + Le32(count);
+    out += type == 3 ? Le16(uint16_t(value)) + Le16(uint16_t(value >> 16))
+                     : Le32(value == 0xFFFFFFFF ? data : value);
+  }
+  return out + Le32(0) + strip;
+}
+
+// The frame header of a JPEG made to claim another size, and the file cut `keep` bytes into its
+// first scan's data.
+std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height, size_t keep) {
+  size_t sof = jpeg.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = jpeg.find("\xFF\xC2");
+  const size_t sos = jpeg.find("\xFF\xDA");
+  if (sof == std::string::npos || sos == std::string::npos) return std::string();
+  jpeg.replace(sof + 5, 4, std::string{char(height >> 8), char(height), char(width >> 8), char(width)});
+  const size_t scan = sos + 2 + (uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
+  return jpeg.substr(0, scan + keep);
+}
+
+// Files that claim far more than they hold, or sizes whose products overflow 64 bits: each is
+// refused (or loads) without a sanitizer report and without one allocation near the size it
+// claims. The tool runs each with allocations above 256 MB made fatal, so a loader that trusts
+// the claim ends with the sanitizer's status instead of 1 ("cannot load").
+TEST(Loaders, HostileSizesAreRefusedWithinThePixelBudget) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  ASSERT_TRUE(Magick("rose: -quality 95 '" + folder.File("r.jpg") + "'"));
+  ASSERT_TRUE(Magick("rose: -quality 95 -interlace JPEG '" + folder.File("p.jpg") + "'"));
+  // A 1 x 1 PNG whose text chunk, after a sound header, declares 2^31 - 1 bytes.
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  const std::string ihdr = "IHDR" + std::string("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 13);
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + ihdr +
+                          be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), 17))) +
+                          be32(0x7FFFFFFF) + "tEXtComment";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"jpeg_26000x27000.jpg", JpegClaiming(ReadFileBytes(folder.File("r.jpg")), 26000, 27000, 4)},
+      {"jpeg_progressive_16000x16000.jpg",
+       JpegClaiming(ReadFileBytes(folder.File("p.jpg")), 16000, 16000, 4)},
+      {"png_text_2GB.png", png},
+      {"pnm_2147483647x2147483647x6.ppm", "P6 2147483647 2147483647 65535\n" + std::string(64, '\0')},
+      {"bmp_32bit_7FFFFFFF.bmp", Bitmap(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, "", 0, 0, std::string(64, '\0'))},
+      // Two LZW strips of 8 bytes each (strips of this size are still a 64-bit count for libtiff).
+      {"tiff_4000000000x300000000_rgba16.tif",
+       Tiff({{256, 4, 1, 4000000000u}, {257, 4, 1, 300000000u}, {258, 3, 1, 16}, {259, 3, 1, 5},
+             {262, 3, 1, 2}, {273, 3, 2, 134 | 142 << 16}, {277, 3, 1, 4}, {278, 4, 1, 150000000u},
+             {279, 3, 2, 8 | 8 << 16}, {338, 3, 1, 2}},
+            std::string(16, '\0'))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const std::string path = folder.Write(c.name, c.bytes);
+    EXPECT_FALSE(Load(path)) << c.name;
+    CtbImageLoaderRegistry registry;
+    delete registry.LoadRegion(path.c_str(), 0, 2147483000, 1, 1);
+    delete registry.LoadRegion(path.c_str(), 0, 0, 1, 1);
+    const int status = RunTool("'" + path + "' - info", "allocator_may_return_null=0:max_allocation_size_mb=256");
+    EXPECT_EQ(status, 1) << c.name;
+  }
+}
+
+// libjpeg's own decoding of a whole file, every row read: grey, or blue-green-red.
+std::vector<std::string> LibraryDecode(const std::string& path) {
+  std::vector<std::string> rows;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return rows;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  errors.emit_message = [](j_common_ptr, int) {};
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  std::string row(size_t(info.output_width) * size_t(info.output_components), '\0');
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW out = reinterpret_cast<JSAMPROW>(row.data());
+    jpeg_read_scanlines(&info, &out, 1);
+    rows.push_back(row);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return rows;
+}
+
+// A photo cut short loads as the library completes it, whole and in regions, though the rows below
+// the end of the data are no longer decoded one by one.
+TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThem) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  const char* kinds[] = {"-sampling-factor 2x2", "-sampling-factor 1x1", "-sampling-factor 2x1",
+                         "-colorspace Gray", "-interlace JPEG"};
+  int n = 0;
+  for (const char* kind : kinds) {
+    const std::string whole = folder.File("whole" + std::to_string(n++) + ".jpg");
+    ASSERT_TRUE(Magick("rose: -resize 333x250! -quality 90 " + std::string(kind) + " '" + whole + "'"));
+    const std::string bytes = ReadFileBytes(whole);
+    const size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    for (size_t cut : {scan + 40, bytes.size() / 4, bytes.size() * 3 / 5, bytes.size() - 2}) {
+      const std::string path = folder.Write("cut.jpg", bytes.substr(0, cut));
+      const std::vector<std::string> expected = LibraryDecode(path);
+      std::unique_ptr<CtbImage> image = Load(path);
+      ASSERT_TRUE(image) << kind << " cut at " << cut;
+      ASSERT_EQ(size_t(image->GetHeight()), expected.size());
+      const size_t rowBytes = expected[0].size();
+      for (int y = 0; y < image->GetHeight(); ++y)
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(image->GetRows()[y]), rowBytes), expected[y])
+            << kind << " cut at " << cut << ", row " << y;
+      CtbImageLoaderRegistry registry;
+      std::unique_ptr<CtbImage> region(registry.LoadRegion(path.c_str(), 7, 150, 300, 100));
+      ASSERT_TRUE(region);
+      const size_t pixelBytes = rowBytes / 333;
+      for (int y = 0; y < 100; ++y)
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(region->GetRows()[y]), 300 * pixelBytes),
+                  expected[size_t(150 + y)].substr(7 * pixelBytes, 300 * pixelBytes))
+            << kind << " cut at " << cut << ", region row " << y;
+    }
+  }
+}
+
+// The sanitizers end a program with their own status, so a report fails the tests above.
+TEST(Loaders, SanitizerReportsEndAProgramWithTheirOwnStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+  int status = 0;
+  RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " overflow 2>&1", &status);
+  EXPECT_EQ(status, 99);
+  RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " heap 2>&1", &status);
+  EXPECT_EQ(status, 98);
+#else
+  GTEST_SKIP() << "built without sanitizers";
+#endif
 }
 
 TEST(PnmLoader, HeaderParsing) {

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/CtbImage.h"
 #include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbTiffLoader.h"
 #include "tests/image/io/ImageFileTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -126,5 +128,38 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// Moving the first channel last turns every four-channel pixel (c0, c1, c2, c3) into (c1, c2, c3,
+// c0), at 8 and 16 bits; images of other pixel types, and no image, are left alone.
+TEST(TiffLoader, MoveFirstChannelLastRotatesFourChannelPixelsOnly) {
+  CtbImageT<CtbRGBA> rgba(3, 2);
+  CtbImageT<CtbRGBA16> rgba16(3, 2);
+  CtbImageT<CtbColor> colour(3, 2);
+  for (int y = 0; y < 2; ++y) {
+    unsigned char* bytes = rgba.GetRows()[y];
+    uint16_t* words = reinterpret_cast<uint16_t*>(rgba16.GetRows()[y]);
+    unsigned char* colourBytes = colour.GetRows()[y];
+    for (int i = 0; i < 12; ++i) {
+      bytes[i] = static_cast<unsigned char>(10 * y + i + 1);
+      words[i] = static_cast<uint16_t>(1000 * (10 * y + i + 1));
+    }
+    for (int i = 0; i < 9; ++i) colourBytes[i] = static_cast<unsigned char>(i + 1);
+  }
+  TIFFLoader::MoveFirstChannelLast(&rgba);
+  TIFFLoader::MoveFirstChannelLast(&rgba16);
+  TIFFLoader::MoveFirstChannelLast(&colour);
+  TIFFLoader::MoveFirstChannelLast(nullptr);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const int first = 10 * y + 4 * x + 1;  // the pixel's channels were first .. first + 3
+      const unsigned char* p = rgba.GetRows()[y] + 4 * x;
+      EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{first + 1, first + 2, first + 3, first}));
+      const uint16_t* w = reinterpret_cast<const uint16_t*>(rgba16.GetRows()[y]) + 4 * x;
+      EXPECT_EQ(std::vector<int>(w, w + 4),
+                (std::vector<int>{1000 * (first + 1), 1000 * (first + 2), 1000 * (first + 3), 1000 * first}));
+    }
+  const unsigned char* c = colour.GetRows()[1];
+  EXPECT_EQ(std::vector<int>(c, c + 9), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
 
 }  // namespace

@@ -205,6 +205,21 @@ TEST(TiffSaver, AlphaIsAnUnassociatedExtraSample) {
   EXPECT_EQ(info.find("Extra Samples"), std::string::npos) << info;
 }
 
+// A JPEG saver whose caller sets no quality writes at quality 85: the file equals one written at 85
+// and ImageMagick's estimate of its quantisation tables says 85.
+TEST(JpegSaver, DefaultQualityIs85) {
+  TempFolder folder;
+  auto image = SmallColour(64, 48);
+  ASSERT_TRUE(CtbJPGSaver().Save(image.get(), folder.File("default.jpg")));
+  ASSERT_TRUE(CtbJPGSaver(85).Save(image.get(), folder.File("85.jpg")));
+  ASSERT_TRUE(CtbJPGSaver(75).Save(image.get(), folder.File("75.jpg")));
+  const std::string written = ReadFileBytes(folder.File("default.jpg"));
+  EXPECT_EQ(written, ReadFileBytes(folder.File("85.jpg")));
+  EXPECT_NE(written, ReadFileBytes(folder.File("75.jpg")));
+  if (!HaveMagick()) return;
+  EXPECT_EQ(RunCommand(imagefiletest::Convert() + " '" + folder.File("default.jpg") + "' -format %Q info:"), "85");
+}
+
 // Every saver: a float image is refused before any file is made, and a missing folder gives false.
 TEST(Savers, RefuseFloatImagesAndMissingFolders) {
   TempFolder folder;

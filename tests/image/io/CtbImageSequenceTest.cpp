@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -145,6 +146,65 @@ TEST_F(NumberedSequence, OpensAndServesFramesThroughTheCache) {
   EXPECT_EQ(sequence.GetPixelTypes(), 63);
 }
 
+// Opening while open starts from nothing: the new files' size and pictures, none of the old frames.
+TEST_F(NumberedSequence, OpeningAgainForgetsTheFramesOfThePreviousOpening) {
+  std::string pixels(6 * 3, '\x77');
+  folder.Write("g01.pgm", "P5 6 3 255\n" + pixels);
+  CtbImageSequence sequence(folder.File("f##.pgm").c_str(), 1, 5, 1, 0, 63);
+  ASSERT_TRUE(sequence.GetImage(1));
+  ASSERT_EQ(sequence.OpenNumbered(folder.File("g##.pgm").c_str(), 1, 1, 1, 0), 0);
+  EXPECT_EQ(sequence.GetWidth(), 6);
+  EXPECT_EQ(sequence.GetHeight(), 3);
+  CtbImage* image = sequence.GetImage(1);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetWidth(), 6);
+  EXPECT_EQ(image->GetRows()[0][0], 0x77);
+  EXPECT_FALSE(sequence.GetImage(2));
+
+  // And from numbered files to a film and back: a failed film leaves nothing open.
+  EXPECT_EQ(sequence.Open(folder.Write("x.avi", "RIFF....AVI nothing here"), 0), -1);
+  EXPECT_FALSE(sequence.IsOpen());
+  EXPECT_FALSE(sequence.GetImage(1));
+}
+
+// A held frame stays in the cache however small its budget, until it is released; holds count.
+TEST_F(NumberedSequence, HeldFramesAreNeverEvicted) {
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  const int percent = cache.GetMemoryPercent();
+  cache.SetMemoryPercent(0);  // every addition evicts every other unlocked object
+  {
+    CtbImageSequence sequence(folder.File("f##.pgm").c_str(), 1, 5, 1, 0, 63);
+    CtbImage* one = sequence.GetFrame(1);
+    CtbImage* two = sequence.GetFrame(2);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(sequence.GetFrame(2), two);  // a second hold of the same image
+    for (int n = 3; n <= 5; ++n) ASSERT_TRUE(sequence.GetImage(n));
+    EXPECT_FALSE(sequence.IsImageCached(3));
+    // Read through the held pointers: freed images would show under AddressSanitizer.
+    EXPECT_EQ(one->GetRows()[1][2], 10 * 1 + 20 + 2);
+    EXPECT_EQ(two->GetRows()[7][3], 10 * 2 + 140 + 3);
+    EXPECT_TRUE(sequence.IsImageCached(1));
+    EXPECT_TRUE(sequence.IsImageCached(2));
+
+    EXPECT_TRUE(sequence.ReleaseFrame(1));
+    EXPECT_FALSE(sequence.ReleaseFrame(1));
+    EXPECT_TRUE(sequence.ReleaseFrame(2));
+    ASSERT_TRUE(sequence.GetImage(3));
+    EXPECT_FALSE(sequence.IsImageCached(1));
+    EXPECT_TRUE(sequence.IsImageCached(2));  // still held once
+    EXPECT_EQ(two->GetRows()[0][0], 20);
+
+    // A flush (a new field mode) leaves a held frame to its holder; its release then lets it go.
+    const size_t before = cache.GetCount();
+    sequence.SetFieldMode(1);
+    EXPECT_EQ(two->GetRows()[0][1], 21);
+    EXPECT_TRUE(sequence.ReleaseFrame(2));
+    EXPECT_LT(cache.GetCount(), before);
+    EXPECT_FALSE(sequence.ReleaseFrame(2));
+  }
+  cache.SetMemoryPercent(percent);
+}
+
 TEST_F(NumberedSequence, PixelTypesAreConverted) {
   CtbImageSequence sequence(folder.File("f##.pgm").c_str(), 1, 5, 1, 0, 2);
   CtbImage* image = sequence.GetImage(2);
@@ -242,6 +302,25 @@ INSTANTIATE_TEST_SUITE_P(Codecs, AviSequence,
                                            FilmCase{"-c:v rawvideo -pix_fmt pal8", 0},
                                            FilmCase{"-c:v rawvideo -pix_fmt bgra", 0},
                                            FilmCase{"-c:v mjpeg -q:v 2", 12}));
+
+// A film starting at the largest frame number ends there too: its range is computed without
+// overflow.
+TEST(AviSequenceOpen, AFilmStartingAtTheLastFrameNumberEndsThere) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  const std::string film = folder.File("film.avi");
+  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=16x8:rate=5 -frames:v 3 -c:v rawvideo "
+             "-pix_fmt bgr24 '" + film + "' 2>&1");
+  std::string bytes = ReadFileBytes(film);
+  const size_t strh = bytes.find("strh");
+  ASSERT_NE(strh, std::string::npos);
+  bytes.replace(strh + 8 + 28, 4, "\xFF\xFF\xFF\x7F");
+  CtbImageSequence sequence;
+  ASSERT_EQ(sequence.Open(folder.Write("late.avi", bytes), 0), 0);
+  EXPECT_EQ(sequence.GetFirstFrame(), INT32_MAX);
+  EXPECT_EQ(sequence.GetLastFrame(), INT32_MAX);
+  EXPECT_TRUE(sequence.GetImage(INT32_MAX));
+}
 
 TEST(AviSequenceOpen, FilesThatAreNoFilmsFailToOpen) {
   TempFolder folder;

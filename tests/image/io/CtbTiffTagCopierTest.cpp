@@ -337,8 +337,25 @@ TEST(TiffTagCopier, PreviewSizeKeepsTheShape) {
     EXPECT_EQ(pixels, c.pixels) << c.width << " x " << c.height;
     EXPECT_EQ(lines, c.lines) << c.width << " x " << c.height;
   }
-  // 800 x 600 samples of three 16-bit channels: entry 2002 counts 2880220 bytes.
-  EXPECT_EQ(220 + 800 * 600 * 6, 2880220);
+}
+
+// A result larger than the preview gets an 800 x 600 preview of three 16-bit channels: libtiff's
+// dump of the written private directory counts 2880000 bytes of samples and 220 of record heads
+// in entry 2002.
+TEST(TiffTagCopier, PreviewOfALargeResultIsEightHundredBySixHundred) {
+  if (!HaveProgram("tiffdump")) GTEST_SKIP() << "libtiff tools missing";
+  TempFolder folder;
+  CtbImageT<CtbColor16> image(1000, 750, true);
+  const std::string result = folder.File("result.tif");
+  ASSERT_TRUE(CtbTIFFSaver().Save(&image, result));
+  const std::string photo = folder.Write("photo.tif", Photo(false));
+  CtbTiffTagCopier copier;
+  ASSERT_TRUE(copier.ReadFile(result.c_str()) && copier.MergeFile(photo.c_str()));
+  ASSERT_TRUE(copier.WriteFile(result.c_str(), result.c_str()));
+  const std::string pointer = DumpedValue(Dump(result), 34954);
+  ASSERT_FALSE(pointer.empty());
+  const std::string privateDump = Dump(result, std::stoll(pointer, nullptr, 0));
+  EXPECT_NE(privateDump.find("2002 (0x7d2) BYTE (1) 2880220<"), std::string::npos) << privateDump;
 }
 
 TEST(TiffTagCopier, MakerNoteKeepsItsOffsetBytesAndIsNotCopied) {

@@ -171,15 +171,18 @@ inline std::unique_ptr<CtbImage> Load(const std::string& path) {
   return std::unique_ptr<CtbImage>(registry.Load(path.c_str()));
 }
 
-// The test tool that loads through the registry and saves through a chosen saver.
-inline std::string ToolPath() {
+// A test tool; by default the one that loads through the registry and saves through a chosen saver.
+inline std::string ToolPath(const std::string& name = "imagefile_tool") {
   const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
-  return std::string(dir ? dir : VELQUIN_TOOLS_DIR) + "/imagefile_tool";
+  return std::string(dir ? dir : VELQUIN_TOOLS_DIR) + "/" + name;
 }
 
-inline int RunTool(const std::string& args) {
+// Runs the image-file tool; `asanOptions` are added to AddressSanitizer's options for this run.
+inline int RunTool(const std::string& args, const std::string& asanOptions = "") {
   int status = 0;
-  testsupport::RunCommand(ToolPath() + " " + args + " 2>&1", &status);
+  const std::string environment =
+      asanOptions.empty() ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS}:" + asanOptions + "\" ";
+  testsupport::RunCommand(environment + ToolPath() + " " + args + " 2>&1", &status);
   return status;
 }
 
