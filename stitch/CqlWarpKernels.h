@@ -1,0 +1,102 @@
+#pragma once
+// The per-pixel work of the render, shared by the warpers' virtual operations and the driver's loops:
+// sample accumulation with the layer rules, and the warping of one block or one pixel. Everything
+// here is inline or a template over the shot's pixel type, so the loops run without virtual calls.
+// Internal to the warpers.
+#include <algorithm>
+#include <cstdint>
+
+#include "image/CtbImage.h"
+#include "stitch/CqlWarper.h"
+
+class CtbIndexTableMap;
+class CtbImageLMSHomog;
+
+namespace cqlwarp {
+
+// What the per-pixel code needs of one shot, read once per shot.
+struct ShotSource {
+  const CtbImage* image = nullptr;
+  PixelTypeId imageType = PixelTypeId(0);
+  const CtbImage* overlay = nullptr;
+  PixelTypeId overlayType = PixelTypeId(0);
+  const CtbGreyImage* mask = nullptr;
+  const CtbIndexTableMap* equalization = nullptr;
+  float equalizationFactor = 1.0f;
+  int layerMode = 0;
+  int outputChannels = 3;
+  int outputBits = 8;
+  int width = 0;
+  int height = 0;
+};
+
+// The source of a sample or block given through the warper's own arguments; the mask may be null.
+ShotSource SourceOf(const CtbImage* image, const CtbImage* overlay, const CtbIndexTableMap* equalization,
+                    float equalizationFactor, int outputChannels, int outputBits, int layerMode,
+                    const CtbGreyImage* mask);
+
+// Progress of one piece of the render. The direct form reports to the sink at once (and raises the
+// stop); the recording form keeps the reports so that the calling thread can replay them in order:
+// each entry n stands for n reports of one pixel followed by one question.
+class ProgressRecord {
+public:
+  void AddPixel() { ++pending_; }
+  void Ask() {
+    entries_.push_back(pending_);
+    pending_ = 0;
+  }
+  void Clear() {
+    entries_.clear();
+    pending_ = 0;
+  }
+  // Replays the reports; false at the first question answered false.
+  bool Replay(CtbComputationProgress_Itf& sink) const;
+
+private:
+  std::vector<int> entries_;
+  int pending_ = 0;
+};
+
+class DirectProgress {
+public:
+  explicit DirectProgress(CtbComputationProgress_Itf& sink) : sink_(sink) {}
+  void AddPixel() { sink_.AddProgress(1); }
+  void Ask() {
+    if (!sink_.ContinueProcess()) throw CqlRenderStop();
+  }
+
+private:
+  CtbComputationProgress_Itf& sink_;
+};
+
+// Adds one weighted sample at source (x, y) to output pixel (dx, dy) by the shot's layer mode.
+void AccumulateSample(const ShotSource& shot, double x, double y, int dx, int dy, float weight,
+                      const CqlAccumulators& target);
+
+// Adds a pixel mapped to source (x, y) that lies inside the image: a mask value of 255 adds nothing,
+// and the weight fades towards the image border.
+inline void AddSourcePoint(const ShotSource& shot, double x, double y, int dx, int dy, const CqlAccumulators& target) {
+  double m = 0;
+  if (shot.mask != nullptr) {
+    m = shot.mask->GetPixelBilinear(x, y).value;
+    if (m == 255) return;
+  }
+  const float weight = float((1 - m / 255) * std::min({x, shot.width - x, y, shot.height - y}));
+  AccumulateSample(shot, x, y, dx, dy, weight, target);
+}
+
+// The block at (bx, by) through the homography of its corners (plane) or the bilinear
+// interpolation of its deformed corners (sphere and cylinder), pixel columns up to x1, rows up to y1.
+template <class Progress>
+void WarpBlockByHomography(const ShotSource& shot, const CtbMatrix33& h, int bx, int by, int x0, int y0, int x1,
+                           int y1, const CqlAccumulators& target, Progress& progress);
+template <class Progress>
+void WarpBlockBilinear(const ShotSource& shot, const CtbVect2<double> corners[4], int bx, int by, int x0, int y0,
+                       int x1, int y1, const CqlAccumulators& target, Progress& progress);
+
+// The homography through the four output corners onto the four source corners; false when the
+// corners are degenerate.
+bool BlockHomography(CtbImageLMSHomog& solver, const CtbVect2<double> outputCorners[4],
+                     const CtbVect2<double> sourceCorners[4], CtbMatrix33& h);
+
+}  // namespace cqlwarp

@@ -1,0 +1,575 @@
+#include "stitch/CqlWarper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/CtbThreadPool.h"
+#include "geometry/CtbDelaunayTriangulation.h"
+#include "geometry/CtbImageLMSHomog.h"
+#include "geometry/SmallMatrices.h"
+#include "stitch/CqlRenderingData.h"
+#include "stitch/CqlWarpKernels.h"
+#include "stitch/CtbMosaic.h"
+#include "stitch/DeformationMesh.h"
+
+namespace {
+
+// Pi as the projections use it: the single-precision value.
+const double kPi = double(3.1415927f);
+
+constexpr int kBlock = CqlWarper::kBlockSize;
+// How far beyond the box of a block's four source corners its source area may bulge, as a fraction of
+// the box's size.
+const double kProbeMargin = 0.25;
+
+// Holds a shot's images for the duration of its warp and gives them back on every path.
+class AcquiredImages {
+public:
+  explicit AcquiredImages(CtbComputationImage_Itf& source) : source_(source) {}
+  ~AcquiredImages() {
+    if (image != nullptr) source_.ReleaseShotImage(image);
+    if (overlay != nullptr) source_.ReleaseShotImage(overlay);
+    if (mask != nullptr) source_.ReleaseShotMask(mask);
+  }
+  AcquiredImages(const AcquiredImages&) = delete;
+  AcquiredImages& operator=(const AcquiredImages&) = delete;
+
+  CtbImage* image = nullptr;
+  CtbImage* overlay = nullptr;
+  CtbImage* mask = nullptr;
+  // The mask as 8-bit grey when the supplier gave another type.
+  std::unique_ptr<CtbGreyImage> greyMask;
+
+private:
+  CtbComputationImage_Itf& source_;
+};
+
+// What probing found of one block.
+struct BlockProbe {
+  enum Kind : unsigned char { kSkip, kWhole, kPartial };
+  Kind kind = kSkip;
+  CtbVect2<double> source[4];
+};
+
+// The destination of output pixel (x, y) under an orientation, within a frame of fw x fh pixels
+// whose origin is (ox, oy) in the output.
+struct Orientation {
+  int code = 0;
+  int ox = 0, oy = 0, fw = 0, fh = 0;
+
+  void Map(int x, int y, int& column, int& row) const {
+    const int lx = x - ox, ly = y - oy;
+    switch (code) {
+      case 1: column = ly; row = fw - 1 - lx; break;
+      case 2: column = fh - 1 - ly; row = fw - 1 - lx; break;
+      case 3: column = fw - 1 - lx; row = fh - 1 - ly; break;
+      case 4: column = fh - 1 - ly; row = lx; break;
+      case 5: column = ly; row = lx; break;
+      case 6: column = fw - 1 - lx; row = ly; break;
+      case 7: column = lx; row = fh - 1 - ly; break;
+      case 8: column = fw - 1 - lx; row = fh - 1 - ly; break;
+      default: column = lx; row = ly; break;
+    }
+  }
+};
+
+template <class Channel>
+inline Channel Normalised(float accumulated, float weight) {
+  constexpr float kMax = sizeof(Channel) == 1 ? 255.0f : 65535.0f;
+  const float v = std::floor(accumulated / weight);
+  return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
+}
+
+// Writes columns [xBegin, xEnd) of the region into the output image and mask.
+template <class P, class M>
+void NormaliseColumns(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M>* mask,
+                      const CqlWarper::Region& g, const Orientation& o, int xBegin, int xEnd) {
+  using Channel = typename PixelTraits<P>::Channel;
+  using MaskChannel = typename PixelTraits<M>::Channel;
+  constexpr MaskChannel kCovered = sizeof(MaskChannel) == 1 ? 255 : 65535;
+  const int W = output.GetWidth(), H = output.GetHeight();
+  // Row by row within the columns: each pixel is written once whatever the order, and the
+  // accumulators are read along their rows.
+  for (int y = g.y0; y < g.y1; ++y) {
+    for (int x = xBegin; x < xEnd; ++x) {
+      int column = 0, row = 0;
+      o.Map(x, y, column, row);
+      if (column < 0 || row < 0 || column >= W || row >= H) continue;
+      const int dx = x - g.x0, dy = y - g.y0;
+      const float w = acc.weights->Row(dy)[dx].value;
+      const auto value = [&](int c) {
+        return w != 0 ? Normalised<Channel>(acc.channels[c]->Row(dy)[dx].value, w) : Channel(0);
+      };
+      P& p = output.Row(row)[column];
+      if constexpr (PixelTraits<P>::kChannels == 1) {
+        p = P(value(0));
+      } else {
+        p.blue = value(2);
+        p.green = value(1);
+        p.red = value(0);
+        if constexpr (PixelTraits<P>::kChannels == 4) p.alpha = value(3);
+      }
+      if (mask != nullptr && column < mask->GetWidth() && row < mask->GetHeight())
+        mask->Row(row)[column] = M(w != 0 ? kCovered : MaskChannel(0));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- The flattened projection ----
+
+CtbVect3<double> CqlProjection::Direction(double a, double b) const {
+  switch (kind) {
+    case kPlane: {
+      const double px = outputWidth * a, py = outputHeight * b;
+      const double dx = (px - outPrincipalX) / outFocalX, dy = (py - outPrincipalY) / outFocalY;
+      const double s = 1 + outDistortion * (dx * dx + dy * dy);
+      CtbVect3<double> v(s * dx, s * dy, 1);
+      v = v * (1.0 / std::sqrt(v.Dot(v)));
+      return outToWorld.MultVect(v);
+    }
+    case kSphere: {
+      const double theta = (2 * a - 1) * kPi, phi = b * kPi;
+      return outputRotation.MultVect(
+          CtbVect3<double>(std::sin(phi) * std::sin(theta), -std::cos(phi), std::sin(phi) * std::cos(theta)));
+    }
+    case kCylinder: {
+      const double theta = (2 * a - 1) * kPi;
+      return outputRotation.MultVect(
+          CtbVect3<double>(std::sin(theta), 2 * kPi * outputHeight * (b - 0.5) / outputWidth, std::cos(theta)));
+    }
+    default:
+      return CtbVect3<double>(0, 0, 0);
+  }
+}
+
+bool CqlProjection::Project(const CtbVect3<double>& d, double& sx, double& sy) const {
+  const CtbVect3<double> c = shotRotation.MultVect(d);
+  if (c.z < 0) return false;
+  const CtbVect2<double> n = DistortPoint(shotDistortion, c.x / c.z, c.y / c.z);
+  const double* k = shotIntrinsic;
+  sx = k[0] * n.x + k[1] * n.y + k[2];
+  sy = k[3] * n.x + k[4] * n.y + k[5];
+  return true;
+}
+
+bool CqlProjection::Map(double a, double b, double& sx, double& sy) const {
+  if (kind == kNone) return false;
+  return Project(Direction(a, b), sx, sy);
+}
+
+void FillShotCamera(CqlProjection& p, const CtbDisto1Camera& shot) {
+  p.shotRotation = Affine34Linear(shot.GetExtrinsic());
+  const Matrix23 k = shot.GetIntrinsicRows();
+  std::copy(k.begin(), k.end(), p.shotIntrinsic);
+  p.shotDistortion = shot.GetDistortion();
+}
+
+void FillPlaneOutput(CqlProjection& p, const CtbDisto1Camera& output) {
+  const Matrix23 k = output.GetIntrinsicRows();
+  p.outPrincipalX = k[2];
+  p.outPrincipalY = k[5];
+  p.outFocalX = k[0];
+  p.outFocalY = k[4];
+  p.outDistortion = output.GetDistortion();
+  p.outToWorld = Affine34Linear(output.GetInverseExtrinsic());
+}
+
+// ---- Warper operations ----
+
+bool CqlWarper::GetNativeOutputSize(const CtbMosaic& mosaic, const CqlRenderingData& request, int& width,
+                                    int& height) {
+  if (request.width <= 0 || request.height <= 0) return false;
+  const CtbDisto1Camera output = request.camera.GetCamera();
+  CtbMatrix33 rotation;
+  GetOutputRotation(rotation, request);
+  int chosen = 0;
+  bool found = false;
+  // Only a shot whose centre lies within this squared distance of the middle's source point counts.
+  double best = 1e9;
+  for (const auto [id, shot] : mosaic) {
+    CtbVect2<double> source;
+    if (!MapOutputToSource(0.5, 0.5, shot.camera.GetCamera(), output, request, rotation, source)) continue;
+    const double cx = mosaic.GetImageWidth(id) / 2, cy = mosaic.GetImageHeight(id) / 2;
+    const double d = (source.x - cx) * (source.x - cx) + (source.y - cy) * (source.y - cy);
+    if (d < best) {
+      best = d;
+      chosen = id;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  const CtbDisto1Camera shot = mosaic.GetCamera(chosen).GetCamera();
+  CtbVect2<double> p0(0, 0), p1(0, 0);
+  MapOutputToSource(0.5, 0.5, shot, output, request, rotation, p0);
+  MapOutputToSource(0.5 + 1.0 / request.width, 0.5 + 1.0 / request.height, shot, output, request, rotation, p1);
+  const double s = std::sqrt(std::fabs((p1.x - p0.x) * (p1.y - p0.y)));
+  width = int(s * request.width);
+  height = int(s * request.height);
+  return true;
+}
+
+bool CqlWarper::ApplyDeformation(double& x, double& y, int width, int height, const CqlRenderingData& request,
+                                 int shot) {
+  CtbDelaunayTriangulation* mesh = request.GetMesh(shot);
+  const auto displacementsOfShot = request.displacements.find(shot);
+  if (mesh == nullptr || displacementsOfShot == request.displacements.end()) return false;
+  const CtbDelaunayVertex p{x, y, -1};
+  const CtbDelaunayVertex* corner[3];
+  {
+    // Queries mark the triangles they visit, so one lookup at a time.
+    std::lock_guard<std::mutex> guard(request.GetMeshLock());
+    const CtbDelaunayTriangle* t = FindMeshTriangle(*mesh, p);
+    if (t == nullptr) return false;
+    for (int i = 0; i < 3; ++i) corner[i] = t->vertices[i];
+  }
+  const double x0 = corner[0]->x, y0 = corner[0]->y, x1 = corner[1]->x, y1 = corner[1]->y;
+  const double x2 = corner[2]->x, y2 = corner[2]->y;
+  const double det = x1 * y2 - y1 * x2 + y0 * x2 + x0 * y1 - x0 * y2 - y0 * x1;
+  // A triangle of less than about half a square pixel has no usable affine frame: the point stays.
+  if (int(det) == 0) return false;
+  const double s = ((y0 - y1) * x + (x1 - x0) * y + x0 * y1 - x1 * y0) / det;
+  const double t = ((y2 - y0) * x + (x0 - x2) * y + y0 * x2 - x0 * y2) / det;
+  const auto& displacements = displacementsOfShot->second;
+  CtbVect2<double> d[3];
+  for (int i = 0; i < 3; ++i) {
+    const auto found = displacements.find(corner[i]->index);
+    if (found == displacements.end()) return false;
+    d[i] = found->second;
+  }
+  const double nx = x + (d[0].x * (1 - s) + d[2].x * s) * (1 - t) + d[1].x * (1 - s) * t;
+  const double ny = y + (d[0].y * (1 - s) + d[2].y * s) * (1 - t) + d[1].y * (1 - s) * t;
+  if (!(nx >= 0 && nx < width && ny >= 0 && ny < height)) return false;
+  x = nx;
+  y = ny;
+  return true;
+}
+
+void CqlWarper::AccumulateSample(double x, double y, int dx, int dy, const CtbImage* image, const CtbImage* overlay,
+                                 const CqlAccumulators& target, const CtbIndexTableMap* equalization,
+                                 float equalizationFactor, int outputChannels, int outputBits, float weight,
+                                 int layerMode) {
+  if (image == nullptr) return;
+  const cqlwarp::ShotSource shot = cqlwarp::SourceOf(image, overlay, equalization, equalizationFactor,
+                                                     outputChannels, outputBits, layerMode, nullptr);
+  cqlwarp::AccumulateSample(shot, x, y, dx, dy, weight, target);
+}
+
+// ---- The render driver ----
+
+CqlWarper::Region CqlWarper::ComputeRegion(const CqlRenderingData& r) {
+  Region g;
+  if (r.cropFlag) {
+    g.x0 = (r.cropX / kBlock) * kBlock;
+    g.y0 = (r.cropY / kBlock) * kBlock;
+    g.x1 = ((r.cropX + r.cropWidth) / kBlock + 1) * kBlock;
+    g.y1 = ((r.cropY + r.cropHeight) / kBlock + 1) * kBlock;
+  } else {
+    g.x1 = r.width;
+    g.y1 = r.height;
+  }
+  if (r.tileFlag) {
+    g.x0 += r.tileX;
+    g.y0 += r.tileY;
+    g.x1 = g.x0 + r.tileWidth;
+    g.y1 = g.y0 + r.tileHeight;
+  }
+  g.x0 = std::max(g.x0, 0);
+  g.y0 = std::max(g.y0, 0);
+  g.x1 = std::min(g.x1, r.cropFlag ? r.cropX + r.cropWidth : r.width);
+  g.y1 = std::min(g.y1, r.cropFlag ? r.cropY + r.cropHeight : r.height);
+  return g;
+}
+
+bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, int* counter) {
+  const Region g = ComputeRegion(request);
+  const int regionWidth = g.x1 - g.x0, regionHeight = g.y1 - g.y0;
+  if (counter == nullptr && request.outputImage == nullptr) return false;
+  if (regionWidth <= 0 || regionHeight <= 0) return true;
+
+  std::unique_ptr<CtbImageFloat> channelImages[4];
+  std::unique_ptr<CtbImageFloat> weights;
+  std::unique_ptr<CtbGreyImage> layers;
+  CqlAccumulators acc;
+  try {
+    if (counter == nullptr) {
+      acc.channelCount = std::clamp(request.outputImage->GetChannelCount(), 1, 4);
+      for (int c = 0; c < acc.channelCount; ++c) {
+        channelImages[c] = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, true);
+        if (channelImages[c]->IsEmpty()) return false;
+        acc.channels[c] = channelImages[c].get();
+      }
+      weights = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, true);
+      layers = std::make_unique<CtbGreyImage>(regionWidth, regionHeight, true);
+      if (weights->IsEmpty() || layers->IsEmpty()) return false;
+      acc.weights = weights.get();
+      acc.layers = layers.get();
+    }
+
+    // Shots whose images are at hand go first; the others follow in the same order.
+    std::vector<int> waiting;
+    for (const auto [id, shot] : mosaic) {
+      (void)shot;
+      if (!IsShotImageReady(id, 0)) {
+        waiting.push_back(id);
+        continue;
+      }
+      if (!AccumulateShot(id, mosaic, request, acc, g.x0, g.y0, g.y1, g.x1, counter)) return false;
+    }
+    for (int id : waiting) {
+      if (!AccumulateShot(id, mosaic, request, acc, g.x0, g.y0, g.y1, g.x1, counter)) return false;
+    }
+  } catch (const CqlRenderStop&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (counter != nullptr) return true;
+  if (!ContinueProcess()) return false;
+
+  // Normalise into the output image, turned and mirrored within the crop (or the whole output).
+  Orientation o;
+  o.code = request.orientation;
+  o.ox = request.cropFlag ? request.cropX : 0;
+  o.oy = request.cropFlag ? request.cropY : 0;
+  o.fw = request.cropFlag ? request.cropWidth : request.width;
+  o.fh = request.cropFlag ? request.cropHeight : request.height;
+  CtbImage* out = request.outputImage;
+  CtbImage* maskImage = request.maskImage;
+  const auto normaliseColumns = [&](int xBegin, int xEnd) {
+    const auto withMask = [&](auto& typedOutput) {
+      if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray8)
+        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), g, o, xBegin, xEnd);
+      else if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray16)
+        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), g, o, xBegin,
+                         xEnd);
+      else
+        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), g, o, xBegin,
+                         xEnd);
+    };
+    switch (out->GetPixelType()) {
+      case kPixelGray8: withMask(*static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(out)); break;
+      case kPixelGray16: withMask(*static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(out)); break;
+      case kPixelColor: withMask(*static_cast<CtbImageT<CtbColor>*>(out)); break;
+      case kPixelColor16: withMask(*static_cast<CtbImageT<CtbColor16>*>(out)); break;
+      case kPixelRGBA: withMask(*static_cast<CtbImageT<CtbRGBA>*>(out)); break;
+      case kPixelRGBA16: withMask(*static_cast<CtbImageT<CtbRGBA16>*>(out)); break;
+      default: break;
+    }
+  };
+  if (out->GetPixelType() == kPixelFloat) return false;
+  const int pieces = (regionWidth + kBlock - 1) / kBlock;
+  return CtbThreadPool::Instance().RunOrdered(
+      pieces,
+      [&](int i) {
+        const int xBegin = g.x0 + i * kBlock;
+        normaliseColumns(xBegin, std::min(xBegin + kBlock, g.x1));
+      },
+      [&](int i) {
+        const int xBegin = g.x0 + i * kBlock;
+        for (int x = xBegin; x < std::min(xBegin + kBlock, g.x1); ++x) {
+          if (!ContinueProcess()) return false;
+        }
+        return true;
+      });
+}
+
+bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingData& request,
+                               const CqlAccumulators& target, int x0, int y0, int y1, int x1, int* counter) {
+  const CtbDisto1Camera output = request.camera.GetCamera();
+  CtbMatrix33 rotation;
+  GetOutputRotation(rotation, request);
+  int outputChannels = 3, outputBits = 8;
+  if (request.outputImage != nullptr) {
+    outputChannels = request.outputImage->GetChannelCount();
+    outputBits = request.outputImage->GetBitsPerChannel();
+  }
+  const int w = mosaic.GetImageWidth(shot), h = mosaic.GetImageHeight(shot);
+  const auto [imageWidth, imageHeight] = mosaic.GetImageSize(shot);
+  const CtbDisto1Camera shotCamera = mosaic.GetCamera(shot).GetCamera();
+  if (!IntersectsRegion(imageWidth, imageHeight, output, shotCamera, x0, y0, x1, y1)) return true;
+  if (!ContinueProcess()) return false;
+  if (request.blockMode != 0 && request.blockMode != 1) return true;
+  if (x1 <= x0 || y1 <= y0) return true;
+  const bool blockMode = request.blockMode == 0;
+  if (!blockMode && counter != nullptr) {
+    *counter += (x1 - x0) * (y1 - y0);
+    return true;
+  }
+
+  CqlProjection projection = MakeProjection(request, output, shotCamera);
+  const double W = request.width, H = request.height;
+  const int columns = (x1 - x0 + kBlock - 1) / kBlock;
+  const int rows = (y1 - y0 + kBlock - 1) / kBlock;
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+
+  // Probing: which blocks lie wholly, partly or not at all in the shot.
+  std::vector<BlockProbe> probes;
+  bool anyBlock = !blockMode;
+  if (blockMode) {
+    probes.resize(size_t(columns) * rows);
+    pool.Run(columns, [&](int i) {
+      const int bx = x0 + i * kBlock;
+      for (int j = 0; j < rows; ++j) {
+        const int by = y0 + j * kBlock;
+        BlockProbe& probe = probes[size_t(i) * rows + j];
+        const int px[5] = {bx, bx + kBlock, bx + kBlock, bx, bx + kBlock / 2};
+        const int py[5] = {by, by, by + kBlock, by + kBlock, by + kBlock / 2};
+        int inside = 0, mapped = 0;
+        bool centre = false;
+        double left = 0, right = 0, top = 0, bottom = 0;
+        for (int k = 0; k < 5; ++k) {
+          double sx = 0, sy = 0;
+          if (!projection.Map(px[k] / W, py[k] / H, sx, sy)) {
+            if (inside > 0) break;
+            continue;
+          }
+          const bool in = sx >= 0 && sx < w && sy >= 0 && sy < h;
+          if (k == 4) {
+            centre = in;
+            continue;
+          }
+          if (in) {
+            ++inside;
+            probe.source[k] = CtbVect2<double>(sx, sy);
+          }
+          left = mapped == 0 ? sx : std::min(left, sx);
+          right = mapped == 0 ? sx : std::max(right, sx);
+          top = mapped == 0 ? sy : std::min(top, sy);
+          bottom = mapped == 0 ? sy : std::max(bottom, sy);
+          ++mapped;
+        }
+        if (inside == 4) {
+          probe.kind = BlockProbe::kWhole;
+        } else if (inside > 0 || centre) {
+          probe.kind = BlockProbe::kPartial;
+        } else if (mapped == 4) {
+          // No probe inside, yet a corner of the image may still poke into the block: the block is
+          // mapped pixel by pixel when the box of its source corners, widened for curvature, meets
+          // the image.
+          const double mx = kProbeMargin * (right - left), my = kProbeMargin * (bottom - top);
+          const bool near = right + mx >= 0 && left - mx < w && bottom + my >= 0 && top - my < h;
+          probe.kind = near ? BlockProbe::kPartial : BlockProbe::kSkip;
+        }
+      }
+    });
+    for (const BlockProbe& probe : probes) anyBlock = anyBlock || probe.kind != BlockProbe::kSkip;
+  }
+
+  if (counter != nullptr) {
+    int64_t count = 0;
+    for (int i = 0; i < columns; ++i) {
+      const int bx = x0 + i * kBlock;
+      for (int j = 0; j < rows; ++j) {
+        const int by = y0 + j * kBlock;
+        if (probes[size_t(i) * rows + j].kind != BlockProbe::kSkip)
+          count += int64_t(std::min(kBlock, x1 - bx)) * std::min(kBlock, y1 - by);
+      }
+      if (!ContinueProcess()) {
+        *counter += int(count);
+        return false;
+      }
+    }
+    *counter += int(count);
+    return true;
+  }
+  if (!anyBlock) {
+    // Nothing of the shot reaches the region: only the questions after each column of blocks.
+    for (int i = 0; i < columns; ++i) {
+      if (!ContinueProcess()) return false;
+    }
+    return true;
+  }
+
+  AcquiredImages images(*this);
+  images.image = AcquireShotImage(shot, 0);
+  if (images.image == nullptr) return false;
+  images.mask = AcquireShotMask(shot, 0);
+  const int layerMode = mosaic.GetOverlayMode(shot);
+  if (layerMode == 1) AcquireShotOverlay(shot, images.overlay);
+
+  cqlwarp::ShotSource source;
+  source.image = images.image;
+  source.imageType = images.image->GetPixelType();
+  source.overlay = images.overlay;
+  source.overlayType = images.overlay != nullptr ? images.overlay->GetPixelType() : PixelTypeId(0);
+  if (images.mask != nullptr) {
+    if (images.mask->GetPixelType() == kPixelGray8) {
+      source.mask = static_cast<const CtbGreyImage*>(images.mask);
+    } else {
+      images.greyMask = std::make_unique<CtbGreyImage>(*images.mask);
+      source.mask = images.greyMask.get();
+    }
+  }
+  source.equalization = mosaic.GetPairEqualizations(shot);
+  source.equalizationFactor = mosaic.GetEqualizationFactor(shot);
+  source.layerMode = layerMode;
+  source.outputChannels = outputChannels;
+  source.outputBits = outputBits;
+  source.width = w;
+  source.height = h;
+  const bool deform = request.deformationOff == 0 && request.GetMesh(shot) != nullptr;
+
+  // Maps every pixel of [xBegin, xEnd) x [yBegin, yEnd) on its own.
+  const auto warpPixels = [&](int xBegin, int xEnd, int yBegin, int yEnd, cqlwarp::ProgressRecord& progress) {
+    for (int x = xBegin; x < xEnd; ++x) {
+      for (int y = yBegin; y < yEnd; ++y) {
+        double sx = 0, sy = 0;
+        if (!projection.Map(x / W, y / H, sx, sy)) continue;
+        progress.AddPixel();
+        if (!(sx >= 0 && sx < w && sy >= 0 && sy < h)) continue;
+        if (deform) ApplyDeformation(sx, sy, w, h, request, shot);
+        cqlwarp::AddSourcePoint(source, sx, sy, x - x0, y - y0, target);
+      }
+      progress.Ask();
+    }
+  };
+
+  std::vector<cqlwarp::ProgressRecord> records(static_cast<size_t>(columns));
+  const bool completed = pool.RunOrdered(
+      columns,
+      [&](int i) {
+        cqlwarp::ProgressRecord& progress = records[size_t(i)];
+        const int bx = x0 + i * kBlock;
+        const int xEnd = std::min(bx + kBlock, x1);
+        if (!blockMode) {
+          warpPixels(bx, xEnd, y0, y1, progress);
+          return;
+        }
+        CtbImageLMSHomog solver;
+        for (int j = 0; j < rows; ++j) {
+          const BlockProbe& probe = probes[size_t(i) * rows + j];
+          const int by = y0 + j * kBlock;
+          const int yEnd = std::min(by + kBlock, y1);
+          if (probe.kind == BlockProbe::kSkip) continue;
+          if (probe.kind == BlockProbe::kPartial) {
+            warpPixels(bx, xEnd, by, yEnd, progress);
+            continue;
+          }
+          CtbVect2<double> deformed[4];
+          for (int k = 0; k < 4; ++k) {
+            deformed[k] = probe.source[k];
+            if (deform) ApplyDeformation(deformed[k].x, deformed[k].y, w, h, request, shot);
+          }
+          if (projection.kind == CqlProjection::kPlane) {
+            const CtbVect2<double> corners[4] = {CtbVect2<double>(bx, by), CtbVect2<double>(bx + kBlock, by),
+                                                 CtbVect2<double>(bx + kBlock, by + kBlock),
+                                                 CtbVect2<double>(bx, by + kBlock)};
+            CtbMatrix33 homography;
+            if (cqlwarp::BlockHomography(solver, corners, deformed, homography))
+              cqlwarp::WarpBlockByHomography(source, homography, bx, by, x0, y0, x1, y1, target, progress);
+            else
+              warpPixels(bx, xEnd, by, yEnd, progress);
+          } else {
+            cqlwarp::WarpBlockBilinear(source, deformed, bx, by, x0, y0, x1, y1, target, progress);
+          }
+        }
+        progress.Ask();
+      },
+      [&](int i) { return records[size_t(i)].Replay(*this); });
+  return completed;
+}

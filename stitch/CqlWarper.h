@@ -1,0 +1,150 @@
+#pragma once
+// The geometric core of rendering, and the render driver built on it.
+//
+// A warper answers, for one shot of the mosaic, where an output pixel of the panorama falls in the
+// shot's image (output to source, never the reverse), whether the shot is worth visiting for a region
+// of the output, and how one source sample enters the output: the shot is sampled bilinearly and the
+// weighted sample is added into per-channel float accumulators, which the driver normalises at the
+// end. The plane warper serves the plane projection and the cube faces, the sphere warper the sphere
+// and the cylinder.
+//
+// The driver (RenderShots, AccumulateShot) walks the output in square blocks of 20 pixels. A block
+// whose four corners fall inside a shot is warped without per-pixel projection: a homography through
+// the four corners (plane) or bilinear interpolation of them (sphere, cylinder) replaces the camera
+// model, so lens distortion and curvature are followed only every 20 output pixels. Other blocks are
+// mapped pixel by pixel. Weights fade to zero at a shot's border, so overlapping shots blend.
+//
+// Choices beyond the plain one-thread walk described above:
+//  - Columns of blocks are warped on all cores (CtbThreadPool). Shots are still visited one after the
+//    other and every output pixel receives its samples in the same order, so the image equals the
+//    one-thread image bit for bit. Progress reports and cancellation questions are recorded by each
+//    column and replayed on the calling thread in the order the one-thread render makes them; a stop
+//    answered there ends the work at the next column.
+//  - A block whose probes all miss the shot is still mapped pixel by pixel when the box of its source
+//    corners meets the image: otherwise a corner of a shot that pokes into a block between its probes
+//    would be lost from the output.
+//  - A shot's images are acquired when probing shows that some block of the region touches the shot,
+//    before its blocks are warped, rather than at the first contributing pixel.
+//  - A crop that does not start at the output's origin turns and mirrors the output within the crop.
+//  - A shot whose image cannot be had fails the render rather than leaving a silent hole.
+//  - The per-pixel loops call no virtual function and allocate nothing: the virtual operations below
+//    are the public face of the same code that the loops use directly.
+#include <cstdint>
+#include <vector>
+
+#include "core/CtbComputationProgress_Itf.h"
+#include "core/CtbVect2.h"
+#include "geometry/CtbDisto1Camera.h"
+#include "geometry/CtbMatrix33.h"
+#include "image/CtbImage.h"
+#include "image/CtbImageFloat.h"
+#include "stitch/CtbComputationImage_Itf.h"
+
+class CtbMosaic;
+class CtbIndexTableMap;
+class CqlRenderingData;
+
+using CtbGreyImage = CtbImageT<CtbGrayT<unsigned char>>;
+
+// The accumulation set of one render, all of the render region's size and addressed by the
+// region-relative output pixel: one float image per output channel (red, green, blue, alpha; a grey
+// output has one), the sum of weights, and the layer state of each pixel (0 nothing yet, 1 normal
+// content, 2 priority content, 3 background content).
+struct CqlAccumulators {
+  CtbImageFloat* channels[4] = {nullptr, nullptr, nullptr, nullptr};
+  int channelCount = 0;
+  CtbImageFloat* weights = nullptr;
+  CtbGreyImage* layers = nullptr;
+};
+
+// The map from output positions to the source pixels of one shot, flattened from the two cameras
+// so that it can run per pixel without virtual calls.
+struct CqlProjection {
+  enum Kind { kPlane, kSphere, kCylinder, kNone };
+  Kind kind = kNone;
+  double outputWidth = 0, outputHeight = 0;
+  // Plane: the output camera's back-projection (principal point, focal lengths, distortion) and its
+  // camera-to-world turn.
+  double outPrincipalX = 0, outPrincipalY = 0, outFocalX = 1, outFocalY = 1, outDistortion = 0;
+  CtbMatrix33 outToWorld;
+  // Sphere and cylinder: the output rotation applied to the direction of an output position.
+  CtbMatrix33 outputRotation;
+  // The shot camera: world-to-camera turn, intrinsic rows, distortion.
+  CtbMatrix33 shotRotation;
+  double shotIntrinsic[6] = {1, 0, 0, 0, 1, 0};
+  double shotDistortion = 0;
+
+  // The source point of the normalised output position (a = column / W, b = row / H); false when the
+  // direction lies behind the shot camera (or, for kNone, always).
+  bool Map(double a, double b, double& sx, double& sy) const;
+  // The world direction seen at an output position (not normalised for the sphere and cylinder).
+  CtbVect3<double> Direction(double a, double b) const;
+  // The projection of a world direction into the shot; false when it lies behind the camera.
+  bool Project(const CtbVect3<double>& d, double& sx, double& sy) const;
+};
+
+// Raised inside a render when the progress sink asks to stop; the driver catches it.
+struct CqlRenderStop {};
+
+class CqlWarper : public virtual CtbComputationImage_Itf, public virtual CtbComputationProgress_Itf {
+public:
+  // Output pixels are warped in square blocks of this side; tiles and crops align to it.
+  static constexpr int kBlockSize = 20;
+
+  ~CqlWarper() override = default;
+
+  // The output size at which one output pixel at the middle of the panorama covers about one source
+  // pixel of the shot nearest the middle; false when no shot sees the middle.
+  virtual bool GetNativeOutputSize(const CtbMosaic& mosaic, const CqlRenderingData& request, int& width,
+                                   int& height);
+  // Moves a source point by the shot's deformation mesh; false, point unchanged, when the shot has no
+  // mesh, the point no triangle with displacements, or the moved point leaves the image.
+  virtual bool ApplyDeformation(double& x, double& y, int width, int height, const CqlRenderingData& request,
+                                int shot);
+  // Adds one weighted sample of the shot (or of its overlay) at source (x, y) to output pixel
+  // (dx, dy) of the accumulation set, by the shot's layer mode.
+  virtual void AccumulateSample(double x, double y, int dx, int dy, const CtbImage* image, const CtbImage* overlay,
+                                const CqlAccumulators& target, const CtbIndexTableMap* equalization,
+                                float equalizationFactor, int outputChannels, int outputBits, float weight,
+                                int layerMode);
+  // The turn applied to output directions (the identity for the plane).
+  virtual CtbMatrix33 GetOutputRotation(CtbMatrix33& rotation, const CqlRenderingData& request) = 0;
+  // False when the shot can be skipped for the output region [x0, x1) x [y0, y1).
+  virtual bool IntersectsRegion(double imageWidth, double imageHeight, const CtbDisto1Camera& output,
+                                const CtbDisto1Camera& shot, int x0, int y0, int x1, int y1) = 0;
+  // The source point of normalised output position (a, b); false when there is none in this shot.
+  virtual bool MapOutputToSource(double a, double b, const CtbDisto1Camera& shot, const CtbDisto1Camera& output,
+                                 const CqlRenderingData& request, const CtbMatrix33& rotation,
+                                 CtbVect2<double>& source) = 0;
+  // Warps the block at (blockX, blockY), whose corners (output, as mapped, and after deformation)
+  // all fall inside the shot, reporting each pixel to the progress sink. Throws CqlRenderStop when
+  // the sink asks to stop.
+  virtual bool WarpBlock(const CtbVect2<double> outputCorners[4], const CtbVect2<double> sourceCorners[4],
+                         const CtbVect2<double> deformedCorners[4], const CtbImage* image, const CtbImage* overlay,
+                         const CqlAccumulators& target, const CtbIndexTableMap* equalization,
+                         float equalizationFactor, int outputChannels, int outputBits, int blockX, int blockY,
+                         int x0, int y0, int x1, int y1, int layerMode, const CtbGreyImage* mask) = 0;
+
+  // Renders the mosaic into the request's output image (and mask). With a counter nothing is
+  // rendered: the number of output pixels the render would process is added to it.
+  bool RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, int* counter);
+  // Warps one shot into the accumulation set over [x0, x1) x [y0, y1); false when a stop or a
+  // failure passed through it.
+  bool AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingData& request, const CqlAccumulators& target,
+                      int x0, int y0, int y1, int x1, int* counter);
+
+  // The render region of a request, in the unturned output frame.
+  struct Region {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  static Region ComputeRegion(const CqlRenderingData& request);
+
+protected:
+  // The flattened output-to-source map of this warper for one shot.
+  virtual CqlProjection MakeProjection(const CqlRenderingData& request, const CtbDisto1Camera& output,
+                                       const CtbDisto1Camera& shot) = 0;
+};
+
+// Shared by the two warpers: the flattened map of a plane output, and the parts of the shot camera.
+void FillShotCamera(CqlProjection& projection, const CtbDisto1Camera& shot);
+void FillPlaneOutput(CqlProjection& projection, const CtbDisto1Camera& output);
