@@ -1,0 +1,196 @@
+// The render driver's promises beyond geometry: tiles, crops, threads and orientation change nothing
+// of what a pixel receives; stops end the render with every image given back.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/CtbThreadPool.h"
+#include "tests/stitch/RenderTestScene.h"
+
+namespace {
+
+using namespace rendertest;
+using Colour = CtbImageT<CtbColor>;
+using Mask = CtbImageT<CtbGrayT<unsigned char>>;
+
+// A small sphere render request; the ring of views covers most of it.
+void SetUpSphere(CqlRenderingData& request, int width = 360, int height = 180) {
+  request.projection = CqlRenderingData::kSphere;
+  request.width = width;
+  request.height = height;
+  request.channels = 3;
+  request.bitsPerChannel = 8;
+}
+
+struct Render {
+  std::unique_ptr<Colour> image;
+  std::unique_ptr<Mask> mask;
+  std::vector<int> progress;
+  int questions = 0;
+};
+
+// Renders the request (whole, or in tiles when tile sides are given) on a pool of `threads`.
+Render RenderWith(CqlRenderingData& request, int threads, int tileWidth = 0, int tileHeight = 0) {
+  CtbThreadPool::Instance().SetThreadCount(threads);
+  Computation computation;
+  Scene scene;
+  AddRing(scene, computation);
+  request.CreateOutputImage(true);
+  const bool done = tileWidth > 0 ? computation.RenderInTiles(scene.mosaic, request, tileWidth, tileHeight, nullptr, false)
+                                  : computation.RenderAndFilter(scene.mosaic, request, nullptr);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(computation.Outstanding(), 0);
+  CtbThreadPool::Instance().SetThreadCount(0);
+  Render r;
+  r.image.reset(static_cast<Colour*>(request.outputImage->Clone()));
+  r.mask.reset(static_cast<Mask*>(request.maskImage->Clone()));
+  r.progress = computation.progress;
+  r.questions = computation.questions;
+  return r;
+}
+
+template <class P>
+bool SamePixels(const CtbImageT<P>& a, const CtbImageT<P>& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), sizeof(P) * a.GetWidth()) != 0) return false;
+  return true;
+}
+
+TEST(RenderDriver, AllCoresGiveTheOneThreadImageAndReports) {
+  CqlRenderingData one, all;
+  SetUpSphere(one);
+  SetUpSphere(all);
+  const Render a = RenderWith(one, 1), b = RenderWith(all, 8);
+  EXPECT_TRUE(SamePixels(*a.image, *b.image));
+  EXPECT_TRUE(SamePixels(*a.mask, *b.mask));
+  EXPECT_EQ(a.progress, b.progress);
+  EXPECT_EQ(a.questions, b.questions);
+}
+
+TEST(RenderDriver, TilesGiveTheWholeImage) {
+  CqlRenderingData whole, tiled;
+  SetUpSphere(whole);
+  SetUpSphere(tiled);
+  const Render a = RenderWith(whole, 4), b = RenderWith(tiled, 4, 100, 60);
+  EXPECT_TRUE(SamePixels(*a.image, *b.image));
+  EXPECT_TRUE(SamePixels(*a.mask, *b.mask));
+}
+
+// The destination of pixel (lx, ly) of a w x h frame under each orientation code.
+void Oriented(int code, int lx, int ly, int w, int h, int& column, int& row) {
+  const int table[9][2][3] = {
+      // column = a * lx + b * ly + c with (a, b, c) in terms of w - 1 and h - 1 below
+      {{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {-1, 0, 1}}, {{0, -1, 2}, {-1, 0, 1}},
+      {{-1, 0, 1}, {0, -1, 2}}, {{0, -1, 2}, {1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}},
+      {{-1, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, -1, 2}}, {{-1, 0, 1}, {0, -1, 2}}};
+  const auto offset = [&](int k) { return k == 1 ? w - 1 : k == 2 ? h - 1 : 0; };
+  column = table[code][0][0] * lx + table[code][0][1] * ly + offset(table[code][0][2]);
+  row = table[code][1][0] * lx + table[code][1][1] * ly + offset(table[code][1][2]);
+}
+
+class RenderCropTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderCropTest, AnOffGridCropIsTheWholeImagesRectangleTurnedWithinIt) {
+  const int code = GetParam();
+  const int cx = 33, cy = 17, cw = 150, ch = 70;
+  CqlRenderingData whole;
+  SetUpSphere(whole);
+  const Render a = RenderWith(whole, 4);
+  for (int tiles = 0; tiles < 2; ++tiles) {
+    CqlRenderingData cropped;
+    SetUpSphere(cropped);
+    cropped.cropFlag = true;
+    cropped.cropX = cx;
+    cropped.cropY = cy;
+    cropped.cropWidth = cw;
+    cropped.cropHeight = ch;
+    cropped.orientation = code;
+    // Tiles of 40 x 40 from the grid line left of the crop: without sizing the grid from there, the
+    // last columns of the crop would be left out.
+    const Render b = tiles ? RenderWith(cropped, 4, 40, 40) : RenderWith(cropped, 4);
+    const bool transposed = code == 1 || code == 2 || code == 4 || code == 5;
+    ASSERT_EQ(b.image->GetWidth(), transposed ? ch : cw);
+    ASSERT_EQ(b.image->GetHeight(), transposed ? cw : ch);
+    long differing = 0;
+    for (int ly = 0; ly < ch; ++ly) {
+      for (int lx = 0; lx < cw; ++lx) {
+        int column = 0, row = 0;
+        Oriented(code, lx, ly, cw, ch, column, row);
+        if (!(b.image->Row(row)[column] == a.image->Row(cy + ly)[cx + lx])) ++differing;
+        if (b.mask->Row(row)[column] != a.mask->Row(cy + ly)[cx + lx]) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << (tiles ? "tiled" : "whole");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, RenderCropTest, ::testing::Range(0, 9),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Code" + std::to_string(info.param); });
+
+class RenderStopTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderStopTest, AStopFailsTheRenderGivesEveryImageBackAndIsNotAskedAgain) {
+  for (int threads : {1, 8}) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    Computation computation(GetParam());
+    Scene scene;
+    AddRing(scene, computation);
+    CqlRenderingData request;
+    SetUpSphere(request);
+    request.CreateOutputImage(true);
+    EXPECT_FALSE(computation.RenderAndFilter(scene.mosaic, request, nullptr)) << threads;
+    EXPECT_EQ(computation.Outstanding(), 0);
+    EXPECT_EQ(computation.imageAcquires, computation.imageReleases);
+    EXPECT_FALSE(computation.AskedAfterStop());
+    EXPECT_EQ(computation.questions, GetParam());
+  }
+  CtbThreadPool::Instance().SetThreadCount(0);
+}
+
+// Early (a shot's first question), in the middle of the warping, and in the normalisation.
+INSTANTIATE_TEST_SUITE_P(AtQuestion, RenderStopTest, ::testing::Values(1, 2, 40, 700),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Q" + std::to_string(info.param); });
+
+TEST(RenderDriver, AShotWithoutItsImageFailsTheRenderCleanly) {
+  Computation computation;
+  Scene scene;
+  AddRing(scene, computation);
+  computation.FailShot(12);
+  CqlRenderingData request;
+  SetUpSphere(request);
+  request.CreateOutputImage(true);
+  EXPECT_FALSE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
+  EXPECT_EQ(computation.Outstanding(), 0);
+}
+
+TEST(RenderDriver, CountingRendersNothingAndReadsNoImage) {
+  Computation computation;
+  Scene scene;
+  AddRing(scene, computation);
+  CqlRenderingData request;
+  SetUpSphere(request);
+  int counter = 0;
+  EXPECT_TRUE(computation.RenderAndFilter(scene.mosaic, request, &counter));
+  EXPECT_GT(counter, 360 * 180 / 2);
+  EXPECT_EQ(computation.imageAcquires, 0);
+  EXPECT_EQ(request.outputImage, nullptr);
+}
+
+TEST(RenderDriver, AnUnknownBlockModeRendersNothingAndSucceeds) {
+  Computation computation;
+  Scene scene;
+  AddRing(scene, computation);
+  CqlRenderingData request;
+  SetUpSphere(request);
+  request.blockMode = 2;
+  request.CreateOutputImage(true);
+  EXPECT_TRUE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
+  EXPECT_EQ(computation.imageAcquires, 0);
+  for (int y = 0; y < request.maskImage->GetHeight(); ++y)
+    for (int x = 0; x < request.maskImage->GetWidth(); ++x) ASSERT_EQ(static_cast<Mask*>(request.maskImage)->Row(y)[x], 0);
+}
+
+}  // namespace
