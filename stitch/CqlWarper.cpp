@@ -299,15 +299,24 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
     if (counter == nullptr) {
       acc.channelCount = std::clamp(request.outputImage->GetChannelCount(), 1, 4);
       for (int c = 0; c < acc.channelCount; ++c) {
-        channelImages[c] = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, true);
+        channelImages[c] = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, false);
         if (channelImages[c]->IsEmpty()) return false;
         acc.channels[c] = channelImages[c].get();
       }
-      weights = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, true);
-      layers = std::make_unique<CtbGreyImage>(regionWidth, regionHeight, true);
+      weights = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, false);
+      layers = std::make_unique<CtbGreyImage>(regionWidth, regionHeight, false);
       if (weights->IsEmpty() || layers->IsEmpty()) return false;
       acc.weights = weights.get();
       acc.layers = layers.get();
+      // Cleared on all cores: a large region's fresh memory is faulted in where it is first written.
+      const int bands = (regionHeight + kBlock - 1) / kBlock;
+      CtbThreadPool::Instance().Run(bands, [&](int band) {
+        for (int y = band * kBlock; y < std::min(regionHeight, (band + 1) * kBlock); ++y) {
+          for (int c = 0; c < acc.channelCount; ++c) std::fill_n(acc.channels[c]->Row(y), regionWidth, 0.0f);
+          std::fill_n(acc.weights->Row(y), regionWidth, 0.0f);
+          std::fill_n(acc.layers->Row(y), regionWidth, CtbGrayT<unsigned char>(0));
+        }
+      });
     }
 
     // Shots whose images are at hand go first; the others follow in the same order.

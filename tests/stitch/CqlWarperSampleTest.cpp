@@ -155,3 +155,51 @@ TEST(WarperSample, AMaskOf255HidesTheShotAndTheImageBorderWeighsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tone table that lifts every level by 40, measured towards +x from the shot's left edge.
+std::unique_ptr<CtbIndexTableMap> LiftingTables() {
+  auto table = std::make_unique<CtbIndexTable>(256, true);
+  for (uint32_t i = 0; i < 256; ++i) (*table)[i] = std::min<int32_t>(255, int32_t(i) + 40);
+  table->length = 64;
+  table->referencePoint = CtbVect2<double>(0, 24);
+  table->direction = CtbVect2<double>(1, 0);
+  table->referenceWidth = 64;
+  table->referenceHeight = 48;
+  auto tables = std::make_unique<CtbIndexTableMap>();
+  tables->Set(2, std::move(table));
+  return tables;
+}
+
+TEST(WarperSample, ColourSamplesTakeTheShotsPairEqualizationByItsFactor) {
+  long lifted[3] = {0, 0, 0};
+  const float factors[3] = {0.0f, 0.5f, 1.0f};
+  for (int k = 0; k < 3; ++k) {
+    Computation computation;
+    testsupport::SceneCamera view;
+    view.WithSize(64, 48);
+    view.focal = 60;
+    computation.SetShotImage(1, World().RenderColour(view));
+    CtbMosaic mosaic;
+    const auto tables = LiftingTables();
+    mosaic.AddShot(64, 48, 1, 0, 1, tables.get(), factors[k], 1, testsupport::CameraParametersOf(view));
+    CqlRenderingData request;
+    request.projection = CqlRenderingData::kPlane;
+    request.width = 64;
+    request.height = 48;
+    request.camera = testsupport::CameraParametersOf(view);
+    request.CreateOutputImage(false);
+    ASSERT_TRUE(computation.RenderAndFilter(mosaic, request, nullptr));
+    const auto original = World().RenderColour(view);
+    for (int y = 5; y < 43; ++y)
+      for (int x = 5; x < 59; ++x)
+        lifted[k] += static_cast<CtbImageT<CtbColor>*>(request.outputImage)->Row(y)[x].green - original->Row(y)[x].green;
+  }
+  const long pixels = 38 * 54;
+  EXPECT_NEAR(double(lifted[0]) / pixels, 0, 1.0);
+  EXPECT_NEAR(double(lifted[1]) / pixels, 20, 3.0);
+  EXPECT_NEAR(double(lifted[2]) / pixels, 40, 3.0);
+}
+
+}  // namespace
