@@ -18,6 +18,7 @@
 #include "stitch/CqlRendererCylinder.h"
 #include "stitch/CqlRendererPlane.h"
 #include "stitch/CqlRendererSphere.h"
+#include "stitch/StitchPointMaps.h"
 
 class CqlStitchingComputationBasic : public virtual CtbComputationProgress_Itf,
                                      public virtual CtbComputationImage_Itf,
@@ -61,6 +62,12 @@ public:
   bool ApplySharpen(CqlRenderingData& request, int* counter);
   // Levels of the registration pyramid of a width x height shot, 1 to 6.
   static int ComputePyramidLevelCount(int width, int height);
+
+  // --- Placing, registering and stitching shots ---
+
+  // --- Camera solving and global adjustment ---
+
+  // --- Exposure equalisation ---
 
 private:
   // The renderer of a projection code, or null.
