@@ -1,0 +1,243 @@
+#pragma once
+// The automatic stitching: a set of shots stitched without help. It finds which shots overlap by
+// scoring every pair on corner features, links them in score order through the basic computation's
+// placement, stitching and camera solving, closes the ring of a 360-degree panorama and adjusts all
+// cameras together. Progress goes out through four callbacks that the mosaic kernel overrides.
+//
+// The class derives virtually from the basic computation, which it shares with the manual one in the
+// mosaic kernel. CqlAutoStitchData is the working data of one shot during one run.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "geometry/CtbCameraParameters.h"
+#include "geometry/CtbDisto1Camera.h"
+#include "geometry/CtbMatrix33.h"
+#include "geometry/ImageMatching.h"
+#include "geometry/PointMap.h"
+#include "geometry/WedgeCorner.h"
+#include "image/CtbImage.h"
+#include "image/CtbPyramid.h"
+#include "stitch/CqlStitchingComputationBasic.h"
+#include "stitch/CtbMosaic.h"
+#include "stitch/StitchPointMaps.h"
+
+// The wedge of a corner: apex, edge points, edge lines, bisector point, bisector and opening.
+using CtbCornerWedge = WedgeCorner;
+// A shot's wedges by corner id, ascending.
+using CqlWedgeMap = std::map<int32_t, CtbCornerWedge>;
+// Candidate homographies of a pair (from the first shot's coarse pixels into the second's), best
+// first once scored.
+using CqlCandidateList = std::vector<CtbMatrix33>;
+// Shot id -> orientation angle in degrees (0, 90, 180 or -90).
+using CqlShotOrientationMap = std::map<int32_t, int>;
+// Ordered pairs (first shot, second shot).
+using CqlShotPairList = std::vector<std::pair<int32_t, int32_t>>;
+// Shot id -> camera.
+using CqlCameraMap = std::map<int32_t, CtbCameraParameters>;
+// Shot id -> shot id -> angular distance in degrees along links; -1 when no chain of links joins
+// the two, 0 for a shot with itself.
+using CqlAngularDistanceTable = std::map<int32_t, std::map<int32_t, double>>;
+// End shots, in the order found.
+using CqlEndShotList = std::vector<int32_t>;
+using CqlGreyImage = CtbImageT<CtbGrayT<unsigned char>>;
+
+// The working data of one shot during one automatic stitch. Corner positions are in pixels of the
+// first pyramid's coarsest level.
+class CqlAutoStitchData {
+public:
+  CqlAutoStitchData() = default;
+  CqlAutoStitchData(const CqlAutoStitchData&) = delete;
+  CqlAutoStitchData& operator=(const CqlAutoStitchData&) = delete;
+  // Frees both pyramids and every candidate homography.
+  virtual ~CqlAutoStitchData();
+
+  ShotPointMap primaryCorners;    // strength threshold 200, by corner id
+  ShotPointMap secondaryCorners;  // strength threshold 300, by corner id
+  ShotPointMap coarsePoints;      // coarse feature points of the shot
+  ShotPointMap finePoints;        // fine feature points; placements add theirs
+  std::unique_ptr<CtbPyramid> firstPyramid;  // from the smoothed grey image; may be null
+  std::unique_ptr<CtbPyramid> fullPyramid;   // from the shot's image, made on demand; may be null
+  CqlWedgeMap wedges;                        // the wedge of every primary corner
+  std::map<int32_t, bool> tried;             // shot id -> a link was attempted in this pass
+  std::map<int32_t, CqlCandidateList> pairResults;  // other shot id -> candidate homographies
+  int nextPointId = -1;                      // first free point id for placements; -1 not yet set
+};
+
+// The data of every shot of a run, by shot id.
+using CqlAutoStitchDataMap = std::map<int32_t, std::unique_ptr<CqlAutoStitchData>>;
+
+// One scored ordered pair of shots.
+struct ScoredPair {
+  double score = 0;
+  int32_t first = 0;
+  int32_t second = 0;
+};
+
+// Every scored pair of one run, ascending by score; entries of equal score keep their insertion
+// order (a new one goes after the others of its score). Read from the highest score down.
+class ScoredPairSet {
+public:
+  using const_iterator = std::vector<ScoredPair>::const_iterator;
+  using const_reverse_iterator = std::vector<ScoredPair>::const_reverse_iterator;
+
+  void Insert(double score, int32_t first, int32_t second);
+  void Clear() { entries_.clear(); }
+  int Size() const { return int(entries_.size()); }
+  bool Empty() const { return entries_.empty(); }
+
+  // Ascending by score.
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  // From the highest score down; among equal scores the entry inserted last comes first.
+  const_reverse_iterator HighestFirst() const { return entries_.rbegin(); }
+  const_reverse_iterator LowestLast() const { return entries_.rend(); }
+
+  // Score of the (k + 1)-th highest entry, or -1.0 when there are k entries or fewer.
+  double ScoreBelowTop(int k) const;
+  // The linking threshold of a run over shotCount shots: ScoreBelowTop(5 * size / shotCount).
+  double LinkingThreshold(int shotCount) const;
+  // The first entry (first, second), in exactly that order, walking from the highest score down;
+  // null when there is none.
+  const ScoredPair* Find(int32_t first, int32_t second) const;
+
+private:
+  std::vector<ScoredPair> entries_;
+};
+
+// A 2-D histogram of points over [x0, x1) x [y0, y1) in nx by ny bins; the bin of column ix and
+// row iy is ix * ny + iy. Each bin keeps its count and the sums of the coordinates voted into it.
+class CtbHistogram2D {
+public:
+  CtbHistogram2D(double x0, double x1, int nx, double y0, double y1, int ny);
+  virtual ~CtbHistogram2D() = default;
+
+  // One vote; a point outside a range votes in the nearest edge bin and the answer is false. A
+  // point with a non-finite coordinate is not counted at all (false).
+  bool Add(double x, double y);
+  // The fullest bin (the first one in index order among equals): its count and the mean of its
+  // points. True when no other bin reaches that count.
+  bool Peak(int& count, double& meanX, double& meanY) const;
+
+  double x0, x1;
+  double y0, y1;
+  int nx, ny;
+  double dx, dy;
+  int binCount;
+  std::vector<int> counts;
+  std::vector<std::pair<double, double>> sums;
+  int total = 0;
+};
+
+// Wedge derivations, in this order after a fit: bisector and opening (the edge points may swap so
+// that turning from the first edge by the opening, the way atan2 grows, reaches the second); the
+// two edge lines; the point 10 pixels from the apex along the bisector.
+void ComputeWedgeAngles(CtbCornerWedge& wedge);
+void ComputeWedgeLines(CtbCornerWedge& wedge);
+void ComputeBisectorPoint(CtbCornerWedge& wedge);
+
+// Debugging marks: an 11-pixel cross of `value` centred on a point (clipped), and a white cross on
+// every point of a range.
+void MarkCross(CqlGreyImage& image, const CtbVect2<double>& point, unsigned char value);
+void MarkCrosses(CqlGreyImage& image, ShotPointMap::const_iterator first, ShotPointMap::const_iterator last);
+
+class CqlStitchingComputationAuto : public virtual CqlStitchingComputationBasic {
+public:
+  CqlStitchingComputationAuto() = default;
+  ~CqlStitchingComputationAuto() override;
+
+  // --- Callbacks (the mosaic kernel overrides all four) ---
+
+  // A shot's features are ready.
+  virtual void OnShotPrepared(int32_t shot);
+  // A shot was placed or re-placed; the camera is its camera in the mosaic.
+  virtual void OnShotPlaced(int32_t shot, const CtbCameraParameters& camera);
+  // New cameras for every shot of the mosaic; final after a ring link or a forced closing, not
+  // final after the last adjustment.
+  virtual void OnCamerasAdjusted(const CqlCameraMap& cameras, bool final);
+  // May the ring be closed by force?
+  virtual bool AskForceClose();
+
+  // --- Fields of a run (set when AutoStitch starts; kept between runs) ---
+
+  MatchMap matchMap;                                 // correspondences of the stitched shots
+  const CqlShotOrientationMap* shotMap = nullptr;    // the caller's shots; borrowed for a run
+  int levelCountA = -1;                              // levels of a shot's full pyramid
+  int levelCountB = -1;                              // levels of a shot's first pyramid
+  double* focal = nullptr;                           // the caller's focal length
+  double* distortion = nullptr;                      // the caller's distortion
+  double equalizationFactor = 0.75;                  // given to every shot the run adds
+  bool adjusted = false;                             // set by a successful adjustment
+
+  // --- Automatic stitching ---
+
+  // Stitches the shots of `shots` into `mosaic` (normally empty). Answers 1 cancelled, 2 no shots,
+  // 8 done with the ring closed, 9 done with the ring open.
+  int AutoStitch(CtbMosaic& mosaic, const CqlShotOrientationMap& shots, MatchMap& coarsePointsOut,
+                 MatchMap& finePointsOut, const CqlShotPairList& allowedPairs, bool sequential,
+                 double& focalLength, double& distortionValue);
+  // Makes the full pyramid and the coarse and fine points of a shot when missing.
+  bool PrepareShotData(CqlAutoStitchData& data, int32_t shot, int levelCount);
+  // The shot's position in the shot map (entries with a smaller id); the map's size when absent.
+  int GetShotIndex(int32_t shot) const;
+  // Mean Euler angles of the relative rotations between linked neighbours in id order.
+  bool AverageRelativeRotation(const CtbMosaic& mosaic, double& alpha, double& beta, double& gamma) const;
+  // Level counts of the full (A) and first (B) pyramids for a first shot of width x height.
+  static void ChooseLevelCounts(int width, int height, int& levelCountFull, int& levelCountFirst);
+  // Recursive smoothing of a grey image in place.
+  static void PreSmooth(CqlGreyImage& grey);
+  // Writes a placement's new points into the shot's fine points and its correspondences into the
+  // match map.
+  void RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
+                       const MatchMap& partnerPoints);
+
+  // --- Pair scoring ---
+
+  // Scores every pair of shots of `data` (level: the coarse level of the first pyramids). Answers
+  // 0 when done, 1 when the progress sink asked to stop.
+  int ScorePairs(ScoredPairSet& scoredPairs, CqlAutoStitchDataMap& data, const CqlShotPairList& allowedPairs,
+                 double focalLength, double distortionValue, int level, bool sequential);
+  // Score of one ordered pair (i, j); fills i's candidate homographies for j, best first. Answers
+  // 0 when the progress sink asked to stop.
+  double ScorePair(const CqlWedgeMap& wedgesI, const CqlWedgeMap& wedgesJ, int angleI, int angleJ,
+                   const CqlGreyImage& maskJ, const PointMap& texturePointsI, const CtbDisto1Camera& cameraI,
+                   CqlCandidateList& candidates);
+
+  // --- Pair linking and ring closing ---
+
+  // Registers a scored pair and stitches its new shot into the mosaic.
+  bool LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data);
+  // LinkPair, then a global adjustment of every camera.
+  bool LinkPairAndAdjust(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data);
+  // Tries a link between the ends of the chain of stitched shots; newShot is -1 when final.
+  bool TryCloseRing(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t newShot, bool final,
+                    const ScoredPairSet& scoredPairs, double threshold);
+  // Registration acceptance: at least 6 matched points.
+  static bool AcceptMatchCount(const CtbMatchStatistics& statistics, double user);
+
+  // --- Angular distances and end shots ---
+
+  // Shortest angular distance (degrees) along links between every two shots of the mosaic.
+  static void ComputeAngularDistances(const CtbMosaic& mosaic, CqlAngularDistanceTable& table);
+  // Fills the table and appends the ends of the chain of stitched shots.
+  static void FindEndShots(const CtbMosaic& mosaic, CqlAngularDistanceTable& table, CqlEndShotList& ends);
+  // Angle between two vectors, radians in [0, pi].
+  static double AngleBetweenVectors(const CtbVect3<double>& u, const CtbVect3<double>& v);
+
+  // --- Levelling the mosaic layout ---
+
+  // A view rotation that levels the horizon, turned by the orientation type (0 none, 1 and 2 a
+  // quarter turn either way, 3 a half turn); `rotation` changes only when one is found.
+  void ComputeMosaicLayout(const CtbMosaic& mosaic, CtbMatrix33& rotation, int orientationType,
+                           bool documentMode);
+
+  // --- Cylindrical pair refinement ---
+
+  // The shot's image projected onto a cylinder; null when the shot has no image.
+  std::unique_ptr<CtbImageT<CtbColor>> WarpToCylinder(int32_t shot);
+  // Refines the relative pan, tilt and roll (radians) of two shots by registering their
+  // cylindrical images; the angles change only when the fit is good enough.
+  void RefinePairOnCylinders(int32_t a, int32_t b, double& pan, double& tilt, double& roll);
+};
