@@ -1,12 +1,21 @@
 #include "kernel/CtbKernel.h"
 
+#include "kernel/CtbDataRejectedNotifier.h"
+#include "kernel/CtbKernelNotifiers.h"
+#include "kernel/CtbNameElementAction.h"
+
 namespace {
 constexpr uint32_t kInitialUndoLimit = 20;
 constexpr uint32_t kProjectUndoLimit = 1000000;
+constexpr bool kProjectUniqueNames = true;
+// The element kinds whose selections an exclusive selection spans: shots to manipulators.
+constexpr int kFirstExclusiveKind = kElementKindShot;
+constexpr int kLastExclusiveKind = kElementKindMonoCalibrationManip;
 }  // namespace
 
 CtbKernel::CtbKernel(bool exclusiveSelection)
-    : m_actionManager(kInitialUndoLimit),
+    : m_database(kProjectUniqueNames),
+      m_actionManager(kInitialUndoLimit),
       m_exclusiveSelection(exclusiveSelection),
       m_applicationName("TAMBLOR") {
   m_actionManager.SetLimit(kProjectUndoLimit);
@@ -19,7 +28,18 @@ void CtbKernel::RegisterIds() {
 }
 
 void CtbKernel::SetValue(CtbDataControl& control) {
-  if (control.GetId() != kUndoRedoStepsId) return;
+  switch (control.GetId()) {
+    case kProjectNameId:
+      SetProjectName(control.GetString());
+      return;
+    case kElementNameId:
+      RenameSelectedElements(control);
+      return;
+    case kUndoRedoStepsId:
+      break;
+    default:
+      return;
+  }
   // A history list widget puts the selected rows 1..n in the int list: n steps.
   if (!control.HasInts() || control.GetInts().empty()) return;
   const int n = control.GetInts().back();
@@ -32,11 +52,18 @@ void CtbKernel::SetValue(CtbDataControl& control) {
 
 void CtbKernel::GetValue(CtbDataControl& control) {
   switch (control.GetId()) {
+    case kProjectNameId:
+    case kProjectTitleId:
+      control.SetString(m_database.GetName());
+      break;
     case kUndoRedoStepsId:
       control.SetInt(0);
       break;
     case kHistoryId:
       GetHistory(control);
+      break;
+    case kElementNameId:
+      GetSelectedElementName(control);
       break;
     default:
       break;
@@ -78,6 +105,10 @@ void CtbKernel::Execute(CtbDataControl& control) {
 void CtbKernel::UpdateCommand(CtbDataControl& control) {
   control.SetUnanswered(false);
   switch (control.GetId()) {
+    case kSaveCommandId:
+    case kRevertCommandId:
+      control.SetEnabled(!m_projectPath.IsEmpty() && m_database.IsModified());
+      break;
     case kUndoCommandId:
       UpdateUndoRedoCommand(control, true);
       break;
@@ -139,6 +170,7 @@ void CtbKernel::SetVersionInfo(const CtbString& name, uint32_t major, uint32_t m
   m_version[1] = minor;
   m_version[2] = third;
   m_version[3] = fourth;
+  m_database.SetApplicationName(FormatVersionString());
 }
 
 CtbString CtbKernel::FormatVersionString() const {
@@ -154,4 +186,206 @@ CtbString CtbKernel::FormatVersionString() const {
   if (c + d != 0) text += CtbString(".") + decimal(c);
   if (d != 0) text += CtbString(".") + decimal(d);
   return text;
+}
+
+void CtbKernel::SetProjectName(const CtbString& path) {
+  m_projectPath = path;
+  m_database.SetName(path);
+  m_database.SetModified(true);
+  NotifyValueChanged(kProjectNameId, kCtbRefreshAll);
+  CtbDatabaseNameChangedNotifier notifier;
+  Publish(&notifier);
+}
+
+void CtbKernel::ClearMarkers() { m_database.GetMarkerDatabase().Clear(); }
+
+bool CtbKernel::CanRenameElement(CtbElementId) { return true; }
+
+bool CtbKernel::IsElementNameAllowed(CtbElementId, const CtbString&) { return true; }
+
+void CtbKernel::InitNewShot(CtbShot* shot) {
+  if (shot == nullptr) return;
+  shot->SetImageFieldMode(kNewShotFieldMode);
+  shot->SetMaskFieldMode(kNewShotFieldMode);
+  shot->SetOverlayFieldMode(kNewShotFieldMode);
+}
+
+// Selection.
+
+void CtbKernel::PublishSelectionPhase(CtbSelectionChangeNotifier& notifier, bool after) {
+  int32_t& kind = after ? notifier.m_kindAfter : notifier.m_kindBefore;
+  std::set<int32_t>& ids = after ? notifier.m_idsAfter : notifier.m_idsBefore;
+  kind = m_database.GetSelectionKind();
+  auto collect = [&ids](CtbDequeIterator<int> selection) {
+    for (; !selection.IsDone(); selection.Next()) ids.insert(selection.Current());
+  };
+  if (m_exclusiveSelection) {
+    for (int k = kFirstExclusiveKind; k <= kLastExclusiveKind; ++k) collect(m_database.GetSelection(k));
+  } else {
+    collect(m_database.GetCurrentSelection());
+  }
+}
+
+void CtbKernel::SelectOnly(CtbElementId id) {
+  CtbSelectionChangeNotifier notifier(kCtbSelectOnly);
+  PublishSelectionPhase(notifier, false);
+  if (m_exclusiveSelection) {
+    for (int k = kFirstExclusiveKind; k <= kLastExclusiveKind; ++k) m_database.ClearSelection(k);
+  }
+  m_database.Select(id);
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+void CtbKernel::AddToSelection(CtbElementId id) {
+  CtbSelectionChangeNotifier notifier(kCtbSelectAdd);
+  PublishSelectionPhase(notifier, false);
+  m_database.AddToSelection(id);
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+void CtbKernel::ToggleSelection(CtbElementId id) {
+  CtbSelectionChangeNotifier notifier(kCtbSelectToggle);
+  PublishSelectionPhase(notifier, false);
+  m_database.ToggleSelection(id);
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+void CtbKernel::Deselect(CtbElementId id) {
+  CtbSelectionChangeNotifier notifier(kCtbSelectRemove);
+  PublishSelectionPhase(notifier, false);
+  m_database.Deselect(id);
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+void CtbKernel::ClearAllSelections() {
+  CtbSelectionChangeNotifier notifier(kCtbSelectClear);
+  PublishSelectionPhase(notifier, false);
+  m_database.ClearAllSelections();
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+void CtbKernel::ClearSelectionOfKind(int kind) {
+  CtbSelectionChangeNotifier notifier(kCtbSelectClear);
+  PublishSelectionPhase(notifier, false);
+  m_database.ClearSelection(kind);
+  PublishSelectionPhase(notifier, true);
+  Publish(&notifier);
+}
+
+std::vector<CtbElementId> CtbKernel::CurrentSelectionIds() {
+  std::vector<CtbElementId> ids;
+  for (CtbDequeIterator<int> it = m_database.GetCurrentSelection(); !it.IsDone(); it.Next()) {
+    ids.push_back(it.Current());
+  }
+  return ids;
+}
+
+// Elements.
+
+CtbElementNamed* CtbKernel::FindNamedElement(CtbElementId id) const {
+  switch (ElementKindOf(id)) {
+    case kElementKindShot:
+      return m_database.GetShot(id);
+    case kElementKindStitch:
+      return m_database.GetStitch(id);
+    case kElementKindCameraDevice:
+      return m_database.GetCameraDevice(id);
+    case kElementKindEntity:
+      return m_database.GetEntity(id);
+    case kElementKindLocator:
+      return m_database.GetLocator(id);
+    case kElementKindMonoCalibrationManip:
+      return m_database.GetMonoCalibrationManip(id);
+    default:
+      return nullptr;
+  }
+}
+
+bool CtbKernel::GetElementName(CtbElementId id, CtbString& name) const {
+  const CtbElementNamed* element = FindNamedElement(id);
+  name = element != nullptr ? element->GetName() : CtbString();
+  return element != nullptr;
+}
+
+void CtbKernel::SetElementName(CtbElementId id, const CtbString& name) {
+  if (FindNamedElement(id) == nullptr) return;
+  // The database's renames give the old name back to the name server and take a unique one.
+  switch (ElementKindOf(id)) {
+    case kElementKindShot:
+      m_database.RenameShot(id, name);
+      break;
+    case kElementKindStitch:
+      m_database.RenameStitch(id, name);
+      break;
+    case kElementKindCameraDevice:
+      m_database.RenameCameraDevice(id, name);
+      break;
+    case kElementKindEntity:
+      m_database.RenameEntity(id, name);
+      break;
+    case kElementKindLocator:
+      m_database.RenameLocator(id, name);
+      break;
+    case kElementKindMonoCalibrationManip:
+      m_database.RenameMonoCalibrationManip(id, name);
+      break;
+    default:
+      return;
+  }
+  NotifyValueChanged(kElementNameId, kCtbRefreshAll);
+  CtbElementRenamedNotifier notifier(id);
+  Publish(&notifier);
+}
+
+void CtbKernel::RenameElement(CtbElementId id, const CtbString& name) {
+  SubmitAction(new CtbNameElementAction(id, name), false);
+}
+
+void CtbKernel::GetSelectedElementName(CtbDataControl& control) {
+  const std::vector<CtbElementId> selected = CurrentSelectionIds();
+  CtbString name;
+  if (selected.size() == 1) {
+    if (GetElementName(selected.front(), name)) control.SetString(name);
+    if (!CanRenameElement(selected.front())) {
+      control.SetEnabled(false);
+      control.SetBool(true);
+    }
+    return;
+  }
+  if (!selected.empty() && GetElementName(selected.front(), name)) control.SetString(name);
+  control.SetEnabled(true);
+}
+
+void CtbKernel::RenameSelectedElements(CtbDataControl& control) {
+  const CtbString name = control.GetString();
+  const std::vector<CtbElementId> selected = CurrentSelectionIds();
+  if (selected.size() == 1) {
+    if (IsElementNameAllowed(selected.front(), name)) {
+      RenameElement(selected.front(), name);
+    } else {
+      RefuseElementName(control, name);
+    }
+    return;
+  }
+  // Several renames are one undo step; those made before a refusal stay.
+  BeginActionGroup(CtbString("Change Element Name labels"));
+  for (CtbElementId id : selected) {
+    if (!IsElementNameAllowed(id, name)) {
+      RefuseElementName(control, name);
+      break;
+    }
+    RenameElement(id, name);
+  }
+  EndActionGroup();
+}
+
+void CtbKernel::RefuseElementName(const CtbDataControl& control, const CtbString& name) {
+  CtbDataRejectedNotifier notifier(control);
+  notifier.SetReservedKeywordMessage(CtbString("\"") + name + CtbString("\""));
+  Publish(&notifier);
 }

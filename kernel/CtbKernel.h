@@ -1,18 +1,22 @@
 #pragma once
-// The kernel of one open project: it holds the project database and the action manager that every
-// kernel component edits through, offers undo and redo by whole groups, and answers the data ids of
-// its block (1000000): the undo and redo history, the Undo and Redo commands and their menu texts.
+// The kernel of one open project: it embeds the project database and the action manager that every
+// kernel component edits through, offers undo and redo by whole groups, selects and renames the
+// project's elements, and answers the data ids of its block (1000000): the project name, the undo
+// and redo history, the name of the selected element, the Save, Revert, Undo and Redo commands.
 //
-// The project commands (new, load, save, revert), the selection operations and the renaming of
-// elements work on the database and join this class with it.
+// Every outcome the user should see leaves the kernel as a notice (CtbKernelNotifiers.h), never as
+// an exception. The project file commands (new, load, save, revert) join this class with the
+// project reader and writer.
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/CtbString.h"
+#include "database/CtbDatabase.h"
 #include "kernel/CtbActionManager.h"
 #include "kernel/CtbSubKernel.h"
 
-class CtbDatabase;
+class CtbSelectionChangeNotifier;
 
 class CtbKernel : public CtbSubKernel {
  public:
@@ -30,6 +34,8 @@ class CtbKernel : public CtbSubKernel {
   };
   // Caller data of the history ids: which stack is meant.
   enum : intptr_t { kUndoHistory = 0, kRedoHistory = 1 };
+  // The field mode every new shot's planes start in.
+  static constexpr int kNewShotFieldMode = 10;
 
   explicit CtbKernel(bool exclusiveSelection);
   ~CtbKernel() override;
@@ -40,11 +46,22 @@ class CtbKernel : public CtbSubKernel {
   void Execute(CtbDataControl& control) override;
   void UpdateCommand(CtbDataControl& control) override;
 
+  // Stores the path as the project's name and the database's, marks the project modified and
+  // announces the new name.
+  virtual void SetProjectName(const CtbString& path);
+  // Empties the project's marker database.
+  virtual void ClearMarkers();
+  // Whether an element may be renamed, and whether a name is allowed for it; any, here.
+  virtual bool CanRenameElement(CtbElementId id);
+  virtual bool IsElementNameAllowed(CtbElementId id, const CtbString& name);
+  // Puts the image, mask and overlay planes of a new shot in the field mode new shots start in.
+  virtual void InitNewShot(CtbShot* shot);
   // True only inside UndoGroups/UndoMacros and RedoGroups/RedoMacros.
   virtual bool IsUndoing() const { return m_undoing; }
   virtual bool IsRedoing() const { return m_redoing; }
 
-  CtbDatabase* GetDatabase() const { return m_database; }
+  CtbDatabase* GetDatabase() { return &m_database; }
+  const CtbDatabase* GetDatabase() const { return &m_database; }
   CtbActionManager& GetActionManager() { return m_actionManager; }
   const CtbActionManager& GetActionManager() const { return m_actionManager; }
   CtbString GetProjectName() const { return m_projectPath; }
@@ -69,17 +86,55 @@ class CtbKernel : public CtbSubKernel {
 
   // The name and version written into saved projects: "Name", "Name a.b", "Name a.b.c" or
   // "Name a.b.c.d", dropping trailing zero parts; empty without a name.
+  // The database takes the version text as the application name written into saved projects.
   void SetVersionInfo(const CtbString& name, uint32_t major, uint32_t minor, uint32_t third,
                       uint32_t fourth);
   CtbString FormatVersionString() const;
+
+  // Selection. Each change is announced with a CtbSelectionChangeNotifier that carries the
+  // selection kind and ids before and after it. With exclusive selection, selecting one element
+  // first clears the selections of every named kind (shots to manipulators), and the notices list
+  // the ids of all those kinds rather than those of the current kind.
+  void SelectOnly(CtbElementId id);
+  void AddToSelection(CtbElementId id);
+  void ToggleSelection(CtbElementId id);
+  void Deselect(CtbElementId id);
+  void ClearAllSelections();
+  void ClearSelectionOfKind(int kind);
+  int GetSelectionKind() const { return m_database.GetSelectionKind(); }
+  bool IsSelectionKind(int kind) const { return m_database.IsSelectionKind(kind); }
+  bool HasSelection(int kind) const { return m_database.HasSelection(kind); }
+  bool IsInCurrentSelection(CtbElementId id) { return m_database.IsInCurrentSelection(id); }
+  bool IsSelected(CtbElementId id) { return m_database.IsSelected(id); }
+  CtbDequeIterator<int> GetCurrentSelection() { return m_database.GetCurrentSelection(); }
+  CtbDequeIterator<int> GetSelection(int kind) { return m_database.GetSelection(kind); }
+
+  // Elements of the kinds that carry a user name: shots, stitches, camera devices, entities,
+  // locators and calibration manipulators (the kind is the id's top byte).
+  // The element's name; false, with the name emptied, when no element has that id.
+  bool GetElementName(CtbElementId id, CtbString& name) const;
+  // Names the element at once, made unique when the project keeps names unique, and announces it
+  // (the value 1000007 and a CtbElementRenamedNotifier). An id that names no element does nothing.
+  void SetElementName(CtbElementId id, const CtbString& name);
+  // The undoable rename: a CtbNameElementAction submitted to the action manager.
+  void RenameElement(CtbElementId id, const CtbString& name);
 
  private:
   // The history list: the i-th entry from the oldest becomes item m - i, so the latest is item 1.
   void GetHistory(CtbDataControl& control);
   void UpdateUndoRedoCommand(CtbDataControl& control, bool undo);
+  void GetSelectedElementName(CtbDataControl& control);
+  void RenameSelectedElements(CtbDataControl& control);
+  // Publishes a CtbDataRejectedNotifier for the refused name, quoted.
+  void RefuseElementName(const CtbDataControl& control, const CtbString& name);
+  // The ids of the current selection, in list order.
+  std::vector<CtbElementId> CurrentSelectionIds();
+  // Fills the before or after half of a selection notice.
+  void PublishSelectionPhase(CtbSelectionChangeNotifier& notifier, bool after);
+  // The named element with this id, or null.
+  CtbElementNamed* FindNamedElement(CtbElementId id) const;
 
-  // The project database; held by pointer so that components can name it without its definition.
-  CtbDatabase* m_database = nullptr;
+  CtbDatabase m_database;
   CtbActionManager m_actionManager;
   CtbString m_projectPath;
   bool m_menuTexts = false;

@@ -71,6 +71,8 @@ class CtbPreferencesKernel : public CtbSubKernel {
   void LoadGroup(CtbDataId groupId) override;
 
   CtbPreferences& GetLivePreferences() { return m_live; }
+  // Its own live record, bound or not (a bound component's GetPreferences reaches the same).
+  CtbPreferences* GetPreferences() { return &m_live; }
   CtbPreferences& GetActivePreferences() { return m_live; }
   // The record that settings pages edit through the data ids.
   const CtbPreferences& GetScratchPreferences() const { return m_scratch; }

@@ -196,17 +196,19 @@ void CtbProgressKernel::AddProgress(int32_t n) {
   }
 }
 
-void CtbProgressKernel::UpdatePercent() {
-  if (!m_percentMode) return;
+bool CtbProgressKernel::UpdatePercent() {
+  if (!m_percentMode) return false;
   // A phase that reported fewer units than its size still counts whole.
   if (m_totalDone < m_phaseEndMark) m_totalDone = m_phaseEndMark;
   const int32_t p = Percent(m_totalDone, m_total);
-  if (p != m_totalPercent) {
+  const bool changed = p != m_totalPercent;
+  if (changed) {
     m_totalPercent = p;
     if (m_totalStep != 0) m_totalRemainder = m_totalDone % m_totalStep;
     Announce(kTotalPercentId);
   }
   if (m_reportCounts) Announce(kTotalDoneId);
+  return changed;
 }
 
 void CtbProgressKernel::RestartClock() {
@@ -219,8 +221,9 @@ void CtbProgressKernel::RestartClock() {
 double CtbProgressKernel::ForecastRemaining() {
   if (m_totalDone < 2 || (m_waitForFirstPhase && m_totalDone < m_phaseSize)) return -1.0;
   const double elapsed = m_clock.GetTotal();
+  // Done beyond the total would make the estimate negative: nothing is left then.
   double estimate =
-      elapsed * (static_cast<double>(m_total) / static_cast<double>(m_totalDone) - 1.0);
+      std::max(0.0, elapsed * (static_cast<double>(m_total) / static_cast<double>(m_totalDone) - 1.0));
   if (m_totalDone < 2 * m_phaseSize) estimate *= kEarlyForecastFactor;
   if (!(estimate >= m_bestForecast)) {
     m_bestForecast = estimate;

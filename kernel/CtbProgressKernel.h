@@ -2,12 +2,14 @@
 // Progress of a long computation: work counted per phase and in total, turned into percentages,
 // with a forecast of the remaining time, every change announced by data id (block 3000000) so that
 // bound progress widgets follow. At each continue question a CtbProgressNotifier is published;
-// any subscriber may clear its continue flag to stop the computation at its next check.
+// any subscriber may clear its continue flag to stop the computation at its next check. It is the
+// progress sink of the engine's computations: they report to it through CtbComputationProgress_Itf.
 //
 // A percentage is a / b x 100 in floating point, truncated; with nothing to do (b = 0) it is 0.
 #include <cstdint>
 #include <vector>
 
+#include "core/CtbComputationProgress_Itf.h"
 #include "core/CtbNotifier.h"
 #include "core/CtbStopwatch.h"
 #include "core/CtbString.h"
@@ -49,7 +51,7 @@ class CtbStatusNotifier : public CtbNotifier {
   }
 };
 
-class CtbProgressKernel : public CtbSubKernel {
+class CtbProgressKernel : public CtbSubKernel, public virtual CtbComputationProgress_Itf {
  public:
   // Data ids (values, get only).
   enum : CtbDataId {
@@ -71,7 +73,7 @@ class CtbProgressKernel : public CtbSubKernel {
 
   // Publishes a CtbProgressNotifier while the flag is up and keeps what the subscribers left in
   // it; once cleared it stays cleared, and nothing more is published, until ResetContinue.
-  bool ContinueProcess();
+  bool ContinueProcess() override;
   void ResetContinue() { m_continue = true; }
   // ResetContinue, then ResetCounters.
   void Reset();
@@ -83,15 +85,17 @@ class CtbProgressKernel : public CtbSubKernel {
   void Start(int32_t phaseSize, int32_t total, bool percentMode);
   // A run of several phases; the phase size stays 0 until the first BeginPhase.
   void StartPhases(const std::vector<int32_t>& phases, bool percentMode);
-  void AddProgress(int32_t n);
+  void AddProgress(int32_t n) override;
   // The next phase begins; `n` numbers it in a run of equal phases started with Start.
-  void BeginPhase(int32_t n);
-  // Brings the total up to the end of the phase just finished (percent mode only).
-  void UpdatePercent();
+  void BeginPhase(int32_t n) override;
+  // Brings the total up to the end of the phase just finished (percent mode only). True when the
+  // total percentage changed and was announced.
+  bool UpdatePercent() override;
   // Stops, zeroes and starts the clock; forgets the forecast.
   void RestartClock();
   // Milliseconds left, or -1 when too little is done to tell. It only falls, except for a jump up
-  // by more than half once it is above ten seconds.
+  // by more than half once it is above ten seconds. Once the done count has reached the total
+  // (a phase counted whole, a last phase run again) nothing is left: 0, never less.
   double ForecastRemaining();
 
   int32_t GetPhaseSize() const { return m_phaseSize; }

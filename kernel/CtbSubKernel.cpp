@@ -3,6 +3,7 @@
 #include "kernel/CtbActionManager.h"
 #include "kernel/CtbDataServer.h"
 #include "kernel/CtbKernel.h"
+#include "kernel/CtbPreferencesKernel.h"
 
 void CtbSubKernel::Bind(CtbKernel* mainKernel, CtbDataServer* server,
                         CtbPreferencesKernel* preferences) {
@@ -13,6 +14,10 @@ void CtbSubKernel::Bind(CtbKernel* mainKernel, CtbDataServer* server,
 }
 
 CtbDatabase* CtbSubKernel::GetDatabase() const { return m_mainKernel->GetDatabase(); }
+
+CtbPreferences* CtbSubKernel::GetPreferences() const {
+  return m_preferences != nullptr ? &m_preferences->GetLivePreferences() : nullptr;
+}
 
 void CtbSubKernel::RegisterIdRanges(CtbDataId groupStart, CtbDataId groupEnd,
                                     CtbDataId valueStart, CtbDataId valueEnd,

@@ -1,6 +1,7 @@
 #pragma once
 // A kernel component: a data-server part that publishes notifiers and reaches the project's shared
-// state (the database and the action manager) through the main kernel it is bound to. Each
+// state (the database and the action manager) through the main kernel it is bound to, and the
+// live preferences through the one preferences kernel of the process. Each
 // component owns one block of data ids, registered as three ranges: settings groups, values and
 // commands. Its edits go to the main kernel's action manager through the forwarding operations.
 //
@@ -21,6 +22,7 @@ class CtbAction;
 class CtbDataServer;
 class CtbDatabase;
 class CtbKernel;
+class CtbPreferences;
 class CtbPreferencesKernel;
 
 // The change mask every component sends with its notices: every aspect of the widget.
@@ -40,6 +42,8 @@ class CtbSubKernel : public CtbDataServerPart, public CtbPublisher, public virtu
   CtbPreferencesKernel* GetPreferencesKernel() const { return m_preferences; }
   // The bound main kernel's project database.
   CtbDatabase* GetDatabase() const;
+  // The live preferences of the bound preferences kernel; null until one is bound.
+  CtbPreferences* GetPreferences() const;
 
   // Registers every id strictly between each pair of bounds: groups, then values, then commands,
   // each in increasing order.

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "database/CtbDatabase.h"
 #include "kernel/CtbAction.h"
 #include "kernel/CtbDataServer.h"
+#include "kernel/CtbKernelNotifiers.h"
+#include "kernel/CtbWidgetServer.h"
 
 namespace {
 
@@ -70,7 +74,9 @@ TEST_F(KernelTest, StartsWithTheProjectLimitAndNothingToUndo) {
   EXPECT_EQ(kernel.GetRedoCount(), 0);
   EXPECT_FALSE(kernel.IsUndoing());
   EXPECT_FALSE(kernel.IsRedoing());
-  EXPECT_EQ(kernel.GetDatabase(), nullptr);
+  EXPECT_EQ(kernel.GetDatabase(), static_cast<const CtbKernel&>(kernel).GetDatabase());
+  EXPECT_EQ(kernel.GetDatabase()->GetName(), "");
+  EXPECT_TRUE(kernel.GetDatabase()->HasUniqueNames());
   EXPECT_EQ(kernel.GetActionManager().GetOwner(), &kernel);
   EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kUndoCommandId));
   EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kRedoCommandId));
@@ -207,6 +213,123 @@ TEST_F(KernelTest, ForwardedMacroAndPendingOperations) {
   EXPECT_EQ(kernel.CanUndo(), 0);
 }
 
+// Records the value changes and the notices of the project and selection domains, in order.
+class ProjectWitness : public CtbWidgetServer, public CtbSubscriber {
+ public:
+  explicit ProjectWitness(CtbDataServer* server) {
+    SetDataServer(server);
+    Subscribe(kCtbDatabaseDomain);
+    Subscribe(kCtbSelectionDomain);
+  }
+  void OnDataChanged(CtbDataId id, int32_t) override { events.push_back(std::to_string(id)); }
+  void UpdateWidgets(CtbDataId, int32_t) override {}
+  void Notify(CtbNotifier* notifier) override {
+    events.push_back(std::to_string(notifier->domain) + "/" + std::to_string(notifier->type));
+    if (auto* change = dynamic_cast<CtbSelectionChangeNotifier*>(notifier)) selections.push_back(*change);
+  }
+  std::vector<std::string> events;
+  std::vector<CtbSelectionChangeNotifier> selections;
+};
+
+TEST_F(KernelTest, ProjectNameIsTheDatabaseNameAndMarksTheProjectModified) {
+  ProjectWitness witness(&server);
+  EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kSaveCommandId));
+  CtbDataControl control;
+  control.Init(CtbKernel::kProjectNameId);
+  control.SetString(CtbString("/photos/hall.tbs"));
+  server.SetData(control);
+  EXPECT_EQ(witness.events, (std::vector<std::string>{"1000003", "1000000/3"}));
+  EXPECT_EQ(kernel.GetProjectName(), "/photos/hall.tbs");
+  EXPECT_EQ(Query(CtbKernel::kProjectNameId).GetString(), "/photos/hall.tbs");
+  EXPECT_EQ(Query(CtbKernel::kProjectTitleId).GetString(), "/photos/hall.tbs");
+  EXPECT_TRUE(kernel.GetDatabase()->IsModified());
+  EXPECT_TRUE(server.IsCommandEnabled(CtbKernel::kSaveCommandId));
+  EXPECT_TRUE(server.IsCommandEnabled(CtbKernel::kRevertCommandId));
+  kernel.GetDatabase()->SetModified(false);
+  EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kSaveCommandId));
+  EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kRevertCommandId));
+
+  // The second name id only answers.
+  control.Init(CtbKernel::kProjectTitleId);
+  control.SetString(CtbString("other"));
+  server.SetData(control);
+  EXPECT_EQ(kernel.GetProjectName(), "/photos/hall.tbs");
+}
+
+TEST_F(KernelTest, NewShotsAndMarkers) {
+  CtbShot shot;
+  kernel.InitNewShot(&shot);
+  EXPECT_EQ(shot.GetImageFieldMode(), CtbKernel::kNewShotFieldMode);
+  EXPECT_EQ(shot.GetMaskFieldMode(), CtbKernel::kNewShotFieldMode);
+  EXPECT_EQ(shot.GetOverlayFieldMode(), CtbKernel::kNewShotFieldMode);
+  kernel.InitNewShot(nullptr);
+
+  ASSERT_GE(kernel.GetDatabase()->AddMarker(CtbMarker(), 0, 0, MakeElementId(1, 1)), 0);
+  EXPECT_EQ(kernel.GetDatabase()->GetMarkerDatabase().GetSize(), 1);
+  kernel.ClearMarkers();
+  EXPECT_EQ(kernel.GetDatabase()->GetMarkerDatabase().GetSize(), 0);
+}
+
+// Selection notices carry the kind and the ids before and after each change.
+TEST_F(KernelTest, SelectionChangesAreAnnouncedWithBeforeAndAfter) {
+  ProjectWitness witness(&server);
+  CtbDatabase& database = *kernel.GetDatabase();
+  const CtbElementId a = database.AddShot(new CtbShot(), false);
+  const CtbElementId b = database.AddShot(new CtbShot(), false);
+  const CtbElementId s = database.AddStitch(new CtbStitch(), false);
+
+  kernel.SelectOnly(a);
+  kernel.AddToSelection(b);
+  kernel.ToggleSelection(a);
+  kernel.Deselect(b);
+  kernel.AddToSelection(s);
+  kernel.ClearSelectionOfKind(kElementKindStitch);
+  kernel.AddToSelection(a);
+  kernel.ClearAllSelections();
+
+  struct Expected {
+    int32_t operation, kindBefore, kindAfter;
+    std::set<int32_t> before, after;
+  };
+  const std::vector<Expected> expected = {
+      {0, 0, 1, {}, {a}},      {1, 1, 1, {a}, {a, b}}, {2, 1, 1, {a, b}, {b}}, {3, 1, 1, {b}, {}},
+      {1, 1, 2, {}, {s}},      {4, 2, 0, {s}, {}},     {1, 0, 1, {}, {a}},     {4, 1, 0, {a}, {}},
+  };
+  ASSERT_EQ(witness.selections.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const CtbSelectionChangeNotifier& got = witness.selections[i];
+    EXPECT_EQ(got.m_operation, expected[i].operation) << i;
+    EXPECT_EQ(got.m_kindBefore, expected[i].kindBefore) << i;
+    EXPECT_EQ(got.m_kindAfter, expected[i].kindAfter) << i;
+    EXPECT_EQ(got.m_idsBefore, expected[i].before) << i;
+    EXPECT_EQ(got.m_idsAfter, expected[i].after) << i;
+  }
+  EXPECT_FALSE(kernel.HasSelection(kElementKindShot));
+}
+
+TEST(ExclusiveSelection, SelectingOneElementClearsEveryNamedKind) {
+  CtbDataServer server;
+  CtbKernel kernel(true);
+  kernel.Bind(&kernel, &server, nullptr);
+  ProjectWitness witness(&server);
+  CtbDatabase& database = *kernel.GetDatabase();
+  const CtbElementId shot = database.AddShot(new CtbShot(), false);
+  const CtbElementId stitch = database.AddStitch(new CtbStitch(), false);
+  const CtbElementId locator = database.AddLocator(new CtbLocator(), false);
+  kernel.AddToSelection(shot);
+  kernel.AddToSelection(stitch);
+  kernel.SelectOnly(locator);
+  ASSERT_EQ(witness.selections.size(), 3u);
+  const CtbSelectionChangeNotifier& change = witness.selections.back();
+  EXPECT_EQ(change.m_operation, 0);
+  EXPECT_EQ(change.m_idsBefore, (std::set<int32_t>{shot, stitch}));
+  EXPECT_EQ(change.m_idsAfter, (std::set<int32_t>{locator}));
+  EXPECT_FALSE(kernel.IsSelected(shot));
+  EXPECT_FALSE(kernel.IsSelected(stitch));
+  EXPECT_TRUE(kernel.IsInCurrentSelection(locator));
+  EXPECT_TRUE(kernel.IsSelectionKind(kElementKindLocator));
+}
+
 TEST(KernelVersion, DropsTrailingZeroParts) {
   CtbKernel kernel(false);
   EXPECT_EQ(kernel.FormatVersionString(), "TAMBLOR");
@@ -223,6 +346,8 @@ TEST(KernelVersion, DropsTrailingZeroParts) {
   for (const Case& c : cases) {
     kernel.SetVersionInfo(CtbString(c.name), c.a, c.b, c.c, c.d);
     EXPECT_EQ(kernel.FormatVersionString().ToStdString(), c.text);
+    // Saved projects carry it as their application name.
+    EXPECT_EQ(kernel.GetDatabase()->GetApplicationName().ToStdString(), c.text);
   }
 }
 

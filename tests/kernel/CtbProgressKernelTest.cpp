@@ -275,4 +275,48 @@ TEST_F(BoundProgress, StatusTextsTravelWithTheirFlags) {
   EXPECT_EQ(rendering.type, 1);
 }
 
+// A computation sees the kernel only through the engine's progress interface.
+TEST_F(BoundProgress, IsTheProgressSinkOfComputations) {
+  CancelButton button(3);
+  CtbComputationProgress_Itf& sink = progress;
+  progress.StartPhases({100, 300}, true);
+  sink.BeginPhase(1);
+  sink.AddProgress(40);
+  EXPECT_TRUE(sink.ContinueProcess());
+  EXPECT_EQ(progress.GetPhasePercent(), 40);
+  EXPECT_EQ(progress.GetTotalPercent(), 10);
+  // The short phase counts whole: the total moves from 10 % to 25 %, which is shown.
+  EXPECT_TRUE(sink.UpdatePercent());
+  EXPECT_EQ(progress.GetTotalPercent(), 25);
+  EXPECT_FALSE(sink.UpdatePercent());  // nothing new to show
+  sink.BeginPhase(2);
+  EXPECT_EQ(progress.GetPhaseSize(), 300);
+  EXPECT_TRUE(sink.ContinueProcess());
+  EXPECT_FALSE(sink.ContinueProcess());  // the user pressed Cancel
+  EXPECT_EQ(button.notices, 3);
+  // Outside percent mode the total is never brought up.
+  progress.Start(10, 10, false);
+  EXPECT_FALSE(sink.UpdatePercent());
+}
+
+// Done can pass the total (a phase counted whole, a last phase begun again): nothing is left then,
+// and the forecast says so instead of going below zero.
+TEST_F(BoundProgress, ForecastIsZeroOnceTheTotalIsPassed) {
+  progress.RestartClock();
+  progress.StartPhases({10, 10}, true);
+  progress.BeginPhase(1);
+  progress.AddProgress(10);
+  progress.UpdatePercent();
+  progress.BeginPhase(2);
+  progress.AddProgress(10);
+  progress.UpdatePercent();
+  clock.Advance(2000);
+  EXPECT_DOUBLE_EQ(progress.ForecastRemaining(), 0.0);
+  progress.BeginPhase(3);  // past the list: the last phase size is counted again
+  progress.UpdatePercent();
+  ASSERT_EQ(progress.GetTotalDone(), 30);
+  EXPECT_DOUBLE_EQ(progress.ForecastRemaining(), 0.0);
+  EXPECT_DOUBLE_EQ(Value(3000010), 0.0);
+}
+
 }  // namespace
