@@ -14,8 +14,11 @@
 // whole crop; an area without pixels renders no tile and leaves the work counter as it was.
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "geometry/CtbCameraParameters.h"
 #include "geometry/CtbImageAlgoMCM.h"
 #include "geometry/CtbMatrix33.h"
 #include "geometry/CtbVect3.h"
@@ -72,6 +75,67 @@ public:
   static int ComputePyramidLevelCount(int width, int height);
 
   // --- Placing, registering and stitching shots ---
+  //
+  // Overlapping shots are registered against each other on grey pyramids (coarse corners at the
+  // top level, fine corners at full resolution); the matched positions go into the match map under
+  // the corners' ids, the two shots are linked and their groups joined. A shot that cannot be
+  // registered can still be placed from its current camera on a grid of points.
+
+  // Overlap fraction (overlap area / the shot's own area) by shot id.
+  using ShotOverlaps = std::map<int32_t, double>;
+
+  // Lists (emptied first) every other shot that covers at least `minimumFraction` of the shot's
+  // area, with its fraction; `overlapCount` counts every shot that overlaps it at all. Answers the
+  // listed shot with the largest overlap (an earlier id wins unless a later one exceeds the best
+  // whole-pixel area), or -1.
+  int32_t FindOverlappingShots(const CtbMosaic& mosaic, int32_t shot, double minimumFraction,
+                               ShotOverlaps& overlaps, int& overlapCount) const;
+  // The area, in pixels of A, of the part of A's image that B's image covers; 0 when they do not
+  // overlap. Sizes are (width, height).
+  static double ComputeOverlapArea(const CtbCameraParameters& cameraA, const std::pair<double, double>& sizeA,
+                                   const CtbCameraParameters& cameraB, const std::pair<double, double>& sizeB);
+  // Detects the corners of a shot's grey image (converted to 8-bit grey when it is not) into its
+  // coarse set (positions at the top level of a `levelCount` pyramid) and its fine set (full
+  // resolution), each only when it is empty. Ids are taken from `nextId` (0 when null) and, for the
+  // fine set, from `nextFineId` when given; both advance past the ids used. When the reduced image
+  // yields fewer than 200 corners, the coarse set is the fine set scaled to the top level under the
+  // same ids. False when the image cannot be reduced.
+  bool PrepareShotFeatures(const CtbImage& grey, int32_t shot, int levelCount, ShotPointMap& coarse,
+                           ShotPointMap& fine, int* nextId, int* nextFineId);
+  // Registers shot A into shot B from their current cameras: coarse points from A's top level
+  // down, then the fine points at full resolution. On success B's matched positions go into
+  // matches[B] under A's point ids and the two are linked. With `checkOnly` only a thinned coarse
+  // registration is run and its score judged (nothing recorded). `radiusDivisor` sets the search
+  // radius to max(A's width, height) / divisor; `relaxed` lowers the coarse match count needed.
+  bool RegisterShotPair(CtbMosaic& mosaic, int32_t a, int32_t b, CtbPyramid& pyramidA, CtbPyramid& pyramidB,
+                        double overlapFractionB, int mode, bool checkOnly, int radiusDivisor,
+                        const ShotPointMap& coarseA, const ShotPointMap& fineA, MatchMap& matches, bool relaxed);
+  // Links a shot to every shot that covers 10 % of it and is not yet linked with it, from the
+  // current cameras alone: a 21 x 21 grid of new points (ids from `nextId`, which advances by 441)
+  // goes into `points`, and their images in each partner into matches[partner]. Status 0, 2 (no
+  // stitched shot, or the shot is absent), 3 (no overlap) or 4 (no overlap of 10 %).
+  StitchStatus PlaceShot(CtbMosaic& mosaic, int32_t shot, ShotPointMap& points, MatchMap& matches, int* nextId);
+  // Puts the shot and the partners into one group: that of the last grouped partner, or a new one;
+  // every group met is renamed into it.
+  void JoinGroups(CtbMosaic& mosaic, const std::set<int32_t>& partners, int32_t shot);
+  // Registers a shot with the shots that cover 15 % of it and links it to those that register; with
+  // `solve`, the shot's camera is then solved and, given all project points, every camera re-solved.
+  // The first shot stitched with `solve` becomes the reference. `checkOnly` only tells whether the
+  // shot would register. Status 0, 2, 3, 4 or 6; a failure leaves every camera as it was.
+  StitchStatus StitchShot(CtbMosaic& mosaic, int32_t shot, bool checkOnly, bool solve, const ShotPointMap& coarse,
+                          const ShotPointMap& fine, MatchMap& matches, const MatchMap* allPoints, bool relaxed);
+  // Ordered pairs (a, b) of shots with a linked to b: each link counts twice.
+  static int CountLinkedPairs(const CtbMosaic& mosaic);
+  // Stitches every shot, placing those that cannot be registered. With `workCount`, only adds the
+  // number of unlinked overlapping pairs to it and answers 0. Otherwise 0 done, 1 stopped through
+  // the progress sink, 2 failed (a placement failed, or a whole pass could neither stitch nor place
+  // any shot). `placed` receives the grid points of placed shots.
+  int StitchAll(CtbMosaic& mosaic, const MatchMap& coarse, const MatchMap& fine, MatchMap& placed,
+                MatchMap& matches, int* workCount);
+  // Takes a stitched shot out: every link of it goes, it returns to group 0, and its former group
+  // splits into its connected parts (the part of the smallest id keeps the number). False for an
+  // absent or unstitched shot.
+  bool UnstitchShot(CtbMosaic& mosaic, int32_t shot);
 
   // --- Camera solving and global adjustment ---
   //
@@ -127,6 +191,12 @@ public:
   double CalibrateDistortionPair(CtbMosaic& mosaic, int32_t a, int32_t b, const ShotPointMap& pointsOfB);
 
   // --- Exposure equalisation ---
+
+  // Measures a tone function from the shot towards each neighbour that covers 15 % of it and
+  // stores the set as the shot's pair equalizations. `sampleStep` -1 samples the smallest overlap
+  // at about 160 x 160 points. False when the shot is absent, an overlay of mode 2 or 3, its image
+  // cannot be had, or the progress sink stopped the measurement (the old tables then stay).
+  bool EqualizeShot(CtbMosaic& mosaic, int32_t shot, int sampleStep, int xMargin, int yMargin);
 
 private:
   // The renderer of a projection code, or null.
