@@ -3,7 +3,7 @@
 #include <cstdint>
 
 namespace {
-std::uint32_t crtRandomState = 1;
+thread_local std::uint32_t crtRandomState = 1;
 }
 
 int CrtRand() {

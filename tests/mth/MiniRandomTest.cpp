@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "mth/CrtRandom.h"
@@ -39,6 +40,25 @@ TEST(CrtRandom, SeedsGiveTheRunTimeSequences) {
   EXPECT_EQ(Draw(10), kAfterSeed0);
   CrtSrand(1);
   EXPECT_EQ(Draw(10), kUnseeded);
+}
+
+// Each thread draws its own sequence: a thread starts from state 1, and what it draws leaves the
+// calling thread's sequence where it was, so fits running side by side repeat exactly.
+TEST(CrtRandom, EachThreadHasItsOwnSequence) {
+  CrtSrand(42);
+  const std::vector<int> firstHalf = Draw(5);
+  std::vector<int> onWorker, seededOnWorker;
+  std::thread worker([&] {
+    onWorker = Draw(10);
+    CrtSrand(0);
+    seededOnWorker = Draw(10);
+  });
+  worker.join();
+  EXPECT_EQ(onWorker, kUnseeded);
+  EXPECT_EQ(seededOnWorker, kAfterSeed0);
+  std::vector<int> whole = firstHalf;
+  for (int v : Draw(5)) whole.push_back(v);
+  EXPECT_EQ(whole, kAfterSeed42);
 }
 
 TEST(CrtRandom, ValuesStayWithinFifteenBits) {
