@@ -1,0 +1,32 @@
+#include "ui/CtbTool.h"
+
+#include "ui/CtbToolController.h"
+
+int CtbTool::GetCursorId(CtbToolEvent&) { return -1; }
+int CtbTool::GetContextMenuId(CtbToolEvent&) { return -1; }
+void CtbTool::OnPrePress(CtbToolEvent&) {}
+void CtbTool::OnButtonDown(CtbToolEvent&) {}
+void CtbTool::OnAutoRepeat(CtbToolEvent&) {}
+void CtbTool::OnButtonUp(CtbToolEvent&) {}
+void CtbTool::OnDoubleClick(CtbToolEvent&) {}
+void CtbTool::OnMouseMove(CtbToolEvent&) {}
+void CtbTool::OnMouseDrag(CtbToolEvent&) {}
+void CtbTool::OnMouseWheel(CtbToolEvent&) {}
+void CtbTool::OnKeyDown(CtbToolEvent&) {}
+void CtbTool::OnKeyRepeat(CtbToolEvent&) {}
+void CtbTool::OnKeyUp(CtbToolEvent&) {}
+void CtbTool::OnChar(CtbToolEvent&) {}
+void CtbTool::OnCharRepeat(CtbToolEvent&) {}
+void CtbTool::OnSelect() {}
+void CtbTool::OnDeselect() {}
+bool CtbTool::IsEnabled() { return true; }
+CtbTool* CtbTool::GetHandlingTool(CtbView*) { return nullptr; }
+CtbTool* CtbTool::GetSelectedViewTool(CtbView*) { return nullptr; }
+void CtbTool::Release() { OnDeselect(); }
+void CtbTool::DispatchKeyDown(CtbToolEvent& event) { OnKeyDown(event); }
+void CtbTool::DispatchKeyRepeat(CtbToolEvent& event) { OnKeyRepeat(event); }
+void CtbTool::DispatchKeyUp(CtbToolEvent& event) { OnKeyUp(event); }
+
+CtbPane* CtbTool::GetOwnerPane() const {
+  return m_owner != nullptr ? m_owner->GetOwnerPane() : nullptr;
+}
