@@ -1,5 +1,6 @@
 #include "kernel/CtbKernel.h"
 
+#include "core/CtbMessageServer.h"
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbNameElementAction.h"
@@ -188,6 +189,19 @@ CtbString CtbKernel::FormatVersionString() const {
   return text;
 }
 
+void CtbKernel::NewProject() {
+  CtbDatabaseBeforeEmptyNotifier beforeEmpty;
+  Publish(&beforeEmpty);
+  m_database.DeleteAllElements();
+  SetProjectName(CtbString());
+  m_database.SetModified(false);
+  ClearUndoBuffer();
+  CtbDatabaseEmptiedNotifier emptied;
+  Publish(&emptied);
+  CtbSelectionChangeNotifier selection(kCtbSelectProjectEmptied);
+  Publish(&selection);
+}
+
 void CtbKernel::SetProjectName(const CtbString& path) {
   m_projectPath = path;
   m_database.SetName(path);
@@ -208,6 +222,32 @@ void CtbKernel::InitNewShot(CtbShot* shot) {
   shot->SetImageFieldMode(kNewShotFieldMode);
   shot->SetMaskFieldMode(kNewShotFieldMode);
   shot->SetOverlayFieldMode(kNewShotFieldMode);
+}
+
+CtbShot* CtbKernel::CreateShot() {
+  auto* shot = new CtbShot();
+  InitNewShot(shot);
+  return shot;
+}
+
+void CtbKernel::DisplayMessage(int type) {
+  int32_t messageId;
+  switch (type) {
+    case kLaterVersionMessage:
+      messageId = 1000011;
+      break;
+    case kUnreadableVersionMessage:
+      messageId = 1000012;
+      break;
+    case kNoEqualizationMessage:
+      messageId = 1000013;
+      break;
+    default:
+      return;
+  }
+  CtbMessagePromptNotifier prompt(CtbMessageServer::GetInstance().GetMessage(messageId),
+                                  kCtbPromptInformation, kCtbPromptOk);
+  Publish(&prompt);
 }
 
 // Selection.

@@ -5,8 +5,8 @@
 // and redo history, the name of the selected element, the Save, Revert, Undo and Redo commands.
 //
 // Every outcome the user should see leaves the kernel as a notice (CtbKernelNotifiers.h), never as
-// an exception. The project file commands (new, load, save, revert) join this class with the
-// project reader and writer.
+// an exception. The project file commands (load, save, revert) join this class with the project
+// reader and writer.
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -18,7 +18,7 @@
 
 class CtbSelectionChangeNotifier;
 
-class CtbKernel : public CtbSubKernel {
+class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDisplayMessageHandler {
  public:
   // Data ids of the block.
   enum : CtbDataId {
@@ -46,6 +46,9 @@ class CtbKernel : public CtbSubKernel {
   void Execute(CtbDataControl& control) override;
   void UpdateCommand(CtbDataControl& control) override;
 
+  // Empties the project: no elements, no name, not modified, no undo history. Announced before
+  // (so views can let go of elements) and after, followed by a selection notice.
+  virtual void NewProject();
   // Stores the path as the project's name and the database's, marks the project modified and
   // announces the new name.
   virtual void SetProjectName(const CtbString& path);
@@ -56,6 +59,10 @@ class CtbKernel : public CtbSubKernel {
   virtual bool IsElementNameAllowed(CtbElementId id, const CtbString& name);
   // Puts the image, mask and overlay planes of a new shot in the field mode new shots start in.
   virtual void InitNewShot(CtbShot* shot);
+  // Messages a project reader shows while it reads (CtbDisplayMessageHandler): a file of a later
+  // version (0: readable, 1: unreadable) and equalisation data left out (2), each as an
+  // information prompt; other types show nothing.
+  enum : int { kLaterVersionMessage = 0, kUnreadableVersionMessage = 1, kNoEqualizationMessage = 2 };
   // True only inside UndoGroups/UndoMacros and RedoGroups/RedoMacros.
   virtual bool IsUndoing() const { return m_undoing; }
   virtual bool IsRedoing() const { return m_redoing; }
@@ -86,6 +93,10 @@ class CtbKernel : public CtbSubKernel {
 
   // The name and version written into saved projects: "Name", "Name a.b", "Name a.b.c" or
   // "Name a.b.c.d", dropping trailing zero parts; empty without a name.
+  // A new shot for the project reader, set up by InitNewShot; the caller owns it.
+  CtbShot* CreateShot() override;
+  void DisplayMessage(int type) override;
+
   // The database takes the version text as the application name written into saved projects.
   void SetVersionInfo(const CtbString& name, uint32_t major, uint32_t minor, uint32_t third,
                       uint32_t fourth);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CtbBuiltInMessages.h"
 #include "core/CtbNotifier.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbPolygon2D.h"
@@ -65,6 +66,7 @@ class GuardedKernel : public CtbKernel {
 class ElementNaming : public testing::Test {
  protected:
   ElementNaming() : witness(&server) {
+    RegisterDefaultMessages();  // the refusal texts
     kernel.SetActionOwner(&kernel);
     kernel.Bind(&kernel, &server, nullptr);
   }
@@ -290,6 +292,7 @@ class PickyKernel : public CtbKernel {
 };
 
 TEST(ElementNamingGroup, RenamesBeforeARefusalStayAsOneStep) {
+  RegisterDefaultMessages();
   CtbDataServer server;
   PickyKernel kernel;
   kernel.SetActionOwner(&kernel);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/CtbBuiltInMessages.h"
 #include "database/CtbDatabase.h"
 #include "kernel/CtbAction.h"
 #include "kernel/CtbDataServer.h"
@@ -256,6 +258,37 @@ TEST_F(KernelTest, ProjectNameIsTheDatabaseNameAndMarksTheProjectModified) {
   EXPECT_EQ(kernel.GetProjectName(), "/photos/hall.tbs");
 }
 
+TEST_F(KernelTest, NewProjectLeavesNothingBehindAndSaysSoInOrder) {
+  kernel.SetProjectName(CtbString("/photos/hall.tbs"));
+  CtbDatabase& database = *kernel.GetDatabase();
+  auto* shot = new CtbShot();
+  shot->SetName(CtbString("Hall"));
+  const CtbElementId id = database.AddShot(shot, true);
+  kernel.SelectOnly(id);
+  kernel.RenameElement(id, CtbString("Porch"));
+  kernel.UndoGroups(1);
+  Add(1);
+  ProjectWitness witness(&server);
+
+  kernel.NewProject();
+  EXPECT_EQ(witness.events,
+            (std::vector<std::string>{"1000000/5", "1000003", "1000000/3", "1000000/1", "1000004/0"}));
+  ASSERT_EQ(witness.selections.size(), 1u);
+  EXPECT_EQ(witness.selections[0].m_operation, 6);
+  EXPECT_EQ(witness.selections[0].m_kindBefore, 0);
+  EXPECT_TRUE(witness.selections[0].m_idsAfter.empty());
+  EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
+  EXPECT_TRUE(database.GetName().IsEmpty());
+  EXPECT_FALSE(database.IsModified());
+  EXPECT_EQ(database.GetShot(id), nullptr);
+  EXPECT_EQ(kernel.GetSelectionKind(), 0);
+  EXPECT_EQ(kernel.CanUndo(), 0);
+  EXPECT_EQ(kernel.GetRedoCount(), 0);
+  EXPECT_FALSE(server.IsCommandEnabled(CtbKernel::kSaveCommandId));
+  // The names of the emptied project are free again.
+  EXPECT_FALSE(database.GetNameServer().IsUsed(CtbString("Hall")));
+}
+
 TEST_F(KernelTest, NewShotsAndMarkers) {
   CtbShot shot;
   kernel.InitNewShot(&shot);
@@ -268,6 +301,41 @@ TEST_F(KernelTest, NewShotsAndMarkers) {
   EXPECT_EQ(kernel.GetDatabase()->GetMarkerDatabase().GetSize(), 1);
   kernel.ClearMarkers();
   EXPECT_EQ(kernel.GetDatabase()->GetMarkerDatabase().GetSize(), 0);
+}
+
+TEST_F(KernelTest, ReaderGetsReadyShotsAndInformationPrompts) {
+  RegisterDefaultMessages();
+  std::unique_ptr<CtbShot> shot(kernel.CreateShot());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->GetImageFieldMode(), CtbKernel::kNewShotFieldMode);
+  EXPECT_EQ(shot->GetOverlayFieldMode(), CtbKernel::kNewShotFieldMode);
+
+  // The user's answer comes back, but an information prompt asks nothing of it.
+  class PromptRecorder : public CtbSubscriber {
+   public:
+    PromptRecorder() { Subscribe(kCtbMessagePromptDomain); }
+    void Notify(CtbNotifier* notifier) override {
+      auto* prompt = static_cast<CtbMessagePromptNotifier*>(notifier);
+      EXPECT_EQ(prompt->m_answer, kCtbAnswerOk);
+      EXPECT_EQ(prompt->m_kind, kCtbPromptInformation);
+      EXPECT_EQ(prompt->m_buttons, kCtbPromptOk);
+      prompt->m_answer = kCtbAnswerCancel;
+      texts.push_back(prompt->m_text.ToStdString());
+    }
+    std::vector<std::string> texts;
+  } prompts;
+  CtbDatabase& database = *kernel.GetDatabase();
+  CtbDisplayMessageHandler* reader = &kernel;
+  database.SetDisplayMessageHandler(reader);
+  for (int type : {-1, 0, 1, 2, 3}) database.GetDisplayMessageHandler()->DisplayMessage(type);
+  EXPECT_EQ(prompts.texts,
+            (std::vector<std::string>{
+                "This file was written by a later version of the software. It should be compatible "
+                "but some data could be lost.",
+                "This file was written by a later version of the software. It is unreadable by this "
+                "version of this software.",
+                "The equalization data will not been loaded from this file. You should run the "
+                "equalization process again."}));
 }
 
 // Selection notices carry the kind and the ids before and after each change.
