@@ -8,7 +8,6 @@
 // an exception. The project file commands (load, save, revert) join this class with the project
 // reader and writer.
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "core/CtbString.h"
