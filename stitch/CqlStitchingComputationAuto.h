@@ -199,8 +199,9 @@ public:
   // 0 when done, 1 when the progress sink asked to stop.
   int ScorePairs(ScoredPairSet& scoredPairs, CqlAutoStitchDataMap& data, const CqlShotPairList& allowedPairs,
                  double focalLength, double distortionValue, int level, bool sequential);
-  // Score of one ordered pair (i, j); fills i's candidate homographies for j, best first. Answers
-  // 0 when the progress sink asked to stop.
+  // Score of one ordered pair (i, j); fills i's candidate homographies for j, best first. Positions,
+  // the mask and camera i (no rotation) are in pixels of the scored level. Answers 0 when the
+  // progress sink asked to stop.
   double ScorePair(const CqlWedgeMap& wedgesI, const CqlWedgeMap& wedgesJ, int angleI, int angleJ,
                    const CqlGreyImage& maskJ, const PointMap& texturePointsI, const CtbDisto1Camera& cameraI,
                    CqlCandidateList& candidates);
