@@ -1,13 +1,23 @@
 // Camera solving: rotations from matched rays, the rotation of a newly stitched shot, the re-solve of
 // every group after the lens changed, the focal check and the alignment residuals.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
+#include <new>
+#include <set>
 #include <vector>
 
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbDisto1Camera.h"
+#include "geometry/CtbImageAlgoMCM.h"
+#include "geometry/HarrisCorners.h"
 #include "geometry/CtbQuaternion.h"
 #include "mth/mth.h"
 #include "stitch/CqlStitchingComputationBasic.h"
+#include "stitch/CqlLensSearch.h"
+#include "stitch/CtbArray.h"
 
 namespace {
 
@@ -155,4 +165,415 @@ bool CqlStitchingComputationBasic::SolveCameraFromMatches(CtbMosaic& mosaic, int
   if (!mean.Get(q)) return false;
   mosaic.GetCamera(shot).rotation = QuaternionToMatrix(q);
   return true;
+}
+
+namespace {
+
+// The rotations of one group while it is solved: per pair of shots (by index in the group) the
+// relative rotation and the number of points they share.
+struct GroupPairs {
+  explicit GroupPairs(size_t n) : n(n), relative(n * n), common(n * n, 0) {}
+  CtbMatrix33& Relative(size_t i, size_t j) { return relative[i * n + j]; }
+  int& Common(size_t i, size_t j) { return common[i * n + j]; }
+
+  size_t n;
+  std::vector<CtbMatrix33> relative;  // rays of j ~ relative(i, j) * rays of i
+  std::vector<int> common;
+};
+
+// Two adjacent shots whose rotations are this close (as quaternions) count as collapsed onto one.
+constexpr double kCollapsedDot = 0.985;
+
+// Hop counts between the shots of a group over pairs sharing 4 or more points; n means unreachable.
+std::vector<int> HopDistances(GroupPairs& pairs) {
+  const size_t n = pairs.n;
+  std::vector<int> d(n * n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) d[i * n + j] = i == j ? 0 : (pairs.Common(i, j) > 3 ? 1 : int(n));
+  for (size_t k = 0; k < n; ++k)
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) d[i * n + j] = std::min(d[i * n + j], d[i * n + k] + d[k * n + j]);
+  return d;
+}
+
+// The rotation of every shot relative to `root`, grown outwards by hops: each newly reached shot
+// takes the weighted mean of what its already placed partners imply. Unreached shots keep the identity.
+std::vector<CtbMatrix33> RotationsFromRoot(GroupPairs& pairs, const std::vector<int>& distances, size_t root) {
+  const size_t n = pairs.n;
+  std::vector<CtbMatrix33> absolute(n);
+  std::vector<bool> done(n, false);
+  done[root] = true;
+  for (size_t step = 1; step < n; ++step) {
+    size_t next = n;
+    for (size_t k = 0; k < n; ++k)
+      if (!done[k] && distances[root * n + k] < int(n) &&
+          (next == n || distances[root * n + k] < distances[root * n + next]))
+        next = k;
+    if (next == n) continue;
+    QuaternionMean mean;
+    for (size_t l = 0; l < n; ++l)
+      if (done[l] && pairs.Common(next, l) > 0)
+        mean.Add(pairs.Relative(l, next) * absolute[l], pairs.Common(next, l));
+    CtbQuaternion q;
+    if (mean.Get(q)) absolute[next] = QuaternionToMatrix(q);
+    done[next] = true;
+  }
+  return absolute;
+}
+
+// A camera record with another focal length and distortion.
+CtbDisto1Camera CameraWithLens(const CtbCameraParameters& parameters, double focal, double distortion) {
+  CtbCameraParameters changed = parameters;
+  changed.focal = focal;
+  changed.distortion = distortion;
+  return changed.GetCamera();
+}
+
+// The world ray of a camera's principal point.
+CtbVect3<double> PrincipalRay(const CtbDisto1Camera& camera) {
+  const CtbVect2<double> pixel = camera.ProjectFromCamera(CtbVect3<double>(0, 0, 1));
+  return CtbDisto1Camera::PixelToWorldRay(camera, pixel);
+}
+
+CtbVect3<double> UnitVector(const CtbVect3<double>& v) { return v * (1 / std::sqrt(v.Dot(v))); }
+
+// Directions further apart than this (as a chord) never make a shot's nearest anchor.
+constexpr double kAnchorDistanceLimit = 10000;
+// The spread of the four directions around the midpoint through which an unstitched shot is turned.
+constexpr double kAnchorSpread = 0.05;
+// The shortest lens accepted, as its 35 mm equivalent (millimetres on a 24 mm short side).
+constexpr double kShortestLens35mm = 10;
+// Relative parameter tolerance of the global adjustment's lens search.
+constexpr double kAdjustmentTolerance = 0.001;
+
+}  // namespace
+
+bool CqlStitchingComputationBasic::SolveGroupRotations(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
+                                                       const CtbMatrix33& reference, const MatchMap& matches) {
+  const size_t n = shots.size();
+  if (n == 0) return true;
+  for (int32_t id : shots)
+    if (!mosaic.HasShot(id)) return false;
+  std::vector<CtbDisto1Camera> cameras;
+  for (int32_t id : shots) cameras.push_back(mosaic.GetCamera(id).GetCamera());
+
+  // Pair rotations of every linked pair sharing 4 or more points.
+  GroupPairs pairs(n);
+  RayList first, second;
+  for (size_t i = 0; i < n; ++i) {
+    const auto pointsI = matches.find(shots[i]);
+    if (pointsI == matches.end()) continue;
+    for (size_t j = i + 1; j < n; ++j) {
+      const auto pointsJ = matches.find(shots[j]);
+      if (pointsJ == matches.end() || !mosaic.IsLinked(shots[i], shots[j])) continue;
+      CommonRays(cameras[i], pointsI->second, cameras[j], pointsJ->second, first, second);
+      if (first.size() < 4) continue;
+      pairs.Common(i, j) = pairs.Common(j, i) = int(first.size());
+      // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
+      SolveRotationFromRays(first, second, pairs.Relative(i, j));
+      pairs.Relative(j, i) = pairs.Relative(i, j).Transpose();
+    }
+  }
+
+  // Every shot's rotation seen from every root, then the roots combined, relative to the first shot.
+  const std::vector<int> distances = HopDistances(pairs);
+  std::vector<QuaternionMean> combined(n);
+  for (size_t c = 0; c < n; ++c) {
+    const std::vector<CtbMatrix33> absolute = RotationsFromRoot(pairs, distances, c);
+    const CtbMatrix33 toFirst = absolute[0].Transpose();
+    for (size_t j = 0; j < n; ++j) combined[j].Add(absolute[j] * toFirst, 1);
+  }
+  std::vector<CtbQuaternion> q(n);
+  for (size_t j = 0; j < n; ++j)
+    if (!combined[j].Get(q[j])) return false;
+
+  // How far the pair rotations disagree with the solution, in pixels at the image centre.
+  double errorSum = 0;
+  int pairCount = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j) {
+      if (pairs.Common(i, j) == 0) continue;
+      const CtbMatrix33 e = pairs.Relative(i, j) * QuaternionToMatrix(q[i]) * QuaternionToMatrix(q[j]).Transpose();
+      const CtbVect3<double> v = e.Column(2) - CtbVect3<double>(0, 0, 1);
+      errorSum += std::sqrt(v.Dot(v)) * cameras[i].GetIntrinsicRows()[0];
+      ++pairCount;
+    }
+
+  // A solution in which many neighbours share one rotation has collapsed; it is still taken when
+  // the pair rotations agree with it.
+  int collapsed = 0;
+  for (size_t k = 0; k + 1 < n; ++k)
+    if (QuaternionDot(q[k], q[k + 1]) > kCollapsedDot) ++collapsed;
+  const int allowed = int(n) - 3 > 5 ? int(n) - 3 : 6;
+  const bool accepted = collapsed <= allowed || (pairCount > 0 && 100.0 * pairCount >= errorSum / pairCount);
+  if (!accepted) return false;
+  for (size_t j = 0; j < n; ++j) mosaic.GetCamera(shots[j]).rotation = QuaternionToMatrix(q[j]) * reference;
+  return true;
+}
+
+bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
+                                                     const DistortionMap& previousDistortions,
+                                                     const MatchMap& matches) {
+  std::set<int> groups;
+  mosaic.CollectGroups(groups);
+  if (mosaic.GetShotCount() == 0) return false;
+
+  try {
+    CtbArray<int, bool> anchors(10, 10);
+    bool result = true;
+    for (int group : groups) {
+      if (group == 0) continue;
+      std::vector<int32_t> members;
+      for (const auto& [id, shot] : mosaic)
+        if (shot.group == group) members.push_back(id);
+      const CtbMatrix33 reference = mosaic.GetCamera(members.front()).rotation;
+      for (int32_t id : members) anchors.Set(id, true);
+      // Every group is solved, whatever became of the ones before it.
+      const bool accepted = SolveGroupRotations(mosaic, members, reference, matches);
+      result = result && accepted;
+    }
+
+    // Unstitched shots keep their apparent place next to their nearest anchor: the pixels that showed
+    // the same directions in both before the lens changed are made to show one direction again.
+    std::vector<int32_t> unstitched;
+    for (const auto& [id, shot] : mosaic)
+      if (shot.group == 0) unstitched.push_back(id);
+    for (int32_t u : unstitched) {
+      const CtbCameraParameters& parameters = mosaic.GetCamera(u);
+      const auto focal = previousFocals.find(u);
+      const auto distortion = previousDistortions.find(u);
+      const double oldFocal = focal != previousFocals.end() ? focal->second : parameters.focal;
+      const double oldDistortion = distortion != previousDistortions.end() ? distortion->second : parameters.distortion;
+      const CtbDisto1Camera oldU = CameraWithLens(parameters, oldFocal, oldDistortion);
+      const CtbDisto1Camera newU = parameters.GetCamera();
+      const CtbVect3<double> rayU = PrincipalRay(oldU);
+
+      int32_t nearest = 0;
+      bool found = false;
+      double nearestDistance = kAnchorDistanceLimit;
+      CtbVect3<double> nearestRay;
+      for (int i = 0; i < anchors.GetCount(); ++i) {
+        const int32_t t = anchors.KeyAt(i);
+        if (t == u) continue;
+        const CtbVect3<double> rayT = PrincipalRay(CameraWithLens(mosaic.GetCamera(t), oldFocal, oldDistortion));
+        const CtbVect3<double> gap = rayT - rayU;
+        const double distance = std::sqrt(gap.Dot(gap));
+        if (distance < nearestDistance) {
+          nearestDistance = distance;
+          nearest = t;
+          nearestRay = rayT;
+          found = true;
+        }
+      }
+      if (!found) continue;
+
+      const CtbVect3<double> sum = nearestRay + rayU;
+      const CtbVect3<double> middle = sum.Dot(sum) > 0 ? UnitVector(sum) : rayU;
+      const CtbVect3<double> directions[4] = {
+          middle, UnitVector(middle + CtbVect3<double>(kAnchorSpread, 0, 0)),
+          UnitVector(middle + CtbVect3<double>(0, kAnchorSpread, 0)),
+          UnitVector(middle + CtbVect3<double>(0, 0, kAnchorSpread))};
+      const CtbDisto1Camera oldT = CameraWithLens(mosaic.GetCamera(nearest), oldFocal, oldDistortion);
+      const CtbDisto1Camera newT = mosaic.GetCamera(nearest).GetCamera();
+      RayList raysOfT, raysOfU;
+      for (const CtbVect3<double>& v : directions) {
+        raysOfU.push_back(CtbDisto1Camera::PixelToCameraRay(newU, oldU.Project(v)));
+        raysOfT.push_back(CtbDisto1Camera::PixelToCameraRay(newT, oldT.Project(v)));
+      }
+      CtbMatrix33 r;
+      SolveRotationFromRays(raysOfT, raysOfU, r);
+      mosaic.GetCamera(u).rotation = r * mosaic.GetCamera(nearest).rotation;
+      anchors.Set(u, true);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals,
+                                                        const DistortionMap& distortions, const MatchMap& matches) {
+  FocalMap previousFocals;
+  DistortionMap previousDistortions;
+  for (const auto& [id, focal] : focals) {
+    if (!mosaic.HasShot(id)) continue;
+    previousFocals[id] = mosaic.GetCamera(id).focal;
+    mosaic.GetCamera(id).focal = focal;
+  }
+  for (const auto& [id, distortion] : distortions) {
+    if (!mosaic.HasShot(id)) continue;
+    previousDistortions[id] = mosaic.GetCamera(id).distortion;
+    mosaic.GetCamera(id).distortion = distortion;
+  }
+  const bool ok = SolveAllRotations(mosaic, previousFocals, previousDistortions, matches);
+  if (!ok) {
+    // The lens goes back; rotations of the groups that were accepted stay as solved.
+    for (const auto& [id, focal] : previousFocals) mosaic.GetCamera(id).focal = focal;
+    for (const auto& [id, distortion] : previousDistortions) mosaic.GetCamera(id).distortion = distortion;
+  }
+  return ok;
+}
+
+StitchStatus CqlStitchingComputationBasic::CheckFocal(CtbMosaic& mosaic, const FocalMap& focals,
+                                                      const DistortionMap& distortions, const MatchMap& matches) {
+  for (const auto& [id, focal] : focals) {
+    if (!mosaic.HasShot(id)) continue;
+    const int shortSide = std::min(mosaic.GetImageWidth(id), mosaic.GetImageHeight(id));
+    // Written so that a focal length that is not a number is refused too.
+    if (!(focal * 24 / shortSide >= kShortestLens35mm)) return kStitchFocalTooSmall;
+  }
+  return ApplyFocalDistortion(mosaic, focals, distortions, matches) ? kStitchSuccess : kStitchUnspecifiedFailure;
+}
+
+StitchStatus CqlStitchingComputationBasic::SetCommonFocalDistortion(CtbMosaic& mosaic, bool setFocal, double focal,
+                                                                    bool setDistortion, double distortion,
+                                                                    const MatchMap& matches) {
+  if ((!setFocal && !setDistortion) || mosaic.GetShotCount() == 0) return kStitchSuccess;
+  FocalMap focals;
+  DistortionMap distortions;
+  for (const auto& [id, shot] : mosaic) {
+    if (setFocal) focals[id] = focal;
+    if (setDistortion) distortions[id] = distortion;
+  }
+  return CheckFocal(mosaic, focals, distortions, matches);
+}
+
+double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& mosaic,
+                                                               std::vector<double>& residuals,
+                                                               const MatchMap& matches) const {
+  std::vector<int32_t> ids;
+  std::vector<CtbDisto1Camera> cameras;
+  std::vector<double> focals;
+  for (const auto& [id, shot] : mosaic) {
+    ids.push_back(id);
+    cameras.push_back(shot.camera.GetCamera());
+    focals.push_back(shot.camera.focal);
+  }
+  const size_t n = ids.size();
+  residuals.assign(n, 0.0);
+
+  for (size_t i = 0; i < n; ++i) {
+    const auto pointsI = matches.find(ids[i]);
+    if (pointsI == matches.end()) continue;
+    for (size_t j = i + 1; j < n; ++j) {
+      const auto pointsJ = matches.find(ids[j]);
+      if (pointsJ == matches.end() || !mosaic.IsLinked(ids[i], ids[j])) continue;
+      auto p = pointsI->second.begin();
+      auto q = pointsJ->second.begin();
+      while (p != pointsI->second.end() && q != pointsJ->second.end()) {
+        if (p->first < q->first) {
+          ++p;
+        } else if (q->first < p->first) {
+          ++q;
+        } else {
+          const CtbVect3<double> gap = CtbDisto1Camera::PixelToWorldRay(cameras[i], p->second) -
+                                       CtbDisto1Camera::PixelToWorldRay(cameras[j], q->second);
+          const double e = std::sqrt(gap.Dot(gap));
+          residuals[i] += e;
+          residuals[j] += e;
+          ++p;
+          ++q;
+        }
+      }
+    }
+  }
+
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double f = focals[i];
+    if (f < minFocal) residuals[i] += 5 * (f - minFocal) * (f - minFocal);
+    else if (f > maxFocal) residuals[i] += 0.5 * (f - maxFocal) * (f - maxFocal);
+    sum += residuals[i] * residuals[i];
+  }
+  return std::sqrt(sum);
+}
+
+StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion,
+                                                        const MatchMap& matches, bool& adjusted) {
+  if (!searchFocal && !searchDistortion) return kStitchUnspecifiedFailure;
+  CqlLensSearch search;
+  search.Init(this, &mosaic, &matches);
+  search.tolerance = kAdjustmentTolerance;
+  search.searchFocal = searchFocal;
+  search.searchDistortion = searchDistortion;
+  const StitchStatus status = search.Run(adjusted);
+  if (status == kStitchSuccess) adjusted = true;
+  return status;
+}
+
+namespace {
+
+using GreyImage = CtbImageT<CtbGrayT<unsigned char>>;
+
+// The shot's image as a new 8-bit grey copy; the acquired image is given back at once. Null when
+// the image cannot be had.
+std::unique_ptr<GreyImage> GreyCopyOfShot(CtbComputationImage_Itf& images, int32_t shot) {
+  CtbImage* image = images.AcquireShotImage(shot, 0);
+  if (image == nullptr) return nullptr;
+  std::unique_ptr<GreyImage> grey;
+  try {
+    grey = std::make_unique<GreyImage>(*image);
+  } catch (const std::bad_alloc&) {
+    grey.reset();
+  }
+  images.ReleaseShotImage(image);
+  return grey;
+}
+
+// Lens correction values tried: a coarse scan, then a fine one around the best coarse value.
+constexpr double kLensValueEnd = 1.57;
+constexpr double kCoarseLensStep = 0.1;
+constexpr double kFineLensStep = 0.01;
+constexpr double kFineLensHalfRange = 0.1;
+// Corners of the second shot to score the lens values at, when the caller has none.
+constexpr int kLensCornerTarget = 400;
+constexpr int kLensCornerTolerance = 20;
+constexpr int kLensCornerMinimum = 200;
+constexpr int kLensCornerMaximum = 1000;
+
+}  // namespace
+
+double CqlStitchingComputationBasic::CalibrateDistortionPair(CtbMosaic& mosaic, int32_t a, int32_t b,
+                                                             const ShotPointMap& pointsOfB) {
+  constexpr double kStopped = -1.0;
+  if (!mosaic.HasShot(a) || !mosaic.HasShot(b)) return kStopped;
+  const std::unique_ptr<GreyImage> greyA = GreyCopyOfShot(*this, a);
+  const std::unique_ptr<GreyImage> greyB = GreyCopyOfShot(*this, b);
+  if (!greyA || !greyB) return kStopped;
+
+  const CtbMatrix33 h = HomographyBetweenCameras(mosaic.GetCamera(b).GetCamera(), mosaic.GetCamera(a).GetCamera());
+  // The lens quality registers points of b into a: without points every value would score alike.
+  PointMap points = pointsOfB;
+  if (points.empty()) {
+    CornerMap corners;
+    int radius = 0, nextId = 0;
+    DetectHarrisCorners(*greyB, kLensCornerTarget, kLensCornerTolerance, kLensCornerMinimum, kLensCornerMaximum,
+                        radius, corners, nextId, false, false);
+    for (const auto& [id, corner] : corners) points[id] = CtbVect2<double>(corner.x, corner.y);
+  }
+
+  // Each value is scored on a registration object of its own, and this computation's progress sink is
+  // asked once after every value.
+  CtbImageAlgoMCM_Impl measure;
+  double bestValue = 0;
+  double bestScore = -std::numeric_limits<double>::infinity();
+  const auto scan = [&](double from, double to, double step) {
+    for (int i = 0;; ++i) {
+      const double v = from + i * step;
+      if (!(v < to)) return true;
+      const double score = measure.RegisterLensPair(*greyA, *greyB, h, v, points);
+      if (score > bestScore) {
+        bestScore = score;
+        bestValue = v;
+      }
+      AddProgress(1);
+      if (!ContinueProcess()) return false;
+    }
+  };
+  if (!scan(0, kLensValueEnd, kCoarseLensStep)) return kStopped;
+  const double coarseBest = bestValue;
+  if (!scan(std::max(coarseBest - kFineLensHalfRange, 0.0), std::min(coarseBest + kFineLensHalfRange, kLensValueEnd),
+            kFineLensStep))
+    return kStopped;
+  return bestValue;
 }

@@ -130,8 +130,10 @@ struct Rig {
   }
 
   static size_t Shared(const MatchMap& matches, int32_t a, int32_t b) {
+    const auto pa = matches.find(a), pb = matches.find(b);
+    if (pa == matches.end() || pb == matches.end()) return 0;
     size_t n = 0;
-    for (const auto& [id, p] : matches.at(a)) n += matches.at(b).count(id);
+    for (const auto& [id, p] : pa->second) n += pb->second.count(id);
     return n;
   }
 };

@@ -1,0 +1,213 @@
+#include "stitch/CqlLensSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "mth/miniMinpack.h"
+#include "stitch/CqlStitchingComputationBasic.h"
+#include "stitch/CtbMosaic.h"
+
+namespace {
+
+// The search whose residuals the minimiser asks for: its residual function carries no user data.
+thread_local CqlLensSearch* currentSearch = nullptr;
+
+// Makes a search current for the time of one run and restores whatever was current before.
+class CurrentSearch {
+public:
+  explicit CurrentSearch(CqlLensSearch* search) : previous_(currentSearch) { currentSearch = search; }
+  ~CurrentSearch() { currentSearch = previous_; }
+  CurrentSearch(const CurrentSearch&) = delete;
+  CurrentSearch& operator=(const CurrentSearch&) = delete;
+
+private:
+  CqlLensSearch* previous_;
+};
+
+int SilentMonitor(int, int, const double*, const double*, const double*) { return 0; }
+
+// Bounds of a plausible lens.
+constexpr double kLongestFocal = 5800;        // pixels
+constexpr double kShortestMinimizedFocal = 10;  // pixels, for the minimiser's result
+constexpr double kLowestDistortion = -1;
+constexpr double kHighestDistortion = 5;
+// The grid's best score before any trial.
+constexpr double kNoScore = 1e9;
+// The shortest lens accepted, as its 35 mm equivalent (millimetres on a 24 mm short side).
+constexpr double kShortestLens35mm = 10;
+
+bool DistortionPlausible(double k) { return k > kLowestDistortion && k < kHighestDistortion; }
+
+// Trial values of one parameter: from `first`, stepped by `next`, while below `end`; the single
+// start value when the parameter is not searched.
+template <class Next>
+std::vector<double> TrialValues(bool searched, double start, double first, double end, Next next) {
+  if (!searched) return {start};
+  std::vector<double> values;
+  for (double v = first; v < end; v = next(v)) values.push_back(v);
+  return values;
+}
+
+}  // namespace
+
+void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches) {
+  computation_ = computation;
+  mosaic_ = mosaic;
+  matches_ = matches;
+  tolerance = -1.0;
+  evaluationLimit = -1;
+  searchFocal = false;
+  searchDistortion = false;
+}
+
+void CqlLensSearch::Unpack(const double* parameters, double& focal, double& distortion) const {
+  int i = 0;
+  focal = searchFocal ? parameters[i++] : startFocal_;
+  distortion = searchDistortion ? parameters[i] : startDistortion_;
+}
+
+bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
+  CqlStitchingComputationBasic::FocalMap focals;
+  CqlStitchingComputationBasic::DistortionMap distortions;
+  for (const auto& [id, shot] : *mosaic_) {
+    if (searchFocal) focals[id] = focal;
+    if (searchDistortion) distortions[id] = distortion;
+  }
+  static const MatchMap kNoMatches;
+  const MatchMap& matches = matches_ != nullptr ? *matches_ : kNoMatches;
+  if (computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, matches)) {
+    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, matches);
+    return true;
+  }
+  residuals.assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
+  return false;
+}
+
+int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* residuals) {
+  CqlLensSearch* search = currentSearch;
+  if (search == nullptr || n != search->ParameterCount()) {
+    std::fill(residuals, residuals + m, kFailedSolveResidual);
+    return 0;
+  }
+  double focal = 0, distortion = 0;
+  search->Unpack(parameters, focal, distortion);
+  std::vector<double> perShot;
+  search->Trial(focal, distortion, perShot);
+  for (int i = 0; i < m; ++i) residuals[i] = i < int(perShot.size()) ? perShot[size_t(i)] : 0.0;
+  return 0;
+}
+
+bool CqlLensSearch::Minimize(double focal, double distortion) {
+  const int n = ParameterCount();
+  const int m = mosaic_->GetShotCount();
+  if (n == 0 || m == 0) return false;
+  double x[2];
+  int i = 0;
+  if (searchFocal) x[i++] = focal;
+  if (searchDistortion) x[i] = distortion;
+  std::vector<double> residuals(static_cast<size_t>(m));
+  // Fewer residuals than parameters is refused by the driver: the grid search takes over.
+  if (!miniMinpackSolveF(m, n, x, nullptr, residuals.data(), nullptr, &CqlLensSearch::Evaluate, nullptr,
+                         &SilentMonitor, tolerance, 0))
+    return false;
+
+  if (searchFocal && x[0] < 0) x[0] = -x[0];
+  double fittedFocal = 0, fittedDistortion = 0;
+  Unpack(x, fittedFocal, fittedDistortion);
+  std::vector<double> perShot;
+  // Leaves the cameras solved with the result.
+  const bool solved = Trial(fittedFocal, fittedDistortion, perShot);
+  if (!solved) return false;
+  if (searchFocal) {
+    if (!std::isfinite(fittedFocal)) return false;
+    const double whole = std::trunc(std::fabs(fittedFocal));
+    if (!(whole > kShortestMinimizedFocal && whole < kLongestFocal)) return false;
+  }
+  return !searchDistortion || DistortionPlausible(fittedDistortion);
+}
+
+bool CqlLensSearch::Plausible(double focal, double distortion, double startFocal) const {
+  if (searchFocal && !(focal < 2 * startFocal && focal < kLongestFocal)) return false;
+  return !searchDistortion || DistortionPlausible(distortion);
+}
+
+bool CqlLensSearch::GridSearch(double focal, double distortion, bool fineOnly) {
+  double bestFocal = focal, bestDistortion = distortion;
+  std::vector<double> residuals;
+
+  // One phase over the grid of focal and distortion values; false when no trial solved.
+  const auto scan = [&](const std::vector<double>& focals, const std::vector<double>& distortions) {
+    double bestScore = kNoScore;
+    bool found = false;
+    for (double f : focals)
+      for (double k : distortions) {
+        if (!Trial(f, k, residuals)) continue;
+        double sum = 0;
+        for (double r : residuals) sum += r;
+        const double score = f * sum;
+        if (score < bestScore) {
+          bestScore = score;
+          bestFocal = f;
+          bestDistortion = k;
+          found = true;
+        }
+      }
+    return found;
+  };
+
+  if (!fineOnly) {
+    const std::vector<double> focals =
+        TrialValues(searchFocal, focal, 0.5 * focal, std::min(1.5 * focal, kLongestFocal),
+                    [](double f) { return f * 1.1; });
+    const std::vector<double> distortions =
+        TrialValues(searchDistortion, distortion, -1.0, 1.0, [](double k) { return k + 0.1; });
+    scan(focals, distortions);
+    // An implausible coarse result is no fit: the search fails on its starting values.
+    if (!Plausible(bestFocal, bestDistortion, focal)) return false;
+  }
+
+  const double centreFocal = bestFocal, centreDistortion = bestDistortion;
+  const std::vector<double> focals = TrialValues(searchFocal, focal, 0.9 * centreFocal, 1.1 * centreFocal,
+                                                 [](double f) { return f * 1.02; });
+  const std::vector<double> distortions =
+      TrialValues(searchDistortion, distortion, centreDistortion - 0.1, centreDistortion + 0.1,
+                  [](double k) { return k + 0.02; });
+  scan(focals, distortions);
+  if (!Plausible(bestFocal, bestDistortion, focal)) return false;
+  // Leaves the cameras solved with the best values.
+  return Trial(bestFocal, bestDistortion, residuals);
+}
+
+StitchStatus CqlLensSearch::Run(bool fineOnly) {
+  CurrentSearch current(this);
+  if (mosaic_ == nullptr || computation_ == nullptr || mosaic_->GetShotCount() == 0)
+    return kStitchUnspecifiedFailure;
+  const auto [firstId, first] = *mosaic_->begin();
+  startFocal_ = first.camera.focal;
+  startDistortion_ = first.camera.distortion;
+
+  std::vector<double> residuals;
+  const bool fitted = Minimize(startFocal_, startDistortion_) || GridSearch(startFocal_, startDistortion_, fineOnly);
+  if (!fitted) {
+    Trial(startFocal_, startDistortion_, residuals);
+    return kStitchUnspecifiedFailure;
+  }
+
+  const int shortSide = std::min(mosaic_->GetImageWidth(firstId), mosaic_->GetImageHeight(firstId));
+  if (first.camera.focal * 24 / shortSide >= kShortestLens35mm) return kStitchSuccess;
+
+  // Too short a lens: the focal length is raised to the shortest accepted and the fitted distortion
+  // kept.
+  const bool searchedFocal = searchFocal, searchedDistortion = searchDistortion;
+  searchFocal = true;
+  searchDistortion = false;
+  const bool raised = Trial(shortSide * kShortestLens35mm / 24, startDistortion_, residuals);
+  if (!raised) {
+    searchFocal = searchedFocal;
+    searchDistortion = searchedDistortion;
+    Trial(startFocal_, startDistortion_, residuals);
+    return kStitchUnspecifiedFailure;
+  }
+  return kStitchFocalTooSmall;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The search for the focal length and radial distortion shared by every shot of a mosaic. Each trial
+// sets the values on every shot, re-solves all rotations and scores how well the cameras explain the
+// correspondences (the per-shot alignment residuals). The search is a Levenberg-Marquardt
+// minimisation with forward differences; when that gives no plausible lens, a coarse grid and then a
+// fine grid around the best trial. It ends by refusing a lens shorter than 10 mm on a 24 mm frame.
+//
+// A trial whose camera solve fails scores a fixed large residual on every shot, so that it can never
+// look like the best fit, whatever the trial values are. The grid searches take a trial as their best
+// only when its solve succeeded, and a search that fell back to its starting values reports failure.
+#include <vector>
+
+#include "stitch/StitchPointMaps.h"
+#include "stitch/StitchStatus.h"
+
+class CqlStitchingComputationBasic;
+class CtbMosaic;
+
+class CqlLensSearch {
+public:
+  // Residual of every shot when a trial's camera solve fails.
+  static constexpr double kFailedSolveResidual = 1e12;
+
+  void Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches);
+  // 0 fitted and applied; 2 no acceptable lens (the starting values applied again); 7 the fitted
+  // focal length was below the 10 mm equivalent and was raised to it. `fineOnly` skips the coarse
+  // grid.
+  StitchStatus Run(bool fineOnly);
+  // Minimises the residuals from the given lens; true when the result is plausible (the cameras are
+  // then solved with it).
+  bool Minimize(double focal, double distortion);
+  // Grid search from the given lens; true when a plausible best trial was found and applied.
+  bool GridSearch(double focal, double distortion, bool fineOnly);
+  // The residual function of both searches (m residuals, one per shot; n = 1 or 2 parameters: the
+  // focal length when searched, then the distortion when searched). It works on the search that
+  // Run declared current on this thread.
+  static int Evaluate(int m, int n, const double* parameters, double* residuals);
+
+  // Relative parameter tolerance of the minimiser; negative for its default.
+  double tolerance = -1.0;
+  // Residual evaluations of the minimiser; negative for its default, 200 (n + 1), which is the only
+  // limit the driver offers.
+  int evaluationLimit = -1;
+  bool searchFocal = false;
+  bool searchDistortion = false;
+
+private:
+  // Sets the trial lens on every shot (searched values only), solves, and fills one residual per
+  // shot. False when the solve failed (the residuals then hold the failure value).
+  bool Trial(double focal, double distortion, std::vector<double>& residuals);
+  // The trial values of a parameter vector.
+  void Unpack(const double* parameters, double& focal, double& distortion) const;
+  int ParameterCount() const { return (searchFocal ? 1 : 0) + (searchDistortion ? 1 : 0); }
+  bool Plausible(double focal, double distortion, double startFocal) const;
+
+  CqlStitchingComputationBasic* computation_ = nullptr;
+  CtbMosaic* mosaic_ = nullptr;
+  const MatchMap* matches_ = nullptr;
+  // The lens of the first shot when the search began.
+  double startFocal_ = 0;
+  double startDistortion_ = 0;
+};

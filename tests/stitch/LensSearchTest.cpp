@@ -1,0 +1,150 @@
+// The global adjustment's search for the common focal length and distortion, judged against the
+// synthetic cameras that made the correspondences.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stitch/CqlLensSearch.h"
+#include "tests/stitch/CameraSolvingTestRig.h"
+
+namespace {
+
+using namespace solvetest;
+
+// Seven shots in two rows, linked where they overlap, with the true lens; the mosaic's cameras then
+// get `startFocal` and `startK` and rotations a little off.
+void BuildTwoRows(Rig& rig, MatchMap& matches, double trueFocal, double trueK, double startFocal, double startK) {
+  int32_t id = 1;
+  for (double pan : {0.0, 30.0, 60.0, 90.0}) rig.Add(id++, pan, 0, trueFocal, trueK, pan / 30);
+  for (double pan : {15.0, 45.0, 75.0}) rig.Add(id++, pan, 25, trueFocal, trueK);
+  matches = rig.Matches();
+  rig.FillMosaic(matches);
+  for (auto [shotId, shot] : rig.mosaic) {
+    shot.camera.focal = startFocal;
+    shot.camera.distortion = startK;
+    if (shotId != 1) shot.camera.rotation = RotationOf(0.3 * shotId, -0.2, 0.1) * shot.camera.rotation;
+  }
+}
+
+double WorstRotationError(const Rig& rig) {
+  double worst = 0;
+  for (const auto& [id, c] : rig.truth) worst = std::fmax(worst, AngleBetween(rig.mosaic.GetCamera(id).rotation, c.rotation));
+  return worst;
+}
+
+TEST(LensSearch, RecoversTheFocalLengthFromEightyPercent) {
+  Rig rig;
+  MatchMap matches;
+  BuildTwoRows(rig, matches, 700, 0, 560, 0);
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, false, matches, adjusted), kStitchSuccess);
+  EXPECT_TRUE(adjusted);
+  for (const auto& [id, shot] : rig.mosaic) {
+    EXPECT_NEAR(shot.camera.focal, 700, 7) << id;
+    EXPECT_EQ(shot.camera.distortion, 0) << id;
+  }
+  EXPECT_LT(WorstRotationError(rig), 0.1);
+}
+
+struct DistortionCase {
+  std::string name;
+  bool searchFocal;
+  double startFocal;
+};
+
+class LensSearchDistortion : public testing::TestWithParam<DistortionCase> {};
+
+TEST_P(LensSearchDistortion, RecoversBarrelDistortion) {
+  const DistortionCase& c = GetParam();
+  Rig rig;
+  MatchMap matches;
+  BuildTwoRows(rig, matches, 700, -0.08, c.startFocal, 0);
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, c.searchFocal, true, matches, adjusted), kStitchSuccess);
+  EXPECT_TRUE(adjusted);
+  for (const auto& [id, shot] : rig.mosaic) {
+    EXPECT_NEAR(shot.camera.distortion, -0.08, 0.01) << id;
+    EXPECT_NEAR(shot.camera.focal, 700, 7) << id;
+  }
+  EXPECT_LT(WorstRotationError(rig), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchDistortion,
+                         testing::Values(DistortionCase{"DistortionOnly", false, 700},
+                                         DistortionCase{"FocalAndDistortion", true, 630}),
+                         [](const testing::TestParamInfo<DistortionCase>& info) { return info.param.name; });
+
+TEST(LensSearch, WithoutAParameterToSearchNothingIsDone) {
+  Rig rig;
+  MatchMap matches;
+  BuildTwoRows(rig, matches, 700, 0, 560, 0);
+  Computation computation;
+  bool adjusted = false;
+  EXPECT_EQ(computation.AdjustMosaic(rig.mosaic, false, false, matches, adjusted), kStitchUnspecifiedFailure);
+  EXPECT_FALSE(adjusted);
+  EXPECT_EQ(rig.mosaic.GetCamera(3).focal, 560);
+}
+
+// 150 pixels on a 480-pixel short side is a 7.5 mm lens: raised to the 10 mm equivalent, 200 pixels.
+TEST(LensSearch, ALensShorterThanTenMillimetresIsRaisedToIt) {
+  Rig rig;
+  MatchMap matches;
+  BuildTwoRows(rig, matches, 150, 0, 120, 0);
+  Computation computation;
+  bool adjusted = false;
+  EXPECT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchFocalTooSmall);
+  EXPECT_FALSE(adjusted);
+  for (const auto& [id, shot] : rig.mosaic) EXPECT_DOUBLE_EQ(shot.camera.focal, 200) << id;
+}
+
+// Nine shots in one group that nothing ties together: every solve collapses.
+void BuildUnsolvable(Rig& rig) {
+  for (int i = 0; i < 9; ++i) rig.Add(10 + i, 40.0 * i, 0, 700, 0.02);
+  rig.FillMosaic(MatchMap(), 1, 1u << 30);
+}
+
+TEST(LensSearch, WhenNoTrialSolvesTheStartingLensStays) {
+  for (const bool fineOnly : {false, true}) {
+    Rig rig;
+    BuildUnsolvable(rig);
+    Computation computation;
+    bool adjusted = fineOnly;
+    EXPECT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, MatchMap(), adjusted), kStitchUnspecifiedFailure);
+    EXPECT_EQ(adjusted, fineOnly);
+    for (const auto& [id, shot] : rig.mosaic) {
+      EXPECT_EQ(shot.camera.focal, 700) << id;
+      EXPECT_EQ(shot.camera.distortion, 0.02) << id;
+    }
+  }
+}
+
+// A failed solve must score worse than any solved trial, whatever the trial values: near a
+// distortion of -1 it must not look like a fit, so no search claims one.
+TEST(LensSearch, AFailedSolveNeverLooksLikeTheBestFit) {
+  Rig rig;
+  BuildUnsolvable(rig);
+  Computation computation;
+  const MatchMap none;
+  CqlLensSearch search;
+  search.Init(&computation, &rig.mosaic, &none);
+  search.searchDistortion = true;
+  EXPECT_FALSE(search.GridSearch(700, 0.02, false));
+  EXPECT_FALSE(search.GridSearch(700, -0.95, true));
+  EXPECT_FALSE(search.Minimize(700, -0.99));
+  EXPECT_EQ(search.Run(false), kStitchUnspecifiedFailure);
+  for (const auto& [id, shot] : rig.mosaic) EXPECT_EQ(shot.camera.distortion, 0.02) << id;
+  EXPECT_GT(CqlLensSearch::kFailedSolveResidual, 1e9);
+}
+
+TEST(LensSearch, AnEmptyMosaicHasNoLens) {
+  CtbMosaic empty;
+  Computation computation;
+  bool adjusted = false;
+  EXPECT_EQ(computation.AdjustMosaic(empty, true, true, MatchMap(), adjusted), kStitchUnspecifiedFailure);
+}
+
+}  // namespace
