@@ -236,9 +236,11 @@ public:
 
   // --- Cylindrical pair refinement ---
 
-  // The shot's image projected onto a cylinder; null when the shot has no image.
+  // The shot's image projected onto a cylinder with the run's focal length and distortion; null
+  // when the shot has no image or no run has given a focal length.
   std::unique_ptr<CtbImageT<CtbColor>> WarpToCylinder(int32_t shot);
   // Refines the relative pan, tilt and roll (radians) of two shots by registering their
-  // cylindrical images; the angles change only when the fit is good enough.
+  // cylindrical images: the turn with R_b = EulerToMatrixZYX(tilt, pan, roll) R_a. The angles
+  // change only when the fit is good enough, and not before a run has chosen its level counts.
   void RefinePairOnCylinders(int32_t a, int32_t b, double& pan, double& tilt, double& roll);
 };
