@@ -10,9 +10,8 @@
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
-#include "geometry/DericheGreyFilter.h"
-#include "geometry/HarrisCorners.h"
 #include "stitch/CqlStitchingComputationAuto.h"
+#include "tests/stitch/AutoStitchShots.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/SyntheticScene.h"
@@ -272,7 +271,10 @@ TEST(ScorePairs, WhichPairsGetEntries) {
     EXPECT_EQ(computation.questions, 1 + n * n - refused) << c.name;
     // Every scored pair has its (empty) candidate list; no other pair has one.
     int lists = 0;
-    for (const auto& [id, shot] : data) lists += int(shot->pairResults.size());
+    for (const auto& [id, shot] : data) {
+      lists += int(shot->pairResults.size());
+      for (const auto& [other, list] : shot->pairResults) EXPECT_TRUE(list.empty()) << c.name;
+    }
     EXPECT_EQ(lists, c.scoredPairs) << c.name;
   }
 }
@@ -317,35 +319,8 @@ testsupport::SceneCamera View(double pan, double tilt = 0, double roll = 0) {
   return view;
 }
 
-// A shot's data as the automatic stitch prepares it: smoothed grey copy, first pyramid, corners
-// of two densities on the level below the coarsest, wedges at the primary corners, halved.
 std::unique_ptr<CqlAutoStitchData> PrepareShot(const testsupport::SceneCamera& view, int& cornerId) {
-  auto data = std::make_unique<CqlAutoStitchData>();
-  auto grey = World().RenderGrey(view);
-  CtbGreyImageFloat smooth(grey->GetWidth(), grey->GetHeight());
-  SmoothGreyImage(*grey, smooth, 0.7);
-  for (int y = 0; y < grey->GetHeight(); ++y)
-    for (int x = 0; x < grey->GetWidth(); ++x)
-      grey->Row(y)[x].value = (unsigned char)(std::clamp(smooth.Row(y)[x].value + 0.5f, 0.0f, 255.0f));
-  data->firstPyramid = std::make_unique<CtbPyramid>(grey.release(), kLevels, true);
-  const CqlGreyImage& cornerLevel = *data->firstPyramid->GetLevel(kLevels - 2);
-  CornerMap primary, secondary;
-  DetectHarrisCornerSets(cornerLevel, 200, 300, 10, 100, 300, primary, secondary, cornerId, true);
-  for (const auto& [id, c] : primary) {
-    data->primaryCorners[id] = CtbVect2<double>(c.x / 2, c.y / 2);
-    CtbCornerWedge wedge;
-    wedge.Fit(cornerLevel, c.x, c.y, 5, 0);
-    wedge.x /= 2;
-    wedge.y /= 2;
-    wedge.firstEdgePoint = CtbVect2<double>(wedge.firstEdgePoint.x / 2, wedge.firstEdgePoint.y / 2);
-    wedge.secondEdgePoint = CtbVect2<double>(wedge.secondEdgePoint.x / 2, wedge.secondEdgePoint.y / 2);
-    ComputeWedgeAngles(wedge);
-    ComputeWedgeLines(wedge);
-    ComputeBisectorPoint(wedge);
-    data->wedges[id] = wedge;
-  }
-  for (const auto& [id, c] : secondary) data->secondaryCorners[id] = CtbVect2<double>(c.x / 2, c.y / 2);
-  return data;
+  return autostitchtest::PrepareShot(World(), view, kLevels, cornerId);
 }
 
 struct SceneRun {
