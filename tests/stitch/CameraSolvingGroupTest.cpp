@@ -85,6 +85,25 @@ TEST(GroupRotations, AShotReachedByOnlyThreePointsTakesTheReference) {
   EXPECT_LT(MaxDifference(rig.mosaic.GetCamera(2).rotation, rig.truth[1].rotation), 1e-15);
 }
 
+// Points of the first shot all at one pixel: the pair's rotation cannot be told, so it counts as the
+// identity with its full weight.
+TEST(GroupRotations, APairWithDegenerateRaysCountsAsTheIdentity) {
+  Rig rig;
+  rig.Add(1, 0, 0);
+  rig.Add(2, 30, 0);
+  MatchMap matches;
+  for (int id = 0; id < 6; ++id) {
+    matches[1][id] = CtbVect2<double>(500, 240);
+    matches[2][id] = CtbVect2<double>(50 + 40 * id, 100 + 25 * id);
+  }
+  rig.FillMosaic(matches);
+  const CtbMatrix33 reference = RotationOf(3, 4, 5);
+  Computation computation;
+  ASSERT_TRUE(computation.SolveGroupRotations(rig.mosaic, {1, 2}, reference, matches));
+  EXPECT_LT(MaxDifference(rig.mosaic.GetCamera(1).rotation, reference), 1e-15);
+  EXPECT_LT(MaxDifference(rig.mosaic.GetCamera(2).rotation, reference), 1e-15);
+}
+
 struct CollapseCase {
   std::string name;
   int shots;
@@ -135,6 +154,31 @@ TEST(AllRotations, EveryGroupIsSolvedFromItsOwnReference) {
 
   CtbMosaic empty;
   EXPECT_FALSE(computation.SolveAllRotations(empty, {}, {}, matches));
+}
+
+// A group that fails does not keep the later groups from being solved; the answer is false and a
+// lens change is put back, while the solved group keeps its new rotations.
+TEST(AllRotations, AFailedGroupLeavesTheOthersSolved) {
+  Rig rig;
+  for (int i = 0; i < 9; ++i) rig.Add(10 + i, 40.0 * i, 60);
+  rig.Add(30, 0, 0);
+  rig.Add(31, 35, 0);
+  const MatchMap matches = rig.Matches();
+  for (int i = 0; i < 9; ++i)
+    rig.mosaic.AddShot(640, 480, 10 + i, 0, 1, nullptr, 1, 2, ParametersOf(rig.truth[10 + i]));
+  for (int32_t id : {30, 31}) rig.mosaic.AddShot(640, 480, id, 0, 2, nullptr, 1, 2, ParametersOf(rig.truth[id]));
+  rig.mosaic.Link(30, 31);
+  rig.mosaic.GetCamera(31).rotation = RotationOf(10, 10, 10);
+
+  Computation computation;
+  EXPECT_FALSE(computation.SolveAllRotations(rig.mosaic, {}, {}, matches));
+  EXPECT_LT(MaxDifference(rig.mosaic.GetCamera(31).rotation, rig.truth[31].rotation), 1e-9);
+  EXPECT_EQ(rig.mosaic.GetCamera(12).rotation, rig.truth[12].rotation);
+
+  EXPECT_FALSE(computation.ApplyFocalDistortion(rig.mosaic, {{30, 650}, {12, 650}}, {{31, 0.1}}, matches));
+  EXPECT_EQ(rig.mosaic.GetCamera(30).focal, 700);
+  EXPECT_EQ(rig.mosaic.GetCamera(12).focal, 700);
+  EXPECT_EQ(rig.mosaic.GetCamera(31).distortion, 0);
 }
 
 // The direction a pixel shows through a shot of the mosaic.
