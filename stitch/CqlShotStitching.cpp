@@ -1,0 +1,661 @@
+// Placing, registering and stitching shots: overlap lists, corner features, two-stage pair
+// registration on grey pyramids, placement from the current cameras on a grid of points, groups of
+// connected shots, the stitching of a whole mosaic and the unstitching of a shot.
+//
+// Where this departs from the plain recipe:
+//   - a placed point is kept only when it lands inside the partner's own image and in front of the
+//     partner's camera (a point behind it would otherwise be mapped through the homography onto a
+//     spurious position);
+//   - coarse points are brought from the shot's own top level to the top level the pair is
+//     registered at, when the partner's pyramid is shallower;
+//   - the stitching of a whole mosaic gives up (failure) after a round that could neither register
+//     nor place any shot, instead of repeating the same round until the user cancels;
+//   - a failed stitch leaves every camera of the mosaic as it found it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "geometry/CornerMap.h"
+#include "geometry/HarrisCorners.h"
+#include "image/CtbPyramid.h"
+#include "stitch/CqlStitchingComputationBasic.h"
+#include "stitch/CtbArray.h"
+#include "stitch/ShotOverlap.h"
+
+namespace {
+
+using Grey8 = CtbImageT<CtbGrayT<unsigned char>>;
+
+// Corner detection of shot features: target count, tolerance (percent), fewest and most corners.
+constexpr int kCornerTarget = 400;
+constexpr int kCornerTolerance = 20;
+constexpr int kCornerMinimum = 200;
+constexpr int kCornerMaximum = 1000;
+// A coarse detection with fewer corners than this is dropped for the scaled fine corners.
+constexpr int kFewestCoarseCorners = 200;
+// Images larger than this (pixels) have their fine corners detected at half size.
+constexpr int64_t kLargestFullSizeDetection = 1919999;
+
+// Registration: half window of the coarse search, its minimum correlation, the score above which a
+// check-only registration passes.
+constexpr int kCoarseHalfWindow = 6;
+constexpr float kCoarseMinimumScore = 0.6f;
+constexpr double kCheckPassScore = 0.4;
+// Search radius divisors: first try, retry with a ten times larger radius, check only.
+constexpr int kRadiusDivisor = 200;
+constexpr int kRetryRadiusDivisor = 20;
+constexpr int kCheckRadiusDivisor = 80;
+
+// Overlap fractions: registration partners, placement partners.
+constexpr double kStitchOverlap = 0.15;
+constexpr double kPlaceOverlap = 0.10;
+
+// The placement grid: kGridSide x kGridSide points.
+constexpr int kGridSide = 21;
+
+// Acceptance of a matching from its first two counts (matched points, points below the score).
+bool AcceptStrict(const CtbMatchStatistics& s, double) { return s.matched > 30 && s.belowThreshold < s.matched; }
+bool AcceptRelaxedCoarse(const CtbMatchStatistics& s, double) {
+  return s.matched > 15 && s.belowThreshold < s.matched;
+}
+
+// Rounds a position to whole pixels: each coordinate + 0.5, truncated toward zero.
+CtbVect2<double> RoundedPosition(const CtbVect2<double>& p) {
+  return CtbVect2<double>(std::trunc(p.x + 0.5), std::trunc(p.y + 0.5));
+}
+
+// A shot image of the image source, given back when the holder goes.
+class AcquiredImage {
+public:
+  AcquiredImage(CtbComputationImage_Itf& source, int32_t shot)
+      : source_(source), image_(source.AcquireShotImage(shot, 0)) {}
+  AcquiredImage(const AcquiredImage&) = delete;
+  AcquiredImage& operator=(const AcquiredImage&) = delete;
+  ~AcquiredImage() { Release(); }
+
+  CtbImage* get() const { return image_; }
+  void Release() {
+    if (image_) source_.ReleaseShotImage(image_);
+    image_ = nullptr;
+  }
+
+private:
+  CtbComputationImage_Itf& source_;
+  CtbImage* image_;
+};
+
+// A shot's image with the grey pyramid built from it. The pyramid may use an 8-bit grey image as
+// its base level without owning it, so it goes before the image is given back.
+class ShotPyramid {
+public:
+  ShotPyramid(CtbComputationImage_Itf& source, int32_t shot, int levels) : image_(source, shot) {
+    if (image_.get()) pyramid_ = std::make_unique<CtbPyramid>(image_.get(), std::max(levels, 1), false);
+  }
+  ~ShotPyramid() { Release(); }
+
+  // Null when the image could not be had.
+  CtbPyramid* get() const { return pyramid_.get(); }
+  void Release() {
+    pyramid_.reset();
+    image_.Release();
+  }
+
+private:
+  AcquiredImage image_;
+  std::unique_ptr<CtbPyramid> pyramid_;
+};
+
+// Detects corners of a grey image (threshold search from `radius`, left in it) under ids from
+// `nextId`.
+void DetectFeatureCorners(const CtbImage& image, int& radius, CornerMap& corners, int& nextId) {
+  DetectHarrisCorners(image, kCornerTarget, kCornerTolerance, kCornerMinimum, kCornerMaximum, radius, corners, nextId,
+                      false, false);
+}
+
+}  // namespace
+
+int32_t CqlStitchingComputationBasic::FindOverlappingShots(const CtbMosaic& mosaic, int32_t shot,
+                                                           double minimumFraction, ShotOverlaps& overlaps,
+                                                           int& overlapCount) const {
+  overlaps.clear();
+  overlapCount = 0;
+  if (!mosaic.HasShot(shot)) return -1;
+  int32_t best = -1;
+  int bestArea = 0;
+  const double area = double(mosaic.GetImageWidth(shot)) * double(mosaic.GetImageHeight(shot));
+  const CtbCameraParameters& camera = mosaic.GetCamera(shot);
+  const auto size = mosaic.GetImageSize(shot);
+  for (const auto& [other, record] : mosaic) {
+    if (other == shot) continue;
+    const double a = ComputeOverlapArea(camera, size, record.camera, mosaic.GetImageSize(other));
+    if (a > 0) ++overlapCount;
+    if (a >= area * minimumFraction && area > 0) {
+      overlaps[other] = a / area;
+      if (a > bestArea) {
+        best = other;
+        bestArea = a < double(INT32_MAX) ? int(a) : INT32_MAX;
+      }
+    }
+  }
+  return best;
+}
+
+double CqlStitchingComputationBasic::ComputeOverlapArea(const CtbCameraParameters& cameraA,
+                                                        const std::pair<double, double>& sizeA,
+                                                        const CtbCameraParameters& cameraB,
+                                                        const std::pair<double, double>& sizeB) {
+  double area = 0;
+  if (!ComputePairOverlap(cameraA, PlanePoint(sizeA.first, sizeA.second), cameraB,
+                          PlanePoint(sizeB.first, sizeB.second), false, area))
+    return 0;
+  return area;
+}
+
+bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int32_t, int levelCount,
+                                                       ShotPointMap& coarse, ShotPointMap& fine, int* nextId,
+                                                       int* nextFineId) {
+  std::unique_ptr<Grey8> converted;
+  const CtbImage* g = &grey;
+  if (grey.GetPixelType() != Grey8::Traits::kId) {
+    converted = std::make_unique<Grey8>(grey);
+    g = converted.get();
+  }
+  const int w = g->GetWidth(), h = g->GetHeight();
+  const int levels = std::clamp(levelCount, 1, 30);
+  const int scale = 1 << (levels - 1);
+
+  // The detector's threshold search carries over from the coarse detection to the fine one.
+  int radius = 0;
+  bool coarseDone = false;
+  if (coarse.empty()) {
+    std::unique_ptr<CtbImage> reduced;
+    const CtbImage* working = g;
+    if (scale > 1) {
+      reduced.reset(g->Resample(w / scale, h / scale));
+      if (!reduced || reduced->IsEmpty()) return false;
+      working = reduced.get();
+    }
+    CornerMap corners;
+    int id = nextId ? *nextId : 0;
+    DetectFeatureCorners(*working, radius, corners, id);
+    if (int(corners.size()) >= kFewestCoarseCorners) {
+      for (const auto& [cornerId, c] : corners) coarse[cornerId] = CtbVect2<double>(c.x, c.y);
+      if (nextId) *nextId = id;
+      coarseDone = true;
+    }
+  }
+  AddProgress(1);
+
+  if (fine.empty()) {
+    std::unique_ptr<CtbImage> half;
+    const CtbImage* working = g;
+    int fineRadius = radius * scale;
+    if (int64_t(w) * int64_t(h) > kLargestFullSizeDetection) {
+      half.reset(g->Resample(w / 2, h / 2));
+      if (!half || half->IsEmpty()) return false;
+      working = half.get();
+      fineRadius /= 2;
+    }
+    int* counter = nextFineId ? nextFineId : nextId;
+    int id = counter ? *counter : 0;
+    CornerMap corners;
+    DetectFeatureCorners(*working, fineRadius, corners, id);
+    if (counter) *counter = id;
+    const double factor = half ? 2.0 : 1.0;
+    for (const auto& [cornerId, c] : corners) {
+      const CtbVect2<double> p(c.x * factor, c.y * factor);
+      fine[cornerId] = p;
+      if (!coarseDone) coarse[cornerId] = CtbVect2<double>(p.x / scale, p.y / scale);
+    }
+  }
+  AddProgress(1);
+  AddProgress(1);
+  return true;
+}
+
+bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a, int32_t b, CtbPyramid& pyramidA,
+                                                    CtbPyramid& pyramidB, double overlapFractionB, int mode,
+                                                    bool checkOnly, int radiusDivisor, const ShotPointMap& coarseA,
+                                                    const ShotPointMap& fineA, MatchMap& matches, bool relaxed) {
+  if (a == b || !mosaic.HasShot(a) || !mosaic.HasShot(b) || radiusDivisor <= 0) return false;
+  const CtbCorrelationParameters params{
+      std::max(mosaic.GetImageWidth(a), mosaic.GetImageHeight(a)) / radiusDivisor, kCoarseHalfWindow,
+      kCoarseMinimumScore};
+  const CtbMatchAcceptance coarseTest = relaxed ? AcceptRelaxedCoarse : AcceptStrict;
+  const CtbMatchAcceptance fineTest = AcceptStrict;
+
+  // The rough homography from the cameras, moved to the top level of the shallower pyramid.
+  const int levelsA = std::max(mosaic.GetPyramidLevels(a), 1);
+  const int m = std::max(std::min(levelsA, mosaic.GetPyramidLevels(b)), 1);
+  CtbMatrix33 h = PairHomography(mosaic.GetCamera(a), mosaic.GetCamera(b));
+  const double f = std::ldexp(1.0, -(m - 1));
+  h.m[2] *= f;
+  h.m[5] *= f;
+  h.m[6] /= f;
+  h.m[7] /= f;
+
+  // Coarse points are given at A's own top level; the pair starts at level m - 1.
+  const double toStart = std::ldexp(1.0, levelsA - m);
+  auto coarsePoint = [&](const CtbVect2<double>& p) {
+    return RoundedPosition(CtbVect2<double>(p.x * toStart, p.y * toStart));
+  };
+  PointMap first;
+  if (checkOnly) {
+    // Every other point of every other row: a quarter of the points, spread over the image.
+    if (!coarseA.empty()) {
+      bool rowTaken = true;
+      bool takeNext = true;
+      int previousRow = int(std::trunc(coarseA.begin()->second.y));
+      for (const auto& [id, p] : coarseA) {
+        const int row = int(std::trunc(p.y + 0.5));
+        if (row != previousRow) rowTaken = !rowTaken;
+        previousRow = row;
+        if (!rowTaken) {
+          takeNext = true;
+          continue;
+        }
+        if (takeNext) first[id] = coarsePoint(p);
+        takeNext = !takeNext;
+      }
+    }
+  } else {
+    for (const auto& [id, p] : coarseA) first[id] = coarsePoint(p);
+  }
+
+  PointMap matched;
+  const double coarseScore =
+      RegisterPair(h, pyramidA, pyramidB, first, matched, &params, coarseTest, overlapFractionB, mode, false, m);
+  ContinueProcess();
+  if (checkOnly) return coarseScore > kCheckPassScore;
+  if (coarseScore == kRegistrationFailed) return false;
+
+  PointMap finePoints;
+  for (const auto& [id, p] : fineA) finePoints[id] = RoundedPosition(p);
+  matched.clear();
+  const double fineScore =
+      RegisterPair(h, pyramidA, pyramidB, finePoints, matched, nullptr, fineTest, overlapFractionB, 1, true, 1);
+  ContinueProcess();
+  if (fineScore == kRegistrationFailed) return false;
+
+  ShotPointMap& partner = matches[b];
+  for (const auto& [id, p] : matched) partner[id] = p;
+  mosaic.Link(a, b);
+  return true;
+}
+
+StitchStatus CqlStitchingComputationBasic::PlaceShot(CtbMosaic& mosaic, int32_t shot, ShotPointMap& points,
+                                                     MatchMap& matches, int* nextId) {
+  if (mosaic.CountStitched() == 0 || !mosaic.HasShot(shot)) return kStitchUnspecifiedFailure;
+  ShotOverlaps overlaps;
+  int overlapCount = 0;
+  FindOverlappingShots(mosaic, shot, kPlaceOverlap, overlaps, overlapCount);
+  if (overlapCount == 0) return kStitchNoOverlappingShots;
+  if (overlaps.empty()) return kStitchOverlapsTooSmall;
+
+  points.clear();
+  const int w = mosaic.GetImageWidth(shot), h = mosaic.GetImageHeight(shot);
+  const int firstId = nextId ? *nextId : 0;
+  int id = firstId;
+  for (int i = 0; i < kGridSide; ++i) {
+    const int x = w / (2 * kGridSide) + (i * w) / kGridSide;
+    for (int j = 0; j < kGridSide; ++j) {
+      const int y = h / (2 * kGridSide) + (j * h) / kGridSide;
+      points[id++] = CtbVect2<double>(x, y);
+    }
+  }
+
+  std::set<int32_t> used;
+  std::set<int32_t> partners;
+  for (const auto& [t, fraction] : overlaps) {
+    if (mosaic.IsLinked(shot, t)) continue;
+    const CtbMatrix33 hm = PairHomography(mosaic.GetCamera(shot), mosaic.GetCamera(t));
+    float e[9];
+    for (int k = 0; k < 9; ++k) e[k] = float(hm.m[k]);
+    // The partner's own frame decides what is kept.
+    const int tw = mosaic.GetImageWidth(t), th = mosaic.GetImageHeight(t);
+    ShotPointMap* partnerPoints = nullptr;
+    for (const auto& [pointId, p] : points) {
+      const float x = float(p.x), y = float(p.y);
+      const float d = e[6] * x + e[7] * y + e[8];
+      if (!(d > 0)) continue;  // behind the partner's camera
+      const float X = (e[0] * x + e[1] * y + e[2]) / d;
+      const float Y = (e[3] * x + e[4] * y + e[5]) / d;
+      if (!(X > -1.0f && X < float(tw) && Y > -1.0f && Y < float(th))) continue;
+      const int ix = int(X), iy = int(Y);
+      if (ix < 0 || ix >= tw || iy < 0 || iy >= th) continue;
+      if (!partnerPoints) partnerPoints = &matches[t];
+      (*partnerPoints)[pointId] = CtbVect2<double>(X, Y);
+      used.insert(pointId);
+    }
+    mosaic.Link(shot, t);
+    partners.insert(t);
+  }
+  for (auto it = points.begin(); it != points.end();) {
+    if (used.count(it->first)) ++it;
+    else it = points.erase(it);
+  }
+  JoinGroups(mosaic, partners, shot);
+  if (nextId) *nextId = firstId + kGridSide * kGridSide;
+  return kStitchSuccess;
+}
+
+void CqlStitchingComputationBasic::JoinGroups(CtbMosaic& mosaic, const std::set<int32_t>& partners, int32_t shot) {
+  int g = 0;
+  for (auto it = partners.rbegin(); it != partners.rend(); ++it) {
+    if (mosaic.HasShot(*it) && mosaic.GetGroup(*it) != 0) {
+      g = mosaic.GetGroup(*it);
+      break;
+    }
+  }
+  if (g == 0) g = mosaic.GetNextGroup();
+  auto join = [&](int32_t e) {
+    if (!mosaic.HasShot(e)) return;
+    const int current = mosaic.GetGroup(e);
+    if (current == 0) mosaic.SetGroup(e, g);
+    else if (current != g) mosaic.RenameGroup(current, g);
+  };
+  join(shot);
+  for (int32_t e : partners) join(e);
+}
+
+int CqlStitchingComputationBasic::CountLinkedPairs(const CtbMosaic& mosaic) {
+  int count = 0;
+  for (const auto& [a, ra] : mosaic)
+    for (const auto& [b, rb] : mosaic)
+      if (mosaic.IsLinked(a, b)) ++count;
+  return count;
+}
+
+bool CqlStitchingComputationBasic::UnstitchShot(CtbMosaic& mosaic, int32_t shot) {
+  if (!mosaic.HasShot(shot) || !mosaic.IsStitched(shot)) return false;
+  const int group = mosaic.GetGroup(shot);
+  std::vector<int32_t> ids;
+  for (const auto& [id, record] : mosaic) {
+    ids.push_back(id);
+    if (id != shot) mosaic.Unlink(shot, id);
+  }
+
+  // Who reaches whom through links (transitive closure).
+  const size_t n = ids.size();
+  std::vector<char> reach(n * n, 0);
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b) reach[a * n + b] = a == b || mosaic.IsLinked(ids[a], ids[b]);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b)
+        if (reach[b * n + k] && reach[k * n + a]) reach[b * n + a] = 1;
+
+  CtbArray<int, bool> remaining(10, 10);
+  std::map<int32_t, size_t> index;
+  for (size_t i = 0; i < n; ++i) {
+    index[ids[i]] = i;
+    if (ids[i] != shot && mosaic.GetGroup(ids[i]) == group) remaining.Set(ids[i], true);
+  }
+  // The part of the smallest id keeps the group number; every further part gets a new one.
+  bool firstPart = true;
+  while (remaining.GetCount() > 0) {
+    const int32_t r = remaining.KeyAt(0);
+    int g = group;
+    if (!firstPart) {
+      std::set<int> groups;
+      g = mosaic.CollectGroups(groups);
+    }
+    firstPart = false;
+    const size_t ri = index[r];
+    std::vector<int32_t> part;
+    for (int i = 0; i < remaining.GetCount(); ++i)
+      if (reach[ri * n + index[remaining.KeyAt(i)]]) part.push_back(remaining.KeyAt(i));
+    for (int32_t t : part) {
+      remaining.Remove(t);
+      mosaic.SetGroup(t, g);
+    }
+  }
+  mosaic.SetGroup(shot, 0);
+  return true;
+}
+
+namespace {
+
+// The cameras of every shot, put back unless the operation succeeded.
+class CameraRestore {
+public:
+  explicit CameraRestore(CtbMosaic& mosaic) : mosaic_(mosaic) {
+    for (const auto& [id, record] : mosaic) saved_.emplace(id, record.camera);
+  }
+  CameraRestore(const CameraRestore&) = delete;
+  CameraRestore& operator=(const CameraRestore&) = delete;
+  ~CameraRestore() {
+    if (keep_) return;
+    for (const auto& [id, camera] : saved_)
+      if (mosaic_.HasShot(id)) mosaic_.SetCamera(id, camera);
+  }
+  // The status passes through; a success keeps the cameras as they now are.
+  StitchStatus Answer(StitchStatus status) {
+    keep_ = status == kStitchSuccess;
+    return status;
+  }
+
+private:
+  CtbMosaic& mosaic_;
+  std::map<int32_t, CtbCameraParameters> saved_;
+  bool keep_ = false;
+};
+
+// The shot becomes the one the others are placed around: centre at the origin, principal point at
+// the image centre.
+void CentrePrincipalPoint(CtbMosaic& mosaic, int32_t shot) {
+  CtbCameraParameters& camera = mosaic.GetCamera(shot);
+  camera.principalX = 0.5 * mosaic.GetImageWidth(shot);
+  camera.principalY = 0.5 * mosaic.GetImageHeight(shot);
+}
+
+const ShotPointMap& PointsOf(const MatchMap& sets, int32_t shot) {
+  static const ShotPointMap kNone;
+  const auto it = sets.find(shot);
+  return it == sets.end() ? kNone : it->second;
+}
+
+}  // namespace
+
+StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t shot, bool checkOnly, bool solve,
+                                                      const ShotPointMap& coarse, const ShotPointMap& fine,
+                                                      MatchMap& matches, const MatchMap* allPoints, bool relaxed) {
+  if (!mosaic.HasShot(shot)) return kStitchUnspecifiedFailure;
+  CameraRestore restore(mosaic);
+
+  if (solve && mosaic.CountStitched() == 0 && !checkOnly) {
+    CtbCameraParameters& camera = mosaic.GetCamera(shot);
+    camera.centre = CtbVect3<double>(0, 0, 0);
+    CentrePrincipalPoint(mosaic, shot);
+    mosaic.SetGroup(shot, 1);
+    return restore.Answer(kStitchSuccess);
+  }
+
+  ShotOverlaps overlaps;
+  int overlapCount = 0;
+  const int32_t best = FindOverlappingShots(mosaic, shot, kStitchOverlap, overlaps, overlapCount);
+  if (overlapCount == 0) return restore.Answer(kStitchNoOverlappingShots);
+  if (overlaps.empty()) return restore.Answer(kStitchOverlapsTooSmall);
+  bool allLinked = true;
+  for (const auto& [t, fraction] : overlaps) allLinked = allLinked && mosaic.IsLinked(shot, t);
+  if (allLinked) return restore.Answer(kStitchAlreadyStitched);
+
+  // A registration with a ten times larger search radius when the first one fails.
+  auto registerWith = [&](int32_t partner, CtbPyramid& own, CtbPyramid& other, int mode) {
+    const double fraction = overlaps[partner];
+    return RegisterShotPair(mosaic, shot, partner, own, other, fraction, mode, false, kRadiusDivisor, coarse, fine,
+                            matches, relaxed) ||
+           RegisterShotPair(mosaic, shot, partner, own, other, fraction, mode, false, kRetryRadiusDivisor, coarse,
+                            fine, matches, relaxed);
+  };
+
+  ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot));
+  std::set<int32_t> registered;
+  {
+    ShotPyramid other(*this, best, mosaic.GetPyramidLevels(best));
+    const int mode = checkOnly ? 2 : 1;
+    if (!mosaic.IsLinked(shot, best)) {
+      // An image that cannot be had registers nothing.
+      const bool usable = own.get() && other.get();
+      if (checkOnly) {
+        const bool r = usable && RegisterShotPair(mosaic, shot, best, *own.get(), *other.get(), overlaps[best], 2,
+                                                  true, kCheckRadiusDivisor, coarse, fine, matches, relaxed);
+        return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
+      }
+      if (usable && registerWith(best, *own.get(), *other.get(), mode)) registered.insert(best);
+    }
+  }
+  ContinueProcess();
+
+  for (const auto& [d, fraction] : overlaps) {
+    if (d == best || mosaic.IsLinked(shot, d)) continue;
+    bool r = false;
+    {
+      ShotPyramid other(*this, d, mosaic.GetPyramidLevels(d));
+      if (own.get() && other.get()) {
+        r = checkOnly ? RegisterShotPair(mosaic, shot, d, *own.get(), *other.get(), fraction, 2, true,
+                                         kCheckRadiusDivisor, coarse, fine, matches, relaxed)
+                      : registerWith(d, *own.get(), *other.get(), 1);
+      }
+    }
+    if (checkOnly) return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
+    if (r) registered.insert(d);
+    ContinueProcess();
+  }
+  own.Release();
+  if (registered.empty()) return restore.Answer(kStitchUnspecifiedFailure);
+
+  JoinGroups(mosaic, registered, shot);
+  if (solve) {
+    SolveCameraFromMatches(mosaic, shot, fine, matches);
+    if (allPoints) {
+      MatchMap everything = *allPoints;
+      for (const auto& [id, p] : fine) everything[shot][id] = p;
+      for (const auto& [t, points] : matches)
+        for (const auto& [id, p] : points) everything[t][id] = p;
+      const auto& first = (*mosaic.begin()).second.camera;
+      SetCommonFocalDistortion(mosaic, true, first.focal, true, first.distortion, everything);
+    }
+  }
+  CentrePrincipalPoint(mosaic, shot);
+  return restore.Answer(kStitchSuccess);
+}
+
+int CqlStitchingComputationBasic::StitchAll(CtbMosaic& mosaic, const MatchMap& coarse, const MatchMap& fine,
+                                            MatchMap& placed, MatchMap& matches, int* workCount) {
+  if (workCount) {
+    for (const auto& [s, record] : mosaic) {
+      ShotOverlaps overlaps;
+      int overlapCount = 0;
+      FindOverlappingShots(mosaic, s, kPlaceOverlap, overlaps, overlapCount);
+      for (const auto& [t, fraction] : overlaps)
+        if (!mosaic.IsLinked(s, t)) ++*workCount;
+    }
+    return 0;
+  }
+  if (mosaic.GetShotCount() == 0) return 0;
+
+  // New points of placed shots take ids above every fine point.
+  int nextId = 0;
+  for (const auto& [s, points] : fine)
+    if (!points.empty()) nextId = std::max(nextId, points.rbegin()->first + 1);
+
+  auto allStitched = [&] { return mosaic.CountStitched() == mosaic.GetShotCount(); };
+  // Reports the links a step added (each counts twice), never a negative number.
+  auto report = [&](int linksBefore) {
+    const int added = std::max(CountLinkedPairs(mosaic) - linksBefore, 0);
+    AddProgress(added);
+    OnShotsStitched(added);
+  };
+  auto stitch = [&](int32_t s) {
+    return StitchShot(mosaic, s, false, false, PointsOf(coarse, s), PointsOf(fine, s), matches, nullptr, false);
+  };
+
+  for (;;) {
+    // A round that adds no link and stitches no shot would be repeated unchanged forever.
+    const int stitchedBefore = mosaic.CountStitched();
+    const int linksBefore = CountLinkedPairs(mosaic);
+
+    bool progressed = true;
+    while (progressed && !allStitched()) {
+      progressed = false;
+      std::vector<int32_t> ids;
+      for (const auto& [s, record] : mosaic) ids.push_back(s);
+      for (int32_t o : ids) {
+        if (mosaic.IsStitched(o)) continue;
+        const int c = CountLinkedPairs(mosaic);
+        const StitchStatus r = stitch(o);
+        report(c);
+        if (!ContinueProcess()) return 1;
+        if (r == kStitchSuccess) progressed = true;
+      }
+    }
+
+    if (mosaic.CountStitched() == 0) {
+      const int32_t first = (*mosaic.begin()).first;
+      CtbCameraParameters& camera = mosaic.GetCamera(first);
+      camera.centre = CtbVect3<double>(0, 0, 0);
+      CentrePrincipalPoint(mosaic, first);
+      mosaic.SetGroup(first, 1);
+      AddProgress(1);
+      if (!ContinueProcess()) return 1;
+    } else {
+      if (!ContinueProcess()) return 1;
+      // Stitched shots that overlap a stitched shot they are not linked with: join them by
+      // registration, or else by placement.
+      std::vector<int32_t> stitchedIds;
+      for (const auto& [s, record] : mosaic)
+        if (mosaic.IsStitched(s)) stitchedIds.push_back(s);
+      for (int32_t v : stitchedIds) {
+        ShotOverlaps overlaps;
+        int overlapCount = 0;
+        FindOverlappingShots(mosaic, v, kPlaceOverlap, overlaps, overlapCount);
+        for (const auto& [u, fraction] : overlaps) {
+          if (!mosaic.IsStitched(u) || mosaic.IsLinked(v, u)) continue;
+          const int c = CountLinkedPairs(mosaic);
+          if (stitch(v) == kStitchUnspecifiedFailure) PlaceShot(mosaic, v, placed[v], matches, &nextId);
+          report(c);
+          break;
+        }
+        if (!ContinueProcess()) return 1;
+      }
+
+      if (!allStitched()) {
+        // The unstitched shot that overlaps the stitched set most is placed.
+        int32_t chosen = -1;
+        double bestFraction = -1;
+        for (const auto& [s, record] : mosaic) {
+          if (mosaic.IsStitched(s)) continue;
+          if (chosen < 0) chosen = s;
+          ShotOverlaps overlaps;
+          int overlapCount = 0;
+          FindOverlappingShots(mosaic, s, kPlaceOverlap, overlaps, overlapCount);
+          for (const auto& [t, fraction] : overlaps) {
+            if (mosaic.IsStitched(t) && fraction > bestFraction) {
+              bestFraction = fraction;
+              chosen = s;
+            }
+          }
+        }
+        if (!ContinueProcess()) return 1;
+        const int c = CountLinkedPairs(mosaic);
+        const StitchStatus r = PlaceShot(mosaic, chosen, placed[chosen], matches, &nextId);
+        if (r == kStitchUnspecifiedFailure) return 2;
+        if (!ContinueProcess()) return 1;
+        report(c);
+      }
+      if (!ContinueProcess()) return 1;
+    }
+
+    if (allStitched()) return 0;
+    if (mosaic.CountStitched() == stitchedBefore && CountLinkedPairs(mosaic) == linksBefore) {
+      std::printf("STITCH ALL: no shot could be stitched or placed\n");
+      return 2;
+    }
+  }
+}

@@ -1,0 +1,119 @@
+// Stitching whole mosaics of synthetic views whose starting cameras are off by a few degrees: the
+// registrations must link every neighbour and give correspondences from which the cameras come
+// back to the truth; every image handed out must come back, also when the user stops.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/stitch/ShotStitchingTestRig.h"
+
+namespace {
+
+using namespace stitchtest;
+using testsupport::SceneCamera;
+
+// A turn of 3 degrees about a different camera axis for each view.
+const double kPerturbationAxes[][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {1, -1, 0}, {0, 1, 1}, {-1, 0, 1}};
+
+struct PerturbedRow {
+  std::vector<SceneCamera> views;
+  CtbMosaic mosaic;
+  MatchMap coarse, fine, placed, matches;
+
+  // `count` views 40 degrees apart with a 450-pixel focal length (about 70 degrees across, so
+  // neighbours share about 40 % of their pictures), each started from a camera turned 3 degrees off.
+  PerturbedRow(Computation& c, int count) {
+    for (int i = 0; i < count; ++i) {
+      SceneCamera view = View(40 * i, i % 2 ? 2 : -2);
+      view.focal = 450;
+      view.contrast = 1.5;
+      // Stitched shots take the centre of their picture as principal point.
+      view.cx = 320;
+      view.cy = 240;
+      views.push_back(view);
+      const double* axis = kPerturbationAxes[i % 6];
+      const CtbCameraParameters start = PerturbedCamera(view, axis[0], axis[1], axis[2], i % 2 ? 3 : -3);
+      const int32_t id = 21 + 2 * i;
+      AddView(mosaic, c, id, view, Content::kGrey, 0, &start);
+      const auto grey = World().RenderGrey(view);
+      int next = 1000000 * (i + 1);
+      EXPECT_TRUE(c.PrepareShotFeatures(*grey, id, mosaic.GetPyramidLevels(id), coarse[id], fine[id], &next, nullptr));
+    }
+  }
+  int32_t IdOf(int i) const { return 21 + 2 * i; }
+};
+
+TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRotations) {
+  Computation c;
+  PerturbedRow row(c, 6);
+  ASSERT_EQ(c.StitchAll(row.mosaic, row.coarse, row.fine, row.placed, row.matches, nullptr), 0);
+
+  const int group = row.mosaic.GetGroup(row.IdOf(0));
+  EXPECT_GT(group, 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(row.mosaic.GetGroup(row.IdOf(i)), group) << "view " << i;
+  // Neighbours were registered, not forced: no grid points were needed.
+  for (int i = 0; i + 1 < 6; ++i) EXPECT_TRUE(row.mosaic.IsLinked(row.IdOf(i), row.IdOf(i + 1))) << "pair " << i;
+  EXPECT_TRUE(row.placed.empty());
+  EXPECT_EQ(c.imageAcquires, c.imageReleases);
+  EXPECT_EQ(c.Outstanding(), 0);
+  EXPECT_EQ(c.unknownReleases, 0);
+  EXPECT_EQ(c.nonZeroReserved, 0);
+  // The links reported add up to the links made.
+  long reported = 0;
+  for (int n : c.stitchedReports) reported += n;
+  EXPECT_EQ(reported, c.CountLinkedPairs(row.mosaic));
+
+  // The registered positions agree with the true cameras.
+  int checked = 0, off = 0;
+  for (const auto& [shot, points] : row.matches) {
+    for (const auto& [id, p] : points) {
+      const int owner = id / 1000000 - 1;
+      const SceneCamera& from = row.views[owner];
+      const SceneCamera& to = row.views[(shot - 21) / 2];
+      const CtbMatrix33 h = testsupport::GroundTruthHomography(from, to);
+      const CtbVect2<double>& q = row.fine[row.IdOf(owner)].at(id);
+      const double w = h.m[6] * q.x + h.m[7] * q.y + h.m[8];
+      const double dx = (h.m[0] * q.x + h.m[1] * q.y + h.m[2]) / w - p.x;
+      const double dy = (h.m[3] * q.x + h.m[4] * q.y + h.m[5]) / w - p.y;
+      ++checked;
+      if (std::hypot(dx, dy) > 1.5) ++off;
+    }
+  }
+  EXPECT_GT(checked, 500);
+  EXPECT_LT(off, checked / 20) << off << " of " << checked << " matches are more than 1.5 pixels off";
+
+  // Solved from these correspondences, the cameras turn back to the truth.
+  const MatchMap all = AllCorrespondences(row.fine, row.matches, row.placed);
+  ASSERT_EQ(c.SetCommonFocalDistortion(row.mosaic, true, 450, true, 0, all), kStitchSuccess);
+  double worst = 0;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = i + 1; j < 6; ++j) {
+      const CtbMatrix33 solved =
+          row.mosaic.GetCamera(row.IdOf(j)).rotation * row.mosaic.GetCamera(row.IdOf(i)).rotation.Transpose();
+      const double gap = testsupport::RotationGapDegrees(solved, testsupport::RelativeRotation(row.views[i], row.views[j]));
+      EXPECT_LT(gap, 0.1) << "views " << i << " and " << j;
+      worst = std::max(worst, gap);
+    }
+  }
+  RecordProperty("worst_relative_rotation_error_millidegrees", int(worst * 1000));
+}
+
+// Stopped at any of its questions, the stitching answers 1 at once and has given back every image.
+TEST(StitchAllScenario, AStopAnswersAtOnceAndGivesBackEveryImage) {
+  for (int stopAt : {1, 4, 9}) {
+    SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
+    // Preparing the features asks nothing, so the count starts with the stitching.
+    Computation c(stopAt);
+    PerturbedRow row(c, 3);
+    ASSERT_EQ(c.questions, 0);
+    EXPECT_EQ(c.StitchAll(row.mosaic, row.coarse, row.fine, row.placed, row.matches, nullptr), 1);
+    EXPECT_GT(c.imageAcquires, 0);
+    EXPECT_EQ(c.imageAcquires, c.imageReleases);
+    EXPECT_EQ(c.Outstanding(), 0);
+  }
+}
+
+}  // namespace
