@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -653,9 +652,6 @@ int CqlStitchingComputationBasic::StitchAll(CtbMosaic& mosaic, const MatchMap& c
     }
 
     if (allStitched()) return 0;
-    if (mosaic.CountStitched() == stitchedBefore && CountLinkedPairs(mosaic) == linksBefore) {
-      std::printf("STITCH ALL: no shot could be stitched or placed\n");
-      return 2;
-    }
+    if (mosaic.CountStitched() == stitchedBefore && CountLinkedPairs(mosaic) == linksBefore) return 2;
   }
 }

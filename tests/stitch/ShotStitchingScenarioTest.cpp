@@ -116,4 +116,66 @@ TEST(StitchAllScenario, AStopAnswersAtOnceAndGivesBackEveryImage) {
   }
 }
 
+// One shot stitched against the reference with solving: registered, linked, grouped, and turned
+// from its perturbed start to where the truth puts it; with all project points every camera is
+// re-solved too.
+TEST(StitchShotScenario, AStitchedShotIsSolvedAgainstItsRegisteredNeighbour) {
+  for (const bool withAllPoints : {false, true}) {
+    SCOPED_TRACE(withAllPoints ? "with all project points" : "without project points");
+    Computation c;
+    PerturbedRow row(c, 2);
+    const int32_t a = row.IdOf(0), b = row.IdOf(1);
+    ASSERT_EQ(c.StitchShot(row.mosaic, a, false, true, row.coarse[a], row.fine[a], row.matches, nullptr, false),
+              kStitchSuccess);
+    EXPECT_EQ(row.mosaic.GetGroup(a), 1);
+    const MatchMap none;
+    ASSERT_EQ(c.StitchShot(row.mosaic, b, false, true, row.coarse[b], row.fine[b], row.matches,
+                           withAllPoints ? &none : nullptr, false),
+              kStitchSuccess);
+    EXPECT_TRUE(row.mosaic.IsLinked(a, b));
+    EXPECT_EQ(row.mosaic.GetGroup(b), 1);
+    EXPECT_GT(row.matches[a].size(), 50u);
+    const CtbMatrix33 solved = row.mosaic.GetCamera(b).rotation * row.mosaic.GetCamera(a).rotation.Transpose();
+    EXPECT_LT(testsupport::RotationGapDegrees(solved, testsupport::RelativeRotation(row.views[0], row.views[1])), 0.1);
+    EXPECT_EQ(row.mosaic.GetCamera(b).principalX, 320);
+    EXPECT_EQ(c.Outstanding(), 0);
+    EXPECT_EQ(c.imageAcquires, c.imageReleases);
+    // Stitching it again finds nothing left to link.
+    EXPECT_EQ(c.StitchShot(row.mosaic, b, false, true, row.coarse[b], row.fine[b], row.matches, nullptr, false),
+              kStitchAlreadyStitched);
+  }
+}
+
+// Checking only registers a thinned set of coarse points and records nothing; a neighbour whose
+// picture shows another part of the world does not register, and a failed stitch changes no camera.
+TEST(StitchShotScenario, CheckingRecordsNothingAndAFailureChangesNoCamera) {
+  Computation c;
+  PerturbedRow row(c, 2);
+  const int32_t a = row.IdOf(0), b = row.IdOf(1);
+  row.mosaic.SetGroup(a, 1);
+  // Checking searches a small radius only: it starts from cameras that are right.
+  for (int i = 0; i < 2; ++i) row.mosaic.SetCamera(row.IdOf(i), testsupport::CameraParametersOf(row.views[i]));
+  EXPECT_EQ(c.StitchShot(row.mosaic, b, true, false, row.coarse[b], row.fine[b], row.matches, nullptr, false),
+            kStitchSuccess);
+  EXPECT_FALSE(row.mosaic.IsLinked(a, b));
+  EXPECT_TRUE(row.matches.empty());
+  EXPECT_EQ(row.mosaic.GetGroup(b), 0);
+
+  // The neighbour's picture now shows the sky far above: nothing can register.
+  SceneCamera elsewhere = row.views[0];
+  elsewhere.WithTurn(0, 80, 0);
+  c.SetShotImage(a, World().RenderGrey(elsewhere));
+  std::map<int32_t, CtbCameraParameters> before;
+  for (const auto& [id, record] : row.mosaic) before.emplace(id, record.camera);
+  for (const bool checkOnly : {true, false}) {
+    EXPECT_EQ(c.StitchShot(row.mosaic, b, checkOnly, true, row.coarse[b], row.fine[b], row.matches, nullptr, false),
+              kStitchUnspecifiedFailure);
+    for (const auto& [id, camera] : before) EXPECT_EQ(row.mosaic.GetCamera(id), camera) << "shot " << id;
+    EXPECT_FALSE(row.mosaic.IsLinked(a, b));
+    EXPECT_TRUE(row.matches.empty());
+  }
+  EXPECT_EQ(c.Outstanding(), 0);
+  EXPECT_EQ(c.imageAcquires, c.imageReleases);
+}
+
 }  // namespace
