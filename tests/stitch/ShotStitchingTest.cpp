@@ -188,6 +188,37 @@ TEST(PlaceShot, KeepsTheGridPointsThatFallInsideEachPartner) {
   EXPECT_EQ(mosaic.GetGroup(7), 2);
 }
 
+// Through a very wide partner, grid points more than 90 degrees off its axis would be mapped by the
+// homography onto the opposite side of its picture; they are behind it and not kept.
+TEST(PlaceShot, KeepsNoPointBehindThePartner) {
+  Computation c;
+  CtbMosaic mosaic;
+  const SceneCamera shot = View(0);
+  SceneCamera wide = View(80);
+  wide.focal = 28;
+  AddView(mosaic, c, 1, shot, Content::kNone);
+  AddView(mosaic, c, 2, wide, Content::kNone, 1);
+  ShotPointMap points;
+  MatchMap matches;
+  ASSERT_EQ(c.PlaceShot(mosaic, 1, points, matches, nullptr), kStitchSuccess);
+  int behind = 0, kept = 0;
+  for (const auto& [id, p] : points) {
+    double d[3];
+    shot.DirectionOfPixel(p.x, p.y, d);
+    CtbVect2<double> seen;
+    const bool inFront = wide.PixelOfDirection(d, seen);
+    if (!inFront) ++behind;
+    ASSERT_EQ(matches[2].count(id), 1u);
+    if (inFront) {
+      ++kept;
+      EXPECT_NEAR(matches[2][id].x, seen.x, 0.05);
+      EXPECT_NEAR(matches[2][id].y, seen.y, 0.05);
+    }
+  }
+  EXPECT_EQ(behind, 0);
+  EXPECT_GT(kept, 100);
+}
+
 TEST(PlaceShot, ANullCounterNumbersFromZero) {
   Computation c;
   CtbMosaic mosaic;
