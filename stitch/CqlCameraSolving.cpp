@@ -491,6 +491,10 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& 
 StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion,
                                                         const MatchMap& matches, bool& adjusted) {
   if (!searchFocal && !searchDistortion) return kStitchUnspecifiedFailure;
+  // The trials re-solve the rotations of every group they can; a search that finds no lens puts
+  // every camera back as it was, not as the last trial left it.
+  std::map<int32_t, CtbCameraParameters> before;
+  for (const auto& [id, shot] : mosaic) before.emplace(id, shot.camera);
   CqlLensSearch search;
   search.Init(this, &mosaic, &matches);
   search.tolerance = kAdjustmentTolerance;
@@ -498,6 +502,8 @@ StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool 
   search.searchDistortion = searchDistortion;
   const StitchStatus status = search.Run(adjusted);
   if (status == kStitchSuccess) adjusted = true;
+  if (status == kStitchUnspecifiedFailure)
+    for (const auto& [id, camera] : before) mosaic.SetCamera(id, camera);
   return status;
 }
 
@@ -540,6 +546,8 @@ double CqlStitchingComputationBasic::CalibrateDistortionPair(CtbMosaic& mosaic, 
   const std::unique_ptr<GreyImage> greyA = GreyCopyOfShot(*this, a);
   const std::unique_ptr<GreyImage> greyB = GreyCopyOfShot(*this, b);
   if (!greyA || !greyB) return kStopped;
+  // The lens quality measures shots of one size: its points are placed by the first image's size.
+  if (greyA->GetWidth() != greyB->GetWidth() || greyA->GetHeight() != greyB->GetHeight()) return kStopped;
 
   const CtbMatrix33 h = HomographyBetweenCameras(mosaic.GetCamera(b).GetCamera(), mosaic.GetCamera(a).GetCamera());
   // The lens quality registers points of b into a: without points every value would score alike.

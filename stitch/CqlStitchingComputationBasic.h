@@ -182,12 +182,14 @@ public:
   double ComputeAlignmentResiduals(const CtbMosaic& mosaic, std::vector<double>& residuals,
                                    const MatchMap& matches) const;
   // Searches one common focal length and/or distortion minimising the residuals: 0 fitted, 2 no fit
-  // (or neither flag set), 7 the focal length was raised to the 10 mm equivalent. Sets `adjusted`
-  // on 0; when it is set on entry the grid search skips its coarse phase.
+  // (or neither flag set; every camera is then as it was), 7 the focal length was raised to the
+  // 10 mm equivalent. Sets `adjusted` on 0; when it is set on entry the grid search skips its coarse
+  // phase.
   StitchStatus AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion, const MatchMap& matches,
                             bool& adjusted);
   // The lens correction value in [0, 1.57) under which shot b registers best onto shot a, scored at
-  // `pointsOfB` (b's corners; detected here when empty). -1.0 when stopped.
+  // `pointsOfB` (b's corners; detected here when empty). -1.0 when stopped, or when a shot or its
+  // image is missing or the two images differ in size.
   double CalibrateDistortionPair(CtbMosaic& mosaic, int32_t a, int32_t b, const ShotPointMap& pointsOfB);
 
   // --- Exposure equalisation ---

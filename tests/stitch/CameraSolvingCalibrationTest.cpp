@@ -98,6 +98,18 @@ TEST(DistortionCalibration, AMissingShotOrImageGivesMinusOne) {
   }
 }
 
+// The lens quality places the second shot's points by the first shot's size: shots of two sizes
+// cannot be measured.
+TEST(DistortionCalibration, ShotsOfDifferentSizesGiveMinusOne) {
+  Pair pair;
+  pair.AddFlat();
+  pair.computation.SetShotImage(2, std::make_unique<GreyImage>(480, 640, true));
+  EXPECT_EQ(pair.computation.CalibrateDistortionPair(pair.mosaic, 1, 2, ShotPointMap()), -1.0);
+  EXPECT_EQ(pair.computation.questions, 0);
+  EXPECT_EQ(pair.computation.imageAcquires, 2);
+  EXPECT_EQ(pair.computation.Outstanding(), 0);
+}
+
 // With no points given, the second shot's corners are found and the values scored at them (a full
 // scan registers the pair 52 times; two values show the path and that every image comes back).
 TEST(DistortionCalibration, ScoresATexturedPairAtItsOwnCorners) {

@@ -122,6 +122,25 @@ TEST(LensSearch, WhenNoTrialSolvesTheStartingLensStays) {
   }
 }
 
+// Trials re-solve the groups they can; when no lens is found every camera is put back as it was.
+TEST(LensSearch, AFailedAdjustmentLeavesEveryCameraAsItWas) {
+  Rig rig;
+  BuildUnsolvable(rig);
+  rig.Add(30, 0, -60);
+  rig.Add(31, 35, -60);
+  const MatchMap matches = rig.Matches();
+  for (int32_t id : {30, 31}) rig.mosaic.AddShot(640, 480, id, 0, 2, nullptr, 1, 2, ParametersOf(rig.truth[id]));
+  rig.mosaic.Link(30, 31);
+  rig.mosaic.GetCamera(31).rotation = RotationOf(40, -55, 3);
+  std::map<int32_t, CtbCameraParameters> before;
+  for (const auto& [id, shot] : rig.mosaic) before.emplace(id, shot.camera);
+
+  Computation computation;
+  bool adjusted = false;
+  EXPECT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchUnspecifiedFailure);
+  for (const auto& [id, shot] : rig.mosaic) EXPECT_EQ(shot.camera, before.at(id)) << id;
+}
+
 // A failed solve must score worse than any solved trial, whatever the trial values: near a
 // distortion of -1 it must not look like a fit, so no search claims one.
 TEST(LensSearch, AFailedSolveNeverLooksLikeTheBestFit) {
