@@ -3,6 +3,7 @@
 // cameras, and stored as the shot's pair equalizations. The renderers apply them.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "stitch/CqlStitchingComputationBasic.h"
@@ -50,7 +51,7 @@ private:
 }  // namespace
 
 bool CqlStitchingComputationBasic::EqualizeShot(CtbMosaic& mosaic, int32_t shot, int sampleStep, int xMargin,
-                                                int yMargin) {
+                                                int yMargin) try {
   if (!mosaic.HasShot(shot) || IsSetAside(mosaic.GetOverlayMode(shot))) return false;
   ShotOverlaps overlaps;
   int overlapCount = 0;
@@ -89,4 +90,7 @@ bool CqlStitchingComputationBasic::EqualizeShot(CtbMosaic& mosaic, int32_t shot,
   if (cancelled) return false;
   mosaic.SetPairEqualizations(shot, &tables);
   return true;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return false;
 }

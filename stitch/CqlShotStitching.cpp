@@ -13,6 +13,7 @@
 //   - a failed stitch leaves every camera of the mosaic as it found it.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -157,7 +158,7 @@ double CqlStitchingComputationBasic::ComputeOverlapArea(const CtbCameraParameter
 
 bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int32_t, int levelCount,
                                                        ShotPointMap& coarse, ShotPointMap& fine, int* nextId,
-                                                       int* nextFineId) {
+                                                       int* nextFineId) try {
   std::unique_ptr<Grey8> converted;
   const CtbImage* g = &grey;
   if (grey.GetPixelType() != Grey8::Traits::kId) {
@@ -215,12 +216,15 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
   AddProgress(1);
   AddProgress(1);
   return true;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return false;
 }
 
 bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a, int32_t b, CtbPyramid& pyramidA,
                                                     CtbPyramid& pyramidB, double overlapFractionB, int mode,
                                                     bool checkOnly, int radiusDivisor, const ShotPointMap& coarseA,
-                                                    const ShotPointMap& fineA, MatchMap& matches, bool relaxed) {
+                                                    const ShotPointMap& fineA, MatchMap& matches, bool relaxed) try {
   if (a == b || !mosaic.HasShot(a) || !mosaic.HasShot(b) || radiusDivisor <= 0) return false;
   const CtbCorrelationParameters params{
       std::max(mosaic.GetImageWidth(a), mosaic.GetImageHeight(a)) / radiusDivisor, kCoarseHalfWindow,
@@ -285,10 +289,13 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   for (const auto& [id, p] : matched) partner[id] = p;
   mosaic.Link(a, b);
   return true;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return false;
 }
 
 StitchStatus CqlStitchingComputationBasic::PlaceShot(CtbMosaic& mosaic, int32_t shot, ShotPointMap& points,
-                                                     MatchMap& matches, int* nextId) {
+                                                     MatchMap& matches, int* nextId) try {
   if (mosaic.CountStitched() == 0 || !mosaic.HasShot(shot)) return kStitchUnspecifiedFailure;
   ShotOverlaps overlaps;
   int overlapCount = 0;
@@ -341,6 +348,9 @@ StitchStatus CqlStitchingComputationBasic::PlaceShot(CtbMosaic& mosaic, int32_t 
   JoinGroups(mosaic, partners, shot);
   if (nextId) *nextId = firstId + kGridSide * kGridSide;
   return kStitchSuccess;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return kStitchUnspecifiedFailure;
 }
 
 void CqlStitchingComputationBasic::JoinGroups(CtbMosaic& mosaic, const std::set<int32_t>& partners, int32_t shot) {
@@ -370,7 +380,7 @@ int CqlStitchingComputationBasic::CountLinkedPairs(const CtbMosaic& mosaic) {
   return count;
 }
 
-bool CqlStitchingComputationBasic::UnstitchShot(CtbMosaic& mosaic, int32_t shot) {
+bool CqlStitchingComputationBasic::UnstitchShot(CtbMosaic& mosaic, int32_t shot) try {
   if (!mosaic.HasShot(shot) || !mosaic.IsStitched(shot)) return false;
   const int group = mosaic.GetGroup(shot);
   std::vector<int32_t> ids;
@@ -416,6 +426,9 @@ bool CqlStitchingComputationBasic::UnstitchShot(CtbMosaic& mosaic, int32_t shot)
   }
   mosaic.SetGroup(shot, 0);
   return true;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return false;
 }
 
 namespace {
@@ -463,7 +476,7 @@ const ShotPointMap& PointsOf(const MatchMap& sets, int32_t shot) {
 
 StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t shot, bool checkOnly, bool solve,
                                                       const ShotPointMap& coarse, const ShotPointMap& fine,
-                                                      MatchMap& matches, const MatchMap* allPoints, bool relaxed) {
+                                                      MatchMap& matches, const MatchMap* allPoints, bool relaxed) try {
   if (!mosaic.HasShot(shot)) return kStitchUnspecifiedFailure;
   CameraRestore restore(mosaic);
 
@@ -543,10 +556,13 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
   }
   CentrePrincipalPoint(mosaic, shot);
   return restore.Answer(kStitchSuccess);
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return kStitchUnspecifiedFailure;
 }
 
 int CqlStitchingComputationBasic::StitchAll(CtbMosaic& mosaic, const MatchMap& coarse, const MatchMap& fine,
-                                            MatchMap& placed, MatchMap& matches, int* workCount) {
+                                            MatchMap& placed, MatchMap& matches, int* workCount) try {
   if (workCount) {
     for (const auto& [s, record] : mosaic) {
       ShotOverlaps overlaps;
@@ -654,4 +670,7 @@ int CqlStitchingComputationBasic::StitchAll(CtbMosaic& mosaic, const MatchMap& c
     if (allStitched()) return 0;
     if (mosaic.CountStitched() == stitchedBefore && CountLinkedPairs(mosaic) == linksBefore) return 2;
   }
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return 2;
 }

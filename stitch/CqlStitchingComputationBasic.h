@@ -79,7 +79,8 @@ public:
   // Overlapping shots are registered against each other on grey pyramids (coarse corners at the
   // top level, fine corners at full resolution); the matched positions go into the match map under
   // the corners' ids, the two shots are linked and their groups joined. A shot that cannot be
-  // registered can still be placed from its current camera on a grid of points.
+  // registered can still be placed from its current camera on a grid of points. None of these
+  // throws: running out of memory answers failure, with every shot image given back.
 
   // Overlap fraction (overlap area / the shot's own area) by shot id.
   using ShotOverlaps = std::map<int32_t, double>;

@@ -93,7 +93,8 @@ TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRo
     for (int j = i + 1; j < 6; ++j) {
       const CtbMatrix33 solved =
           row.mosaic.GetCamera(row.IdOf(j)).rotation * row.mosaic.GetCamera(row.IdOf(i)).rotation.Transpose();
-      const double gap = testsupport::RotationGapDegrees(solved, testsupport::RelativeRotation(row.views[i], row.views[j]));
+      const CtbMatrix33 truth = testsupport::RelativeRotation(row.views[i], row.views[j]);
+      const double gap = testsupport::RotationGapDegrees(solved, truth);
       EXPECT_LT(gap, 0.1) << "views " << i << " and " << j;
       worst = std::max(worst, gap);
     }

@@ -2,6 +2,7 @@
 // synthetic world whose true cameras are known.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <set>
 #include <string>
 
@@ -382,6 +383,35 @@ INSTANTIATE_TEST_SUITE_P(
                       StitchRefusal{"AlreadyLinkedWithEveryNeighbour", 1, 20, true, kStitchAlreadyStitched}),
     [](const ::testing::TestParamInfo<StitchRefusal>& info) { return info.param.name; });
 
+// An image supplier that runs out of memory for one shot.
+class ExhaustedSource : public Computation {
+public:
+  explicit ExhaustedSource(int32_t shot) : shot_(shot) {}
+  CtbImage* AcquireShotImage(int shot, int reserved) override {
+    if (shot == shot_) throw std::bad_alloc();
+    return Computation::AcquireShotImage(shot, reserved);
+  }
+
+private:
+  int32_t shot_;
+};
+
+TEST(StitchShot, RunningOutOfMemoryFailsAndGivesBackWhatItHeld) {
+  ExhaustedSource c(2);
+  CtbMosaic mosaic;
+  AddView(mosaic, c, 1, View(0), Content::kGrey);
+  AddView(mosaic, c, 2, View(20), Content::kGrey, 1);
+  MatchMap matches, placed;
+  EXPECT_EQ(c.StitchShot(mosaic, 1, false, false, {}, {}, matches, nullptr, false), kStitchUnspecifiedFailure);
+  // Stitching everything places the shot whose registration could not run.
+  EXPECT_EQ(c.StitchAll(mosaic, {}, {}, placed, matches, nullptr), 0);
+  EXPECT_EQ(mosaic.GetGroup(1), 1);
+  EXPECT_FALSE(c.EqualizeShot(mosaic, 1, -1, 0, 0));
+  EXPECT_EQ(mosaic.GetPairEqualizations(1), nullptr);
+  EXPECT_GT(c.imageAcquires, 0);
+  EXPECT_EQ(c.Outstanding(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stitching a whole mosaic: counting, placement when nothing registers, and ending
 
@@ -499,9 +529,12 @@ TEST(PrepareShotFeatures, FewCoarseCornersGiveTheFinePointsScaledUnderTheirIds) 
   // A flat colour picture with one small textured patch: too few corners at half size.
   const auto patch = World().RenderColour(View(0, 0, 64, 64));
   CtbImageT<CtbColor> picture(400, 300);
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 400; ++x)
-      picture.Row(y)[x] = x >= 150 && x < 214 && y >= 100 && y < 164 ? patch->Row(y - 100)[x - 150] : CtbColor(90, 90, 90);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const bool inPatch = x >= 150 && x < 214 && y >= 100 && y < 164;
+      picture.Row(y)[x] = inPatch ? patch->Row(y - 100)[x - 150] : CtbColor(90, 90, 90);
+    }
+  }
   ShotPointMap coarse, fine;
   int next = 7;
   ASSERT_TRUE(c.PrepareShotFeatures(picture, 1, 2, coarse, fine, &next, nullptr));
