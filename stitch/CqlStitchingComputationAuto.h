@@ -193,6 +193,24 @@ public:
   void RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
                        const MatchMap& partnerPoints);
 
+  // Steps of AutoStitch. The sink is asked through ContinueRun, which after a stop answers false
+  // without asking again. PrepareFirstPyramids makes every shot's first pyramid, corners and
+  // wedges (false when stopped); PrepareAllShotDataAhead makes every shot's full pyramid and feature
+  // points over all cores, and PrepareShotData hands each on, with the progress it reported, when
+  // first asked. PlaceByOrientation places a shot of a one-row panorama from its neighbour's turn;
+  // ForceCloseWanted and ForceClose close the ring between two ends by force.
+  bool ContinueRun();
+  bool PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter);
+  void PrepareAllShotDataAhead(CqlAutoStitchDataMap& data);
+  bool PlaceByOrientation(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data);
+  bool ForceCloseWanted(CtbMosaic& mosaic, int32_t firstEnd, int32_t secondEnd);
+  bool ForceClose(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t firstEnd, int32_t secondEnd);
+  // The run's focal length and distortion become those of the mosaic's first shot.
+  void TakeLensFromFirstShot(const CtbMosaic& mosaic);
+  bool runStopped = false;  // the sink asked this run to stop
+  // Shot id -> (answer, progress reported) of features made ahead and not yet asked for.
+  std::map<int32_t, std::pair<bool, std::vector<int>>> featuresMadeAhead;
+
   // --- Pair scoring ---
 
   // Scores every pair of shots of `data` (level: the coarse level of the first pyramids). Answers
@@ -217,6 +235,11 @@ public:
                     const ScoredPairSet& scoredPairs, double threshold);
   // Registration acceptance: at least 6 matched points.
   static bool AcceptMatchCount(const CtbMatchStatistics& statistics, double user);
+  // Links a pair whose registration gave `matches` (the other shot's positions of the reference
+  // shot's secondary corners): solves one shot against the other and stitches it. On failure every
+  // shot it added leaves the mosaic and every camera it changed is restored.
+  bool LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other, const ShotPointMap& matches,
+                          CqlAutoStitchDataMap& data);
 
   // --- Angular distances and end shots ---
 

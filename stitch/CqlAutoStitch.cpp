@@ -1,0 +1,531 @@
+// The automatic stitch's driver: preparing every shot's corner features, scoring the pairs, linking
+// them in score order, placing the shots of a one-row panorama by the mean turn between neighbours,
+// closing the ring and adjusting all cameras together; and the small operations it is built from.
+//
+// Work that is independent per shot runs over all cores: the smoothing, pyramid, corners and wedges
+// of every shot, and later the full pyramid and feature points of every shot. Images are acquired and
+// released, the progress sink asked and the callbacks made on the calling thread only, in the order
+// of the one-thread run; corner ids, which one counter numbers across all shots, are given in shot
+// order after each shot's corners were found with a counter of its own. The result is the one-thread
+// result whatever the number of threads.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/CtbThreadPool.h"
+#include "geometry/CornerMap.h"
+#include "geometry/HarrisCorners.h"
+#include "geometry/DericheGreyFilter.h"
+#include "geometry/Rotations.h"
+#include "image/CtbPixelConversion.h"
+#include "mth/CrtRandom.h"
+#include "stitch/CqlStitchingComputationAuto.h"
+
+namespace {
+
+// Focal lengths at and above this are the scanned-document mode: no ring is closed.
+constexpr double kDocumentFocal = 99999.9;
+// Every shot the run adds to the main mosaic gets this equalization factor.
+constexpr double kRunEqualizationFactor = 0.75;
+// Corner detection on the first pyramid: the two strength targets and the settings of the search.
+constexpr int kPrimaryCornerTarget = 200;
+constexpr int kSecondaryCornerTarget = 300;
+constexpr int kCornerTolerancePercent = 10;
+constexpr int kCornerMinCount = 100;
+constexpr int kCornerMaxCount = 300;
+// Half window of the wedge fitted at every primary corner.
+constexpr int kWedgeHalfWindow = 5;
+// Smoothing of the grey copy before the first pyramid.
+constexpr double kPreSmoothAlpha = 0.7;
+// Point ids of a shot's features start at its position in the shot map times this.
+constexpr int kPointIdsPerShot = 1000000;
+
+// Everything of one shot's first preparation that does not touch the sink or the image source.
+struct FirstPreparation {
+  std::unique_ptr<CqlGreyImage> grey;  // the grey copy, until the pyramid takes it
+  std::unique_ptr<CtbPyramid> pyramid;
+  ShotPointMap primary;
+  ShotPointMap secondary;
+  CqlWedgeMap wedges;
+  int cornerIds = 0;  // ids the detection used, numbered from 0
+};
+
+// Moves a map keyed by corner id up by `offset`.
+template <class Map>
+Map ShiftIds(Map&& map, int offset) {
+  Map shifted;
+  for (auto& [id, value] : map) shifted.emplace_hint(shifted.end(), id + offset, std::move(value));
+  return shifted;
+}
+
+// A basic computation that reports to no one: it lets a shot's feature points be made on a worker
+// thread. The progress it reports is kept and handed on, on the calling thread, when the shot's data
+// is first asked for, so the sink sees what the one-thread run shows it.
+class DetachedFeatureComputation final : public CqlStitchingComputationBasic {
+public:
+  std::vector<int> progress;
+
+  bool ContinueProcess() override { return true; }
+  void AddProgress(int n) override { progress.push_back(n); }
+  void BeginPhase(int) override {}
+  bool UpdatePercent() override { return false; }
+  CtbImage* AcquireShotImage(int, int) override { return nullptr; }
+  void AcquireShotOverlay(int, CtbImage*& overlay) override { overlay = nullptr; }
+  int QueryShotImage(int, int, int) override { return 0; }
+  void ReleaseShotImage(CtbImage*) override {}
+  CtbImage* AcquireShotMask(int, int) override { return nullptr; }
+  void ReleaseShotMask(CtbImage*) override {}
+};
+
+// The highest fine point id of a shot plus 1, or 0 when it has none.
+int NextFreePointId(const ShotPointMap& finePoints) {
+  return finePoints.empty() ? 0 : finePoints.rbegin()->first + 1;
+}
+
+CqlCameraMap CamerasOf(const CtbMosaic& mosaic) {
+  CqlCameraMap cameras;
+  for (const auto& [id, shot] : mosaic) cameras.emplace(id, shot.camera);
+  return cameras;
+}
+
+}  // namespace
+
+bool CqlStitchingComputationAuto::ContinueRun() {
+  if (runStopped) return false;
+  if (!ContinueProcess()) runStopped = true;
+  return !runStopped;
+}
+
+void CqlStitchingComputationAuto::ChooseLevelCounts(int width, int height, int& levelCountFull,
+                                                    int& levelCountFirst) {
+  // Each row holds the areas above the bound of the row before; every doubling of the area adds half
+  // a level, the full pyramid leading.
+  static const int64_t kAreaBounds[] = {240000, 480000, 960000, 1920000, 3840000, 7680000, 15360000, 30720000};
+  static const int kFull[] = {1, 2, 2, 3, 3, 4, 4, 5};
+  static const int kFirst[] = {2, 2, 3, 3, 4, 4, 5, 5};
+  const int64_t area = int64_t(width) * int64_t(height);
+  levelCountFull = 5;
+  levelCountFirst = 6;
+  if (area <= 0) return;
+  for (int row = 0; row < 8; ++row) {
+    if (area <= kAreaBounds[row]) {
+      levelCountFull = kFull[row];
+      levelCountFirst = kFirst[row];
+      return;
+    }
+  }
+}
+
+void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey) {
+  CtbGreyImageFloat smooth(grey.GetWidth(), grey.GetHeight());
+  SmoothGreyImage(grey, smooth, kPreSmoothAlpha);
+  // Rounded back to bytes: the value plus one half, truncated.
+  ConvertPixels(smooth, grey);
+}
+
+int CqlStitchingComputationAuto::GetShotIndex(int32_t shot) const {
+  if (!shotMap) return 0;
+  const auto it = shotMap->find(shot);
+  if (it == shotMap->end()) return int(shotMap->size());
+  return int(std::distance(shotMap->begin(), it));
+}
+
+bool CqlStitchingComputationAuto::AverageRelativeRotation(const CtbMosaic& mosaic, double& alpha, double& beta,
+                                                          double& gamma) const {
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  const int stitched = mosaic.CountStitched();
+  for (auto it = mosaic.begin(); it != mosaic.end(); ++it) {
+    const auto [s, shotS] = *it;
+    auto next = it;
+    ++next;
+    if (next == mosaic.end()) next = mosaic.begin();
+    const auto [t, shotT] = *next;
+    if (!mosaic.IsLinked(s, t)) continue;
+    const CtbMatrix33 relative = shotT.camera.rotation.Transpose() * shotS.camera.rotation;
+    const CtbVect3<double> angles = MatrixToEulerZYX(relative);
+    sum[0] += angles.x;
+    sum[1] += angles.y;
+    sum[2] += angles.z;
+    ++n;
+    if (stitched == 2) break;
+  }
+  if (n == 0) {
+    alpha = beta = gamma = 0;
+    return false;
+  }
+  alpha = sum[0] / n;
+  beta = sum[1] / n;
+  gamma = sum[2] / n;
+  return true;
+}
+
+void CqlStitchingComputationAuto::RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
+                                                  const MatchMap& partnerPoints) {
+  for (const auto& [id, position] : newPoints) data.finePoints[id] = position;
+  for (const auto& [partner, points] : partnerPoints) {
+    if (partner == shot) continue;
+    for (const auto& [id, position] : points) {
+      matchMap[shot][id] = data.finePoints[id];
+      matchMap[partner][id] = position;
+    }
+  }
+}
+
+bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32_t shot, int levelCount) {
+  // Made ahead on a worker thread: hand on what it reported, then answer as it answered.
+  const auto ahead = featuresMadeAhead.find(shot);
+  if (ahead != featuresMadeAhead.end()) {
+    const auto [result, progress] = std::move(ahead->second);
+    featuresMadeAhead.erase(ahead);
+    for (int n : progress) AddProgress(n);
+    return result;
+  }
+  if (!data.fullPyramid) {
+    CtbImage* image = AcquireShotImage(shot, 0);
+    if (!image) return false;
+    data.fullPyramid = std::make_unique<CtbPyramid>(image, levelCount, false);
+    ReleaseShotImage(image);
+  }
+  if (!data.coarsePoints.empty() || !data.finePoints.empty()) return true;
+  if (data.fullPyramid->GetLevelCount() < 1) return false;
+  const CqlGreyImage& grey = *data.fullPyramid->GetLevel(0);
+  const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
+  const int firstId = GetShotIndex(shot) * kPointIdsPerShot;
+  int coarseCounter = firstId, fineCounter = firstId;
+  return PrepareShotFeatures(grey, shot, levels, data.coarsePoints, data.finePoints, &coarseCounter, &fineCounter);
+}
+
+void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& data) {
+  featuresMadeAhead.clear();
+  struct Job {
+    int32_t shot;
+    CqlAutoStitchData* data;
+    CtbImage* image;
+    bool result = false;
+    std::vector<int> progress;
+  };
+  std::vector<Job> jobs;
+  // Images come from the source on this thread; the workers only read their pixels.
+  for (auto& [shot, d] : data) {
+    if (d->fullPyramid || !d->coarsePoints.empty() || !d->finePoints.empty()) continue;
+    jobs.push_back(Job{shot, d.get(), AcquireShotImage(shot, 0), false, {}});
+  }
+  const int levelCount = levelCountA;
+  CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
+    Job& job = jobs[size_t(k)];
+    if (!job.image) return;
+    auto pyramid = std::make_unique<CtbPyramid>(job.image, levelCount, false);
+    if (pyramid->GetLevelCount() < 1) return;
+    const CqlGreyImage& grey = *pyramid->GetLevel(0);
+    const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
+    const int firstId = GetShotIndex(job.shot) * kPointIdsPerShot;
+    int coarseCounter = firstId, fineCounter = firstId;
+    DetachedFeatureComputation detached;
+    job.result = detached.PrepareShotFeatures(grey, job.shot, levels, job.data->coarsePoints,
+                                              job.data->finePoints, &coarseCounter, &fineCounter);
+    job.progress = std::move(detached.progress);
+    job.data->fullPyramid = std::move(pyramid);
+  });
+  for (Job& job : jobs) {
+    ReleaseShotImage(job.image);
+    // Without an image the shot is prepared on demand, as before.
+    if (job.data->fullPyramid) featuresMadeAhead[job.shot] = {job.result, std::move(job.progress)};
+  }
+}
+
+int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrientationMap& shots,
+                                            MatchMap& coarsePointsOut, MatchMap& finePointsOut,
+                                            const CqlShotPairList& allowedPairs, bool sequential,
+                                            double& focalLength, double& distortionValue) {
+  // Stage 0: set-up.
+  const int shotCount = int(shots.size());
+  if (shotCount == 0) return 2;
+  shotMap = &shots;
+  focal = &focalLength;
+  distortion = &distortionValue;
+  levelCountA = levelCountB = -1;
+  equalizationFactor = kRunEqualizationFactor;
+  adjusted = false;
+  matchMap.clear();
+  runStopped = false;
+  featuresMadeAhead.clear();
+  // A run that stops leaves no stale results behind.
+  coarsePointsOut.clear();
+  finePointsOut.clear();
+  CrtSrand(0);
+  int cornerCounter = 0;
+  CqlAutoStitchDataMap data;
+  // Whatever way the run ends, nothing of it outlives the call but the mosaic and the match map.
+  struct RunEnd {
+    CqlStitchingComputationAuto& self;
+    ~RunEnd() {
+      self.featuresMadeAhead.clear();
+      self.shotMap = nullptr;
+    }
+  } runEnd{*this};
+
+  // Stages 1 and 2: every shot's first pyramid, corners and wedges.
+  if (!PrepareFirstPyramids(data, cornerCounter)) return 1;
+
+  // Stage 3: pair scoring.
+  ScoredPairSet scoredPairs;
+  if (ScorePairs(scoredPairs, data, allowedPairs, *focal, *distortion, levelCountB - 1, sequential) == 1) return 1;
+  const double threshold = scoredPairs.LinkingThreshold(shotCount);
+
+  // Stage 4: linking. Every shot takes part in some link attempt of the first pass, so the full
+  // pyramids and feature points are made for all of them at once, over all cores.
+  if (scoredPairs.Size() > 0) PrepareAllShotDataAhead(data);
+  bool closed = false;
+  for (;;) {
+    for (auto& [shot, d] : data)
+      for (const auto& entry : shots) d->tried[entry.first] = false;
+
+    auto it = scoredPairs.HighestFirst();
+    while (it != scoredPairs.LowestLast()) {
+      if (mosaic.CountStitched() == shotCount) break;
+      const int32_t c = it->first, d = it->second;
+      CqlAutoStitchData& dataC = *data.at(c);
+      CqlAutoStitchData& dataD = *data.at(d);
+      const bool stitchedC = mosaic.IsStitched(c), stitchedD = mosaic.IsStitched(d);
+      if (dataC.tried[d] || (stitchedC && stitchedD) || (!stitchedC && !stitchedD && mosaic.CountStitched() != 0)) {
+        ++it;
+        continue;
+      }
+      dataC.tried[d] = true;
+      dataD.tried[c] = true;
+      PrepareShotData(dataC, c, levelCountA);
+      if (!ContinueRun()) return 1;
+      PrepareShotData(dataD, d, levelCountA);
+      if (!ContinueRun()) return 1;
+      const int32_t newShot = stitchedC ? d : c;
+      const bool linked = LinkPair(mosaic, {c, d}, data);
+      if (runStopped) return 1;
+      if (!linked) {
+        ++it;
+        continue;
+      }
+      it = scoredPairs.HighestFirst();
+      if (!closed) {
+        if (!ContinueRun()) return 1;
+        if (*focal < kDocumentFocal && TryCloseRing(mosaic, data, newShot, false, scoredPairs, threshold))
+          closed = true;
+        if (!ContinueRun()) return 1;
+      }
+    }
+    if (!sequential || mosaic.CountStitched() == shotCount) break;
+
+    // Orientation placement: a shot that no pair linked is turned from its stitched neighbour in
+    // shot order by the mean turn between linked neighbours, and placed from its camera alone.
+    bool placed = false;
+    for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast(); ++entry) {
+      const int32_t d = entry->first, e = entry->second;
+      if (mosaic.IsStitched(d) && mosaic.IsStitched(e)) continue;
+      CqlAutoStitchData& dataD = *data.at(d);
+      CqlAutoStitchData& dataE = *data.at(e);
+      dataD.tried[e] = true;
+      dataE.tried[d] = true;
+      PrepareShotData(dataD, d, levelCountA);
+      if (!ContinueRun()) return 1;
+      PrepareShotData(dataE, e, levelCountA);
+      if (!ContinueRun()) return 1;
+      const int32_t s = mosaic.IsStitched(d) ? e : d;
+      if (PlaceByOrientation(mosaic, s, *data.at(s))) placed = true;
+    }
+    if (!placed) break;
+  }
+
+  // Stage 5: ring closing and the final adjustment.
+  if (mosaic.CountStitched() >= 1) {
+    const bool wasClosed = closed;
+    if (*focal < kDocumentFocal) {
+      if (!closed) closed = TryCloseRing(mosaic, data, -1, true, scoredPairs, threshold);
+      if (!ContinueRun()) return 1;
+      if (!closed && sequential) {
+        CqlAngularDistanceTable table;
+        CqlEndShotList ends;
+        FindEndShots(mosaic, table, ends);
+        if (ends.size() == 2 && ForceCloseWanted(mosaic, ends[0], ends[1]))
+          closed = ForceClose(mosaic, data, ends[0], ends[1]) || closed;
+      }
+    }
+    if (!ContinueRun()) return 1;
+    const StitchStatus r = AdjustMosaic(mosaic, true, true, matchMap, adjusted);
+    if (!wasClosed && !closed && r == kStitchSuccess) OnCamerasAdjusted(CamerasOf(mosaic), false);
+    if (!ContinueRun()) return 1;
+    TakeLensFromFirstShot(mosaic);
+  }
+
+  // Stage 6: results.
+  for (auto& [shot, d] : data) {
+    coarsePointsOut[shot] = d->coarsePoints;
+    ShotPointMap& fine = finePointsOut[shot];
+    if (d->nextPointId == -1) {
+      fine = d->finePoints;
+    } else {
+      fine.insert(d->finePoints.begin(), d->finePoints.lower_bound(d->nextPointId));
+    }
+    d.reset();
+  }
+  return closed ? 8 : 9;
+}
+
+bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter) {
+  std::vector<int32_t> ids;
+  std::vector<FirstPreparation> prepared(shotMap->size());
+  // The grey copies, made on this thread: the image source is not asked from anywhere else.
+  for (const auto& [shot, angle] : *shotMap) {
+    FirstPreparation& p = prepared[ids.size()];
+    ids.push_back(shot);
+    CtbImage* image = AcquireShotImage(shot, 0);
+    if (!image) continue;
+    p.grey = std::make_unique<CqlGreyImage>(*image);
+    ReleaseShotImage(image);
+    if (levelCountB < 0) ChooseLevelCounts(p.grey->GetWidth(), p.grey->GetHeight(), levelCountA, levelCountB);
+  }
+  const int levelsB = levelCountB;
+
+  auto work = [&](int k) {
+    FirstPreparation& p = prepared[size_t(k)];
+    if (!p.grey) return;
+    PreSmooth(*p.grey);
+    p.pyramid = std::make_unique<CtbPyramid>(p.grey.release(), levelsB, true);
+    if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
+    const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
+    CornerMap primary, secondary;
+    DetectHarrisCornerSets(level, kPrimaryCornerTarget, kSecondaryCornerTarget, kCornerTolerancePercent,
+                           kCornerMinCount, kCornerMaxCount, primary, secondary, p.cornerIds, true);
+    // Halving moves every stored position from level B - 2 to level B - 1.
+    for (const auto& [id, c] : primary) {
+      p.primary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
+      CtbCornerWedge wedge;
+      wedge.Fit(level, c.x, c.y, kWedgeHalfWindow, 0);
+      if (wedge.failed) continue;
+      wedge.x /= 2;
+      wedge.y /= 2;
+      wedge.firstEdgePoint = CtbVect2<double>(wedge.firstEdgePoint.x / 2, wedge.firstEdgePoint.y / 2);
+      wedge.secondEdgePoint = CtbVect2<double>(wedge.secondEdgePoint.x / 2, wedge.secondEdgePoint.y / 2);
+      ComputeWedgeAngles(wedge);
+      ComputeWedgeLines(wedge);
+      ComputeBisectorPoint(wedge);
+      p.wedges.emplace(id, wedge);
+    }
+    for (const auto& [id, c] : secondary) p.secondary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
+  };
+
+  auto consume = [&](int k) {
+    FirstPreparation& p = prepared[size_t(k)];
+    const int32_t shot = ids[size_t(k)];
+    if (!ContinueRun()) return false;
+    if (!ContinueRun()) return false;
+    // A shot whose image cannot be had takes no part in the run.
+    if (p.pyramid) {
+      auto d = std::make_unique<CqlAutoStitchData>();
+      d->firstPyramid = std::move(p.pyramid);
+      d->primaryCorners = ShiftIds(std::move(p.primary), cornerCounter);
+      d->secondaryCorners = ShiftIds(std::move(p.secondary), cornerCounter);
+      d->wedges = ShiftIds(std::move(p.wedges), cornerCounter);
+      cornerCounter += p.cornerIds;
+      for (const auto& entry : *shotMap) d->tried[entry.first] = false;
+      data[shot] = std::move(d);
+      OnShotPrepared(shot);
+    }
+    return ContinueRun();
+  };
+  return CtbThreadPool::Instance().RunOrdered(int(ids.size()), work, consume);
+}
+
+bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t s, CqlAutoStitchData& data) {
+  double alpha = 0, beta = 0, gamma = 0;
+  if (!AverageRelativeRotation(mosaic, alpha, beta, gamma)) return false;
+  auto at = shotMap->find(s);
+  if (at == shotMap->end() || !data.fullPyramid || data.fullPyramid->GetLevelCount() < 1) return false;
+  const int32_t pred = at == shotMap->begin() ? s : std::prev(at)->first;
+  const int32_t succ = std::next(at) == shotMap->end() ? shotMap->begin()->first : std::next(at)->first;
+  CtbMatrix33 rotation;
+  if (mosaic.IsStitched(pred)) {
+    rotation = mosaic.GetCamera(pred).rotation * EulerToMatrixZYX(alpha, beta, gamma).Transpose();
+  } else if (mosaic.IsStitched(succ)) {
+    rotation = mosaic.GetCamera(succ).rotation * EulerToMatrixZYX(-alpha, -beta, -gamma).Transpose();
+  } else {
+    return false;
+  }
+  const CqlGreyImage& level0 = *data.fullPyramid->GetLevel(0);
+  const int w = level0.GetWidth(), h = level0.GetHeight();
+  const CtbCameraParameters camera(w / 2.0, h / 2.0, *focal, *distortion, rotation);
+  mosaic.AddShot(w, h, s, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
+  data.nextPointId = NextFreePointId(data.finePoints);
+  ShotPointMap newPoints;
+  MatchMap partnerPoints;
+  int counter = data.nextPointId;
+  if (PlaceShot(mosaic, s, newPoints, partnerPoints, &counter) != kStitchSuccess) {
+    mosaic.RemoveShot(s);
+    return false;
+  }
+  RecordPlacement(s, data, newPoints, partnerPoints);
+  OnShotPlaced(s, mosaic.GetCamera(s));
+  return true;
+}
+
+bool CqlStitchingComputationAuto::ForceCloseWanted(CtbMosaic& mosaic, int32_t e1, int32_t e2) {
+  // Ends that are neighbours in id order close at once.
+  std::vector<int32_t> ids;
+  for (const auto& [id, shot] : std::as_const(mosaic)) ids.push_back(id);
+  const auto smaller = std::find(ids.begin(), ids.end(), std::min(e1, e2));
+  if (smaller != ids.end() && smaller + 1 != ids.end() && smaller[1] == std::max(e1, e2)) return true;
+  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted) == kStitchSuccess) {
+    CqlAngularDistanceTable table;
+    ComputeAngularDistances(mosaic, table);
+    // Ends that are not far apart along the links are not the two sides of one ring.
+    const auto row = table.find(e1);
+    if (row != table.end()) {
+      const auto cell = row->second.find(e2);
+      if (cell != row->second.end() && cell->second < 250) return false;
+    }
+  }
+  return AskForceClose();
+}
+
+bool CqlStitchingComputationAuto::ForceClose(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t e1, int32_t e2) {
+  double alpha = 0, beta = 0, gamma = 0;
+  if (!AverageRelativeRotation(mosaic, alpha, beta, gamma)) return false;
+  const int32_t smallest = (*mosaic.begin()).first;
+  int32_t largest = smallest;
+  for (const auto& [id, shot] : mosaic) largest = id;
+  if (e1 < e2 || (e2 == smallest && e1 == largest)) {
+    alpha = -alpha;
+    beta = -beta;
+    gamma = -gamma;
+  }
+  CqlAutoStitchData& dataE1 = *data.at(e1);
+  const CtbCameraParameters before = mosaic.GetCamera(e1);
+  CtbCameraParameters turned = before;
+  turned.rotation = mosaic.GetCamera(e2).rotation * EulerToMatrixZYX(alpha, beta, gamma).Transpose();
+  mosaic.SetCamera(e1, turned);
+  if (dataE1.nextPointId == -1) dataE1.nextPointId = NextFreePointId(dataE1.finePoints);
+  ShotPointMap newPoints;
+  MatchMap partnerPoints;
+  int counter = dataE1.nextPointId;
+  if (PlaceShot(mosaic, e1, newPoints, partnerPoints, &counter) != kStitchSuccess) {
+    // The end keeps the place its links gave it.
+    mosaic.SetCamera(e1, before);
+    return false;
+  }
+  RecordPlacement(e1, dataE1, newPoints, partnerPoints);
+  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted) == kStitchSuccess) {
+    TakeLensFromFirstShot(mosaic);
+    OnCamerasAdjusted(CamerasOf(mosaic), true);
+  }
+  return true;
+}
+
+void CqlStitchingComputationAuto::TakeLensFromFirstShot(const CtbMosaic& mosaic) {
+  if (mosaic.GetShotCount() == 0) return;
+  const CtbCameraParameters& first = (*mosaic.begin()).second.camera;
+  *focal = first.focal;
+  *distortion = first.distortion;
+}
