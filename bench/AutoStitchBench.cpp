@@ -1,0 +1,189 @@
+// The automatic stitch of synthetic photographs (lens distortion, a different exposure per view, a
+// little noise), load excluded: 8 views of 1.2 MP (1280 x 960, about 60 degrees wide, 36 degrees
+// apart along the horizon) and 24 views of 3 MP (2048 x 1536, a full turn every 15 degrees), each on
+// one core and on all cores. Besides the whole run's time each reports its stages as counters
+// (seconds): "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
+// "features" the full pyramids and feature points; "link" the linking, ring closing and adjustments.
+//
+// Pair scoring alone grows with the square of the number of shots: ScoreGrowth scores rings of 4 to 24
+// views of 640 x 480 on all cores.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/CtbThreadPool.h"
+#include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/CtbMosaic.h"
+#include "tests/support/FakeImageSource.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kPi = 3.14159265358979323846;
+
+// Times the stages of a run from what the computation does at their borders: the last shot prepared
+// ends the first stage; the first image asked for after it starts the full pyramids; the release of
+// the last of those ends them.
+class BenchComputation : public CqlStitchingComputationAuto,
+                         public CtbComputationProgressNone,
+                         public testsupport::FakeImageSource {
+public:
+  void OnShotPrepared(int32_t) override {
+    prepared = Clock::now();
+    ++preparedCount;
+  }
+  CtbImage* AcquireShotImage(int shot, int reserved) override {
+    if (preparedCount == shotCount && acquiresAfterPreparing++ == 0) featuresStart = Clock::now();
+    return FakeImageSource::AcquireShotImage(shot, reserved);
+  }
+  void ReleaseShotImage(CtbImage* image) override {
+    FakeImageSource::ReleaseShotImage(image);
+    if (preparedCount == shotCount && ++releasesAfterPreparing == shotCount) featuresEnd = Clock::now();
+  }
+  void Reset() {
+    preparedCount = acquiresAfterPreparing = releasesAfterPreparing = 0;
+  }
+
+  int shotCount = 0;
+  int preparedCount = 0, acquiresAfterPreparing = 0, releasesAfterPreparing = 0;
+  Clock::time_point prepared, featuresStart, featuresEnd;
+};
+
+// Views of the synthetic world as a camera would take them: barrel distortion, each with its own
+// exposure and tone curve, and noise of about two levels.
+std::unique_ptr<CtbImageT<CtbColor>> Photograph(const testsupport::SyntheticWorld& world,
+                                                const testsupport::SceneCamera& view, uint64_t seed) {
+  auto image = world.RenderColour(view);
+  testsupport::SceneRandom random(seed);
+  for (int y = 0; y < image->GetHeight(); ++y) {
+    CtbColor* row = image->Row(y);
+    for (int x = 0; x < image->GetWidth(); ++x) {
+      auto noisy = [&](unsigned char v) {
+        const double n = (random.Uniform() + random.Uniform() + random.Uniform() - 1.5) * 2.8;
+        return (unsigned char)std::lround(std::fmin(255.0, std::fmax(0.0, v + n)));
+      };
+      row[x] = CtbColor(noisy(row[x].r), noisy(row[x].g), noisy(row[x].b));
+    }
+  }
+  return image;
+}
+
+struct Views {
+  BenchComputation computation;
+  CqlShotOrientationMap shots;
+  double focal = 0;
+
+  Views(int count, int width, int height, double step) {
+    focal = (width / 2.0) / std::tan(30 * kPi / 180);
+    const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
+    for (int i = 0; i < count; ++i) {
+      testsupport::SceneCamera view;
+      view.WithSize(width, height).WithTurn(step * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
+      view.focal = focal;
+      view.k = -0.02;
+      view.WithTone(0.85 + 0.05 * (i % 4), 0.9 + 0.05 * (i % 3));
+      computation.SetShotImage(i + 1, Photograph(world, view, 100 + uint64_t(i)));
+      shots[i + 1] = 0;
+    }
+    computation.shotCount = count;
+  }
+};
+
+Views& EightViews() {
+  static Views* views = new Views(8, 1280, 960, 36);
+  return *views;
+}
+Views& TwentyFourViews() {
+  static Views* views = new Views(24, 2048, 1536, 15);
+  return *views;
+}
+
+void RunStitch(benchmark::State& state, Views& views) {
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  pool.SetThreadCount(int(state.range(0)));
+  double prepare = 0, score = 0, features = 0, link = 0;
+  int result = 0, stitched = 0;
+  for (auto _ : state) {
+    CtbMosaic mosaic;
+    MatchMap coarse, fine;
+    double focal = views.focal, distortion = 0;
+    views.computation.Reset();
+    const auto start = Clock::now();
+    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, true, focal, distortion);
+    const auto end = Clock::now();
+    stitched = mosaic.CountStitched();
+    BenchComputation& c = views.computation;
+    prepare += std::chrono::duration<double>(c.prepared - start).count();
+    score += std::chrono::duration<double>(c.featuresStart - c.prepared).count();
+    features += std::chrono::duration<double>(c.featuresEnd - c.featuresStart).count();
+    link += std::chrono::duration<double>(end - c.featuresEnd).count();
+  }
+  pool.SetThreadCount(0);
+  const double n = double(state.iterations());
+  state.counters["prepare"] = prepare / n;
+  state.counters["score"] = score / n;
+  state.counters["features"] = features / n;
+  state.counters["link"] = link / n;
+  state.counters["stitched"] = stitched;
+  state.counters["result"] = result;
+  state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
+}
+
+void BM_AutoStitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews()); }
+void BM_AutoStitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFourViews()); }
+
+// Range 0: threads (0 all cores).
+BENCHMARK(BM_AutoStitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AutoStitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Pair scoring of a ring of n views; the shots are prepared once per n.
+struct ScoringRing {
+  BenchComputation computation;
+  CqlShotOrientationMap shots;
+  CqlAutoStitchDataMap data;
+  double focal = 0;
+
+  explicit ScoringRing(int count) {
+    focal = 320 / std::tan(30 * kPi / 180);
+    const testsupport::SyntheticWorld world(4, int(2 * kPi * focal));
+    for (int i = 0; i < count; ++i) {
+      testsupport::SceneCamera view;
+      view.WithSize(640, 480).WithTurn(360.0 * i / count, i % 2 ? 1.0 : -1.0, 0);
+      view.focal = focal;
+      computation.SetShotImage(i + 1, world.RenderColour(view));
+      shots[i + 1] = 0;
+    }
+    computation.shotMap = &shots;
+    int corners = 0;
+    computation.PrepareFirstPyramids(data, corners);
+  }
+};
+
+void BM_ScoreGrowth(benchmark::State& state) {
+  static std::map<int, std::unique_ptr<ScoringRing>> rings;
+  auto& ring = rings[int(state.range(0))];
+  if (!ring) ring = std::make_unique<ScoringRing>(int(state.range(0)));
+  int scored = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    for (auto& [id, d] : ring->data) d->pairResults.clear();
+    ScoredPairSet pairs;
+    const auto start = Clock::now();
+    ring->computation.ScorePairs(pairs, ring->data, {}, ring->focal, 0, ring->computation.levelCountB - 1, false);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    scored = pairs.Size();
+  }
+  state.counters["pairs"] = scored;
+  state.counters["ms_per_pair"] = scored ? 1000 * seconds / (double(state.iterations()) * scored) : 0;
+}
+
+BENCHMARK(BM_ScoreGrowth)->DenseRange(4, 24, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
