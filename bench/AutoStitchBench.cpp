@@ -67,7 +67,7 @@ std::unique_ptr<CtbImageT<CtbColor>> Photograph(const testsupport::SyntheticWorl
         const double n = (random.Uniform() + random.Uniform() + random.Uniform() - 1.5) * 2.8;
         return (unsigned char)std::lround(std::fmin(255.0, std::fmax(0.0, v + n)));
       };
-      row[x] = CtbColor(noisy(row[x].r), noisy(row[x].g), noisy(row[x].b));
+      row[x] = CtbColor(noisy(row[x].red), noisy(row[x].green), noisy(row[x].blue));
     }
   }
   return image;

@@ -254,6 +254,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   matchMap.clear();
   runStopped = false;
   featuresMadeAhead.clear();
+  candidateRegistrations.clear();
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
   finePointsOut.clear();
@@ -265,6 +266,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     CqlStitchingComputationAuto& self;
     ~RunEnd() {
       self.featuresMadeAhead.clear();
+      self.candidateRegistrations.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
@@ -312,8 +314,14 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       it = scoredPairs.HighestFirst();
       if (!closed) {
         if (!ContinueRun()) return 1;
-        if (*focal < kDocumentFocal && TryCloseRing(mosaic, data, newShot, false, scoredPairs, threshold))
-          closed = true;
+        if (*focal < kDocumentFocal) {
+          if (LinkClosedRing(mosaic, newShot)) {
+            AdjustAfterRingLink(mosaic);
+            closed = true;
+          } else if (TryCloseRing(mosaic, data, newShot, false, scoredPairs, threshold)) {
+            closed = true;
+          }
+        }
         if (!ContinueRun()) return 1;
       }
     }

@@ -11,8 +11,11 @@
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,10 @@ constexpr double kRegistrationScoreFloor = 0.7;
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
 constexpr double kRingLinkMinimumDistance = 160.0;
+// A cycle of links whose turns between neighbours sum to this many degrees or more goes around the
+// full turn: the ring is closed.
+constexpr double kFullTurnCycle = 270.0;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 // Pass 1 on the primary corners from the candidate at the coarsest level, pass 2 on the secondary
 // corners carried down every level.
 const CtbCorrelationParameters kFirstPassSettings{15, 5, 0.8f};
@@ -36,18 +43,11 @@ const CtbCorrelationParameters kSecondPassSettings{5, 5, 0.8f};
 constexpr int kFirstPassMode = 2;
 constexpr int kSecondPassMode = 1;
 
-// One candidate's registration: the refined homography (level-0 pixels) and the matched positions
-// in the other shot, by the reference shot's corner id.
-struct CandidateRegistration {
-  bool registered = false;
-  ShotPointMap matches;
-};
-
 // Both passes for one candidate, on a registration object of its own.
-CandidateRegistration RegisterCandidate(const CtbMatrix33& candidate, CqlAutoStitchData& ref, CqlAutoStitchData& other,
-                                        int levelCount) {
-  CandidateRegistration result;
-  if (!ref.firstPyramid || !other.firstPyramid) return result;
+void RegisterCandidate(const CtbMatrix33& candidate, CqlAutoStitchData& ref, CqlAutoStitchData& other, int levelCount,
+                       CqlStitchingComputationAuto::CandidateRegistration& result) {
+  result.done = true;
+  if (!ref.firstPyramid || !other.firstPyramid) return;
   CtbImageAlgoMCM_Impl registration;
   CtbMatrix33 h = candidate;
   const double scale = double(int64_t(1) << (levelCount - 1));
@@ -55,15 +55,16 @@ CandidateRegistration RegisterCandidate(const CtbMatrix33& candidate, CqlAutoSti
                                                  result.matches, &kFirstPassSettings,
                                                  CqlStitchingComputationAuto::AcceptMatchCount, kAcceptanceUserValue,
                                                  kFirstPassMode, false, levelCount);
-  if (!(first > kRegistrationScoreFloor)) return result;
-  // Back from level 0 to the coarsest level, where the second pass starts.
-  ScaleHomographyUp(h, 1 / scale);
-  const double second = registration.RegisterPair(h, *ref.firstPyramid, *other.firstPyramid, ref.secondaryCorners,
-                                                  result.matches, &kSecondPassSettings,
-                                                  CqlStitchingComputationAuto::AcceptMatchCount, kAcceptanceUserValue,
-                                                  kSecondPassMode, true, levelCount);
-  result.registered = second > kRegistrationScoreFloor;
-  return result;
+  if (first > kRegistrationScoreFloor) {
+    // Back from level 0 to the coarsest level, where the second pass starts.
+    ScaleHomographyUp(h, 1 / scale);
+    const double second = registration.RegisterPair(h, *ref.firstPyramid, *other.firstPyramid, ref.secondaryCorners,
+                                                    result.matches, &kSecondPassSettings,
+                                                    CqlStitchingComputationAuto::AcceptMatchCount,
+                                                    kAcceptanceUserValue, kSecondPassMode, true, levelCount);
+    result.registered = second > kRegistrationScoreFloor;
+  }
+  if (!result.registered) result.matches.clear();
 }
 
 }  // namespace
@@ -84,20 +85,35 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
     std::swap(ref, other);
     std::swap(refData, otherData);
   }
-  const CqlCandidateList candidates = refData->pairResults[other];
+  const CqlCandidateList& candidates = refData->pairResults[other];
   const int levelCount = levelCountB;
+  std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
+  registrations.resize(candidates.size());
 
-  std::vector<CandidateRegistration> registrations(candidates.size());
+  // The best candidate first on its own, as it mostly links; then the others over all cores, each
+  // one's link tried in list order as soon as it and those before it are registered.
+  CtbThreadPool& pool = CtbThreadPool::Instance();
   bool linked = false;
-  CtbThreadPool::Instance().RunOrdered(
-      int(candidates.size()),
-      [&](int k) { registrations[size_t(k)] = RegisterCandidate(candidates[size_t(k)], *refData, *otherData, levelCount); },
-      [&](int k) {
-        CandidateRegistration& r = registrations[size_t(k)];
-        if (r.registered) linked = LinkRegisteredPair(mosaic, ref, other, r.matches, data);
-        r.matches.clear();
-        return !linked && !runStopped;
-      });
+  auto registerCandidate = [&](size_t c) {
+    if (!registrations[c].done) RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
+  };
+  auto tryLink = [&](size_t c) {
+    if (registrations[c].registered) linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
+    return !linked && !runStopped;
+  };
+  size_t next = 0;
+  if (!candidates.empty()) {
+    registerCandidate(0);
+    next = 1;
+    if (tryLink(0)) {
+      pool.RunOrdered(
+          int(candidates.size() - 1), [&](int k) { registerCandidate(size_t(k) + 1); },
+          [&](int k) {
+            next = size_t(k) + 2;
+            return tryLink(size_t(k) + 1);
+          });
+    }
+  }
   return linked;
 }
 
@@ -176,13 +192,63 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
 bool CqlStitchingComputationAuto::LinkPairAndAdjust(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
                                                     CqlAutoStitchDataMap& data) {
   if (!LinkPair(mosaic, pair, data)) return false;
-  if (runStopped) return true;
+  if (!runStopped) AdjustAfterRingLink(mosaic);
+  return true;
+}
+
+void CqlStitchingComputationAuto::AdjustAfterRingLink(CtbMosaic& mosaic) {
   AdjustMosaic(mosaic, true, true, matchMap, adjusted);
   TakeLensFromFirstShot(mosaic);
   CqlCameraMap cameras;
   for (const auto& [id, shot] : mosaic) cameras.emplace(id, shot.camera);
   OnCamerasAdjusted(cameras, true);
-  return true;
+}
+
+bool CqlStitchingComputationAuto::LinkClosedRing(const CtbMosaic& mosaic, int32_t shot) {
+  // The viewing direction of every stitched shot, and the shot's stitched partners.
+  std::map<int32_t, CtbVect3<double>> axes;
+  for (const auto& [id, s] : mosaic)
+    if (s.group != 0) {
+      const CtbMatrix33& r = s.camera.rotation;
+      axes[id] = CtbVect3<double>(r.m[6], r.m[7], r.m[8]);
+    }
+  if (!axes.count(shot)) return false;
+  std::vector<int32_t> partners;
+  for (const auto& [id, axis] : axes)
+    if (id != shot && mosaic.IsLinked(shot, id)) partners.push_back(id);
+  auto degrees = [&](int32_t a, int32_t b) { return AngleBetweenVectors(axes[a], axes[b]) * kDegreesPerRadian; };
+  // For every two partners, the shortest turn between them along links that avoid the shot; with
+  // the turns from the shot to each, that is a cycle of links, which goes around the full turn when
+  // it sums to far more than half of it.
+  for (size_t i = 0; i < partners.size(); ++i) {
+    std::map<int32_t, double> distance;
+    std::map<int32_t, bool> done;
+    distance[partners[i]] = 0;
+    for (;;) {
+      int32_t nearest = -1;
+      double best = 0;
+      for (const auto& [id, d] : distance)
+        if (!done[id] && (nearest == -1 || d < best)) {
+          nearest = id;
+          best = d;
+        }
+      if (nearest == -1) break;
+      done[nearest] = true;
+      for (const auto& [id, axis] : axes) {
+        if (id == shot || id == nearest || done[id] || !mosaic.IsLinked(nearest, id)) continue;
+        const double d = best + degrees(nearest, id);
+        const auto known = distance.find(id);
+        if (known == distance.end() || d < known->second) distance[id] = d;
+      }
+    }
+    for (size_t j = i + 1; j < partners.size(); ++j) {
+      const auto reach = distance.find(partners[j]);
+      if (reach != distance.end() &&
+          reach->second + degrees(shot, partners[i]) + degrees(shot, partners[j]) >= kFullTurnCycle)
+        return true;
+    }
+  }
+  return false;
 }
 
 bool CqlStitchingComputationAuto::TryCloseRing(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t newShot,

@@ -240,6 +240,22 @@ public:
   // shot it added leaves the mosaic and every camera it changed is restored.
   bool LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other, const ShotPointMap& matches,
                           CqlAutoStitchDataMap& data);
+  // Whether the shot's links close a cycle around the full turn: its stitching linked it to two
+  // shots that the other links already join the long way round. The stitching of a new shot links it
+  // with every shot it overlaps, so the last shot of a full turn closes the ring itself.
+  bool LinkClosedRing(const CtbMosaic& mosaic, int32_t shot);
+  // What follows a ring link: a global adjustment, the run's lens taken from the first shot, and
+  // every camera reported.
+  void AdjustAfterRingLink(CtbMosaic& mosaic);
+  // A candidate's two registration passes, kept for the run: a pair tried again (in a later pass or
+  // as a ring link) is linked from what its candidates gave the first time.
+  struct CandidateRegistration {
+    bool done = false;
+    bool registered = false;
+    ShotPointMap matches;  // the other shot's positions of the reference shot's secondary corners
+  };
+  // (reference shot, other shot) -> one record per candidate, in list order.
+  std::map<std::pair<int32_t, int32_t>, std::vector<CandidateRegistration>> candidateRegistrations;
 
   // --- Angular distances and end shots ---
 

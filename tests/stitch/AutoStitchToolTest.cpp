@@ -96,7 +96,7 @@ std::vector<std::string> WritePhotographs(const Scene& scene, const testsupport:
         auto noisy = [&](unsigned char v) {
           return (unsigned char)std::lround(std::fmin(255.0, std::fmax(0.0, v + random.Uniform(-3, 3))));
         };
-        p = CtbColor(noisy(p.r), noisy(p.g), noisy(p.b));
+        p = CtbColor(noisy(p.red), noisy(p.green), noisy(p.blue));
       }
     files.push_back(folder.File("photo" + std::to_string(k) + ".jpg"));
     EXPECT_TRUE(saver.Save(image.get(), files.back()));

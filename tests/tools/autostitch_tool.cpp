@@ -90,7 +90,7 @@ std::vector<CtbVect3<double>> BorderDirections(const CtbMosaic& mosaic) {
       const double t = k / 16.0;
       for (const CtbVect2<double>& p : {CtbVect2<double>(t * w, 0), CtbVect2<double>(t * w, h),
                                         CtbVect2<double>(0, t * h), CtbVect2<double>(w, t * h)})
-        directions.push_back(camera.PixelToWorldRay(p));
+        directions.push_back(CtbDisto1Camera::PixelToWorldRay(camera, p));
     }
   }
   return directions;
