@@ -5,13 +5,11 @@
 // (seconds): "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
 // "features" the full pyramids and feature points; "link" the linking, ring closing and adjustments.
 //
-// Pair scoring alone grows with the square of the number of shots: ScoreGrowth scores rings of 4 to 24
-// views of 640 x 480 on all cores.
+// How the pair scoring alone grows with the number of shots is PairScoringBench's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -140,49 +138,6 @@ void BM_AutoStitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFour
 // Range 0: threads (0 all cores).
 BENCHMARK(BM_AutoStitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AutoStitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// Pair scoring of a ring of n views; the shots are prepared once per n.
-struct ScoringRing {
-  BenchComputation computation;
-  CqlShotOrientationMap shots;
-  CqlAutoStitchDataMap data;
-  double focal = 0;
-
-  explicit ScoringRing(int count) {
-    focal = 320 / std::tan(30 * kPi / 180);
-    const testsupport::SyntheticWorld world(4, int(2 * kPi * focal));
-    for (int i = 0; i < count; ++i) {
-      testsupport::SceneCamera view;
-      view.WithSize(640, 480).WithTurn(360.0 * i / count, i % 2 ? 1.0 : -1.0, 0);
-      view.focal = focal;
-      computation.SetShotImage(i + 1, world.RenderColour(view));
-      shots[i + 1] = 0;
-    }
-    computation.shotMap = &shots;
-    int corners = 0;
-    computation.PrepareFirstPyramids(data, corners);
-  }
-};
-
-void BM_ScoreGrowth(benchmark::State& state) {
-  static std::map<int, std::unique_ptr<ScoringRing>> rings;
-  auto& ring = rings[int(state.range(0))];
-  if (!ring) ring = std::make_unique<ScoringRing>(int(state.range(0)));
-  int scored = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    for (auto& [id, d] : ring->data) d->pairResults.clear();
-    ScoredPairSet pairs;
-    const auto start = Clock::now();
-    ring->computation.ScorePairs(pairs, ring->data, {}, ring->focal, 0, ring->computation.levelCountB - 1, false);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    scored = pairs.Size();
-  }
-  state.counters["pairs"] = scored;
-  state.counters["ms_per_pair"] = scored ? 1000 * seconds / (double(state.iterations()) * scored) : 0;
-}
-
-BENCHMARK(BM_ScoreGrowth)->DenseRange(4, 24, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
