@@ -97,7 +97,8 @@ std::vector<CtbVect3<double>> BorderDirections(const CtbMosaic& mosaic) {
 }
 
 // Sets the output size and camera of the request for the placed shots: a full sphere, a full turn of
-// cylinder as high as the shots reach, or a plane seen from the middle shot that holds them all.
+// cylinder as high as the shots reach (both in the axes of the stitch's first placed shot), or a plane
+// seen from the middle shot that holds them all.
 bool SetUpRender(const CtbMosaic& mosaic, double focal, int projection, CqlRenderingData& request) {
   const std::vector<CtbVect3<double>> directions = BorderDirections(mosaic);
   if (directions.empty()) return false;
