@@ -27,6 +27,7 @@ struct Event {
   bool final = false;   // adjusted
   int questions = 0;    // progress questions asked before the event
   int cameras = 0;      // adjusted: cameras handed over
+  CtbCameraParameters camera;  // placed: the shot's camera
 };
 
 class RecordingAutoStitch : public CqlStitchingComputationAuto,
@@ -35,16 +36,21 @@ class RecordingAutoStitch : public CqlStitchingComputationAuto,
 public:
   explicit RecordingAutoStitch(int stopAtQuestion = -1) : testsupport::RecordingProgress(stopAtQuestion) {}
 
-  void OnShotPrepared(int32_t shot) override { events.push_back({Event::kPrepared, shot, false, questions, 0}); }
-  void OnShotPlaced(int32_t shot, const CtbCameraParameters&) override {
-    events.push_back({Event::kPlaced, shot, false, questions, 0});
+  void OnShotPrepared(int32_t shot) override { events.push_back({Event::kPrepared, shot, false, questions, 0, {}}); }
+  void OnShotPlaced(int32_t shot, const CtbCameraParameters& camera) override {
+    events.push_back({Event::kPlaced, shot, false, questions, 0, camera});
   }
   void OnCamerasAdjusted(const CqlCameraMap& cameras, bool final) override {
-    events.push_back({Event::kAdjusted, -1, final, questions, int(cameras.size())});
+    events.push_back({Event::kAdjusted, -1, final, questions, int(cameras.size()), {}});
   }
   bool AskForceClose() override {
-    events.push_back({Event::kAskedForceClose, -1, false, questions, 0});
+    events.push_back({Event::kAskedForceClose, -1, false, questions, 0, {}});
     return forceCloseAnswer;
+  }
+  int Count(Event::Kind kind) const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == kind;
+    return n;
   }
 
   std::vector<Event> events;

@@ -1,0 +1,130 @@
+// Pair linking and the ways a run ends: a pair without candidates changes nothing, the first link
+// places one shot unturned and the other turned from it, a partial row in one-row mode asks once
+// whether to close by force, and overlapping scans of a flat page are stitched without any ring
+// closing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "geometry/CtbMatrix33.h"
+#include "tests/stitch/AutoStitchRig.h"
+
+namespace {
+
+using autostitchtest::Event;
+using autostitchtest::RecordingAutoStitch;
+using autostitchtest::Scene;
+
+TEST(AutoStitchLinking, APairWithoutCandidatesFailsAtOnceAndChangesNothing) {
+  RecordingAutoStitch computation;
+  double focal = 500, distortion = 0;
+  computation.focal = &focal;
+  computation.distortion = &distortion;
+  computation.levelCountA = 1;
+  computation.levelCountB = 2;
+  CqlAutoStitchDataMap data;
+  data[1] = std::make_unique<CqlAutoStitchData>();
+  data[2] = std::make_unique<CqlAutoStitchData>();
+  CtbMosaic mosaic;
+  EXPECT_FALSE(computation.LinkPair(mosaic, {1, 2}, data));
+  EXPECT_EQ(mosaic.GetShotCount(), 0);
+  EXPECT_TRUE(computation.events.empty());
+  EXPECT_TRUE(computation.matchMap.empty());
+  EXPECT_EQ(computation.questions, 0);
+  // Only the empty lists it looked up are left behind.
+  EXPECT_TRUE(data[1]->pairResults[2].empty());
+  EXPECT_TRUE(data[2]->pairResults[1].empty());
+}
+
+TEST(AutoStitchLinking, TheFirstLinkPlacesOneShotUnturnedAndTheOtherTurnedFromIt) {
+  Scene scene = autostitchtest::SmallScene();
+  scene.Add(scene.View(10, 1, 0));
+  scene.Add(scene.View(40, -1, 1.5));
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, false, focal, distortion), 9);
+  ASSERT_EQ(computation.Count(Event::kPlaced), 2);
+  const Event& first = computation.events[2];
+  const Event& second = computation.events[3];
+  ASSERT_EQ(first.kind, Event::kPlaced);
+  ASSERT_EQ(second.kind, Event::kPlaced);
+  EXPECT_NE(first.shot, second.shot);
+  EXPECT_TRUE(first.camera.rotation == CtbMatrix33());
+  EXPECT_EQ(first.camera.principalX, scene.width / 2.0);
+  EXPECT_EQ(first.camera.principalY, scene.height / 2.0);
+  // The second is turned from the first as the scene turns it.
+  const CtbMatrix33 found = second.camera.rotation * first.camera.rotation.Transpose();
+  const CtbMatrix33 truth = testsupport::RelativeRotation(scene.views[size_t(first.shot - 1)],
+                                                          scene.views[size_t(second.shot - 1)]);
+  EXPECT_LT(testsupport::RotationGapDegrees(found, truth), 0.2);
+  EXPECT_EQ(mosaic.CountStitched(), 2);
+  EXPECT_TRUE(mosaic.IsLinked(1, 2));
+  // The correspondences of the link stay for later adjustments.
+  EXPECT_EQ(computation.matchMap.size(), 2u);
+  EXPECT_FALSE(computation.matchMap[1].empty());
+  // One last adjustment, reported once with every camera; nothing asked.
+  EXPECT_EQ(computation.Count(Event::kAskedForceClose), 0);
+  ASSERT_EQ(computation.Count(Event::kAdjusted), 1);
+  EXPECT_FALSE(computation.events.back().final);
+  EXPECT_EQ(computation.events.back().cameras, 2);
+}
+
+// A row that turns 264 degrees: its two ends are far apart along the links but do not overlap, so
+// the one-row mode asks whether to close by force; refused, the ring stays open.
+TEST(AutoStitchLinking, APartialRowAsksOnceWhetherToCloseByForce) {
+  Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 7; ++k) scene.Add(scene.View(44.0 * k, k % 2 ? 1.0 : -1.0, 0));
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, true, focal, distortion), 9);
+  EXPECT_EQ(mosaic.CountStitched(), 7);
+  EXPECT_FALSE(mosaic.IsLinked(1, 7));
+  EXPECT_EQ(computation.Count(Event::kAskedForceClose), 1);
+  EXPECT_EQ(computation.events.back().kind, Event::kAdjusted);
+  EXPECT_FALSE(computation.events.back().final);
+  for (int32_t id = 1; id < 7; ++id) EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, id, id + 1), 0.35) << id;
+}
+
+// Scans of one flat page overlap by shifts alone; with a practically infinite focal length no ring is
+// closed, the last adjustment still runs, and the shifts come out as turns of the same size.
+TEST(AutoStitchLinking, ScansOfAFlatPageAreStitchedWithoutClosingARing) {
+  testsupport::SceneCamera page;
+  page.WithSize(900, 600);
+  page.focal = 700;
+  const auto sheet = testsupport::SyntheticWorld(8, 4400).RenderColour(page);
+  const int offsets[3][2] = {{0, 0}, {280, 20}, {560, 5}};
+  RecordingAutoStitch computation;
+  CqlShotOrientationMap shots;
+  for (int k = 0; k < 3; ++k) {
+    auto scan = std::make_unique<CtbImageT<CtbColor>>(340, 300);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 340; ++x) scan->Row(y)[x] = sheet->Row(y + offsets[k][1])[x + offsets[k][0]];
+    computation.SetShotImage(k + 1, std::move(scan));
+    shots[k + 1] = 0;
+  }
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = 999999.0, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, shots, coarse, fine, {}, false, focal, distortion), 9);
+  EXPECT_EQ(mosaic.CountStitched(), 3);
+  EXPECT_EQ(computation.Count(Event::kAskedForceClose), 0);
+  for (const Event& e : computation.events) EXPECT_FALSE(e.kind == Event::kAdjusted && e.final);
+  // A shift of d pixels is a turn of d / f radians about the vertical axis.
+  for (int32_t id = 2; id <= 3; ++id) {
+    const CtbMatrix33 turn = mosaic.GetCamera(id).rotation * mosaic.GetCamera(1).rotation.Transpose();
+    const double f = mosaic.GetCamera(1).focal;
+    // Turning the view right by d / f moves the page left by d pixels.
+    EXPECT_NEAR(-turn.m[2] * f, double(offsets[id - 1][0]), 1.0) << id;
+    EXPECT_NEAR(-turn.m[5] * f, double(offsets[id - 1][1]), 1.0) << id;
+  }
+}
+
+}  // namespace
