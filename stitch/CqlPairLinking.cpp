@@ -11,6 +11,7 @@
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -32,9 +33,9 @@ constexpr double kRegistrationScoreFloor = 0.7;
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
 constexpr double kRingLinkMinimumDistance = 160.0;
-// A cycle of links whose turns between neighbours sum to this many degrees or more goes around the
-// full turn: the ring is closed.
-constexpr double kFullTurnCycle = 270.0;
+// A cycle of links whose pan steps add up to more than this (degrees) winds around the vertical axis:
+// it closes the ring.
+constexpr double kHalfTurn = 180.0;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // Pass 1 on the primary corners from the candidate at the coarsest level, pass 2 on the secondary
 // corners carried down every level.
@@ -217,11 +218,19 @@ bool CqlStitchingComputationAuto::LinkClosedRing(const CtbMosaic& mosaic, int32_
   for (const auto& [id, axis] : axes)
     if (id != shot && mosaic.IsLinked(shot, id)) partners.push_back(id);
   auto degrees = [&](int32_t a, int32_t b) { return AngleBetweenVectors(axes[a], axes[b]) * kDegreesPerRadian; };
-  // For every two partners, the shortest turn between them along links that avoid the shot; with
-  // the turns from the shot to each, that is a cycle of links, which goes around the full turn when
-  // it sums to far more than half of it.
+  // The turn about the vertical axis from one shot's view to the next, wrapped into (-180, 180].
+  auto panStep = [&](int32_t a, int32_t b) {
+    double step = (std::atan2(axes[b].x, axes[b].z) - std::atan2(axes[a].x, axes[a].z)) * kDegreesPerRadian;
+    while (step > 180) step -= 360;
+    while (step <= -180) step += 360;
+    return step;
+  };
+  // For every two partners, the shortest way between them along links that avoid the shot; with the
+  // shot, that is a cycle of links. It closes the ring when it winds once around the vertical axis
+  // (a cycle through a grid of shots winds back and forth to nothing).
   for (size_t i = 0; i < partners.size(); ++i) {
     std::map<int32_t, double> distance;
+    std::map<int32_t, int32_t> previous;
     std::map<int32_t, bool> done;
     distance[partners[i]] = 0;
     for (;;) {
@@ -238,14 +247,19 @@ bool CqlStitchingComputationAuto::LinkClosedRing(const CtbMosaic& mosaic, int32_
         if (id == shot || id == nearest || done[id] || !mosaic.IsLinked(nearest, id)) continue;
         const double d = best + degrees(nearest, id);
         const auto known = distance.find(id);
-        if (known == distance.end() || d < known->second) distance[id] = d;
+        if (known == distance.end() || d < known->second) {
+          distance[id] = d;
+          previous[id] = nearest;
+        }
       }
     }
     for (size_t j = i + 1; j < partners.size(); ++j) {
-      const auto reach = distance.find(partners[j]);
-      if (reach != distance.end() &&
-          reach->second + degrees(shot, partners[i]) + degrees(shot, partners[j]) >= kFullTurnCycle)
-        return true;
+      if (!distance.count(partners[j])) continue;
+      // shot -> partner j -> ... -> partner i -> shot.
+      double winding = panStep(shot, partners[j]);
+      for (int32_t at = partners[j]; at != partners[i]; at = previous[at]) winding += panStep(at, previous[at]);
+      winding += panStep(partners[i], shot);
+      if (std::abs(winding) > kHalfTurn) return true;
     }
   }
   return false;

@@ -241,7 +241,8 @@ public:
   bool LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other, const ShotPointMap& matches,
                           CqlAutoStitchDataMap& data);
   // Whether the shot's links close a cycle around the full turn: its stitching linked it to two
-  // shots that the other links already join the long way round. The stitching of a new shot links it
+  // shots that the other links join the long way round, a cycle that winds once about the vertical
+  // axis. The stitching of a new shot links it
   // with every shot it overlaps, so the last shot of a full turn closes the ring itself.
   bool LinkClosedRing(const CtbMosaic& mosaic, int32_t shot);
   // What follows a ring link: a global adjustment, the run's lens taken from the first shot, and
