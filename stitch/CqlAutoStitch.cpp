@@ -281,7 +281,11 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
 
   // Stage 4: linking. Every shot takes part in some link attempt of the first pass, so the full
   // pyramids and feature points are made for all of them at once, over all cores.
-  if (scoredPairs.Size() > 0) PrepareAllShotDataAhead(data);
+  // The best pair of each shot mostly links it: their best candidates are registered ahead too.
+  if (scoredPairs.Size() > 0) {
+    PrepareAllShotDataAhead(data);
+    RegisterBestCandidatesAhead(data, scoredPairs, 2 * shotCount);
+  }
   bool closed = false;
   for (;;) {
     for (auto& [shot, d] : data)

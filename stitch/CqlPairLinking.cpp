@@ -118,6 +118,41 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   return linked;
 }
 
+void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data,
+                                                              const ScoredPairSet& scoredPairs, int count) {
+  struct Job {
+    CqlAutoStitchData* ref;
+    CqlAutoStitchData* other;
+    const CtbMatrix33* candidate;
+    CandidateRegistration* registration;
+  };
+  std::vector<Job> jobs;
+  for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast() && int(jobs.size()) < count; ++entry) {
+    const auto first = data.find(entry->first), second = data.find(entry->second);
+    if (first == data.end() || second == data.end()) continue;
+    // The reference shot as LinkPair chooses it.
+    int32_t ref = entry->first, other = entry->second;
+    CqlAutoStitchData* refData = first->second.get();
+    CqlAutoStitchData* otherData = second->second.get();
+    auto list = refData->pairResults.find(other);
+    if (list == refData->pairResults.end() || list->second.empty()) {
+      list = otherData->pairResults.find(ref);
+      if (list == otherData->pairResults.end() || list->second.empty()) continue;
+      std::swap(ref, other);
+      std::swap(refData, otherData);
+    }
+    std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
+    if (registrations.empty()) registrations.resize(list->second.size());
+    if (registrations[0].done) continue;
+    jobs.push_back(Job{refData, otherData, &list->second[0], &registrations[0]});
+  }
+  const int levelCount = levelCountB;
+  CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
+    const Job& job = jobs[size_t(k)];
+    RegisterCandidate(*job.candidate, *job.ref, *job.other, levelCount, *job.registration);
+  });
+}
+
 bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other,
                                                      const ShotPointMap& matches, CqlAutoStitchDataMap& data) {
   CqlAutoStitchData& refData = *data.at(ref);

@@ -255,6 +255,9 @@ public:
     bool registered = false;
     ShotPointMap matches;  // the other shot's positions of the reference shot's secondary corners
   };
+  // Registers, over all cores, the best candidate of each of the `count` best scored pairs that have
+  // candidates, ahead of the links that will ask for them.
+  void RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data, const ScoredPairSet& scoredPairs, int count);
   // (reference shot, other shot) -> one record per candidate, in list order.
   std::map<std::pair<int32_t, int32_t>, std::vector<CandidateRegistration>> candidateRegistrations;
 
