@@ -48,13 +48,6 @@ void ScalePoints(PointMap& points, double factor) {
   }
 }
 
-// Truncates toward zero, as a pixel index; false when the value is not a number or has no int.
-bool TruncateToPixel(double v, int& out) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return false;
-  out = int(v);
-  return true;
-}
-
 }  // namespace
 
 int RegistrationFitThreshold(int width, int height) {
@@ -220,17 +213,42 @@ void MarkHarrisCorners(const CtbImage& image, PointMap& points, CtbImageT<CtbGra
   }
 }
 
-void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
-                            const CtbMatrix33& h, int& inside, int& marked) {
+namespace {
+
+// The count of CountMarkedProjections over any sequence of points. A point mapped through H lands in
+// the mask when its truncated position does: x > -1 and x < width, and the same for y. A point that
+// H sends to infinity or to no number fails these tests, so none is needed for the homogeneous
+// scale; and the tests decide without a branch on every point.
+template <class Points, class PositionOf>
+void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                 const CtbMatrix33& h, int& inside, int& marked) {
   inside = 0;
   marked = 0;
+  if (mask.GetWidth() <= 0 || mask.GetHeight() <= 0) return;
+  const double width = mask.GetWidth(), height = mask.GetHeight();
+  const double* m = h.m;
   for (const auto& entry : points) {
-    CtbVect2<double> mapped;
-    if (!ApplyHomography(h, entry.second, mapped)) continue;
-    int u, v;
-    if (!TruncateToPixel(mapped.x, u) || !TruncateToPixel(mapped.y, v)) continue;
-    if (u < 0 || v < 0 || u >= mask.GetWidth() || v >= mask.GetHeight()) continue;
-    ++inside;
-    if (mask.Row(v)[u].value != 0) ++marked;
+    const CtbVect2<double>& p = positionOf(entry);
+    const double w = m[6] * p.x + m[7] * p.y + m[8];
+    const double x = (m[0] * p.x + m[1] * p.y + m[2]) / w;
+    const double y = (m[3] * p.x + m[4] * p.y + m[5]) / w;
+    const bool in = (x > -1.0) & (x < width) & (y > -1.0) & (y < height);
+    inside += in;
+    const int u = in ? int(x) : 0, v = in ? int(y) : 0;
+    marked += in & (mask.Row(v)[u].value != 0);
   }
+}
+
+}  // namespace
+
+void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                            const CtbMatrix33& h, int& inside, int& marked) {
+  CountMarked(points, [](const PointMap::value_type& entry) -> const CtbVect2<double>& { return entry.second; },
+              mask, h, inside, marked);
+}
+
+void CountMarkedProjections(std::span<const CtbVect2<double>> points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                            const CtbMatrix33& h, int& inside, int& marked) {
+  CountMarked(points, [](const CtbVect2<double>& p) -> const CtbVect2<double>& { return p; }, mask, h, inside,
+              marked);
 }

@@ -17,6 +17,8 @@
 //   - a failed fit is not a failure: its identity homography is carried on, and the correlation
 //     checks decide;
 //   - the progress sink is asked between steps, but its answers do not stop a registration.
+#include <span>
+
 #include "core/CtbComputationProgress_Itf.h"
 #include "geometry/CtbMatrix33.h"
 #include "geometry/ImageMatching.h"
@@ -94,4 +96,8 @@ void MarkHarrisCorners(const CtbImage& image, PointMap& points, CtbImageT<CtbGra
 // Maps every point through H, truncates the position toward zero and counts the points that land
 // inside the mask (`inside`) and, of those, the ones on a non-zero mask pixel (`marked`).
 void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                            const CtbMatrix33& h, int& inside, int& marked);
+// The same count over points held in an array, for callers that check many homographies against
+// one point set.
+void CountMarkedProjections(std::span<const CtbVect2<double>> points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                             const CtbMatrix33& h, int& inside, int& marked);

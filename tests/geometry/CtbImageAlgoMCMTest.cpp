@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageAlgoMCM.h"
@@ -373,6 +376,68 @@ TEST(CountMarkedProjections, CountsPointsLandingInsideAndOnMarks) {
   CountMarkedProjections(PointMap{{1, {2.5, 1.5}}}, mask, CtbMatrix33(1, 0, 1, 0, 1, 1, 0, 0, 1), inside, marked);
   EXPECT_EQ(inside, 1);
   EXPECT_EQ(marked, 1);
+}
+
+// The count judged point by point through ApplyHomography, against both forms, over homographies
+// that send points near every edge, beyond them, to infinity and to no number.
+TEST(CountMarkedProjections, ArrayAndMapFormsAgreeWithPointByPointMapping) {
+  Grey8 mask(37, 23, true);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) mask.Row(y)[x] = ((x * 7 + y * 3) % 5 == 0) ? 255 : 0;
+  std::vector<CtbVect2<double>> array;
+  PointMap map;
+  uint64_t state = 12345;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * double(state >> 11) * (1.0 / 9007199254740992.0);
+  };
+  for (int k = 0; k < 400; ++k) {
+    CtbVect2<double> p(uniform(-3, 40), uniform(-3, 26));
+    if (k % 7 == 0) p.x = std::floor(p.x);  // whole and half positions sit on the edges
+    if (k % 11 == 0) p.y = std::floor(p.y) - 0.5;
+    array.push_back(p);
+    map[k] = p;
+  }
+  array.push_back({-1.0, 5});
+  map[1000] = {-1.0, 5};
+  array.push_back({37.0, 5});
+  map[1001] = {37.0, 5};
+  const double nan = std::nan("");
+  const CtbMatrix33 homographies[] = {
+      CtbMatrix33(),
+      CtbMatrix33(1, 0, 0.5, 0, 1, -0.5, 0, 0, 1),
+      CtbMatrix33(0.9, 0.1, 2, -0.1, 1.1, 1, 0.001, -0.002, 1),
+      CtbMatrix33(1, 0, 0, 0, 1, 0, 0.05, 0, 0),  // the line x = 0 goes to infinity
+      CtbMatrix33(1, 0, 0, 0, 1, 0, 0, 0, 0),     // everything goes to infinity
+      CtbMatrix33(1e12, 0, 0, 0, 1e12, 0, 0, 0, 1),
+      CtbMatrix33(nan, 0, 0, 0, 1, 0, 0, 0, 1),
+      CtbMatrix33(1, 0, 0, 0, 1, 0, nan, 0, 1),
+  };
+  for (size_t n = 0; n < std::size(homographies); ++n) {
+    const CtbMatrix33& h = homographies[n];
+    int expectedInside = 0, expectedMarked = 0;
+    for (const auto& p : array) {
+      CtbVect2<double> q;
+      if (!ApplyHomography(h, p, q)) continue;
+      if (!(q.x > -2147483648.0 && q.x < 2147483648.0 && q.y > -2147483648.0 && q.y < 2147483648.0)) continue;
+      const int u = int(q.x), v = int(q.y);
+      if (u < 0 || v < 0 || u >= 37 || v >= 23) continue;
+      ++expectedInside;
+      expectedMarked += mask.Row(v)[u].value != 0;
+    }
+    int inside = -1, marked = -1;
+    CountMarkedProjections(std::span<const CtbVect2<double>>(array), mask, h, inside, marked);
+    EXPECT_EQ(inside, expectedInside) << "array, homography " << n;
+    EXPECT_EQ(marked, expectedMarked) << "array, homography " << n;
+    CountMarkedProjections(map, mask, h, inside, marked);
+    EXPECT_EQ(inside, expectedInside) << "map, homography " << n;
+    EXPECT_EQ(marked, expectedMarked) << "map, homography " << n;
+  }
+  // An empty mask has nothing to land on.
+  int inside = -1, marked = -1;
+  CountMarkedProjections(std::span<const CtbVect2<double>>(array), Grey8(0, 0), CtbMatrix33(), inside, marked);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(marked, 0);
 }
 
 }  // namespace
