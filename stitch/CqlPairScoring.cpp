@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <set>
+#include <span>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
@@ -50,6 +51,14 @@ std::vector<VoteWedge> PackWedges(const CqlWedgeMap& wedges) {
   for (const auto& [id, w] : wedges)
     packed.push_back(VoteWedge{CtbVect2<double>(w.x, w.y), w.bisectorPoint, w.orientation, w.opening});
   return packed;
+}
+
+// The positions of a point map, in id order.
+std::vector<CtbVect2<double>> PointsOf(const PointMap& points) {
+  std::vector<CtbVect2<double>> positions;
+  positions.reserve(points.size());
+  for (const auto& entry : points) positions.push_back(entry.second);
+  return positions;
 }
 
 // The largest bisector difference (radians) that two wedges of shots with these orientation angles
@@ -90,7 +99,7 @@ struct WedgeFitter {
 // false ends the vote at once (answer false), the proposals found so far kept.
 template <class Proceed>
 bool VoteWedgePairs(const std::vector<VoteWedge>& wedgesI, const std::vector<VoteWedge>& wedgesJ, int angleI,
-                    int angleJ, const CqlGreyImage& maskJ, const PointMap& texturePointsI,
+                    int angleJ, const CqlGreyImage& maskJ, std::span<const CtbVect2<double>> texturePointsI,
                     const CtbDisto1Camera& cameraI, VoteFrame& frame, CqlCandidateList& found, Proceed&& proceed) {
   const double bisectorLimit = BisectorLimit(angleI, angleJ);
   WedgeFitter fit(cameraI);
@@ -270,8 +279,9 @@ double CqlStitchingComputationAuto::ScorePair(const CqlWedgeMap& wedgesI, const 
   const int width = maskJ.GetWidth(), height = maskJ.GetHeight();
   if (width <= 0 || height <= 0) return 0.0;
   const std::vector<VoteWedge> packedI = PackWedges(wedgesI), packedJ = PackWedges(wedgesJ);
+  const std::vector<CtbVect2<double>> textureI = PointsOf(texturePointsI);
   VoteFrame frame(width, height);
-  if (!VoteWedgePairs(packedI, packedJ, angleI, angleJ, maskJ, texturePointsI, cameraI, frame, candidates,
+  if (!VoteWedgePairs(packedI, packedJ, angleI, angleJ, maskJ, textureI, cameraI, frame, candidates,
                       [this] { return ContinueProcess(); }))
     return 0.0;
   PairVote vote;
@@ -293,7 +303,7 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
     int32_t id = 0;
     CqlAutoStitchData* data = nullptr;
     std::vector<VoteWedge> wedges;
-    PointMap texturePoints;
+    std::vector<CtbVect2<double>> texturePoints;
     std::unique_ptr<CqlGreyImage> mask;
     int angle = 0;
   };
@@ -320,7 +330,9 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
     if (!pyramid || level < 0 || level >= pyramid->GetLevelCount()) return;
     const CqlGreyImage& coarse = *pyramid->GetLevel(level);
     shot.mask = std::make_unique<CqlGreyImage>(coarse.GetWidth(), coarse.GetHeight(), true);
-    MarkHarrisCorners(coarse, shot.texturePoints, *shot.mask);
+    PointMap texturePoints;
+    MarkHarrisCorners(coarse, texturePoints, *shot.mask);
+    shot.texturePoints = PointsOf(texturePoints);
   });
   if (!ContinueProcess()) return 1;
 
