@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geometry/CtbMatrix33.h"
 #include "tests/stitch/AutoStitchRig.h"
@@ -91,6 +92,53 @@ TEST(AutoStitchLinking, APartialRowAsksOnceWhetherToCloseByForce) {
   EXPECT_EQ(computation.events.back().kind, Event::kAdjusted);
   EXPECT_FALSE(computation.events.back().final);
   for (int32_t id = 1; id < 7; ++id) EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, id, id + 1), 0.35) << id;
+}
+
+// A full turn taken as one row: the last shot's stitching closes the ring, with no question asked.
+TEST(AutoStitchLinking, AFullTurnInOneRowClosesWithoutAsking) {
+  const Scene scene = autostitchtest::RingScene();
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, true, focal, distortion), 8);
+  EXPECT_EQ(mosaic.CountStitched(), 10);
+  EXPECT_TRUE(mosaic.IsLinked(10, 1));
+  EXPECT_EQ(computation.Count(Event::kAskedForceClose), 0);
+  int ringAdjustments = 0;
+  for (const Event& e : computation.events) ringAdjustments += e.kind == Event::kAdjusted && e.final;
+  EXPECT_GE(ringAdjustments, 1);
+  for (int32_t a = 1; a <= 10; ++a) EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, a, a % 10 + 1), 0.2) << a;
+}
+
+// In one row taken around a full turn, a shot that no pair links (here a blank one) is placed by the
+// mean turn between linked neighbours, from the neighbour before it, after every link was made.
+TEST(AutoStitchLinking, AShotThatNoPairLinksIsPlacedByTheTurnBetweenNeighbours) {
+  Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 8; ++k) scene.Add(scene.View(45.0 * k, 1.0, 0.5));
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  auto grey = std::make_unique<CtbImageT<CtbColor>>(scene.width, scene.height);
+  for (int y = 0; y < scene.height; ++y)
+    for (int x = 0; x < scene.width; ++x) grey->Row(y)[x] = CtbColor(128, 128, 128);
+  computation.SetShotImage(5, std::move(grey));
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  const int result = computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, true, focal, distortion);
+  EXPECT_TRUE(result == 8 || result == 9) << result;
+  ASSERT_EQ(mosaic.CountStitched(), 8);
+  std::vector<int32_t> placed;
+  for (const Event& e : computation.events)
+    if (e.kind == Event::kPlaced) placed.push_back(e.shot);
+  ASSERT_EQ(placed.size(), 8u);
+  EXPECT_EQ(placed.back(), 5);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 4, 5), 1.0);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 5, 6), 1.0);
+  // The placement grid's points are correspondences, not the shot's own points.
+  EXPECT_TRUE(fine[5].empty());
+  EXPECT_FALSE(computation.matchMap[5].empty());
 }
 
 // Scans of one flat page overlap by shifts alone; with a practically infinite focal length no ring is
