@@ -213,8 +213,11 @@ public:
 
   // --- Pair scoring ---
 
-  // Scores every pair of shots of `data` (level: the coarse level of the first pyramids). Answers
-  // 0 when done, 1 when the progress sink asked to stop.
+  // Scores every pair of shots of `data` (level: the coarse level of the first pyramids, where the
+  // corners are; the shots' cameras are taken at that level, focal length and principal point of
+  // level 0 scaled down). Pairs run on all cores; progress questions come on the calling thread in
+  // the one-thread order. Answers 0 when done, 1 when the progress sink asked to stop (at once, also
+  // in the middle of a pair's vote).
   int ScorePairs(ScoredPairSet& scoredPairs, CqlAutoStitchDataMap& data, const CqlShotPairList& allowedPairs,
                  double focalLength, double distortionValue, int level, bool sequential);
   // Score of one ordered pair (i, j); fills i's candidate homographies for j, best first. Positions,

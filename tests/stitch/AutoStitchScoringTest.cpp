@@ -290,6 +290,22 @@ TEST(ScorePairs, SequentialEntriesInTheirOrder) {
   EXPECT_EQ(EntriesFromTop(set), expected);
 }
 
+TEST(ScorePairs, ShotsWithoutTheScoredLevelScoreZero) {
+  AutoComputation computation;
+  CqlAutoStitchDataMap data;
+  AddBlankShots(data, {1, 2});
+  data[3] = std::make_unique<CqlAutoStitchData>();  // no pyramid at all
+  data[3]->wedges[0] = WedgeWithEdges(CtbVect2<double>(5, 5), 0, 1);
+  ScoredPairSet set;
+  // Level 4 exists in no pyramid; level 1 in shots 1 and 2 only.
+  for (int level : {4, 1}) {
+    set.Clear();
+    ASSERT_EQ(computation.ScorePairs(set, data, {}, 500, 0, level, false), 0) << level;
+    EXPECT_EQ(set.Size(), 3) << level;
+    for (const ScoredPair& entry : set) EXPECT_EQ(entry.score, 0.0) << level;
+  }
+}
+
 TEST(ScorePairs, StopAfterTheMasks) {
   AutoComputation computation(1);
   CqlAutoStitchDataMap data;
