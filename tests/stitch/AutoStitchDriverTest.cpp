@@ -137,4 +137,28 @@ TEST(AutoStitchDriver, AShotWithoutAnImageTakesNoPart) {
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
+// Shots too small to hold a corner, and shots of different sizes, end the run cleanly.
+TEST(AutoStitchDriver, TinyAndMixedShotsEndTheRunCleanly) {
+  const testsupport::SyntheticWorld world(3, 2400);
+  RecordingAutoStitch computation;
+  // The first shot sets the pyramids' depth for all.
+  const int sizes[5][2] = {{1000, 800}, {1, 1}, {16, 12}, {40, 30}, {300, 200}};
+  CqlShotOrientationMap shots;
+  for (int k = 0; k < 5; ++k) {
+    testsupport::SceneCamera view;
+    view.WithSize(sizes[k][0], sizes[k][1]).WithTurn(5.0 * k, 0, 0);
+    view.focal = 300;
+    computation.SetShotImage(k + 1, world.RenderColour(view));
+    shots[k + 1] = k == 4 ? 90 : 0;
+  }
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = 300, distortion = 0;
+  for (bool sequential : {false, true}) {
+    const int result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, sequential, focal, distortion);
+    EXPECT_TRUE(result == 8 || result == 9) << result;
+    EXPECT_EQ(computation.Outstanding(), 0);
+  }
+}
+
 }  // namespace
