@@ -29,7 +29,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,8 +226,14 @@ int main(int argc, char** argv) {
   CtbMosaic mosaic;
   MatchMap coarse, fine;
   double distortion = 0;
+  // The engine writes the status texts of failing steps to standard output; they would break the
+  // lines this tool prints there, so they are collected and passed on to standard error.
+  std::ostringstream notes;
+  std::streambuf* const out = std::cout.rdbuf(notes.rdbuf());
   const int result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, sequential, focal, distortion);
   const double seconds = Seconds(start);
+  std::cout.rdbuf(out);
+  if (!notes.str().empty()) std::fprintf(stderr, "autostitch_tool: stitching notes: %s\n", notes.str().c_str());
 
   for (size_t k = 0; k < files.size(); ++k) PrintShot(int(k), files[k], mosaic, focal, distortion);
   std::printf("result %d seconds %.3f\n", result, seconds);
