@@ -246,7 +246,7 @@ void CtbKernel::DisplayMessage(int type) {
       return;
   }
   CtbMessagePromptNotifier prompt(CtbMessageServer::GetInstance().GetMessage(messageId),
-                                  kCtbPromptInformation, kCtbPromptOk);
+                                  plat::kPromptIconInformation, plat::kPromptButtonsOk);
   Publish(&prompt);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/CtbNotifier.h"
 #include "core/CtbString.h"
+#include "platform/PlatMessagePrompter.h"
 
 // The project as a whole: loaded, emptied, saved, renamed, a shot read, about to be emptied.
 constexpr int32_t kCtbDatabaseDomain = 1000000;
@@ -52,47 +53,18 @@ class CtbDatabaseBeforeEmptyNotifier : public CtbNotifier {
   CtbDatabaseBeforeEmptyNotifier() : CtbNotifier(kCtbDatabaseDomain, 5) {}
 };
 
-// The icon a prompt shows.
-enum CtbPromptKind : int32_t {
-  kCtbPromptStop = 0,
-  kCtbPromptExclamation = 1,
-  kCtbPromptInformation = 2,
-  kCtbPromptQuestion = 3,
-};
-
-// The buttons a prompt offers.
-enum CtbPromptButtons : int32_t {
-  kCtbPromptOk = 0,
-  kCtbPromptOkCancel = 1,
-  kCtbPromptYesNo = 2,
-  kCtbPromptYesNoCancel = 3,
-  kCtbPromptRetryCancel = 4,
-  kCtbPromptAbortRetryIgnore = 5,
-};
-
-// The button the user chose; 0 for none of them.
-enum CtbPromptAnswer : int32_t {
-  kCtbAnswerNone = 0,
-  kCtbAnswerOk = 1,
-  kCtbAnswerCancel = 2,
-  kCtbAnswerYes = 3,
-  kCtbAnswerNo = 4,
-  kCtbAnswerAbort = 5,
-  kCtbAnswerRetry = 6,
-  kCtbAnswerIgnore = 7,
-};
-
-// The publisher fills the text, icon and buttons and leaves the answer at OK; the subscriber that
-// shows the prompt writes the user's choice into the answer before Publish returns.
+// The publisher fills the text, icon and buttons (the platform prompter's codes) and leaves the
+// answer at OK; the subscriber that shows the prompt writes the user's choice into the answer
+// before Publish returns.
 class CtbMessagePromptNotifier : public CtbNotifier {
  public:
-  CtbMessagePromptNotifier(const CtbString& text, CtbPromptKind kind, CtbPromptButtons buttons)
+  CtbMessagePromptNotifier(const CtbString& text, plat::PromptIcon kind, plat::PromptButtons buttons)
       : CtbNotifier(kCtbMessagePromptDomain, 0), m_text(text), m_kind(kind), m_buttons(buttons) {}
 
   CtbString m_text;
   int32_t m_kind;
   int32_t m_buttons;
-  int32_t m_answer = kCtbAnswerOk;
+  int32_t m_answer = plat::kPromptAnswerOk;
 };
 
 // What a selection change did.

@@ -415,16 +415,7 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     for (const auto& [id, c] : primary) {
       p.primary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
       CtbCornerWedge wedge;
-      wedge.Fit(level, c.x, c.y, kWedgeHalfWindow, 0);
-      if (wedge.failed) continue;
-      wedge.x /= 2;
-      wedge.y /= 2;
-      wedge.firstEdgePoint = CtbVect2<double>(wedge.firstEdgePoint.x / 2, wedge.firstEdgePoint.y / 2);
-      wedge.secondEdgePoint = CtbVect2<double>(wedge.secondEdgePoint.x / 2, wedge.secondEdgePoint.y / 2);
-      ComputeWedgeAngles(wedge);
-      ComputeWedgeLines(wedge);
-      ComputeBisectorPoint(wedge);
-      p.wedges.emplace(id, wedge);
+      if (FitCoarseWedge(level, c.x, c.y, kWedgeHalfWindow, wedge)) p.wedges.emplace(id, wedge);
     }
     for (const auto& [id, c] : secondary) p.secondary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
   };

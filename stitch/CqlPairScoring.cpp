@@ -197,6 +197,19 @@ void ComputeWedgeLines(CtbCornerWedge& wedge) { wedge.UpdateEdgeLines(); }
 
 void ComputeBisectorPoint(CtbCornerWedge& wedge) { wedge.UpdateBisectorPoint(); }
 
+bool FitCoarseWedge(const CqlGreyImage& level, double x, double y, int halfWindow, CtbCornerWedge& wedge) {
+  wedge.Fit(level, x, y, halfWindow, 0);
+  if (wedge.failed) return false;
+  wedge.x /= 2;
+  wedge.y /= 2;
+  wedge.firstEdgePoint = CtbVect2<double>(wedge.firstEdgePoint.x / 2, wedge.firstEdgePoint.y / 2);
+  wedge.secondEdgePoint = CtbVect2<double>(wedge.secondEdgePoint.x / 2, wedge.secondEdgePoint.y / 2);
+  ComputeWedgeAngles(wedge);
+  ComputeWedgeLines(wedge);
+  ComputeBisectorPoint(wedge);
+  return true;
+}
+
 // ---- Debugging marks ----
 
 void MarkCross(CqlGreyImage& image, const CtbVect2<double>& point, unsigned char value) {

@@ -137,6 +137,10 @@ public:
 void ComputeWedgeAngles(CtbCornerWedge& wedge);
 void ComputeWedgeLines(CtbCornerWedge& wedge);
 void ComputeBisectorPoint(CtbCornerWedge& wedge);
+// Fits the wedge of a corner found at (x, y) on level B - 2 of a shot's first pyramid, moves it to
+// level B - 1 (apex and edge points halved) and derives its angles, lines and bisector point. False,
+// the wedge not to be used, when the fit failed.
+bool FitCoarseWedge(const CqlGreyImage& level, double x, double y, int halfWindow, CtbCornerWedge& wedge);
 
 // Debugging marks: an 11-pixel cross of `value` centred on a point (clipped), and a white cross on
 // every point of a range.

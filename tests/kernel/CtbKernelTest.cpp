@@ -316,10 +316,10 @@ TEST_F(KernelTest, ReaderGetsReadyShotsAndInformationPrompts) {
     PromptRecorder() { Subscribe(kCtbMessagePromptDomain); }
     void Notify(CtbNotifier* notifier) override {
       auto* prompt = static_cast<CtbMessagePromptNotifier*>(notifier);
-      EXPECT_EQ(prompt->m_answer, kCtbAnswerOk);
-      EXPECT_EQ(prompt->m_kind, kCtbPromptInformation);
-      EXPECT_EQ(prompt->m_buttons, kCtbPromptOk);
-      prompt->m_answer = kCtbAnswerCancel;
+      EXPECT_EQ(prompt->m_answer, plat::kPromptAnswerOk);
+      EXPECT_EQ(prompt->m_kind, plat::kPromptIconInformation);
+      EXPECT_EQ(prompt->m_buttons, plat::kPromptButtonsOk);
+      prompt->m_answer = plat::kPromptAnswerCancel;
       texts.push_back(prompt->m_text.ToStdString());
     }
     std::vector<std::string> texts;

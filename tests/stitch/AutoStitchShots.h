@@ -30,15 +30,7 @@ inline std::unique_ptr<CqlAutoStitchData> PrepareShot(const testsupport::Synthet
   for (const auto& [id, c] : primary) {
     data->primaryCorners[id] = CtbVect2<double>(c.x / 2, c.y / 2);
     CtbCornerWedge wedge;
-    wedge.Fit(cornerLevel, c.x, c.y, 5, 0);
-    wedge.x /= 2;
-    wedge.y /= 2;
-    wedge.firstEdgePoint = CtbVect2<double>(wedge.firstEdgePoint.x / 2, wedge.firstEdgePoint.y / 2);
-    wedge.secondEdgePoint = CtbVect2<double>(wedge.secondEdgePoint.x / 2, wedge.secondEdgePoint.y / 2);
-    ComputeWedgeAngles(wedge);
-    ComputeWedgeLines(wedge);
-    ComputeBisectorPoint(wedge);
-    data->wedges[id] = wedge;
+    if (FitCoarseWedge(cornerLevel, c.x, c.y, 5, wedge)) data->wedges[id] = wedge;
   }
   for (const auto& [id, c] : secondary) data->secondaryCorners[id] = CtbVect2<double>(c.x / 2, c.y / 2);
   return data;
