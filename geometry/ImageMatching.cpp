@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geometry/CameraGeometry.h"
@@ -107,44 +110,6 @@ void MatchPointsByCorrelation(CtbMatchStatistics& result, const PointMap& points
   MatchPointsInFloatImages(result, pointsA, h, *floatA, *floatB, params, matchesB);
 }
 
-void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
-                              const CtbFloatImage& imageA, const CtbFloatImage& imageB,
-                              const CtbCorrelationParameters& params, PointMap& matchesB) {
-  result = CtbMatchStatistics();
-  matchesB.clear();
-  const int r = std::max(0, params.searchRadius);
-  CtbFloatImage cache(imageA.GetWidth() + 2 * r, imageA.GetHeight() + 2 * r);
-  if (imageA.IsEmpty() || imageB.IsEmpty() || cache.IsEmpty()) {
-    result.outside = int32_t(pointsA.size());
-    return;
-  }
-  cache.Fill(kWarpNotComputed);
-
-  float scoreSum = 0.0f;
-  for (const auto& [id, point] : pointsA) {
-    if (!PreservesOrientationAt(point, h)) {
-      ++result.outside;
-      continue;
-    }
-    CtbVect2<double> position;
-    double score = 0;
-    switch (CorrelatePoint(point, h, imageA, imageB, position, cache, params, score)) {
-      case kCorrelationMatched:
-        ++result.matched;
-        scoreSum += float(score);
-        matchesB[id] = position;
-        break;
-      case kCorrelationBelowThreshold:
-        ++result.belowThreshold;
-        break;
-      default:
-        ++result.outside;
-        break;
-    }
-  }
-  result.meanScore = result.matched > 0 ? scoreSum / float(result.matched) : 0.0f;
-}
-
 void MatchPointsByCorrelationFromCamera(CtbMatchStatistics& result, const PointMap& pointsA,
                                         const CtbDisto1Camera& camera, CtbImage* imageA, CtbImage* imageB,
                                         const CtbCorrelationParameters& params, PointMap& matchesB) {
@@ -160,9 +125,14 @@ void MatchPointsInFloatImagesFromCamera(CtbMatchStatistics& result, const PointM
                            params, matchesB);
 }
 
-int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
-                   const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
-                   const CtbCorrelationParameters& params, double& score) {
+namespace {
+
+// CorrelatePoint's work; `prepare` is told the cache rectangle (inclusive, cache coordinates) that
+// the search is about to warp and read, before anything of it is read.
+template <class PrepareRegion>
+int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                       const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
+                       const CtbCorrelationParameters& params, double& score, PrepareRegion prepare) {
   const int r = std::max(0, params.searchRadius);
   const int n = std::max(0, params.halfWindow);
   const int side = 2 * n + 1;
@@ -199,6 +169,7 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
       if (!(c.x > 0 && c.x < right && c.y > 0 && c.y < bottom)) return kCorrelationOutside;
   }
 
+  prepare(x0, y0, x0 + 2 * n + 2 * r, y0 + 2 * n + 2 * r);
   FillWarpCache(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
 
   // A's window: its mean and the sum of squared deviations (1 for a flat window).
@@ -216,37 +187,56 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
   if (f == 0) f = 1;
   const double rootF = std::sqrt(f);
 
-  // Candidates row by row, left to right; a later one must beat the best strictly.
+  // Candidates row by row, left to right; a later one must beat the best strictly. A row of
+  // candidates is summed together, the candidate innermost: each candidate's sums still add their
+  // terms in the window's row order, so the scores are those of one candidate at a time, while the
+  // independent sums of neighbouring candidates run side by side.
+  const int candidates = 2 * r + 1;
+  thread_local std::vector<double> sums, means, energies, products;
+  thread_local std::vector<unsigned char> outsideFlags;
+  sums.resize(size_t(candidates));
+  means.resize(size_t(candidates));
+  energies.resize(size_t(candidates));
+  products.resize(size_t(candidates));
+  outsideFlags.resize(size_t(candidates));
+  double* const sum = sums.data();
+  double* const c = means.data();
+  double* const e = energies.data();
+  double* const s = products.data();
+  unsigned char* const outside = outsideFlags.data();
   int bestDx = -1, bestDy = -1;
   for (int dy = 0; dy <= 2 * r; ++dy) {
-    for (int dx = 0; dx <= 2 * r; ++dx) {
-      const int cx0 = x0 + dx, cy0 = y0 + dy;
-      double sum = 0;
-      bool outside = false;
-      for (int k = 0; k < side && !outside; ++k) {
-        const FloatPixel* row = cache.Row(cy0 + k) + cx0;
-        for (int i = 0; i < side; ++i) {
-          if (row[i].value == kWarpOutside) {
-            outside = true;
-            break;
-          }
-          sum += row[i].value;
+    std::fill(sum, sum + candidates, 0.0);
+    std::fill(outside, outside + candidates, 0);
+    for (int k = 0; k < side; ++k) {
+      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
+      for (int i = 0; i < side; ++i) {
+        const FloatPixel* p = row + i;
+        for (int dx = 0; dx < candidates; ++dx) outside[dx] |= (unsigned char)(p[dx].value == kWarpOutside);
+        for (int dx = 0; dx < candidates; ++dx) sum[dx] += p[dx].value;
+      }
+    }
+    for (int dx = 0; dx < candidates; ++dx) {
+      c[dx] = sum[dx] * inverseCount;
+      e[dx] = 0;
+      s[dx] = 0;
+    }
+    for (int k = 0; k < side; ++k) {
+      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
+      const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+      for (int i = 0; i < side; ++i) {
+        const FloatPixel* p = row + i;
+        const double a = rowA[i].value - meanA;
+        for (int dx = 0; dx < candidates; ++dx) {
+          const double dc = p[dx].value - c[dx];
+          e[dx] += dc * dc;
+          s[dx] += dc * a;
         }
       }
-      if (outside) continue;
-      const double c = sum * inverseCount;
-      double e = 0, s = 0;
-      for (int k = 0; k < side; ++k) {
-        const FloatPixel* row = cache.Row(cy0 + k) + cx0;
-        const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
-        for (int i = 0; i < side; ++i) {
-          const double dc = row[i].value - c;
-          e += dc * dc;
-          s += dc * (rowA[i].value - meanA);
-        }
-      }
-      if (e == 0) continue;
-      const double correlation = s / rootF / std::sqrt(e);
+    }
+    for (int dx = 0; dx < candidates; ++dx) {
+      if (outside[dx] || e[dx] == 0) continue;
+      const double correlation = s[dx] / rootF / std::sqrt(e[dx]);
       if (correlation > best) {
         best = correlation;
         bestDx = dx;
@@ -259,6 +249,112 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
   if (bestDx < 0) return kCorrelationBelowThreshold;
   position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
   return kCorrelationMatched;
+}
+
+
+// The warp cache of the calling thread, kept from one matching to the next so that its memory is
+// not allocated and cleared again for every call: only the tiles that a search reaches are reset to
+// "not warped", the first time in each call that a search reaches them. What a search reads is
+// then what a cache cleared whole would hold.
+class ReusedWarpCache {
+public:
+  // The cache of a call, width x height pixels, every tile to be reset before use; null when the
+  // memory cannot be had.
+  CtbFloatImage* Begin(int width, int height) {
+    const size_t pixels = size_t(width) * size_t(height);
+    tilesAcross_ = (width + kTile - 1) / kTile;
+    const size_t tiles = size_t(tilesAcross_) * size_t((height + kTile - 1) / kTile);
+    try {
+      if (pixels_.size() < pixels) pixels_.resize(pixels);
+      if (stamps_.size() < tiles) stamps_.resize(tiles, 0);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    if (++stamp_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      stamp_ = 1;
+    }
+    view_.emplace(width, height, int(sizeof(float)) * width, pixels_.data());
+    return view_->IsEmpty() ? nullptr : &*view_;
+  }
+  // Resets the tiles of the rectangle (inclusive, clipped to the cache) not reset yet in this call.
+  void Prepare(int firstColumn, int firstRow, int lastColumn, int lastRow) {
+    CtbFloatImage& cache = *view_;
+    const int width = cache.GetWidth(), height = cache.GetHeight();
+    firstColumn = std::max(firstColumn, 0);
+    firstRow = std::max(firstRow, 0);
+    lastColumn = std::min(lastColumn, width - 1);
+    lastRow = std::min(lastRow, height - 1);
+    if (firstColumn > lastColumn || firstRow > lastRow) return;
+    for (int ty = firstRow / kTile; ty <= lastRow / kTile; ++ty)
+      for (int tx = firstColumn / kTile; tx <= lastColumn / kTile; ++tx) {
+        uint32_t& stamp = stamps_[size_t(ty) * size_t(tilesAcross_) + size_t(tx)];
+        if (stamp == stamp_) continue;
+        stamp = stamp_;
+        const int x0 = tx * kTile, x1 = std::min(x0 + kTile, width);
+        for (int y = ty * kTile; y < std::min((ty + 1) * kTile, height); ++y) {
+          FloatPixel* row = cache.Row(y);
+          std::fill(row + x0, row + x1, FloatPixel(kWarpNotComputed));
+        }
+      }
+  }
+
+private:
+  static constexpr int kTile = 32;
+  std::vector<float> pixels_;
+  std::vector<uint32_t> stamps_;
+  uint32_t stamp_ = 0;
+  int tilesAcross_ = 0;
+  std::optional<CtbFloatImage> view_;
+};
+
+}  // namespace
+
+int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                   const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
+                   const CtbCorrelationParameters& params, double& score) {
+  return CorrelatePointWith(point, h, imageA, imageB, position, cache, params, score, [](int, int, int, int) {});
+}
+
+void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                              const CtbFloatImage& imageA, const CtbFloatImage& imageB,
+                              const CtbCorrelationParameters& params, PointMap& matchesB) {
+  result = CtbMatchStatistics();
+  matchesB.clear();
+  const int r = std::max(0, params.searchRadius);
+  thread_local ReusedWarpCache reused;
+  CtbFloatImage* cache = nullptr;
+  if (!imageA.IsEmpty() && !imageB.IsEmpty())
+    cache = reused.Begin(imageA.GetWidth() + 2 * r, imageA.GetHeight() + 2 * r);
+  if (!cache) {
+    result.outside = int32_t(pointsA.size());
+    return;
+  }
+  auto prepare = [&](int x0, int y0, int x1, int y1) { reused.Prepare(x0, y0, x1, y1); };
+
+  float scoreSum = 0.0f;
+  for (const auto& [id, point] : pointsA) {
+    if (!PreservesOrientationAt(point, h)) {
+      ++result.outside;
+      continue;
+    }
+    CtbVect2<double> position;
+    double score = 0;
+    switch (CorrelatePointWith(point, h, imageA, imageB, position, *cache, params, score, prepare)) {
+      case kCorrelationMatched:
+        ++result.matched;
+        scoreSum += float(score);
+        matchesB[id] = position;
+        break;
+      case kCorrelationBelowThreshold:
+        ++result.belowThreshold;
+        break;
+      default:
+        ++result.outside;
+        break;
+    }
+  }
+  result.meanScore = result.matched > 0 ? scoreSum / float(result.matched) : 0.0f;
 }
 
 void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstColumn, int firstRow, int lastColumn,
