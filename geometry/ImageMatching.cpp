@@ -127,6 +127,68 @@ void MatchPointsInFloatImagesFromCamera(CtbMatchStatistics& result, const PointM
 
 namespace {
 
+// The candidates scored side by side.
+constexpr int kCandidateBlock = 8;
+
+// For the candidate window at (cacheX, cacheY) of the cache, against A's window at (x0, y0): the
+// sum of squared deviations of its pixels from their mean (e) and of the products of its deviations
+// with A's (s). The sums add their terms row by row, left to right.
+void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0,
+                    int side, double inverseCount, double meanA, double& e, double& s) {
+  double sum = 0;
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    for (int i = 0; i < side; ++i) sum += row[i].value;
+  }
+  const double c = sum * inverseCount;
+  e = 0;
+  s = 0;
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+    for (int i = 0; i < side; ++i) {
+      const double dc = row[i].value - c;
+      e += dc * dc;
+      s += dc * (rowA[i].value - meanA);
+    }
+  }
+}
+
+// ScoreCandidate for kCandidateBlock neighbouring candidates from (cacheX, cacheY) rightward, each
+// sum adding its terms in the same order as there. With vector instructions where the processor has
+// them (never fused multiply-adds: every product is rounded before it is added, as above).
+__attribute__((target_clones("avx2", "default"))) void ScoreCandidateBlock(
+    const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0, int side,
+    double inverseCount, double meanA, double* e, double* s) {
+  double sum[kCandidateBlock] = {};
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    for (int i = 0; i < side; ++i) {
+      const FloatPixel* p = row + i;
+      for (int j = 0; j < kCandidateBlock; ++j) sum[j] += p[j].value;
+    }
+  }
+  double c[kCandidateBlock], ee[kCandidateBlock] = {}, ss[kCandidateBlock] = {};
+  for (int j = 0; j < kCandidateBlock; ++j) c[j] = sum[j] * inverseCount;
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+    for (int i = 0; i < side; ++i) {
+      const FloatPixel* p = row + i;
+      const double a = rowA[i].value - meanA;
+      for (int j = 0; j < kCandidateBlock; ++j) {
+        const double dc = p[j].value - c[j];
+        ee[j] += dc * dc;
+        ss[j] += dc * a;
+      }
+    }
+  }
+  for (int j = 0; j < kCandidateBlock; ++j) {
+    e[j] = ee[j];
+    s[j] = ss[j];
+  }
+}
+
 // CorrelatePoint's work; `prepare` is told the cache rectangle (inclusive, cache coordinates) that
 // the search is about to warp and read, before anything of it is read.
 template <class PrepareRegion>
@@ -188,51 +250,43 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   const double rootF = std::sqrt(f);
 
   // Candidates row by row, left to right; a later one must beat the best strictly. A row of
-  // candidates is summed together, the candidate innermost: each candidate's sums still add their
-  // terms in the window's row order, so the scores are those of one candidate at a time, while the
-  // independent sums of neighbouring candidates run side by side.
+  // candidates is scored together, several candidates side by side: each candidate's sums still add
+  // their terms in the window's row order, so every score is the one of a candidate on its own.
   const int candidates = 2 * r + 1;
-  thread_local std::vector<double> sums, means, energies, products;
-  thread_local std::vector<unsigned char> outsideFlags;
-  sums.resize(size_t(candidates));
-  means.resize(size_t(candidates));
+  const int span = candidates + 2 * n;  // the columns a row of candidates reads
+  thread_local std::vector<double> energies, products;
+  thread_local std::vector<unsigned char> outsideColumns, outsideFlags;
   energies.resize(size_t(candidates));
   products.resize(size_t(candidates));
+  outsideColumns.resize(size_t(span));
   outsideFlags.resize(size_t(candidates));
-  double* const sum = sums.data();
-  double* const c = means.data();
   double* const e = energies.data();
   double* const s = products.data();
   unsigned char* const outside = outsideFlags.data();
   int bestDx = -1, bestDy = -1;
   for (int dy = 0; dy <= 2 * r; ++dy) {
-    std::fill(sum, sum + candidates, 0.0);
-    std::fill(outside, outside + candidates, 0);
+    // A candidate reaching a pixel that maps outside B is left out.
+    std::fill(outsideColumns.begin(), outsideColumns.end(), 0);
     for (int k = 0; k < side; ++k) {
       const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
-      for (int i = 0; i < side; ++i) {
-        const FloatPixel* p = row + i;
-        for (int dx = 0; dx < candidates; ++dx) outside[dx] |= (unsigned char)(p[dx].value == kWarpOutside);
-        for (int dx = 0; dx < candidates; ++dx) sum[dx] += p[dx].value;
-      }
+      for (int x = 0; x < span; ++x) outsideColumns[size_t(x)] |= (unsigned char)(row[x].value == kWarpOutside);
     }
-    for (int dx = 0; dx < candidates; ++dx) {
-      c[dx] = sum[dx] * inverseCount;
-      e[dx] = 0;
-      s[dx] = 0;
+    for (int dx = 0, run = 0; dx < span; ++dx) {
+      run = outsideColumns[size_t(dx)] ? side : std::max(run - 1, 0);
+      if (dx >= 2 * n) outside[dx - 2 * n] = run > 0;
     }
-    for (int k = 0; k < side; ++k) {
-      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
-      const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
-      for (int i = 0; i < side; ++i) {
-        const FloatPixel* p = row + i;
-        const double a = rowA[i].value - meanA;
-        for (int dx = 0; dx < candidates; ++dx) {
-          const double dc = p[dx].value - c[dx];
-          e[dx] += dc * dc;
-          s[dx] += dc * a;
-        }
+    if (candidates >= kCandidateBlock) {
+      // Blocks of neighbouring candidates; the last block ends at the last candidate and may score
+      // again some that the one before scored, to the same values.
+      for (int first = 0;; first += kCandidateBlock) {
+        first = std::min(first, candidates - kCandidateBlock);
+        ScoreCandidateBlock(cache, x0 + first, y0 + dy, imageA, x0, y0, side, inverseCount, meanA, e + first,
+                            s + first);
+        if (first + kCandidateBlock >= candidates) break;
       }
+    } else {
+      for (int dx = 0; dx < candidates; ++dx)
+        ScoreCandidate(cache, x0 + dx, y0 + dy, imageA, x0, y0, side, inverseCount, meanA, e[dx], s[dx]);
     }
     for (int dx = 0; dx < candidates; ++dx) {
       if (outside[dx] || e[dx] == 0) continue;
