@@ -165,7 +165,8 @@ bool CtbImageAlgoMCM::MatchAtLevel(const CtbMatrix33& h, CtbPyramid& first, CtbP
                                    const PointMap& a, PointMap& b, const CtbCorrelationParameters& params,
                                    CtbMatchAcceptance accept, double user) {
   CtbMatchStatistics statistics;
-  MatchPointsByCorrelation(statistics, a, h, first.GetLevel(l), second.GetLevel(l), params, b);
+  // The levels' float copies are made once per pyramid and shared by every matching on them.
+  MatchPointsInFloatImages(statistics, a, h, first.GetFloatLevel(l), second.GetFloatLevel(l), params, b);
   if (statistics.meanScore < params.minimumScore) return false;
   return !accept || accept(statistics, user);
 }

@@ -9,6 +9,8 @@ CtbPyramid::CtbPyramid(CtbImage* image, int levelCount, bool takeImage) : m_owns
     return;
   }
   m_levels.assign(size_t(levelCount), nullptr);
+  m_floatLevels.resize(size_t(levelCount));
+  m_floatMade = std::make_unique<std::once_flag[]>(size_t(levelCount));
   if (auto* grey = dynamic_cast<Level*>(image)) {
     m_levels[0] = grey;
   } else {
@@ -22,6 +24,23 @@ CtbPyramid::CtbPyramid(CtbImage* image, int levelCount, bool takeImage) : m_owns
 CtbPyramid::~CtbPyramid() {
   if (!m_levels.empty() && m_ownsBaseLevel) delete m_levels[0];
   for (size_t i = 1; i < m_levels.size(); ++i) delete m_levels[i];
+}
+
+const CtbPyramid::FloatLevel& CtbPyramid::GetFloatLevel(int index) const {
+  std::call_once(m_floatMade[size_t(index)], [&] {
+    const Level& level = *m_levels[size_t(index)];
+    const int w = level.GetWidth(), h = level.GetHeight();
+    auto out = std::make_unique<FloatLevel>(w, h);
+    if (!out->IsEmpty()) {
+      for (int y = 0; y < h; ++y) {
+        const CtbGrayT<unsigned char>* in = level.Row(y);
+        CtbGrayT<float>* row = out->Row(y);
+        for (int x = 0; x < w; ++x) row[x] = float(in[x].value);
+      }
+    }
+    m_floatLevels[size_t(index)] = std::move(out);
+  });
+  return *m_floatLevels[size_t(index)];
 }
 
 CtbPyramid::Level* CtbPyramid::Halve(const Level& source) {

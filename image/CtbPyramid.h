@@ -4,6 +4,12 @@
 // level i + 1 averages each 2 x 2 block of level i (an odd last column or row is dropped), rounding
 // as (sum + 1) / 4, so that only a remainder of 3 rounds up. The whole stack is built by the
 // constructor and never changes.
+//
+// Each level can also be had as float grey values, for correlation work: made the first time it is
+// asked for and kept with the pyramid, so that repeated registrations on one pyramid convert a
+// level once.
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "image/CtbImage.h"
@@ -11,6 +17,7 @@
 class CtbPyramid {
 public:
   using Level = CtbImageT<CtbGrayT<unsigned char>>;
+  using FloatLevel = CtbImageT<CtbGrayT<float>>;
 
   // Builds `levelCount` levels from `image`. An 8-bit grey image serves as level 0 itself, and the
   // pyramid deletes it at the end when `takeImage`. Any other image is converted to a grey copy
@@ -25,6 +32,9 @@ public:
   Level* GetLevel(int index) { return m_levels[index]; }
   const Level* GetLevel(int index) const { return m_levels[index]; }
   int GetLevelCount() const { return int(m_levels.size()); }
+  // Level `index` (not checked) as float values, each pixel the level's byte; several threads may ask
+  // at once. An empty image when the memory could not be had.
+  const FloatLevel& GetFloatLevel(int index) const;
 
   // The next level of `source`: (w / 2) x (h / 2) pixels, each the rounded mean of a 2 x 2 block.
   static Level* Halve(const Level& source);
@@ -33,4 +43,7 @@ private:
   std::vector<Level*> m_levels;
   // Level 0 is deleted with the pyramid (its own grey copy, or the caller's image given away).
   bool m_ownsBaseLevel = false;
+  // The float levels made so far, one flag per level.
+  mutable std::vector<std::unique_ptr<FloatLevel>> m_floatLevels;
+  mutable std::unique_ptr<std::once_flag[]> m_floatMade;
 };
