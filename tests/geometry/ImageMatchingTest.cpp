@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "geometry/CameraGeometry.h"
 #include "geometry/ImageMatching.h"
@@ -36,6 +38,12 @@ std::unique_ptr<CtbFloatImage> NewCache(const CtbFloatImage& a, int r) {
   auto cache = std::make_unique<CtbFloatImage>(a.GetWidth() + 2 * r, a.GetHeight() + 2 * r);
   cache->Fill(kWarpNotComputed);
   return cache;
+}
+
+CtbVect2<double> MapOrOriginForTest(const CtbMatrix33& h, const CtbVect2<double>& p) {
+  CtbVect2<double> out(0, 0);
+  ApplyHomography(h, p, out);
+  return out;
 }
 
 CtbMatrix33 Shift(double dx, double dy) { return CtbMatrix33(1, 0, dx, 0, 1, dy, 0, 0, 1); }
@@ -137,6 +145,109 @@ TEST(CorrelatePoint, SkipsCandidatesThatTouchAPixelOutsideB) {
   EXPECT_EQ(inside.position, CtbVect2<double>(33, 20));
 }
 
+// The best displacement found by scoring one candidate at a time, each sum adding its terms row by
+// row: CorrelatePoint must give exactly this, position and score, whatever the radius.
+Correlation PlainSearch(const CtbVect2<double>& p, const CtbMatrix33& h, const CtbFloatImage& a,
+                        const CtbFloatImage& b, CtbCorrelationParameters params) {
+  const int r = params.searchRadius, n = params.halfWindow, side = 2 * n + 1;
+  auto cache = NewCache(a, r);
+  const int x0 = int(p.x - n), y0 = int(p.y - n);
+  FillWarpCache(*cache, b, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+  const double inverseCount = 1.0 / (double(side) * double(side));
+  double sumA = 0;
+  for (int k = 0; k < side; ++k)
+    for (int i = 0; i < side; ++i) sumA += a.Row(y0 + k)[x0 + i];
+  const double meanA = sumA * inverseCount;
+  double f = 0;
+  for (int k = 0; k < side; ++k)
+    for (int i = 0; i < side; ++i) f += (a.Row(y0 + k)[x0 + i] - meanA) * (a.Row(y0 + k)[x0 + i] - meanA);
+  if (f == 0) f = 1;
+  Correlation best{kCorrelationBelowThreshold, {-1, -1}, params.minimumScore};
+  for (int dy = 0; dy <= 2 * r; ++dy)
+    for (int dx = 0; dx <= 2 * r; ++dx) {
+      double sum = 0;
+      bool outside = false;
+      for (int k = 0; k < side; ++k)
+        for (int i = 0; i < side; ++i) {
+          const float v = cache->Row(y0 + dy + k)[x0 + dx + i];
+          outside = outside || v == kWarpOutside;
+          sum += v;
+        }
+      if (outside) continue;
+      const double c = sum * inverseCount;
+      double e = 0, s = 0;
+      for (int k = 0; k < side; ++k)
+        for (int i = 0; i < side; ++i) {
+          const double d = cache->Row(y0 + dy + k)[x0 + dx + i] - c;
+          e += d * d;
+          s += d * (a.Row(y0 + k)[x0 + i] - meanA);
+        }
+      if (e == 0) continue;
+      const double correlation = s / std::sqrt(f) / std::sqrt(e);
+      if (correlation > best.score) {
+        best.score = correlation;
+        best.outcome = kCorrelationMatched;
+        best.position = MapOrOriginForTest(h, {p.x + dx - r, p.y + dy - r});
+      }
+    }
+  return best;
+}
+
+TEST(CorrelatePoint, ScoresEveryCandidateAsAPlainSearchDoesBitForBit) {
+  // Smooth texture with a fraction in every pixel, seen through a slight perspective; the points
+  // near B's edges have candidates that reach outside it on one side or another.
+  auto a = MakeFloat(90, 80, [](int x, int y) {
+    return float(100 + 60 * std::sin(x * 0.31) * std::cos(y * 0.23) + Texture(x, y) * 0.013);
+  });
+  auto b = MakeFloat(85, 80, [](int x, int y) {
+    return float(100 + 60 * std::sin((x + 2) * 0.31) * std::cos((y - 1) * 0.23) + Texture(y, x) * 0.011);
+  });
+  const CtbMatrix33 h(1.01, 0.02, -1.7, -0.015, 0.99, 1.2, 2e-5, -1e-5, 1);
+  struct Case {
+    const char* name;
+    CtbCorrelationParameters params;
+  };
+  const Case cases[] = {{"one candidate", {0, 3, 0.1f}},       {"a few candidates", {2, 4, 0.1f}},
+                        {"a block and a tail", {5, 5, 0.1f}}, {"blocks overlapping", {9, 2, 0.1f}},
+                        {"wide search", {15, 5, 0.2f}},       {"high minimum", {6, 3, 0.97f}}};
+  for (const Case& c : cases)
+    for (const CtbVect2<double> p : {CtbVect2<double>(40.3, 35.8), CtbVect2<double>(70.6, 40.1),
+                                     CtbVect2<double>(25, 60), CtbVect2<double>(60.2, 22.7),
+                                     CtbVect2<double>(9.5, 40.4), CtbVect2<double>(16.2, 12.5),
+                                     CtbVect2<double>(45.7, 70.2)}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+      const int n = c.params.halfWindow;
+      if (int(p.x) - n < 0 || int(p.y) - n < 0 || int(p.x) + n >= a->GetWidth() || int(p.y) + n >= a->GetHeight())
+        continue;
+      const Correlation plain = PlainSearch(p, h, *a, *b, c.params);
+      const Correlation found = Correlate(p, h, *a, *b, c.params);
+      ASSERT_NE(found.outcome, kCorrelationOutside);
+      EXPECT_EQ(found.outcome, plain.outcome);
+      EXPECT_EQ(found.score, plain.score);
+      if (plain.outcome == kCorrelationMatched) {
+        EXPECT_EQ(found.position, plain.position);
+      }
+    }
+}
+
+TEST(CorrelatePoint, SkipsCandidatesWhoseFirstColumnOrRowIsOutsideB) {
+  // B shows A moved 3 pixels left or up: A's window at 2 starts at B's -1, outside it.
+  auto a = MakeFloat(40, 40, Texture);
+  auto left = MakeFloat(40, 40, [](int x, int y) { return Texture(x + 3, y); });
+  auto up = MakeFloat(40, 40, [](int x, int y) { return Texture(x, y + 3); });
+  for (int radius : {3, 6}) {
+    SCOPED_TRACE(radius);
+    const Correlation skipped = Correlate({7, 20}, Shift(-3, 0), *a, *left, {radius, 5, 0.0f});
+    EXPECT_FALSE(skipped.outcome == kCorrelationMatched && skipped.position == CtbVect2<double>(4, 20));
+    const Correlation inside = Correlate({8, 20}, Shift(-3, 0), *a, *left, {radius, 5, 0.0f});
+    EXPECT_EQ(inside.position, CtbVect2<double>(5, 20));
+    const Correlation skippedRow = Correlate({20, 7}, Shift(0, -3), *a, *up, {radius, 5, 0.0f});
+    EXPECT_FALSE(skippedRow.outcome == kCorrelationMatched && skippedRow.position == CtbVect2<double>(20, 4));
+    const Correlation insideRow = Correlate({20, 8}, Shift(0, -3), *a, *up, {radius, 5, 0.0f});
+    EXPECT_EQ(insideRow.position, CtbVect2<double>(20, 5));
+  }
+}
+
 TEST(FillWarpCache, WarpsOnceAndMarksPositionsOffB) {
   auto b = MakeFloat(20, 20, Texture);
   CtbFloatImage cache(24, 24);
@@ -192,6 +303,47 @@ TEST(MatchPointsInFloatImages, CountsEveryPointOnceAndStoresOnlyMatches) {
   EXPECT_EQ(stats.matched, 0);
   EXPECT_EQ(stats.meanScore, 0.0f);
   EXPECT_TRUE(matches.empty());
+}
+
+TEST(MatchPointsInFloatImages, EachPointMatchesAsItWouldAloneInCallsOfEverySize) {
+  // Calls one after another on images of different sizes and radii, their points' searches
+  // overlapping: each point is matched as a search of its own with a fresh cache would match it.
+  auto big = MakeFloat(120, 90, Texture);
+  auto bigB = MakeFloat(120, 90, [](int x, int y) { return Texture(x - 3, y + 2); });
+  auto small = MakeFloat(50, 40, Texture);
+  auto smallB = MakeFloat(50, 40, [](int x, int y) { return Texture(x + 1, y - 1); });
+  struct Call {
+    const CtbFloatImage* a;
+    const CtbFloatImage* b;
+    CtbCorrelationParameters params;
+  };
+  const Call calls[] = {{big.get(), bigB.get(), {5, 5, 0.5f}},    {small.get(), smallB.get(), {2, 3, 0.5f}},
+                        {big.get(), bigB.get(), {8, 4, 0.5f}},    {big.get(), bigB.get(), {5, 5, 0.5f}},
+                        {small.get(), smallB.get(), {6, 5, 0.5f}}};
+  for (size_t k = 0; k < std::size(calls); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k));
+    const Call& call = calls[k];
+    PointMap points;
+    int id = 0;
+    for (int y = 6; y < call.a->GetHeight() - 6; y += 7)
+      for (int x = 7; x < call.a->GetWidth() - 6; x += 5) points[id++] = CtbVect2<double>(x, y);
+    CtbMatchStatistics stats;
+    PointMap matches;
+    MatchPointsInFloatImages(stats, points, CtbMatrix33(), *call.a, *call.b, call.params, matches);
+    int matched = 0;
+    for (const auto& [pointId, p] : points) {
+      const Correlation alone = Correlate(p, CtbMatrix33(), *call.a, *call.b, call.params);
+      if (alone.outcome != kCorrelationMatched) {
+        EXPECT_EQ(matches.count(pointId), 0u);
+        continue;
+      }
+      ++matched;
+      ASSERT_EQ(matches.count(pointId), 1u) << pointId;
+      EXPECT_EQ(matches[pointId], alone.position) << pointId;
+    }
+    EXPECT_EQ(stats.matched, matched);
+    EXPECT_GT(matched, 10);
+  }
 }
 
 TEST(MatchPointsInFloatImages, AnEmptyPointMapEmptiesTheOutput) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -138,4 +139,30 @@ TEST(Pyramid, WithoutAnImageOrALevelItHasNoLevels) {
   CtbPyramid zero(new WatchedImage<CtbGrayT<unsigned char>>(4, 4, &destroyed), 0, true);
   EXPECT_EQ(zero.GetLevelCount(), 0);
   EXPECT_TRUE(destroyed);
+}
+
+// Every level as floats, the same object however often and from however many threads it is asked
+// for at once.
+TEST(Pyramid, GivesEachLevelAsFloatsMadeOnce) {
+  auto* base = new Grey8(37, 22);
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 37; ++x) base->Row(y)[x] = uint8_t((x * 7 + y * 13) % 256);
+  const CtbPyramid pyramid(base, 3, true);
+  std::vector<const CtbPyramid::FloatLevel*> seen(8 * 3, nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int l = 0; l < 3; ++l) seen[size_t(t * 3 + l)] = &pyramid.GetFloatLevel(2 - l);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int l = 0; l < 3; ++l) {
+    const CtbPyramid::FloatLevel& f = pyramid.GetFloatLevel(l);
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(seen[size_t(t * 3 + 2 - l)], &f);
+    const Grey8& level = *pyramid.GetLevel(l);
+    ASSERT_EQ(f.GetWidth(), level.GetWidth());
+    ASSERT_EQ(f.GetHeight(), level.GetHeight());
+    for (int y = 0; y < f.GetHeight(); ++y)
+      for (int x = 0; x < f.GetWidth(); ++x)
+        ASSERT_EQ(f.Row(y)[x].value, float(level.Row(y)[x].value)) << x << "," << y;
+  }
 }
