@@ -7,13 +7,13 @@
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
-// On the development machine (8 cores shared with other work, Release), seconds:
-//   8 x 1.2 MP, one core: 5.5 (prepare 0.31, score 0.25, features 0.52, link 4.4)
-//   8 x 1.2 MP, all cores: 1.1 (prepare 0.07, score 0.06, features 0.09, link 0.89)
-//   24 x 3 MP, one core: 8.7 (prepare 0.84, score 0.32, features 0.93, link 6.6)
-//   24 x 3 MP, all cores: 7.0 (prepare 0.16, score 0.06, features 0.14, link 6.6)
+// On the development machine (8 cores, Release), seconds:
+//   8 x 1.2 MP, one core: 3.3 (prepare 0.23, score 0.08, features 0.38, link 2.6)
+//   8 x 1.2 MP, all cores: 0.72 (prepare 0.06, score 0.02, features 0.07, link 0.57)
+//   24 x 3 MP, one core: 7.9 (prepare 0.91, score 0.15, features 1.1, link 5.8)
+//   24 x 3 MP, all cores: 3.9 (prepare 0.16, score 0.02, features 0.14, link 3.6)
 // The link stage is bound by the stitching of each new shot against its neighbours at full
-// resolution, one shot after another.
+// resolution, one shot after another; most of its time goes to correlation matching.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
