@@ -568,9 +568,9 @@ CxmlElement* CtbmlParser::BuildRectangle(CxmlElement* element, CxmlElement* pare
   auto* rectangle = Place<CtbmlRectangle>(
       parent, m_document,
       {{CtbmlTrackingPattern::kTag,
-        &MakeUnder<CtbmlTrackingPattern, CtbmlRectangle, &CtbmlTrackingPattern::CreateRectangle>},
+        &MakeUnder<CtbmlTrackingBox, CtbmlRectangle, &CtbmlTrackingBox::CreateRectangle>},
        {CtbmlTrackingArea::kTag,
-        &MakeUnder<CtbmlTrackingArea, CtbmlRectangle, &CtbmlTrackingArea::CreateRectangle>},
+        &MakeUnder<CtbmlTrackingBox, CtbmlRectangle, &CtbmlTrackingBox::CreateRectangle>},
        {CtbmlRenderArea::kTag,
         &MakeUnder<CtbmlRenderArea, CtbmlRectangle, &CtbmlRenderArea::CreateRectangle>}});
   if (rectangle == nullptr) return nullptr;
