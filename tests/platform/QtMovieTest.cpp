@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/QtMovie.h"
+#include "platform/QtMovieAtoms.h"
+#include "platform/QtMovieCodecs.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace plat;
+using testsupport::HaveProgram;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::TempFolder;
+
+std::string AtomReport(const std::string& path) {
+  int status = 0;
+  std::string out = RunCommand(std::string("PYTHONIOENCODING=utf-8 python3 '") + VELQUIN_SOURCE_DIR + "/tests/tools/qt_atom_reader.py' '" +
+                                   path + "' 2>&1",
+                               &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+bool HasLine(const std::string& report, const std::string& line) {
+  std::istringstream in(report);
+  for (std::string l; std::getline(in, l);)
+    if (l == line) return true;
+  return false;
+}
+
+std::string Probe(const std::string& path, const std::string& entries) {
+  return RunCommand("ffprobe -v error -select_streams v -show_entries " + entries +
+                    " -of default=noprint_wrappers=1 '" + path + "' 2>&1");
+}
+
+// A BGRA picture whose colour changes with the frame number: red grows, blue is fixed.
+struct Frame {
+  Frame(int width, int height, int number) : width(width), height(height), pixels(size_t(width) * height * 4) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+        p[0] = 200;                       // blue
+        p[1] = uint8_t(x * 255 / width);  // green ramp
+        p[2] = uint8_t(number * 10);      // red
+        p[3] = 255;
+      }
+    for (int y = 0; y < height; ++y) rows.push_back(&pixels[size_t(y) * width * 4]);
+  }
+  QtPixMap Map() const { return QtPixMap{rows.data(), width, height, kQtPixelFormatBGRA}; }
+  int width, height;
+  std::vector<uint8_t> pixels;
+  std::vector<const uint8_t*> rows;
+};
+
+// A movie of `frames` JPEG frames of 64 x 16 pixels lasting 600 units each, stored in `path`.
+void WriteVideoMovie(const std::string& path, int frames, QtOSType codec = kQtJpegCodecType) {
+  QtFileSpec spec;
+  QtMakeFileSpec(path, &spec);
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  ASSERT_EQ(QtCreateMovieFile(spec, QtFourCC("TVOD"), -2, kQtCreateDeleteCurrentFile | kQtCreateDontCreateResFile,
+                              &ref, &movie),
+            kQtNoError);
+  QtTrack* track = nullptr;
+  ASSERT_EQ(movie->NewTrack(64 << 16, 16 << 16, 0, &track), kQtNoError);
+  QtMedia* media = nullptr;
+  ASSERT_EQ(track->NewMedia(kQtVideoMediaType, 600, &media), kQtNoError);
+  ASSERT_EQ(media->BeginEdits(), kQtNoError);
+  for (int i = 0; i < frames; ++i) {
+    Frame frame(64, 16, i);
+    std::vector<uint8_t> data;
+    QtImageDescription description;
+    ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 768, codec, 0, &data, &description), kQtNoError);
+    ASSERT_EQ(media->AddSample(data.data(), data.size(), 600, description.ToSampleDescription()), kQtNoError);
+  }
+  ASSERT_EQ(media->EndEdits(), kQtNoError);
+  ASSERT_EQ(track->InsertMedia(0, 0, media->GetDuration(), 1.0), kQtNoError);
+  movie->SetUserDataItem(QtFourCC("ctyp"), {'q', 't', 'v', 'r'});
+  ASSERT_EQ(movie->AddUserDataText(QtFourCC("\xA9nam"), "Harbour", 1, 0), kQtNoError);
+  ASSERT_EQ(QtAddMovieToStorage(movie.get(), ref, -1), kQtNoError);
+  ASSERT_EQ(QtCloseMovieFile(ref), kQtNoError);
+}
+
+TEST(QtAtomContainer, SerialisesTheHeaderTheRootAndEachAtomsTwentyByteHeader) {
+  QtAtomContainer container;
+  QtAtom parent = -1;
+  ASSERT_EQ(container.InsertChild(kQtParentIsContainer, QtFourCC("vrnp"), 1, 1, nullptr, 0, &parent), kQtNoError);
+  const uint8_t leaf[3] = {7, 8, 9};
+  QtAtom atom = -1;
+  ASSERT_EQ(container.InsertChild(parent, QtFourCC("nloc"), 0, 0, leaf, 3, &atom), kQtNoError);
+  EXPECT_EQ(container.GetAtomId(atom), 1);
+
+  const std::vector<uint8_t> expected = {
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                    // container header
+      0, 0, 0, 63, 's', 'e', 'a', 'n', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0,  // root, one child
+      0, 0, 0, 43, 'v', 'r', 'n', 'p', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0,  // parent, one child
+      0, 0, 0, 23, 'n', 'l', 'o', 'c', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,  // leaf
+      7, 8, 9};
+  EXPECT_EQ(container.Serialize(), expected);
+
+  QtAtomContainer read;
+  ASSERT_TRUE(read.Parse(expected.data(), expected.size()));
+  QtAtom readParent = read.FindChildById(kQtParentIsContainer, QtFourCC("vrnp"), 1);
+  ASSERT_GE(readParent, 0);
+  EXPECT_EQ(read.GetAtomData(read.FindChildById(readParent, QtFourCC("nloc"), 1)),
+            std::vector<uint8_t>(leaf, leaf + 3));
+}
+
+TEST(QtAtomContainer, GivesNewIdsFromOneUpPerTypeAndRefusesATakenId) {
+  QtAtomContainer container;
+  QtAtom a = -1, b = -1, c = -1;
+  container.InsertChild(kQtParentIsContainer, QtFourCC("impn"), 0, 0, "x", 1, &a);
+  container.InsertChild(kQtParentIsContainer, QtFourCC("impn"), 0, 0, "y", 1, &b);
+  container.InsertChild(kQtParentIsContainer, QtFourCC("vrsg"), 0, 0, "z", 1, &c);
+  EXPECT_EQ(container.GetAtomId(a), 1);
+  EXPECT_EQ(container.GetAtomId(b), 2);
+  EXPECT_EQ(container.GetAtomId(c), 1);
+  EXPECT_NE(container.InsertChild(kQtParentIsContainer, QtFourCC("impn"), 2, 0, "w", 1), kQtNoError);
+  // A leaf cannot become a parent.
+  EXPECT_NE(container.InsertChild(a, QtFourCC("abcd"), 1, 0, "v", 1), kQtNoError);
+}
+
+TEST(QtAtomContainer, RefusesTruncatedAndOversizedBytes) {
+  QtAtomContainer container;
+  container.InsertChild(kQtParentIsContainer, QtFourCC("pdat"), 1, 1, "abcd", 4);
+  std::vector<uint8_t> bytes = container.Serialize();
+  QtAtomContainer read;
+  EXPECT_FALSE(read.Parse(bytes.data(), bytes.size() - 1));
+  bytes[12 + 20 + 3] = 200;  // the child claims more than its parent holds
+  EXPECT_FALSE(read.Parse(bytes.data(), bytes.size()));
+}
+
+TEST(QtMovieFile, JpegVideoTrackIsReadByFfprobeAsMjpegWithItsFramesAndDuration) {
+  if (!HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  TempFolder folder;
+  std::string path = folder.File("clip.mov");
+  WriteVideoMovie(path, 24);
+  std::string probe = Probe(path, "stream=codec_name,width,height,nb_frames,duration");
+  EXPECT_NE(probe.find("codec_name=mjpeg"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("width=64"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("height=16"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_frames=24"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("duration=24.000000"), std::string::npos) << probe;
+  std::string tags = RunCommand("ffprobe -v error -show_entries format_tags=title -of default=noprint_wrappers=1 '" +
+                                path + "' 2>&1");
+  EXPECT_NE(tags.find("Harbour"), std::string::npos) << tags;
+}
+
+TEST(QtMovieFile, DecodedFramesCarryTheCompressedColours) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  std::string path = folder.File("clip.mov");
+  WriteVideoMovie(path, 5);
+  for (QtOSType codec : {kQtJpegCodecType, kQtRawCodecType}) {
+    WriteVideoMovie(path, 5, codec);
+    std::string raw = folder.File("frame.rgb");
+    RunCommand("ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,4)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+               raw + "' 2>&1");
+    std::string bytes = ReadFileBytes(raw);
+    ASSERT_EQ(bytes.size(), size_t(64 * 16 * 3)) << QtFourCCText(codec);
+    // Pixel (40, 8): red 40, green 40 x 255 / 64 = 159, blue 200, within JPEG's error.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (8 * 64 + 40) * 3;
+    EXPECT_NEAR(p[0], 40, 8) << QtFourCCText(codec);
+    EXPECT_NEAR(p[1], 159, 8) << QtFourCCText(codec);
+    EXPECT_NEAR(p[2], 200, 8) << QtFourCCText(codec);
+  }
+}
+
+TEST(QtMovieFile, IndependentReaderFindsTheSampleTableAndUserData) {
+  TempFolder folder;
+  std::string path = folder.File("clip.mov");
+  WriteVideoMovie(path, 3);
+  std::string report = AtomReport(path);
+  EXPECT_TRUE(HasLine(report, "top ftyp")) << report;
+  EXPECT_TRUE(HasLine(report, "top moov")) << report;
+  EXPECT_TRUE(HasLine(report, "movie scale=600 duration=1800")) << report;
+  EXPECT_NE(report.find("track 1 id=1 media=vide enabled=1 width=64 height=16 samples=3 scale=600 duration=1800"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(HasLine(report, "udta ctyp 71747672")) << report;
+  // '©nam': length 7, region 0, "Harbour".
+  EXPECT_TRUE(HasLine(report, "udta \xC2\xA9nam 00070000486172626f7572")) << report;
+}
+
+TEST(QtMovieFile, ReadingBackGivesTheSameSamplesDescriptionsAndReferences) {
+  TempFolder folder;
+  QtFileSpec spec;
+  QtMakeFileSpec(folder.File("refs.mov"), &spec);
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  ASSERT_EQ(QtCreateMovieFile(spec, 0, -2, kQtCreateDeleteCurrentFile, &ref, &movie), kQtNoError);
+  QtTrack* a = nullptr;
+  QtTrack* b = nullptr;
+  QtTrack* c = nullptr;
+  movie->NewTrack(1 << 16, 1 << 16, 0x100, &a);
+  movie->NewTrack(1 << 16, 1 << 16, 0, &b);
+  movie->NewTrack(1 << 16, 1 << 16, 0, &c);
+  int32_t index = 0;
+  ASSERT_EQ(a->AddReference(b, QtFourCC("imgt"), &index), kQtNoError);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(a->AddReference(c, QtFourCC("imgt"), &index), kQtNoError);
+  EXPECT_EQ(index, 2);
+  ASSERT_EQ(a->AddReference(b, QtFourCC("imgt"), &index), kQtNoError);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(a->AddReference(c, QtFourCC("hott"), &index), kQtNoError);
+  EXPECT_EQ(index, 1);
+  for (QtTrack* track : {a, b, c}) {
+    QtMedia* media = nullptr;
+    ASSERT_EQ(track->NewMedia(QtFourCC("pano"), 3600, &media), kQtNoError);
+    media->BeginEdits();
+    std::vector<uint8_t> sample = {uint8_t(track->GetId()), 2, 3};
+    QtSampleDescription description{QtFourCC("qtvr"), {9, 9}};
+    ASSERT_EQ(media->AddSample(sample.data(), sample.size(), 3600, description), kQtNoError);
+    media->EndEdits();
+    ASSERT_EQ(track->InsertMedia(0, 0, 3600, 1.0), kQtNoError);
+  }
+  b->SetEnabled(false);
+  movie->SetTimeScale(3600);
+  ASSERT_EQ(QtAddMovieToStorage(movie.get(), ref, -1), kQtNoError);
+  QtCloseMovieFile(ref);
+
+  std::unique_ptr<QtMovie> flattened =
+      QtFlattenMovieData(movie.get(), kQtFlattenAddMovieToDataFork | kQtFlattenDontInterleave |
+                                          kQtFlattenMovieResourceFirst,
+                         QtFileSpec{folder.File("flat.mov")}, QtFourCC("TVOD"), -1, kQtCreateDeleteCurrentFile);
+  ASSERT_NE(flattened, nullptr);
+  std::string report = AtomReport(folder.File("flat.mov"));
+  EXPECT_LT(report.find("top moov"), report.find("top mdat")) << report;
+  EXPECT_TRUE(HasLine(report, "tref 1 imgt 2 3")) << report;
+  EXPECT_TRUE(HasLine(report, "tref 1 hott 3")) << report;
+
+  for (const std::string& name : {std::string("refs.mov"), std::string("flat.mov")}) {
+    QtMakeFileSpec(folder.File(name), &spec);
+    ASSERT_EQ(QtOpenMovieFile(spec, &ref), kQtNoError);
+    std::unique_ptr<QtMovie> read;
+    ASSERT_EQ(QtNewMovieFromFile(ref, &read), kQtNoError) << name;
+    QtCloseMovieFile(ref);
+    ASSERT_EQ(read->GetTrackCount(), 3);
+    EXPECT_EQ(read->GetTimeScale(), 3600);
+    EXPECT_EQ(read->GetTrack(1)->GetReferences(QtFourCC("imgt")), (std::vector<int32_t>{2, 3}));
+    EXPECT_FALSE(read->GetTrack(2)->IsEnabled());
+    EXPECT_TRUE(read->GetTrack(3)->IsEnabled());
+    EXPECT_EQ(read->GetTrack(1)->GetVolume(), 0x100);
+    for (int t = 1; t <= 3; ++t) {
+      std::vector<uint8_t> data;
+      QtSampleDescription description;
+      int32_t duration = 0;
+      ASSERT_EQ(read->GetTrack(t)->GetMedia()->GetSample(100, &data, &description, &duration), kQtNoError);
+      EXPECT_EQ(data, (std::vector<uint8_t>{uint8_t(t), 2, 3}));
+      EXPECT_EQ(description, (QtSampleDescription{QtFourCC("qtvr"), {9, 9}}));
+      EXPECT_EQ(duration, 3600);
+      EXPECT_EQ(read->GetTrack(t)->GetMedia()->GetNextInterestingTime(0), -1);
+    }
+  }
+}
+
+TEST(QtMovieFile, NextInterestingTimeStepsThroughTheSamples) {
+  TempFolder folder;
+  WriteVideoMovie(folder.File("clip.mov"), 4);
+  QtFileSpec spec;
+  QtMakeFileSpec(folder.File("clip.mov"), &spec);
+  int16_t ref = 0;
+  ASSERT_EQ(QtOpenMovieFile(spec, &ref), kQtNoError);
+  std::unique_ptr<QtMovie> movie;
+  ASSERT_EQ(QtNewMovieFromFile(ref, &movie), kQtNoError);
+  QtCloseMovieFile(ref);
+  QtMedia* media = movie->GetFirstTrackOfType(kQtVideoMediaType)->GetMedia();
+  std::vector<int64_t> times;
+  for (int64_t t = 0; t >= 0; t = media->GetNextInterestingTime(t)) times.push_back(t);
+  EXPECT_EQ(times, (std::vector<int64_t>{0, 600, 1200, 1800}));
+  QtSampleDescription description;
+  ASSERT_EQ(media->GetSample(1799, nullptr, &description, nullptr), kQtNoError);
+  QtImageDescription image;
+  ASSERT_TRUE(QtImageDescription::FromSampleDescription(description, &image));
+  EXPECT_EQ(image.codecType, kQtJpegCodecType);
+  EXPECT_EQ(image.width, 64);
+  EXPECT_EQ(image.height, 16);
+  EXPECT_EQ(image.depth, 24);
+  EXPECT_EQ(image.name, "Photo - JPEG");
+}
+
+TEST(QtMovieFile, CreationKeepsAnExistingFileUnlessAskedToReplaceIt) {
+  TempFolder folder;
+  std::string path = folder.Write("taken.mov", "user data");
+  QtFileSpec spec;
+  EXPECT_EQ(QtMakeFileSpec(path, &spec), kQtNoError);
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  EXPECT_EQ(QtCreateMovieFile(spec, 0, -2, 0, &ref, &movie), kQtDuplicateFile);
+  EXPECT_EQ(ReadFileBytes(path), "user data");
+  EXPECT_EQ(QtMakeFileSpec(folder.File("absent.mov"), &spec), kQtFileNotFound);
+  EXPECT_EQ(QtMakeFileSpec("", &spec), kQtBadName);
+  EXPECT_EQ(QtMakeFileSpec(folder.File(std::string(256, 'n')), &spec), kQtBadName);
+}
+
+TEST(QtMovieFile, UnreadableFilesAreRefused) {
+  TempFolder folder;
+  std::string path = folder.Write("junk.mov", std::string("\0\0\0\x10moov\0\0\0\x40mvhd", 16));
+  QtFileSpec spec;
+  QtMakeFileSpec(path, &spec);
+  int16_t ref = 0;
+  ASSERT_EQ(QtOpenMovieFile(spec, &ref), kQtNoError);
+  std::unique_ptr<QtMovie> movie;
+  EXPECT_EQ(QtNewMovieFromFile(ref, &movie), kQtInvalidMovie);
+  EXPECT_EQ(movie, nullptr);
+  QtCloseMovieFile(ref);
+}
+
+TEST(QtMovieServices, SwitchedOffTheyMakeNoFilesAndListNoCompressors) {
+  TempFolder folder;
+  QtSetMovieServicesEnabled(false);
+  QtFileSpec spec{folder.File("off.mov")};
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  EXPECT_EQ(QtEnterMovies(), kQtNotAvailable);
+  EXPECT_EQ(QtCreateMovieFile(spec, 0, -2, kQtCreateDeleteCurrentFile, &ref, &movie), kQtNotAvailable);
+  EXPECT_FALSE(QtFileExists(spec));
+  std::vector<uint8_t> list;
+  EXPECT_EQ(QtGetCodecNameList(&list, 1), kQtNotAvailable);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(QtFindNextComponent(0, kQtImageCompressorKind, kQtJpegCodecType, 0), 0u);
+  QtSetMovieServicesEnabled(true);
+  EXPECT_EQ(QtEnterMovies(), kQtNoError);
+}
+
+TEST(QtCompressors, ListHoldsPhotoJpegThenNoneInFortyFourByteEntries) {
+  std::vector<uint8_t> list;
+  ASSERT_EQ(QtGetCodecNameList(&list, 1), kQtNoError);
+  ASSERT_EQ(list.size(), 2u + 2 * 44);
+  EXPECT_EQ(list[0] * 256 + list[1], 2);
+  const uint8_t* first = &list[2];
+  EXPECT_EQ(std::string(first + 4, first + 8), "jpeg");
+  EXPECT_EQ(first[8], 12);
+  EXPECT_EQ(std::string(first + 9, first + 9 + 12), "Photo - JPEG");
+  const uint8_t* second = &list[2 + 44];
+  EXPECT_EQ(std::string(second + 4, second + 8), "raw ");
+  EXPECT_EQ(std::string(second + 9, second + 9 + second[8]), "None");
+}
+
+TEST(QtCompressors, InstancesKeepTheirSettingsAndRefuseForeignBlocks) {
+  QtComponent jpeg = QtFindNextComponent(0, kQtImageCompressorKind, kQtJpegCodecType, 0);
+  QtComponent raw = QtFindNextComponent(0, kQtImageCompressorKind, kQtRawCodecType, 0);
+  ASSERT_NE(jpeg, 0u);
+  ASSERT_NE(raw, 0u);
+  EXPECT_EQ(QtFindNextComponent(jpeg, kQtImageCompressorKind, kQtJpegCodecType, 0), 0u);
+  EXPECT_EQ(QtFindNextComponent(0, kQtImageCompressorKind, QtFourCC("smc "), 0), 0u);
+  QtComponentInstance instance = QtOpenComponent(jpeg);
+  ASSERT_NE(instance, 0u);
+  std::vector<uint8_t> settings;
+  ASSERT_EQ(QtImageCodecGetSettings(instance, &settings), kQtNoError);
+  ASSERT_EQ(settings.size(), 8u);
+  settings[3] = 1;  // progressive
+  EXPECT_EQ(QtImageCodecSetSettings(instance, settings), kQtNoError);
+  std::vector<uint8_t> again;
+  QtImageCodecGetSettings(instance, &again);
+  EXPECT_EQ(again, settings);
+  EXPECT_EQ(QtImageCodecSetSettings(instance, {1, 2, 3}), kQtParamErr);
+  EXPECT_EQ(QtImageCodecRequestSettings(instance), kQtNotAvailable);
+  EXPECT_EQ(QtCloseComponent(instance), kQtNoError);
+  EXPECT_EQ(QtImageCodecGetSettings(instance, &again), kQtParamErr);
+
+  QtComponentInstance rawInstance = QtOpenComponent(raw);
+  QtImageCodecGetSettings(rawInstance, &again);
+  EXPECT_TRUE(again.empty());
+  QtCloseComponent(rawInstance);
+}
+
+TEST(QtCompressors, GreyDepthAndRectanglesAreHonoured) {
+  Frame frame(64, 16, 3);
+  std::vector<uint8_t> data;
+  QtImageDescription description;
+  ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{4, 8, 12, 40}, 512, kQtRawCodecType, kQtDepthGrey8, &data,
+                            &description),
+            kQtNoError);
+  EXPECT_EQ(description.width, 32);
+  EXPECT_EQ(description.height, 8);
+  EXPECT_EQ(description.depth, kQtDepthGrey8);
+  ASSERT_EQ(data.size(), 32u * 8u);
+  // Luma of (red 30, green 8 x 255 / 64 = 31, blue 200).
+  EXPECT_EQ(data[0], (9798 * 30 + 19235 * 31 + 3736 * 200 + 16384) >> 15);
+  EXPECT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 17, 64}, 512, kQtRawCodecType, 0, &data, &description),
+            kQtParamErr);
+  EXPECT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 512, QtFourCC("cvid"), 0, &data, &description),
+            kQtNoCodec);
+  int32_t bound = 0;
+  ASSERT_EQ(QtGetMaxCompressionSize(64, 16, 0, 1024, kQtJpegCodecType, &bound), kQtNoError);
+  ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 1024, kQtJpegCodecType, 0, &data, &description),
+            kQtNoError);
+  EXPECT_LE(data.size(), size_t(bound));
+}
+
+}  // namespace
