@@ -73,6 +73,48 @@ class CtbTopoMesh {
   // Appends every face whose material list holds the id, in face order.
   void CollectFacesWithMaterial(int id, CtbCollection<CtbFace*>& out);
 
+  // Deletion (CtbTopoMeshDeletion.cpp). Each deletion marks the element it is asked to delete with the
+  // current visit stamp and refuses an element that already carries it, so the deletions it causes do
+  // not come back to it; callers advance the stamp before a top-level deletion. Released records are
+  // gone: pointers to them held elsewhere are invalid afterwards.
+  //
+  // The face, its edges left without any face, and its corners left without any face (unless they
+  // carry the stamp); false for a null or empty face, a marked one, or one not in this mesh.
+  bool DeleteFace(CtbFace* face);
+  // DeleteFace without the corner clean-up: every vertex stays.
+  bool DeleteFaceKeepVertices(CtbFace* face);
+  // Takes the face out and releases it; its edges stay, also those left without faces. No stamp test.
+  bool DetachFace(CtbFace* face);
+  // The edge with the faces on both sides, every edge those faces leave without a face, and the end
+  // vertices left without edges (unless they carry the stamp).
+  bool DeleteEdge(CtbEdge* edge);
+  // The faces around the vertex, then the vertex.
+  bool DeleteVertex(CtbVertex* vertex);
+  // Index forms, without a stamp test of their own; false for -1 and out of range.
+  bool DeleteFaceAt(int index);
+  bool DeleteEdgeAt(int index);
+  bool DeleteVertexAt(int index);
+
+  // Selection flags (CtbTopoMeshFlags.cpp). A face's flag carries to its edges and corners, an edge's to
+  // its ends; clearing keeps the flag of an edge or vertex that another flagged neighbour still holds.
+  // Setters ignore -1 and indices out of range.
+  void SetFaceFlagA(int index, uint8_t value);
+  void SetEdgeFlagA(int index, uint8_t value);
+  void SetVertexFlagA(int index, uint8_t value);
+  void SetFaceFlagB(int index, uint8_t value);
+  void SetEdgeFlagB(int index, uint8_t value);
+  void SetVertexFlagB(int index, uint8_t value);
+  // Invert the one element's flag A (0 becomes 1, anything else 0); the new value, 0 out of range.
+  uint8_t ToggleFaceFlagA(int index);
+  uint8_t ToggleEdgeFlagA(int index);
+  uint8_t ToggleVertexFlagA(int index);
+  void ClearFlagsA();
+  // Append, in the mesh's order, the elements whose flag A is set.
+  void CollectFlaggedFaces(CtbCollection<CtbFace*>& out);
+  void CollectFlaggedEdges(CtbCollection<CtbEdge*>& out);
+  void CollectFlaggedVertices(CtbCollection<CtbVertex*>& out);
+  void CollectFlaggedVertexIndices(CtbCollection<int>& out);
+
   CtbCollection<CtbVertex*>& Vertices() { return vertices_; }
   CtbCollection<CtbEdge*>& Edges() { return edges_; }
   CtbCollection<CtbFace*>& Faces() { return faces_; }
@@ -94,6 +136,9 @@ class CtbTopoMesh {
 
  private:
   void ReleaseDroppedUVs(const CtbCollection<CtbUV*>& before);
+  bool DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorners);
+  void DeleteEdgeWithoutFaces(CtbEdge* edge);
+  void ReleaseVertexIfBare(CtbVertex* vertex, bool needsNoEdge);
 
   CtbCollection<CtbVertex*> vertices_;
   CtbCollection<CtbEdge*> edges_;

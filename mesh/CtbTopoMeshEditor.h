@@ -1,0 +1,141 @@
+#pragma once
+// The toolbox of topological edits on one polygon mesh: extruding faces, welding vertices, edges and
+// faces, merging faces and joining edges, reversing and appending whole meshes, splitting edges and
+// faces, subdividing and triangulating.
+//
+// The editor holds nothing but the mesh it edits (not owned), so one is made around a single call.
+// Every operator that reports a status returns 0 when done; otherwise the status names the first
+// check that failed and the mesh is as it was: checks come before changes. Operators tag elements with
+// visit marks while they work (an element is marked while its mark equals the mesh's visit stamp plus
+// one; unmarking writes the stamp) and clear them before they return. New vertices, edges and faces go
+// to the end of the mesh's lists, so a composite edit finds what a step just made as the last element.
+//
+// Where our operators depart from the plain sequence of steps, it is to keep the mesh sound: a null
+// argument is refused with kMeshEditBadArrangement, a face is only built on free edge sides, records
+// that leave the mesh are released at once, and texture coordinates made here always join the mesh's
+// list (which owns them).
+#include "core/CtbCollection.h"
+#include "geometry/CtbVect3.h"
+
+class CtbEdge;
+class CtbFace;
+class CtbHalfEdge;
+class CtbTopoMesh;
+class CtbVertex;
+
+// The operators' status codes; the values are fixed.
+enum CtbMeshEditStatus : int {
+  kMeshEditDone = 0,
+  kMeshEditNoMesh = 1,
+  kMeshEditOffsetInFacePlane = 2,
+  kMeshEditFacesNotOpposed = 3,
+  kMeshEditBadArrangement = 4,
+  kMeshEditSameVertex = 5,
+  kMeshEditShareFace = 6,
+  kMeshEditAlreadyJoined = 7,
+  kMeshEditOutlineTouchesItself = 8,
+  kMeshEditCornerCountsDiffer = 9,
+  kMeshEditNoBoundaryEdge = 10,
+  kMeshEditBoundaryEdge = 11,
+  kMeshEditNoCommonFace = 12,
+  kMeshEditNotConnected = 13,
+  kMeshEditNotContiguous = 14,
+  kMeshEditMaterialsDiffer = 15,
+  kMeshEditBadArgument = 16,
+};
+
+class CtbTopoMeshEditor {
+ public:
+  explicit CtbTopoMeshEditor(CtbTopoMesh* mesh) : mesh_(mesh) {}
+  virtual ~CtbTopoMeshEditor() = default;
+  CtbTopoMeshEditor(const CtbTopoMeshEditor&) = delete;
+  CtbTopoMeshEditor& operator=(const CtbTopoMeshEditor&) = delete;
+
+  CtbTopoMesh* Mesh() const { return mesh_; }
+
+  // Element factories (they need a mesh). A new vertex joins the end of the mesh's vertex list at
+  // once. A face over a closed loop of edges (each sharing a vertex with the next, the last with the
+  // first) takes, on each edge, the half-edge pointing to the vertex shared with the next edge; it is
+  // refused (null, nothing added) for fewer than three edges, a broken loop, an edge taken twice, a
+  // side that already has a face, or a loop that runs round an existing face from its back.
+  CtbVertex* MakeVertex(double x, double y, double z);
+  CtbFace* MakeFaceFromEdges(CtbCollection<CtbEdge*>& loop);
+
+  // Visit marks. Each returns its list; the list's cursor ends at its count.
+  CtbCollection<CtbVertex*>& UnmarkVertices(CtbCollection<CtbVertex*>& list);
+  CtbCollection<CtbEdge*>& UnmarkEdges(CtbCollection<CtbEdge*>& list);
+  CtbCollection<CtbFace*>& UnmarkFaces(CtbCollection<CtbFace*>& list);
+  // Every face of the list reachable from its first face across shared edges, through faces of the
+  // list only. False for an empty list. The faces are left unmarked.
+  bool FacesConnected(CtbCollection<CtbFace*>& faces);
+  // Unmarks, depth first, every marked face reachable from the start across shared edges.
+  void UnmarkConnectedFaces(CtbFace* start);
+
+  // Extrusion. One face moved by the offset, closed by a four-sided face per edge; or a connected set
+  // moved as one block, along the direction (null or zero: each vertex along the mean normal of the
+  // selected faces around it) by the distance.
+  int ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset);
+  int ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVect3<double>* direction, double distance);
+
+  // Welding. remove merges into keep, which moves to the position (null: stays); boundary edges that
+  // come to join the same two vertices become one edge. Two open edges are welded end to start; two
+  // facing faces are removed and their corners welded in pairs.
+  int WeldVertices(CtbVertex* keep, CtbVertex* remove, const CtbVect3<double>* position);
+  int WeldEdges(CtbEdge* first, CtbEdge* second);
+  int WeldFaces(CtbFace* first, CtbFace* second);
+
+  // Merging and joining.
+  int MergeTwoFaces(CtbFace* first, CtbFace* second);
+  int MergeFaces(CtbCollection<CtbFace*>* faces);
+  int JoinEdges(CtbEdge* first, CtbEdge* second);
+
+  // Whole-mesh rebuilds: every face turned inside out; a copy of another mesh added.
+  int FlipAllFaces();
+  int AppendMesh(CtbTopoMesh* source);
+
+  // Edge splits. The new vertex of a split at t lies at t * first + (1 - t) * second (t outside [0, 1]
+  // or not a number: 0.5); the split edge keeps the first vertex, the new edge runs on to the second.
+  int SplitEdge(CtbEdge* edge, float t);
+  bool SplitEdgeInto(CtbEdge* edge, float t, CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& vertices);
+  // Threads existing vertices, in order from the edge's first vertex towards its second, into it.
+  bool SplitEdgeAtVertices(CtbEdge* edge, CtbCollection<CtbVertex*>& at, CtbCollection<CtbEdge*>& edges,
+                           CtbCollection<CtbVertex*>& vertices);
+
+  // Face splits: a face cut along a new edge between two of its corners, or along a chain through new
+  // vertices at the points; the face keeps the corners from p to q, a new face takes those from q to p.
+  int ConnectVertices(CtbVertex* p, CtbVertex* q);
+  int ConnectVerticesThrough(CtbVertex* p, CtbVertex* q, CtbCollection<CtbVect3<double>>& points);
+  bool SplitFace(CtbFace* face, CtbVertex* p, CtbVertex* q, CtbCollection<CtbFace*>& faces,
+                 CtbCollection<CtbEdge*>& edges);
+  bool SplitFaceThroughPoints(CtbFace* face, CtbVertex* p, CtbVertex* q, CtbCollection<CtbVect3<double>> points,
+                              CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& edges,
+                              CtbCollection<CtbVertex*>& vertices);
+
+  // Subdivision (the flagged faces, or all) and triangulation.
+  int SubdivideFaces(bool flaggedOnly);
+  bool SplitFaceAtCentre(CtbFace* face);
+  bool TriangulateFace(CtbFace* face, CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& edges);
+  bool TriangulateFaceAround(CtbFace* face, CtbVertex* centre, CtbCollection<CtbFace*>& faces,
+                             CtbCollection<CtbEdge*>& edges);
+
+ protected:
+  template <class T>
+  bool IsMarked(const T* element) const;
+  template <class T>
+  void Mark(T* element) const;
+  template <class T>
+  void Unmark(T* element) const;
+
+  CtbTopoMesh* const mesh_;
+
+ private:
+  struct DeferredRemovals;
+
+  bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);
+  // Takes the face out (it is released), with the edges it leaves without any face; vertices stay.
+  bool RemoveFaceAndLooseEdges(CtbFace* face, DeferredRemovals* removals);
+  // Flag A of a face (with its edges and corners) at its position in the mesh's face list, which the
+  // caller passes when it knows it (-1: looked up).
+  void SetFaceFlag(CtbFace* face, int index, unsigned char value);
+
+};

@@ -1,0 +1,252 @@
+// Merging neighbouring faces into one and joining two edges through a vertex into one edge.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/CtbUV.h"
+#include "mesh/MeshQueries.h"
+#include "mesh/TopoMeshEditorInternal.h"
+
+using namespace mesh_editor;
+
+namespace {
+
+// The angle from which an edge between two merged-over faces counts as a crease.
+constexpr double kCreaseDegrees = 45.0;
+
+// Moves the last face of the mesh's list to the index (the faces from there on move up by one).
+void MoveLastFaceTo(CtbTopoMesh* mesh, int index) {
+  CtbCollection<CtbFace*>& faces = mesh->Faces();
+  const int last = faces.Count() - 1;
+  if (index < 0 || index >= last) return;
+  std::vector<CtbFace*> order(faces.begin(), faces.end());
+  std::rotate(order.begin() + index, order.end() - 1, order.end());
+  faces.Clear();
+  for (CtbFace* f : order) faces.Append(f);
+}
+
+}  // namespace
+
+int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
+  if (mesh_ == nullptr) return kMeshEditNoMesh;
+  if (first == nullptr || second == nullptr || first->firstHalfEdge == nullptr ||
+      second->firstHalfEdge == nullptr) {
+    return kMeshEditBadArrangement;
+  }
+  if (!FacesShareEdge(first, second)) return kMeshEditNotConnected;
+  if (!FacesShareMaterial(first, second)) return kMeshEditMaterialsDiffer;
+  // A face sharing every edge with the other (or with itself) leaves no outline to merge into.
+  if (first == second) return kMeshEditBadArrangement;
+
+  const std::vector<CtbHalfEdge*> loop = LoopOf(first);
+  const auto onSecond = [second](const CtbHalfEdge* h) { return h->twin->face == second; };
+  std::size_t start = 0;
+  while (start < loop.size() && onSecond(loop[start])) ++start;
+  if (start == loop.size()) return kMeshEditBadArrangement;
+
+  std::vector<CtbHalfEdge*> run;
+  for (std::size_t k = 0; k < loop.size(); ++k) {
+    CtbHalfEdge* h = loop[(start + k) % loop.size()];
+    if (onSecond(h)) run.push_back(h);
+  }
+  for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+    if (run[k]->next != run[k + 1]) return kMeshEditBadArrangement;
+  }
+  CtbHalfEdge* s = run.front();
+  CtbHalfEdge* t = run.back();
+
+  CtbCollection<CtbEdge*> merged;
+  for (CtbHalfEdge* h = t->next; h != s; h = h->next) merged.Append(h->edge);
+  for (CtbHalfEdge* h = s->twin->next; h != t->twin; h = h->next) merged.Append(h->edge);
+
+  const CtbCollection<int> materials = first->GetMaterialIds();
+  const uint8_t flag = first->flagA != 0 && second->flagA != 0 ? 1 : 0;
+
+  mesh_->DetachFace(first);
+  mesh_->DetachFace(second);
+  std::vector<CtbEdge*> runEdges;
+  for (CtbHalfEdge* h : run) {
+    Mark(h->edge);
+    if (h != t) Mark(h->vertex);
+    runEdges.push_back(h->edge);
+  }
+  for (CtbEdge* e : runEdges) mesh_->DeleteEdge(e);
+
+  CtbFace* face = MakeFaceFromEdges(merged);
+  if (face != nullptr) {
+    face->UpdateCornerUVs();
+    SetFaceFlag(face, mesh_->GetFaceCount() - 1, flag);
+    for (int id : materials) face->AddMaterial(id);
+  }
+  for (CtbEdge* e : merged) e->UpdateSharpFromAngle(kCreaseDegrees);
+  return kMeshEditDone;
+}
+
+int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
+  if (mesh_ == nullptr) return kMeshEditNoMesh;
+  if (faces == nullptr) return kMeshEditBadArrangement;
+  bool usable = true;
+  WalkCollection(*faces, [&usable](CtbFace* f) { usable = usable && f != nullptr && f->firstHalfEdge != nullptr; });
+  if (!usable) return kMeshEditBadArrangement;
+  if (!FacesConnected(*faces)) return kMeshEditNotConnected;
+
+  CtbFace* head = faces->GetAt(0);
+  bool sameMaterial = true;
+  WalkCollection(*faces, [&](CtbFace* f) {
+    if (!sameMaterial) return;
+    Mark(f);
+    sameMaterial = FacesShareMaterial(f, head);
+  });
+  if (!sameMaterial) {
+    UnmarkFaces(*faces);
+    return kMeshEditMaterialsDiffer;
+  }
+
+  std::vector<CtbVertex*> outline;
+  std::vector<CtbFace*> working;
+  bool lonely = false;
+  WalkCollection(*faces, [&](CtbFace* f) {
+    if (lonely) return;
+    if (std::find(working.begin(), working.end(), f) != working.end()) return;
+    bool hasNeighbour = false;
+    for (CtbHalfEdge* h : LoopOf(f)) {
+      if (h->twin->face != nullptr && IsMarked(h->twin->face)) {
+        hasNeighbour = true;
+      } else {
+        outline.push_back(h->vertex);
+      }
+    }
+    lonely = !hasNeighbour;
+    working.push_back(f);
+  });
+  if (lonely) {
+    UnmarkFaces(*faces);
+    return kMeshEditNotConnected;
+  }
+
+  bool touches = false;
+  for (CtbVertex* v : outline) {
+    if (IsMarked(v)) touches = true;
+    Mark(v);
+  }
+  for (CtbVertex* v : outline) Unmark(v);
+  if (touches) {
+    UnmarkFaces(*faces);
+    return kMeshEditOutlineTouchesItself;
+  }
+
+  while (working.size() >= 2) {
+    CtbFace* g = working.front();
+    CtbCollection<CtbFace*> around;
+    g->CollectNeighbourFaces(around);
+    CtbFace* h = nullptr;
+    for (CtbFace* candidate : around) {
+      if (candidate != g && IsMarked(candidate)) h = candidate;
+    }
+    working.erase(working.begin());
+    if (h == nullptr) {
+      Unmark(g);
+      continue;
+    }
+    working.erase(std::remove(working.begin(), working.end(), h), working.end());
+    const int facesBefore = mesh_->GetFaceCount();
+    if (MergeTwoFaces(g, h) != kMeshEditDone || mesh_->GetFaceCount() != facesBefore - 1) {
+      // A pair that would not merge stays as it was, out of the set.
+      if (mesh_->GetFaceCount() == facesBefore) {
+        Unmark(g);
+        Unmark(h);
+      }
+      continue;
+    }
+    CtbFace* made = mesh_->Faces().GetAt(mesh_->GetFaceCount() - 1);
+    Mark(made);
+    working.push_back(made);
+  }
+  for (CtbFace* f : working) Unmark(f);
+  return kMeshEditDone;
+}
+
+int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
+  if (mesh_ == nullptr) return kMeshEditNoMesh;
+  if (first == nullptr || second == nullptr || first->halfEdge == nullptr || second->halfEdge == nullptr ||
+      first == second) {
+    return kMeshEditBadArrangement;
+  }
+  if (!EdgesShareVertex(first, second)) return kMeshEditNotContiguous;
+
+  CtbFace *a0, *a1, *b0, *b1;
+  first->GetFaces(a0, a1);
+  second->GetFaces(b0, b1);
+  if ((a0 == nullptr && a1 == nullptr) || (a0 == b0 && a1 != b1) || (a0 == b1 && b0 != a1) ||
+      (b0 == a1 && a0 != b1) || (a1 == b1 && a0 != b0)) {
+    return kMeshEditBadArrangement;
+  }
+  const bool interior = !IsBoundaryEdge(first);
+  CtbHalfEdge* p = interior || first->halfEdge->face != nullptr ? first->halfEdge : first->halfEdge->twin;
+  // p and p's next must be the two edges: the first edge's side then the second's, or the other way.
+  if (p->next == nullptr || p->next->edge != second) {
+    p = p->previous;
+    if (p == nullptr || p->edge != second) return kMeshEditBadArrangement;
+  }
+  if (interior && (p->twin->face == nullptr || p->next->twin->next != p->twin)) return kMeshEditBadArrangement;
+  CtbVertex* v = p->vertex;
+  CtbVertex* s = p->twin->vertex;
+  CtbVertex* f = p->next->vertex;
+  if (s == f) return kMeshEditBadArrangement;
+
+  CtbFace* ownFace = p->face;
+  CtbFace* otherFace = interior ? p->twin->face : nullptr;
+  CtbCollection<CtbEdge*> ownLoop;
+  for (CtbHalfEdge* h = p->next->next; h != p; h = h->next) ownLoop.Append(h->edge);
+  CtbCollection<CtbEdge*> otherLoop;
+  if (interior) {
+    for (CtbHalfEdge* h = p->twin->next; h != p->next->twin; h = h->next) otherLoop.Append(h->edge);
+  }
+
+  const uint8_t sharp = first->sharp != 0 || second->sharp != 0 ? 1 : 0;
+  CtbUV* uvAtF = p->next->GetUVRecord();
+  CtbUV* uvAtS = p->twin->GetUVRecord();
+  f->RemoveHalfEdge(p->next);
+  s->RemoveHalfEdge(p->twin);
+  Mark(first);
+  Mark(second);
+
+  const CtbCollection<int> ownMaterials = ownFace->GetMaterialIds();
+  const CtbCollection<int> otherMaterials = otherFace != nullptr ? otherFace->GetMaterialIds() : CtbCollection<int>();
+  int otherIndex = -1;
+  if (otherFace != nullptr) {
+    otherIndex = mesh_->IndexOfFace(otherFace);
+    mesh_->DetachFace(otherFace);
+  }
+  const int ownIndex = mesh_->IndexOfFace(ownFace);
+  mesh_->DetachFace(ownFace);
+
+  Mark(v);
+  Unmark(f);
+  Unmark(s);
+  mesh_->DeleteEdge(first);
+  mesh_->DeleteEdge(second);
+
+  CtbEdge* joined = new CtbEdge(f, s);
+  if (uvAtF != nullptr) joined->GetHalfEdgeTo(f)->SetUVRecord(0, uvAtF);
+  if (uvAtS != nullptr) joined->GetHalfEdgeTo(s)->SetUVRecord(0, uvAtS);
+  mesh_->AddEdge(joined);
+  joined->sharp = sharp;
+
+  ownLoop.Append(joined);
+  if (CtbFace* made = MakeFaceFromEdges(ownLoop)) {
+    MoveLastFaceTo(mesh_, ownIndex);
+    made->UpdateCornerUVs();
+    for (int id : ownMaterials) made->AddMaterial(id);
+  }
+  if (interior) {
+    otherLoop.Append(joined);
+    if (CtbFace* made = MakeFaceFromEdges(otherLoop)) {
+      MoveLastFaceTo(mesh_, otherIndex);
+      made->UpdateCornerUVs();
+      for (int id : otherMaterials) made->AddMaterial(id);
+    }
+  }
+  return kMeshEditDone;
+}
