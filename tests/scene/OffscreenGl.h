@@ -3,6 +3,7 @@
 // depth buffer, made current on construction and released on destruction.
 #include <GL/osmesa.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,10 @@ class OffscreenGl {
     }
   }
   ~OffscreenGl() {
-    if (context_ != nullptr) OSMesaDestroyContext(context_);
+    if (context_ == nullptr) return;
+    // Unbinding first lets Mesa release the buffer's framebuffer with the context.
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(context_);
   }
   OffscreenGl(const OffscreenGl&) = delete;
   OffscreenGl& operator=(const OffscreenGl&) = delete;
