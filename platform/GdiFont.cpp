@@ -1,0 +1,298 @@
+#include "platform/GdiFont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <tuple>
+
+namespace plat {
+
+namespace {
+
+// Families installed with the build (fonts-dejavu-core) that stand in for the original names.
+struct Substitute {
+  const char* face;
+  const char* family;
+};
+constexpr Substitute kSubstitutes[] = {
+    {"", "DejaVu Sans"},
+    {"MS Shell Dlg", "DejaVu Sans"},
+    {"MS Shell Dlg 2", "DejaVu Sans"},
+    {"MS Sans Serif", "DejaVu Sans"},
+    {"Tahoma", "DejaVu Sans"},
+    {"Small Fonts", "DejaVu Sans"},
+    {"System", "DejaVu Sans"},
+    {"Arial", "DejaVu Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Microsoft Sans Serif", "DejaVu Sans"},
+    {"Times New Roman", "DejaVu Serif"},
+    {"Courier New", "DejaVu Sans Mono"},
+    {"Courier", "DejaVu Sans Mono"},
+    {"Fixedsys", "DejaVu Sans Mono"},
+    {"Terminal", "DejaVu Sans Mono"},
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+// FreeType's library object, shared; creating and freeing faces goes through its lock.
+std::mutex& LibraryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    return lib;
+  }();
+  return library;
+}
+
+struct MatchedFile {
+  std::string path;
+  int index = 0;
+  std::string family;
+  bool bold = false;    // the file's own weight is bold
+  bool italic = false;  // the file's own slant is italic or oblique
+};
+
+bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
+  static std::mutex fcMutex;
+  std::lock_guard<std::mutex> lock(fcMutex);
+  // Fontconfig's configuration is freed when the process ends, so that it is not reported as leaked.
+  static const bool initialised = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);
+    return true;
+  }();
+  if (!initialised) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  const std::string family = SubstituteFace(d.face);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, d.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, d.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (ok) {
+    out.path = reinterpret_cast<const char*>(file);
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
+      out.family = reinterpret_cast<const char*>(name);
+    }
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+    out.italic = slant != FC_SLANT_ROMAN;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+int Round26_6(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
+int Ceil26_6(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+
+}  // namespace
+
+bool GdiLogFont::operator<(const GdiLogFont& o) const {
+  return std::tie(height, weight, italic, underline, face) <
+         std::tie(o.height, o.weight, o.italic, o.underline, o.face);
+}
+
+GdiLogFont GetStockFont(GdiStockFont which) {
+  GdiLogFont f;
+  if (which == GdiStockFont::kDefaultGui) {
+    f.face = "MS Shell Dlg";
+    f.height = -11;
+  } else {
+    f.face = "System";
+    f.height = -16;
+    f.weight = 700;
+  }
+  return f;
+}
+
+std::string SubstituteFace(const std::string& face) {
+  for (const Substitute& s : kSubstitutes) {
+    if (EqualsNoCase(face, s.face)) return s.family;
+  }
+  return face;
+}
+
+uint32_t NextCodePoint(const char* text, int length, int& i) {
+  const auto byte = [&](int k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  int extra = 0;
+  uint32_t cp = 0;
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + extra >= length) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = cp << 6 | (byte(i + k) & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+struct GdiFont::Face {
+  FT_Face face = nullptr;
+  bool emboldenSynthetic = false;
+  bool obliqueSynthetic = false;
+  ~Face() {
+    if (face) {
+      std::lock_guard<std::mutex> lock(LibraryMutex());
+      FT_Done_Face(face);
+    }
+  }
+};
+
+GdiFont::GdiFont(const GdiLogFont& description, std::unique_ptr<Face> face, std::string family)
+    : m_description(description), m_family(std::move(family)), m_face(std::move(face)) {
+  const FT_Size_Metrics& m = m_face->face->size->metrics;
+  m_ascent = Ceil26_6(m.ascender);
+  m_descent = Ceil26_6(-m.descender);
+  if (FT_IS_SCALABLE(m_face->face)) {
+    const double scale = m.y_scale / 65536.0 / 64.0;
+    m_underlinePosition = std::max(1, static_cast<int>(std::lround(-m_face->face->underline_position * scale)));
+    m_underlineThickness =
+        std::max(1, static_cast<int>(std::lround(m_face->face->underline_thickness * scale)));
+  }
+}
+
+GdiFont::~GdiFont() = default;
+
+std::shared_ptr<const GdiFont> GdiFont::Create(const GdiLogFont& description) {
+  static std::mutex cacheMutex;
+  static std::map<GdiLogFont, std::shared_ptr<const GdiFont>> cache;
+  std::lock_guard<std::mutex> cacheLock(cacheMutex);
+  auto found = cache.find(description);
+  if (found != cache.end()) return found->second;
+
+  MatchedFile file;
+  if (!MatchFile(description, file)) return nullptr;
+  auto face = std::make_unique<Face>();
+  {
+    std::lock_guard<std::mutex> lock(LibraryMutex());
+    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face->face) != 0) {
+      face->face = nullptr;
+      return nullptr;
+    }
+  }
+  FT_Face ft = face->face;
+  // Height: negative is the em size; positive the cell, scaled by the face's own ascent + descent.
+  int emPixels = 0;
+  if (description.height < 0) {
+    emPixels = -description.height;
+  } else if (description.height > 0) {
+    const int cell = ft->ascender - ft->descender;
+    emPixels = cell > 0 ? std::max(1, static_cast<int>(std::lround(double(description.height) *
+                                                                    ft->units_per_EM / cell)))
+                        : description.height;
+  } else {
+    emPixels = 11;
+  }
+  if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(emPixels)) != 0) return nullptr;
+  face->emboldenSynthetic = description.weight >= 600 && !file.bold;
+  face->obliqueSynthetic = description.italic && !file.italic;
+  std::shared_ptr<const GdiFont> font(new GdiFont(description, std::move(face), file.family));
+  cache.emplace(description, font);
+  return font;
+}
+
+std::shared_ptr<const GdiFont> GdiFont::CreatePointFont(const GdiLogFont& tenthsOfPoint) {
+  GdiLogFont d = tenthsOfPoint;
+  // Tenths of a point to character pixels, rounded as the screen's scaling does.
+  const int64_t tenths = std::abs(int64_t(tenthsOfPoint.height));
+  d.height = -static_cast<int32_t>((tenths * kScreenDpi + 360) / 720);
+  if (d.height == 0 && tenths != 0) d.height = -1;
+  return Create(d);
+}
+
+const GdiGlyph& GdiFont::Glyph(uint32_t codePoint) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_glyphs.find(codePoint);
+  if (found != m_glyphs.end()) return *found->second;
+  auto glyph = std::make_unique<GdiGlyph>();
+  FT_Face ft = m_face->face;
+  if (FT_Load_Char(ft, codePoint, FT_LOAD_DEFAULT) == 0) {
+    FT_GlyphSlot slot = ft->glyph;
+    if (m_face->emboldenSynthetic) FT_GlyphSlot_Embolden(slot);
+    if (m_face->obliqueSynthetic) FT_GlyphSlot_Oblique(slot);
+    glyph->advance = Round26_6(slot->advance.x);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bm = slot->bitmap;
+      glyph->left = slot->bitmap_left;
+      glyph->top = slot->bitmap_top;
+      glyph->width = static_cast<int>(bm.width);
+      glyph->rows = static_cast<int>(bm.rows);
+      glyph->coverage.resize(size_t(glyph->width) * size_t(glyph->rows));
+      for (int y = 0; y < glyph->rows; ++y) {
+        const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        for (int x = 0; x < glyph->width; ++x) {
+          uint8_t v = 0;
+          if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) v = src[x];
+          else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+          glyph->coverage[size_t(y) * size_t(glyph->width) + size_t(x)] = v;
+        }
+      }
+    }
+  }
+  const GdiGlyph& result = *glyph;
+  m_glyphs.emplace(codePoint, std::move(glyph));
+  return result;
+}
+
+int GdiFont::TextWidth(const char* text, int length) const {
+  int width = 0;
+  for (int i = 0; i < length;) width += Glyph(NextCodePoint(text, length, i)).advance;
+  return width;
+}
+
+}  // namespace plat
