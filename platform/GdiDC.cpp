@@ -222,8 +222,8 @@ void GdiDC::OffsetClipRgn(int dx, int dy) {
 }
 
 void GdiDC::Limit(GdiRegion& region) const {
-  region.Combine(region, GdiRegion(Bounds()), GdiRegion::Combine::kAnd);
-  if (m_clip) region.Combine(region, *m_clip, GdiRegion::Combine::kAnd);
+  region.Combine(region, GdiRegion(Bounds()), GdiRegion::Op::kAnd);
+  if (m_clip) region.Combine(region, *m_clip, GdiRegion::Op::kAnd);
 }
 
 uint32_t GdiDC::StoredColor(ColorRef color) const {
@@ -348,7 +348,7 @@ void GdiDC::DrawFigure(GdiBox box, int cornerWidth, int cornerHeight) {
         RoundedBoxSpans(innerBox, std::max(0, cornerWidth - 2 * w), std::max(0, cornerHeight - 2 * w)));
   }
   GdiRegion frame;
-  frame.Combine(outer, inner, GdiRegion::Combine::kDiff);
+  frame.Combine(outer, inner, GdiRegion::Op::kDiff);
   PaintWithBrush(inner);
   PaintWithPen(frame);
 }
@@ -388,7 +388,7 @@ void GdiDC::DrawArcOrPie(GdiBox box, GdiPoint start, GdiPoint end, bool pie) {
     }
     GdiRegion frame = GdiRegion::FromSpans(KeepSweep(
         RoundedBoxSpans(box, box.right - box.left, box.bottom - box.top), cx, cy, from, to, whole));
-    frame.Combine(frame, wedge, GdiRegion::Combine::kDiff);
+    frame.Combine(frame, wedge, GdiRegion::Op::kDiff);
     if (!whole) {
       // The two radii, from the centre to where they meet the ellipse.
       const double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
@@ -400,9 +400,9 @@ void GdiDC::DrawArcOrPie(GdiBox box, GdiPoint start, GdiPoint end, bool pie) {
       };
       const GdiPoint centre{static_cast<int>(cx), static_cast<int>(cy)};
       GdiRegion radii = LineRegion(centre, onEllipse(start), w);
-      radii.Combine(radii, LineRegion(centre, onEllipse(end), w), GdiRegion::Combine::kOr);
-      frame.Combine(frame, radii, GdiRegion::Combine::kOr);
-      wedge.Combine(wedge, radii, GdiRegion::Combine::kDiff);
+      radii.Combine(radii, LineRegion(centre, onEllipse(end), w), GdiRegion::Op::kOr);
+      frame.Combine(frame, radii, GdiRegion::Op::kOr);
+      wedge.Combine(wedge, radii, GdiRegion::Op::kDiff);
     }
     PaintWithBrush(std::move(wedge));
     PaintWithPen(std::move(frame));
@@ -415,7 +415,7 @@ void GdiDC::DrawArcOrPie(GdiBox box, GdiPoint start, GdiPoint end, bool pie) {
     ring.Combine(ring,
                  GdiRegion::FromSpans(RoundedBoxSpans(innerBox, innerBox.right - innerBox.left,
                                                       innerBox.bottom - innerBox.top)),
-                 GdiRegion::Combine::kDiff);
+                 GdiRegion::Op::kDiff);
   }
   std::vector<GdiSpan> spans;
   for (const GdiBox& r : ring.GetBoxes()) {
@@ -441,9 +441,9 @@ void GdiDC::Polygon(const GdiPoint* points, int count) {
     GdiRegion outline;
     for (int i = 0; i < count; ++i) {
       outline.Combine(outline, LineRegion(device[size_t(i)], device[size_t((i + 1) % count)], m_pen.width),
-                      GdiRegion::Combine::kOr);
+                      GdiRegion::Op::kOr);
     }
-    inside.Combine(inside, outline, GdiRegion::Combine::kDiff);
+    inside.Combine(inside, outline, GdiRegion::Op::kDiff);
     PaintWithBrush(std::move(inside));
     PaintWithPen(std::move(outline));
   } else {

@@ -67,18 +67,18 @@ GdiRegion GdiRegion::FromSpans(const std::vector<GdiSpan>& spans) {
   return region;
 }
 
-void GdiRegion::Combine(const GdiRegion& a, const GdiRegion& b, enum Combine op) {
+void GdiRegion::Combine(const GdiRegion& a, const GdiRegion& b, Op op) {
   switch (op) {
-    case Combine::kAnd:
+    case Op::kAnd:
       pixman_region32_intersect(&m_region, &a.m_region, &b.m_region);
       break;
-    case Combine::kOr:
+    case Op::kOr:
       pixman_region32_union(&m_region, &a.m_region, &b.m_region);
       break;
-    case Combine::kDiff:
+    case Op::kDiff:
       pixman_region32_subtract(&m_region, &a.m_region, &b.m_region);
       break;
-    case Combine::kXor: {
+    case Op::kXor: {
       GdiRegion aOnly, bOnly;
       pixman_region32_subtract(&aOnly.m_region, &a.m_region, &b.m_region);
       pixman_region32_subtract(&bOnly.m_region, &b.m_region, &a.m_region);

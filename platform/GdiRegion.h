@@ -35,7 +35,7 @@ struct GdiSpan {
 
 class GdiRegion {
  public:
-  enum class Combine { kAnd, kOr, kXor, kDiff };
+  enum class Op { kAnd, kOr, kXor, kDiff };
 
   GdiRegion();
   explicit GdiRegion(const GdiBox& box);
@@ -57,7 +57,7 @@ class GdiRegion {
   static GdiRegion FromSpans(const std::vector<GdiSpan>& spans);
 
   // this = a (op) b; a or b may be this.
-  void Combine(const GdiRegion& a, const GdiRegion& b, Combine op);
+  void Combine(const GdiRegion& a, const GdiRegion& b, Op op);
   void Offset(int dx, int dy);
   void Clear();
   // Empty rectangle at (0, 0) for an empty region.

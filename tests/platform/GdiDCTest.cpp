@@ -297,14 +297,14 @@ TEST(GdiRegions, PolygonRulesDifferInTheStarsCentre) {
 TEST(GdiRegions, CombinationsFollowSetRules) {
   const GdiRegion a(plat::GdiBox{0, 0, 10, 10}), b(plat::GdiBox{5, 5, 15, 15});
   GdiRegion r;
-  r.Combine(a, b, GdiRegion::Combine::kXor);
+  r.Combine(a, b, GdiRegion::Op::kXor);
   EXPECT_TRUE(r.Contains(0, 0));
   EXPECT_FALSE(r.Contains(7, 7));
   EXPECT_TRUE(r.Contains(14, 14));
-  r.Combine(a, b, GdiRegion::Combine::kDiff);
+  r.Combine(a, b, GdiRegion::Op::kDiff);
   EXPECT_FALSE(r.Contains(14, 14));
   EXPECT_TRUE(r.Contains(4, 9));
-  r.Combine(a, b, GdiRegion::Combine::kAnd);
+  r.Combine(a, b, GdiRegion::Op::kAnd);
   EXPECT_EQ(r.GetBox().left, 5);
   EXPECT_EQ(r.GetBox().right, 10);
   EXPECT_TRUE(GdiRegion(plat::GdiBox{3, 3, 3, 9}).IsEmpty());
