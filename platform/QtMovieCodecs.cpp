@@ -106,7 +106,7 @@ void ThrowOnJpegError(j_common_ptr) { throw jpg_exception(); }
 void IgnoreJpegMessage(j_common_ptr, int) {}
 void IgnoreJpegOutput(j_common_ptr) {}
 
-bool CompressJpeg(const QtPixMap& pixels, const QtRect& rect, int quality, bool grey, std::vector<uint8_t>* data) {
+bool CompressJpeg(const QtPixMap& pixels, const QtLongRect& rect, int quality, bool grey, std::vector<uint8_t>* data) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   jpeg_compress_struct info;
@@ -171,7 +171,7 @@ bool CompressJpeg(const QtPixMap& pixels, const QtRect& rect, int quality, bool 
   return true;
 }
 
-void CompressRaw(const QtPixMap& pixels, const QtRect& rect, bool grey, std::vector<uint8_t>* data) {
+void CompressRaw(const QtPixMap& pixels, const QtLongRect& rect, bool grey, std::vector<uint8_t>* data) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   const size_t rowBytes = size_t(width) * (grey ? 1 : 3);
@@ -200,7 +200,9 @@ QtSampleDescription QtImageDescription::ToSampleDescription() const {
   out.I16(height);
   out.Fixed(72.0);
   out.Fixed(72.0);
-  out.I32(dataSize);
+  // The data size is left 0 ("unknown"): it differs from image to image, and writing it would give
+  // every sample a description of its own.
+  out.I32(0);
   out.U16(1);  // frames per sample
   out.PascalString(name, 32);
   out.I16(depth);
@@ -243,14 +245,15 @@ QtError QtGetMaxCompressionSize(int32_t width, int32_t height, int16_t depth, in
   return kQtNoError;
 }
 
-QtError QtCompressImage(const QtPixMap& pixels, const QtRect& rect, int32_t quality, QtOSType codecType, int16_t depth,
+QtError QtCompressImage(const QtPixMap& pixels, const QtLongRect& rect, int32_t quality, QtOSType codecType, int16_t depth,
                         std::vector<uint8_t>* data, QtImageDescription* description) {
   data->clear();
   const CompressorInfo* compressor = FindCompressor(codecType);
   if (!compressor) return kQtNoCodec;
   if (!pixels.rows || BytesPerPixel(pixels.pixelFormat) == 0) return kQtParamErr;
   if (rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top ||
-      rect.right > pixels.width || rect.bottom > pixels.height)
+      rect.right > pixels.width || rect.bottom > pixels.height || rect.right - rect.left > 32767 ||
+      rect.bottom - rect.top > 32767)
     return kQtParamErr;
   const bool grey = WantsGrey(pixels, depth);
   if (codecType == kQtJpegCodecType) {

@@ -35,6 +35,14 @@ struct QtPixMap {
   uint32_t pixelFormat = 0;
 };
 
+// A rectangle of pixels: [left, right) x [top, bottom).
+struct QtLongRect {
+  int32_t top = 0;
+  int32_t left = 0;
+  int32_t bottom = 0;
+  int32_t right = 0;
+};
+
 // What a compressed image is: the video sample description of QuickTime (codec type, size, depth,
 // spatial quality, compressor name).
 struct QtImageDescription {
@@ -59,7 +67,7 @@ QtError QtGetMaxCompressionSize(int32_t width, int32_t height, int16_t depth, in
 // Compresses the rectangle [left, right) x [top, bottom) of the pixels. Depth 0 lets the
 // compressor choose (grey stays grey, colour stays colour), kQtDepthGrey8 or 8 make grey output, 24
 // and 32 colour.
-QtError QtCompressImage(const QtPixMap& pixels, const QtRect& rect, int32_t quality, QtOSType codecType, int16_t depth,
+QtError QtCompressImage(const QtPixMap& pixels, const QtLongRect& rect, int32_t quality, QtOSType codecType, int16_t depth,
                         std::vector<uint8_t>* data, QtImageDescription* description);
 
 // The list of installed compressors as QuickTime hands it out: a 16-bit count, then one 44-byte

@@ -76,7 +76,7 @@ void WriteVideoMovie(const std::string& path, int frames, QtOSType codec = kQtJp
     Frame frame(64, 16, i);
     std::vector<uint8_t> data;
     QtImageDescription description;
-    ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 768, codec, 0, &data, &description), kQtNoError);
+    ASSERT_EQ(QtCompressImage(frame.Map(), QtLongRect{0, 0, 16, 64}, 768, codec, 0, &data, &description), kQtNoError);
     ASSERT_EQ(media->AddSample(data.data(), data.size(), 600, description.ToSampleDescription()), kQtNoError);
   }
   ASSERT_EQ(media->EndEdits(), kQtNoError);
@@ -375,7 +375,7 @@ TEST(QtCompressors, GreyDepthAndRectanglesAreHonoured) {
   Frame frame(64, 16, 3);
   std::vector<uint8_t> data;
   QtImageDescription description;
-  ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{4, 8, 12, 40}, 512, kQtRawCodecType, kQtDepthGrey8, &data,
+  ASSERT_EQ(QtCompressImage(frame.Map(), QtLongRect{4, 8, 12, 40}, 512, kQtRawCodecType, kQtDepthGrey8, &data,
                             &description),
             kQtNoError);
   EXPECT_EQ(description.width, 32);
@@ -384,13 +384,13 @@ TEST(QtCompressors, GreyDepthAndRectanglesAreHonoured) {
   ASSERT_EQ(data.size(), 32u * 8u);
   // Luma of (red 30, green 8 x 255 / 64 = 31, blue 200).
   EXPECT_EQ(data[0], (9798 * 30 + 19235 * 31 + 3736 * 200 + 16384) >> 15);
-  EXPECT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 17, 64}, 512, kQtRawCodecType, 0, &data, &description),
+  EXPECT_EQ(QtCompressImage(frame.Map(), QtLongRect{0, 0, 17, 64}, 512, kQtRawCodecType, 0, &data, &description),
             kQtParamErr);
-  EXPECT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 512, QtFourCC("cvid"), 0, &data, &description),
+  EXPECT_EQ(QtCompressImage(frame.Map(), QtLongRect{0, 0, 16, 64}, 512, QtFourCC("cvid"), 0, &data, &description),
             kQtNoCodec);
   int32_t bound = 0;
   ASSERT_EQ(QtGetMaxCompressionSize(64, 16, 0, 1024, kQtJpegCodecType, &bound), kQtNoError);
-  ASSERT_EQ(QtCompressImage(frame.Map(), QtRect{0, 0, 16, 64}, 1024, kQtJpegCodecType, 0, &data, &description),
+  ASSERT_EQ(QtCompressImage(frame.Map(), QtLongRect{0, 0, 16, 64}, 1024, kQtJpegCodecType, 0, &data, &description),
             kQtNoError);
   EXPECT_LE(data.size(), size_t(bound));
 }

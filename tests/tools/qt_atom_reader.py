@@ -53,7 +53,15 @@ def qt_container(data, out, where):
         if size < 20 or pos + size > end:
             raise ValueError("bad QT atom")
         kind = kind.decode("latin-1")
-        here = path + "/" + kind if path else kind
+        # The root ('sean') is left out of the paths.
+        here = None if path is None else (path + "/" + kind if path else kind)
+        if here is None:
+            p = pos + 20
+            for _ in range(count):
+                s = struct.unpack(">I", data[p:p + 4])[0]
+                walk(p, pos + size, "")
+                p += s
+            return pos + size
         if count == 0:
             out.append("qt %s %s id=%d data=%s" % (where, here, atom_id, data[pos + 20:pos + size].hex()))
         else:
@@ -65,7 +73,7 @@ def qt_container(data, out, where):
                 p += s
         return pos + size
 
-    walk(12, len(data), "")
+    walk(12, len(data), None)
 
 
 def decode_pdat(hexdata, out):
