@@ -1,0 +1,160 @@
+#pragma once
+// The polygon-mesh entity of the scene graph: a group node that owns one half-edge mesh in the node's
+// own coordinates, together with the drawers that hold that mesh as OpenGL vertex arrays.
+//
+// Project files keep a mesh as a "MESH" element: lists of vertices "V", texture coordinates "TC",
+// faces "F" (1-based vertex, normal and texture-coordinate numbers per corner), normals "N", sharp
+// edges "SE" and material groups "MG". BuildFromMarkup reads one and WriteToMarkup writes one; a face
+// whose numbers lie outside their lists is dropped on reading, never used to index.
+//
+// Smooth corner normals are not stored as such: on reading, an edge between two faces whose corner
+// normal numbers differ at one of its ends becomes a sharp edge, and on writing each corner's smooth
+// normal (which stops at sharp edges) is numbered, equal normals to three decimals sharing one "N".
+//
+// Every edit marks the node changed: the drawers are emptied (the flag-A drawer is refilled with the
+// selected faces at once) and the change is reported once through TakeChanged.
+#include "core/CtbCollection.h"
+#include "mesh/CtbTopoMesh.h"
+#include "scene/CglFaceDrawer.h"
+#include "scene/CglLineDrawer.h"
+#include "scene/CglSubDrawers.h"
+#include "scene/CsgGroup.h"
+
+class CtbEdge;
+class CtbFace;
+class CtbVertex;
+class CtbmlMesh;
+
+class CsgMesh : public CsgGroup {
+ public:
+  // What WriteToMarkup writes: the element to fill, the material id given to faces without one (none
+  // when not above 0), and whether to write normals and material groups.
+  struct MarkupRecord {
+    CtbmlMesh* element = nullptr;
+    int defaultMaterialId = 0;
+    bool writeNormals = false;
+    bool writeMaterialGroups = false;
+  };
+
+  CsgMesh();
+  ~CsgMesh() override;
+
+  // The node part (as CsgTransformed's assignment), a copy of the other's mesh, and the cache,
+  // auxiliary and dirty flags.
+  void CopyFrom(const CsgMesh& other);
+  CtbEntity* Clone() const override;
+  // Frees every element of the mesh.
+  void Clear();
+  // Drops the cached arrays of the smooth, line and selection drawers, then marks the node changed.
+  void Changed(int what) override;
+  void MarkChanged();
+  // The changed flag, cleared by the call.
+  bool TakeChanged();
+  void SetKeepCache(bool keep);
+  bool GetKeepCache() const { return keepCache_; }
+  bool IsGeometryDirty() const { return geometryDirty_; }
+
+  // Reads the mesh element (material ids of its groups offset by materialIdBase); false only for a
+  // null element. The node's mesh is added to, not replaced.
+  bool BuildFromMarkup(const CtbmlMesh* element, int materialIdBase);
+  // Writes the mesh into the (empty) element; false for a null element or when a child cannot be
+  // made (the children made so far stay).
+  bool WriteToMarkup(const MarkupRecord& record);
+  // Appends the faces that carry the material id; the collection's new count.
+  int CollectFacesWithMaterial(int materialId, CtbCollection<CtbFace*>& faces);
+
+  bool HasGeometry() const override;
+  // The box of the mesh's vertices (the cleared box for a mesh without vertices), extended by the
+  // children's box when asked.
+  CtbBoundingBox GetBoundingBox(bool includeChildren) override;
+  // Adds to the target a closed box mesh of this node's box (children included).
+  virtual void CopyGeometryTo(CtbTopoMesh& target);
+  double GetSurfaceArea() const;
+  // The face normal divided twice by the node's scale on each axis, then normalised: the normal the
+  // face has in the parent's space; false for a null face.
+  bool GetFaceNormalScaled(const CtbFace* face, CtbVect3<double>& out) const;
+  // The same for the normalised sum of the selected faces' normals; answers the number of faces.
+  int GetSelectionNormalScaled(CtbVect3<double>& out) const;
+  // Input faces with a neighbour outside the input.
+  void CollectBorderFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbFace*>& out);
+  // Faces outside the input next to one of its faces, once each.
+  void CollectRingFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbFace*>& out);
+  // The distinct material ids of the faces in face order, 0 standing for faces without one.
+  void RebuildMaterialIds();
+  bool HasMaterialId(int id);
+  CtbCollection<int>& GetMaterialIds() { return materialIds_; }
+  CtbTopoMesh& GetTopoMesh() { return mesh_; }
+  const CtbTopoMesh& GetTopoMesh() const { return mesh_; }
+
+  // Element access (null for -1 or out of range).
+  CtbVertex* GetVertex(int index) { return mesh_.GetVertex(index); }
+  CtbEdge* GetEdge(int index) { return mesh_.GetEdge(index); }
+  CtbFace* GetFace(int index) { return mesh_.GetFace(index); }
+  int IndexOfVertex(CtbVertex* v) { return mesh_.IndexOfVertex(v); }
+  int IndexOfEdge(CtbEdge* e) { return mesh_.IndexOfEdge(e); }
+  int IndexOfFace(CtbFace* f) { return mesh_.IndexOfFace(f); }
+  int GetVertexCount() const { return mesh_.GetVertexCount(); }
+  int GetEdgeCount() const { return mesh_.GetEdgeCount(); }
+  int GetFaceCount() const { return mesh_.GetFaceCount(); }
+  CtbCollection<CtbVertex*>& GetVertices() { return mesh_.Vertices(); }
+  CtbCollection<CtbEdge*>& GetEdges() { return mesh_.Edges(); }
+  CtbCollection<CtbFace*>& GetFaces() { return mesh_.Faces(); }
+  // A face on the vertex loop, or null when the mesh refuses it.
+  CtbFace* MakeFace(CtbCollection<CtbVertex*>& loop);
+  // Every visit mark and stamp back to 0.
+  void ResetIndices() { mesh_.ResetMarks(); }
+
+  // Flags: the first flag byte of vertices, edges and faces is the mesh's selection, the second a
+  // further marking. Indices out of range change nothing.
+  void SetVertexFlagA(int index, bool value);
+  void SetVertexFlagB(int index, bool value);
+  void SetEdgeFlagA(int index, bool value);
+  void SetEdgeFlagB(int index, bool value);
+  void ToggleVertexFlagA(int index);
+  void ToggleEdgeFlagA(int index);
+  void ToggleFaceFlagA(int index);
+  // Keep the flag drawers in step without marking the node changed.
+  void SetFaceFlagA(int index, bool value);
+  void SetFaceFlagB(int index, bool value);
+  void ClearFlagsA();
+  bool HasSelectedVertices() const;
+  bool HasSelectedEdges() const;
+  bool HasSelectedFaces() const;
+  void CollectSelectedVertices(CtbCollection<CtbVertex*>& out) const;
+  void CollectSelectedVertexIndices(CtbCollection<int>& out) const;
+  void CollectSelectedEdges(CtbCollection<CtbEdge*>& out) const;
+  void CollectSelectedFaces(CtbCollection<CtbFace*>& out) const;
+
+  bool GetAuxiliaryFlag() const { return meshAuxiliaryFlag_; }
+  void SetAuxiliaryFlag(bool value) { meshAuxiliaryFlag_ = value; }
+
+  // The drawers, for the drawing pass.
+  CglSmoothDrawer& GetSmoothDrawer() { return smoothDrawer_; }
+  CglSmoothDrawer& GetDefaultMaterialDrawer() { return defaultMaterialDrawer_; }
+  CglFaceDrawer& GetFlagAFaceDrawer() { return flagAFaceDrawer_; }
+  CglFaceDrawer& GetFlagBFaceDrawer() { return flagBFaceDrawer_; }
+  CglLineDrawer& GetLineDrawer() { return lineDrawer_; }
+  CglSelectBuffer& GetSelectBuffer() { return selectBuffer_; }
+  CglMaterialSubDrawer& GetMaterialSubDrawer() { return materialSubDrawer_; }
+  CglDefaultSubDrawer& GetDefaultSubDrawer() { return defaultSubDrawer_; }
+
+ private:
+  void RebuildFlagADrawer();
+  // Transforms a normal into the parent's space by the node's scale alone, then normalises it.
+  CtbVect3<double> ScaleNormal(const CtbVect3<double>& n) const;
+
+  CtbTopoMesh mesh_;
+  bool keepCache_ = false;
+  bool geometryDirty_ = true;
+  bool changedSinceQuery_ = false;
+  bool meshAuxiliaryFlag_ = true;
+  CtbCollection<int> materialIds_;
+  CglSmoothDrawer smoothDrawer_;
+  CglSmoothDrawer defaultMaterialDrawer_;
+  CglFaceDrawer flagAFaceDrawer_;
+  CglFaceDrawer flagBFaceDrawer_;
+  CglLineDrawer lineDrawer_;
+  CglSelectBuffer selectBuffer_;
+  CglMaterialSubDrawer materialSubDrawer_;
+  CglDefaultSubDrawer defaultSubDrawer_;
+};
