@@ -13,8 +13,8 @@ constexpr int kRelations[kFaceCount][kFaceCount] = {
     {5, 2, 3, 4, 6, 7},  // right
     {4, 5, 2, 3, 6, 7},  // back
     {3, 4, 5, 2, 6, 7},  // left
-    {7, 3, 6, 5, 2, 7},  // top
-    {6, 3, 7, 5, 6, 2},  // bottom
+    {7, 3, 6, 5, 2, 4},  // top
+    {6, 3, 7, 5, 4, 2},  // bottom
 };
 
 bool IsFace(int face) { return face >= kFirstFace && face <= kLastFace; }
@@ -175,7 +175,12 @@ void CubeFaceOutliner::SplitEdgeAtFaces(const CtbVect3<double>& p0, int faceA, c
   if (!crossesShared || !InsideFace(a)) {
     CtbVect3<double> probe = crossing;
     if (!crossesShared) {
-      probe = p0 + p1;
+      // The middle of the arc: the sum of the two directions made unit, so that a longer vector
+      // does not pull it towards its own end.
+      const double l0 = std::sqrt(p0.Dot(p0));
+      const double l1 = std::sqrt(p1.Dot(p1));
+      if (!(l0 > 0) || !(l1 > 0)) return;
+      probe = p0 * (1.0 / l0) + p1 * (1.0 / l1);
       if (probe.Dot(probe) == 0) return;  // opposite directions: the arc is not defined
     }
     const int third = FaceOfDirection(parameters_, probe, width_, height_);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "database/CtbPolygon2D.h"
 #include "database/CtbPolygon3D.h"
 #include "geometry/CtbCameraParameters.h"
+#include "geometry/CtbMatrix33.h"
 #include "image/CtbImage.h"
 #include "image/CtbPixelTypes.h"
 
@@ -315,6 +318,153 @@ TEST(HotSpot, AnOutlineAcrossTheFrontAndRightFacesIsCutAtTheirSharedBorder) {
   for (int face = 4; face <= 7; ++face) EXPECT_EQ(spot.GetFacePolygon(face)->GetNodeCount(), 0) << face;
   EXPECT_EQ(CtbHotSpot::FindCubeFace(CubeCamera(kFace), {0, -1, 0}, kFace, kFace), 6);
   EXPECT_EQ(CtbHotSpot::FindCubeFace(CubeCamera(kFace), {-1, 0, 0}, kFace, kFace), 5);
+}
+
+// The cube's geometry written out on its own: for each face the direction it looks along and the
+// directions of its image's x and y axes, in camera coordinates (x right, y down, z forward). Every
+// face's image is oriented so that neighbouring faces meet along whole borders: the top face's lower
+// border touches the front face's upper border, the bottom face's upper border its lower one.
+struct FaceAxes {
+  int face;
+  CtbVect3<double> forward, right, down;
+};
+const FaceAxes kFaceAxes[] = {
+    {2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {3, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {4, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}, {5, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {6, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {7, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+};
+
+// The face a camera-space direction falls on: the axis of its largest component.
+int DominantFace(const CtbVect3<double>& d) {
+  const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+  if (az >= ax && az >= ay) return d.z > 0 ? 2 : 4;
+  if (ax >= ay) return d.x > 0 ? 3 : 5;
+  return d.y < 0 ? 6 : 7;
+}
+
+// Pinhole projection onto a face of `size` pixels with a 90-degree field; false behind the face.
+bool ProjectOnFace(const CtbVect3<double>& d, int face, int size, CtbVect2<double>& out) {
+  for (const FaceAxes& axes : kFaceAxes) {
+    if (axes.face != face) continue;
+    const double depth = d.Dot(axes.forward);
+    if (depth <= 1e-9) return false;
+    const double half = size / 2.0;
+    out = {half + half * d.Dot(axes.right) / depth, half + half * d.Dot(axes.down) / depth};
+    return true;
+  }
+  return false;
+}
+
+// Checks the hot spot's face outlines against the outline's edges sampled densely along their arcs
+// and projected face by face as above: every border the outline crosses shows on both faces (within
+// the truncation to whole pixels), every face the outline passes over has an outline, no other face
+// has one, and every point of a face outline is a corner of the face or lies on the outline's path.
+void ExpectFaceOutlinesFollowTheEdges(const std::vector<CtbVect3<double>>& nodes, const CtbMatrix33& rotation) {
+  constexpr int kFace = 200;
+  constexpr int kSamples = 4000;
+  constexpr double kTolerance = 2.0;
+  CtbHotSpot spot;
+  for (const CtbVect3<double>& node : nodes) spot.AppendNode(node);
+  const CtbCameraParameters camera(kFace / 2, kFace / 2, kFace / 2.0, 0, rotation);
+  spot.ComputeCubeFaces(kFace, kFace, camera, 1);
+
+  const auto near = [&](const CtbPolygon2D& polygon, const CtbVect2<double>& p) {
+    for (int i = 0; i < polygon.GetNodeCount(); ++i) {
+      const CtbVect2<double>& q = polygon.GetNode(i);
+      if (std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance) return true;
+    }
+    return false;
+  };
+  std::map<int, std::vector<CtbVect2<double>>> path;  // projected samples, per face they fall on
+  std::set<int> visited;
+  int crossings = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const CtbVect3<double> a = rotation.MultVect(nodes[i]);
+    const CtbVect3<double> b = rotation.MultVect(nodes[(i + 1) % nodes.size()]);
+    CtbVect3<double> previous;
+    for (int k = 0; k <= kSamples; ++k) {
+      const double t = double(k) / kSamples;
+      const CtbVect3<double> d = a * (1 - t) + b * t;  // along the great circle through a and b
+      const int face = DominantFace(d);
+      visited.insert(face);
+      CtbVect2<double> p;
+      for (const FaceAxes& axes : kFaceAxes) {
+        if (ProjectOnFace(d, axes.face, kFace, p) && p.x > -kTolerance && p.y > -kTolerance &&
+            p.x < kFace + kTolerance && p.y < kFace + kTolerance) {
+          path[axes.face].push_back(p);
+        }
+      }
+      if (k > 0 && DominantFace(previous) != face) {
+        ++crossings;
+        const int from = DominantFace(previous);
+        CtbVect2<double> onFrom, onTo;
+        ASSERT_TRUE(ProjectOnFace(previous, from, kFace, onFrom));
+        ASSERT_TRUE(ProjectOnFace(d, face, kFace, onTo));
+        EXPECT_TRUE(near(*spot.GetFacePolygon(from), onFrom))
+            << "edge " << i << " leaves face " << from << " at " << onFrom.x << "," << onFrom.y;
+        EXPECT_TRUE(near(*spot.GetFacePolygon(face), onTo))
+            << "edge " << i << " enters face " << face << " at " << onTo.x << "," << onTo.y;
+      }
+      previous = d;
+    }
+  }
+  EXPECT_GT(crossings, 0);
+  for (int face = 2; face <= 7; ++face) {
+    const CtbPolygon2D& polygon = *spot.GetFacePolygon(face);
+    if (visited.count(face) == 0) {
+      EXPECT_EQ(polygon.GetNodeCount(), 0) << "face " << face << " is not on the outline's path";
+      continue;
+    }
+    EXPECT_GE(polygon.GetNodeCount(), 3) << "face " << face;
+    for (int n = 0; n < polygon.GetNodeCount(); ++n) {
+      const CtbVect2<double> q = polygon.GetNode(n);
+      const bool corner = (q.x == 0 || q.x == kFace) && (q.y == 0 || q.y == kFace);
+      bool onPath = false;
+      for (const CtbVect2<double>& p : path[face]) {
+        if (std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance) {
+          onPath = true;
+          break;
+        }
+      }
+      EXPECT_TRUE(corner || onPath) << "face " << face << " node " << n << " at " << q.x << "," << q.y;
+    }
+  }
+}
+
+TEST(HotSpot, ATallOutlineFromNearTheZenithToNearTheNadirIsCutOverTheFrontFace) {
+  // Two edges run from the top face to the bottom face, which share no border: each passes over
+  // the front face, which must receive both crossings.
+  const std::vector<CtbVect3<double>> strip = {{-0.2, -5, 1}, {0.2, -5, 1}, {0.2, 5, 1}, {-0.2, 5, 1}};
+  ExpectFaceOutlinesFollowTheEdges(strip, CtbMatrix33::Identity());
+
+  CtbHotSpot spot;
+  for (const CtbVect3<double>& node : strip) spot.AppendNode(node);
+  spot.ComputeCubeFaces(200, 200, CubeCamera(200), 1);
+  const CtbPolygon2D* front = spot.GetFacePolygon(2);
+  ASSERT_EQ(front->GetNodeCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(front->GetNode(i).x, i < 2 ? 120 : 80, 1) << i;
+    EXPECT_TRUE(front->GetNode(i).y == 0 || front->GetNode(i).y == 200) << i;
+  }
+}
+
+CtbMatrix33 Yaw(double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return CtbMatrix33(c, 0, -s, 0, 1, 0, s, 0, c);
+}
+
+TEST(HotSpot, TallOutlinesSeenFromTurnedCamerasFollowTheirEdges) {
+  // Turned about the vertical axis, the edges between top and bottom pass over the front, the right
+  // or the left face.
+  const std::vector<CtbVect3<double>> strip = {{-0.2, -5, 1}, {0.2, -5, 1}, {0.2, 5, 1}, {-0.2, 5, 1}};
+  for (const double angle : {0.35, 1.2, -1.3}) {
+    SCOPED_TRACE("yaw " + std::to_string(angle));
+    ExpectFaceOutlinesFollowTheEdges(strip, Yaw(angle));
+  }
+  ExpectFaceOutlinesFollowTheEdges({{0.1, -6, 0.3}, {0.3, -6, 0.5}, {0.4, 4, 0.6}, {0.05, 4, 0.5}}, Yaw(0.1));
+  // Across the back: the edges between top and bottom pass over the back face.
+  ExpectFaceOutlinesFollowTheEdges({{-0.2, -5, -1}, {0.2, -5, -1}, {0.2, 5, -1}, {-0.2, 5, -1}},
+                                   CtbMatrix33::Identity());
 }
 
 TEST(HotSpot, IntersectEdgePlaneGivesTheUnitDirectionOfTheCrossing) {

@@ -66,6 +66,10 @@ TEST(CubeFaceCamera, FaceRelationTable) {
   EXPECT_EQ(FaceRelation(5, 5), 2);
   EXPECT_EQ(FaceRelation(2, 4), 4);
   EXPECT_EQ(FaceRelation(6, 2), 7);
+  // Top and bottom share no border, like front and back.
+  EXPECT_EQ(FaceRelation(6, 7), 4);
+  EXPECT_EQ(FaceRelation(7, 6), 4);
+  EXPECT_EQ(FaceRelation(4, 2), 4);
   EXPECT_EQ(FaceRelation(8, 2), -1);
   EXPECT_EQ(FaceRelation(2, 1), -1);
 }
