@@ -11,9 +11,14 @@
 // sorts it (stable, so elements with equal keys keep their relative order). Set, Insert and GetOrInsert
 // place the element at its sorted position in every order at once.
 //
-// The capacity is always the length of the shortest of the element, key and link arrays: every growth
-// goes through Reserve, which records what it actually obtained, so a reallocation that fails halfway
-// never leaves an array shorter than the capacity that later writes trust.
+// The capacity moves by whole increments, but the arrays behind it grow by half their length at least
+// when they must grow, so that filing many elements one by one moves the records a few times only. The
+// capacity never exceeds the length of the shortest of the element, key and link arrays: a
+// reallocation that fails halfway never leaves an array shorter than the capacity that later writes
+// trust. Reserve sets the arrays to exactly the capacity asked for.
+//
+// Removing every element of a range (RemoveAll, RemoveRange) compacts the orders in one pass, however
+// many elements go.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -248,9 +253,7 @@ class CtbMultiDimArray {
   // their new length and the capacity becomes the shortest length, so it never overstates the room.
   bool Reserve(int capacity) {
     if (capacity < std::max(size_, 1)) return false;
-    bool ok = ResizeElements(capacity);
-    for (int d = 0; ok && d < dimensions_; ++d) ok = ResizeInts(keys_[d], keyLengths_[d], capacity);
-    for (int d = 0; ok && d < dimensions_; ++d) ok = ResizeInts(links_[d], linkLengths_[d], capacity);
+    const bool ok = ResizeStorage(capacity);
     capacity_ = ShortestLength();
     return ok;
   }
@@ -411,26 +414,97 @@ class CtbMultiDimArray {
   int RemoveMatching(int d, const int* keys, bool bounded, int last) {
     if (d < 0 || d >= dimensions_) return 0;
     EnsureSorted();
-    const int position = Search(d, keys).position;
-    int removed = 0;
+    // Order d sorts by every other key first and key d last, so the matching elements follow one
+    // another from the search position.
+    const int first = Search(d, keys).position;
+    int end = first;
     std::vector<int> elementKeys(dimensions_);
-    while (position < size_) {
-      GetKeysAt(d, position, elementKeys.data());
+    for (; end < size_; ++end) {
+      GetKeysAt(d, end, elementKeys.data());
       bool matches = !bounded || elementKeys[d] <= last;
       for (int e = 0; matches && e < dimensions_; ++e)
         if (e != d && elementKeys[e] != keys[e]) matches = false;
       if (!matches) break;
-      RemoveAt(PositionsFrom(d, position));  // the next element moves into `position`
-      ++removed;
     }
-    if (removed > 0) Shrink();
+    const int removed = end - first;
+    if (removed == 0) return 0;
+    if (removed == 1)
+      RemoveAt(PositionsFrom(d, first));
+    else
+      RemoveRun(d, first, end);
+    Shrink();
     return removed;
   }
 
+  // Removes the elements at positions [first, end) of order d in one pass over every order.
+  void RemoveRun(int d, int first, int end) {
+    if (!sorted_) sortedCount_ = 0;
+    const int n = dimensions_;
+    const size_t count = static_cast<size_t>(size_);
+    // gone[e * count + p]: the element at position p of order e goes.
+    std::vector<unsigned char> gone(count * n, 0);
+    for (int p = first; p < end; ++p) {
+      int position = p;
+      for (int step = 0; step < n; ++step) {
+        const int dimension = (d + step) % n;
+        gone[dimension * count + position] = 1;
+        position = links_[dimension][position];
+      }
+    }
+    // Where each kept position of each order moves.
+    std::vector<int> moved(count * n);
+    for (int e = 0; e < n; ++e) {
+      int kept = 0;
+      for (size_t p = 0; p < count; ++p) {
+        moved[e * count + p] = kept;
+        kept += gone[e * count + p] == 0;
+      }
+    }
+    int kept = 0;
+    for (int e = 0; e < n; ++e) {
+      const size_t next = static_cast<size_t>((e + 1) % n) * count;
+      int* key = keys_[e];
+      int* link = links_[e];
+      kept = 0;
+      for (size_t p = 0; p < count; ++p) {
+        if (gone[e * count + p] != 0) continue;
+        key[kept] = key[p];
+        link[kept] = moved[next + static_cast<size_t>(link[p])];
+        ++kept;
+      }
+      std::fill(key + kept, key + size_, 0);
+      std::fill(link + kept, link + size_, 0);
+    }
+    int to = 0;
+    for (int p = 0; p < size_; ++p) {
+      if (gone[p] != 0) continue;
+      if (to != p) elements_[to] = std::move(elements_[p]);
+      ++to;
+    }
+    for (int p = to; p < size_; ++p) elements_[p].~T();
+    size_ = kept;
+  }
+
+  // Moves the capacity up by one increment. The arrays grow by half their length at least, so that
+  // most growths find the room already there and move nothing.
   bool Grow() {
     const int64_t grown = static_cast<int64_t>(capacity_) + increment_;
     if (grown > INT32_MAX) return false;
-    return Reserve(static_cast<int>(grown));
+    const int64_t shortest = ShortestLength();
+    if (grown > shortest) {
+      const int64_t room = std::min<int64_t>(INT32_MAX, std::max(grown, shortest + shortest / 2));
+      if (!ResizeStorage(static_cast<int>(room)) && room > grown) ResizeStorage(static_cast<int>(grown));
+    }
+    capacity_ = static_cast<int>(std::min<int64_t>(grown, ShortestLength()));
+    return capacity_ == grown;
+  }
+
+  // Sets every array to `length`; false when a reallocation fails (those before it keep theirs).
+  bool ResizeStorage(int length) {
+    bool ok = ResizeElements(length);
+    for (int d = 0; ok && d < dimensions_; ++d) ok = ResizeInts(keys_[d], keyLengths_[d], length);
+    for (int d = 0; ok && d < dimensions_; ++d) ok = ResizeInts(links_[d], linkLengths_[d], length);
+    return ok;
   }
 
   // Gives back whole increments of room once less than half the capacity is used.
@@ -593,7 +667,7 @@ class CtbMultiDimArray {
   std::vector<int> keyLengths_;
   std::vector<int*> links_;
   std::vector<int> linkLengths_;
-  int capacity_ = 0;  // the shortest of the lengths above
+  int capacity_ = 0;  // at most the shortest of the lengths above
   int size_ = 0;
   int increment_;
 };

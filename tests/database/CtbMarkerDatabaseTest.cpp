@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -298,6 +300,88 @@ TEST(MultiDimArray, AFailedShrinkLeavesTheCapacityAtTheShortestArray) {
     }
     EXPECT_EQ(array.GetSize(), 13);
     EXPECT_GE(array.GetCapacity(), 13);
+  }
+}
+
+// Counts the allocator's calls; nothing fails.
+class CountingAllocator : public CtbMultiDimArrayAllocator {
+ public:
+  void* Allocate(size_t bytes) override {
+    ++calls;
+    return std::malloc(bytes);
+  }
+  void Free(void* block) override { std::free(block); }
+  void* Reallocate(void* block, size_t bytes) override {
+    ++calls;
+    return std::realloc(block, bytes);
+  }
+  int calls = 0;
+};
+
+TEST(MultiDimArray, ManyAppendsReallocateTheStorageAFewTimesOnly) {
+  CountingAllocator allocator;
+  CtbMultiDimArray<CtbMarker> array(4, 300, 200, &allocator);
+  const int atStart = allocator.calls;
+  for (int n = 0; n < 20000; ++n) {
+    const Keys keys{n % 2, 0, n / 100, n};
+    ASSERT_TRUE(array.Append(MarkerWithRe(n), keys.data()));
+  }
+  // The capacity still moves by whole increments ...
+  EXPECT_EQ(array.GetCapacity(), 20100);
+  // ... but the storage did not move on each of the 99 growths: nine arrays, about ten times each.
+  EXPECT_LE(allocator.calls - atStart, 9 * 12);
+  const Keys first{0, 0, 0, 0};
+  EXPECT_EQ(WalkNumbers(array.GetSlice3(first.data())).size(), 50u);
+}
+
+TEST(MultiDimArray, RemovingARunKeepsEveryOrderWalkable) {
+  // Shots 1..30 of 100 markers each, in both sets, appended out of order; then a whole shot and part
+  // of another go, by RemoveAll and RemoveRange, and every order is walked against what is left.
+  CtbMarkerDatabase markers;
+  std::map<Keys, double> expected;
+  for (int i = 0; i < 6000; ++i) {
+    const int j = (i * 4099) % 6000;
+    const Keys keys{(j % 2) * 4, j % 3, j / 200 + 1, (j / 2) % 100};
+    ASSERT_TRUE(markers.Append(MarkerWithRe(j), keys.data()));
+    expected[keys] = j;
+  }
+  const Keys shot7{4, 1, 7, 0};
+  int inShot7 = 0;
+  for (auto it = expected.begin(); it != expected.end();) {
+    const bool goes = it->first[0] == 4 && it->first[1] == 1 && it->first[2] == 7;
+    inShot7 += goes;
+    it = goes ? expected.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(markers.RemoveAll(3, shot7.data()), inShot7);
+  const Keys shot9{0, 2, 9, 20};
+  int inRange = 0;
+  for (auto it = expected.begin(); it != expected.end();) {
+    const Keys& k = it->first;
+    const bool goes = k[0] == 0 && k[1] == 2 && k[2] == 9 && k[3] >= 20 && k[3] <= 60;
+    inRange += goes;
+    it = goes ? expected.erase(it) : std::next(it);
+  }
+  ASSERT_GT(inRange, 1);
+  EXPECT_EQ(markers.RemoveRange(3, shot9.data(), 60), inRange);
+  ASSERT_EQ(markers.GetSize(), static_cast<int>(expected.size()));
+  for (int d = 0; d < 4; ++d) {
+    // Walk order d from its start: every element once, in order d's key sequence, with its value.
+    std::map<Keys, double> walked;
+    std::vector<Keys> sequence;  // keys d+1, d+2, ..., d: the order's comparison
+    for (int p = 0; p < markers.GetSize(); ++p) {
+      Keys keys;
+      markers.GetKeysAt(d, p, keys.data());
+      walked[keys] = markers.GetAt(markers.GetElementPosition(d, p)).re;
+      Keys rotated;
+      for (int step = 0; step < 4; ++step) rotated[step] = keys[(d + 1 + step) % 4];
+      sequence.push_back(rotated);
+    }
+    EXPECT_EQ(walked, expected) << "order " << d;
+    EXPECT_TRUE(std::is_sorted(sequence.begin(), sequence.end())) << "order " << d;
+  }
+  for (const auto& [keys, value] : expected) {
+    ASSERT_TRUE(markers.Contains(keys.data()));
+    ASSERT_EQ(markers.GetLowerBound(keys.data())->re, value);
   }
 }
 
