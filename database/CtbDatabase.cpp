@@ -1,6 +1,7 @@
 #include "database/CtbDatabase.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,10 +57,36 @@ int32_t CtbDatabase::GetCounter(int kind) const {
   }
 }
 
+std::vector<int32_t> CtbDatabase::LocatorSerialsAndMarkerNumbers() const {
+  std::vector<int32_t> used;
+  for (const auto& [id, locator] : locators_.GetEntries()) used.push_back(ElementSerialOf(id));
+  int keys[CtbMarkerDatabase::kDimensionCount];
+  for (int p = 0; p < markers_.GetSize(); ++p) {
+    markers_.GetKeysAt(0, p, keys);
+    used.push_back(ElementSerialOf(keys[CtbMarkerDatabase::kDimensionNumber]));
+  }
+  return used;
+}
+
+template <class T>
+CtbElementId CtbDatabase::LowestFreeId(const CtbCachedMap<T*>& map, int kind) const {
+  std::vector<int32_t> used;
+  if (kind == kElementKindLocator) used = LocatorSerialsAndMarkerNumbers();
+  const auto& entries = map.GetEntries();
+  for (auto it = entries.lower_bound(MakeElementId(kind, 0)); it != entries.end() && ElementKindOf(it->first) == kind;
+       ++it) {
+    used.push_back(ElementSerialOf(it->first));
+  }
+  const int32_t serial = LowestFreeSerial(std::move(used));
+  return serial < 0 ? kNoElementId : MakeElementId(kind, serial);
+}
+
 template <class T>
 int CtbDatabase::Add(CtbCachedMap<T*>& map, CtbElementIdCounter& counter, int kind, T* element, bool markModified) {
-  const CtbElementId id = counter.IssueId(kind);
-  if (id == kNoElementId) return kNoElementId;  // the kind's ids are used up: nothing is filed
+  CtbElementId id = counter.IssueId(kind);
+  // The counter is used up: the lowest serial no element holds, once every serial above has been had.
+  if (id == kNoElementId) id = LowestFreeId(map, kind);
+  if (id == kNoElementId) return kNoElementId;  // every serial of the kind is in use: nothing is filed
   element->id = id;
   if (uniqueNames_) element->SetName(nameServer_.MakeUnique(element->GetName()));
   map.File(id, element);
@@ -245,7 +272,8 @@ bool CtbDatabase::HasSelection(int kind) const {
 }
 
 int CtbDatabase::AddMarker(const CtbMarker& marker, int key1, int key2, int key3) {
-  const int32_t number = locatorCounter_.IssueSerial();
+  int32_t number = locatorCounter_.IssueSerial();
+  if (number < 0) number = LowestFreeSerial(LocatorSerialsAndMarkerNumbers());
   if (number < 0) return -1;
   const int keys[CtbMarkerDatabase::kDimensionCount] = {key1, key2, key3, number};
   return markers_.Append(marker, keys) ? number : -1;

@@ -9,12 +9,16 @@
 // Entities whose "deleted with project" flag is clear are never deleted by the database: emptying the
 // project leaves them filed, and destroying the database drops them unfiled.
 //
-// Ids are never reused: each kind's counter only grows. A counter that has run out of serials refuses
-// to add: the add operations then answer -1 and leave the element with the caller.
+// Each kind's counter only grows, so ids are not reused while it lasts. Once a counter has run out of
+// serials (an id with the largest serial was filed), adding takes the lowest serial that no element of
+// the kind holds (for locators and markers, which share a counter: that no locator and no marker
+// holds); only when every serial is in use do the add operations answer -1 and leave the element with
+// the caller.
 #include <deque>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/CtbString.h"
 #include "database/CtbCachedMap.h"
@@ -224,6 +228,12 @@ class CtbDatabase : public CtbElementNamed {
   int Add(CtbCachedMap<T*>& map, CtbElementIdCounter& counter, int kind, T* element, bool markModified);
   template <class T>
   bool Insert(CtbCachedMap<T*>& map, CtbElementIdCounter& counter, T* element, int id, bool markModified);
+  // The id of the kind with the lowest serial no element of the map holds, nor (for locators) any
+  // marker number; kNoElementId when every serial is in use.
+  template <class T>
+  CtbElementId LowestFreeId(const CtbCachedMap<T*>& map, int kind) const;
+  // The serials of every locator and the number of every marker.
+  std::vector<int32_t> LocatorSerialsAndMarkerNumbers() const;
   template <class T>
   T* Remove(CtbCachedMap<T*>& map, int id, bool markModified);
   template <class T>

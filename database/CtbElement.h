@@ -6,6 +6,7 @@
 // its top byte and a per-kind serial in the low 24 bits. Ids are never reused within a project: each
 // kind has a counter that only grows while the project lives (CtbElementIdCounter).
 #include <cstdint>
+#include <vector>
 
 #include "core/CtbString.h"
 
@@ -44,8 +45,9 @@ constexpr int32_t ElementSerialOf(CtbElementId id) { return id & kElementSerialM
 // 0; issuing increments it first, so the first serial is 1. Filing an element under a given id raises
 // the counter to that id's serial, so later issues never meet it.
 //
-// A counter that has reached the largest serial refuses to issue: its next id would wrap onto serial 0
-// and from there onto ids that may still be in use.
+// A counter that has reached the largest serial issues no more: its next id would wrap onto serial 0
+// and from there onto ids that may still be in use. The database then looks for the lowest serial
+// that no element holds (LowestFreeSerial).
 class CtbElementIdCounter {
  public:
   int32_t Value() const { return value_; }
@@ -72,6 +74,10 @@ class CtbElementIdCounter {
  private:
   int32_t value_ = 0;
 };
+
+// The lowest serial from 1 to `maxSerial` missing from `used` (in any order, repeats allowed); -1 when
+// every one of them is used.
+int32_t LowestFreeSerial(std::vector<int32_t> used, int32_t maxSerial = kElementMaxSerial);
 
 // The base of everything the database holds and deletes.
 class CtbElement {

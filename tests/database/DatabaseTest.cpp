@@ -141,16 +141,46 @@ TEST(Database, InsertFilesUnderAGivenIdAndRaisesTheCounter) {
   EXPECT_EQ(database.AddShot(NamedShot("after"), false), (1 << 24) | 42);
 }
 
-TEST(Database, AKindWhoseIdsAreUsedUpRefusesToAdd) {
+TEST(Database, AKindWhoseCounterIsUsedUpIssuesTheLowestFreeSerial) {
   CtbDatabase database(true);
   ASSERT_TRUE(database.InsertShot(NamedShot("last"), (1 << 24) | 0xFFFFFF, false));
-  std::unique_ptr<CtbShot> refused(NamedShot("refused"));
-  EXPECT_EQ(database.AddShot(refused.get(), true), -1);
-  EXPECT_FALSE(database.IsModified());
-  EXPECT_EQ(database.GetShotIterator().Count(), 1);
-  EXPECT_FALSE(database.GetNameServer().IsUsed("refused"));
+  ASSERT_TRUE(database.InsertShot(NamedShot("two"), (1 << 24) | 2, false));
+  EXPECT_EQ(database.AddShot(NamedShot("a"), true), (1 << 24) | 1);
+  EXPECT_TRUE(database.IsModified());
+  EXPECT_EQ(database.AddShot(NamedShot("b"), false), (1 << 24) | 3);
+  EXPECT_EQ(database.AddShot(NamedShot("c"), false), (1 << 24) | 4);
+  // A serial given back is the lowest free one again.
+  delete database.RemoveShot((1 << 24) | 2, false);
+  EXPECT_EQ(database.AddShot(NamedShot("d"), false), (1 << 24) | 2);
+  EXPECT_EQ(database.AddShot(NamedShot("e"), false), (1 << 24) | 5);
+  EXPECT_EQ(database.GetShot((1 << 24) | 5)->GetName(), "e");
+  EXPECT_EQ(database.GetShotIterator().Count(), 6);
   // Other kinds are not affected.
   EXPECT_EQ(database.AddStitch(new CtbStitch(), false), (2 << 24) | 1);
+  EXPECT_EQ(database.AddStitch(new CtbStitch(), false), (2 << 24) | 2);
+}
+
+TEST(Database, LocatorsAndMarkersShareTheFreeSerialsOnceTheirCounterIsUsedUp) {
+  CtbDatabase database(true);
+  ASSERT_TRUE(database.InsertMarker(CtbMarker(1, 1), 4, 0, 7, 0xFFFFFF));
+  ASSERT_TRUE(database.InsertMarker(CtbMarker(1, 1), 4, 0, 7, 1));
+  ASSERT_TRUE(database.InsertLocator(new CtbLocator(), (5 << 24) | 2, false));
+  EXPECT_EQ(database.AddMarker(CtbMarker(2, 2), 4, 0, 7), 3);
+  EXPECT_EQ(database.AddLocator(new CtbLocator(), false), (5 << 24) | 4);
+  EXPECT_EQ(database.AddMarker(CtbMarker(2, 2), 0, 0, 8), 5);
+  EXPECT_EQ(database.GetMarkerDatabase().GetSize(), 4);
+}
+
+TEST(Database, TheLowestFreeSerialIsMinusOneOnlyWhenEveryOneIsUsed) {
+  const struct {
+    std::vector<int32_t> used;
+    int32_t max;
+    int32_t expected;
+  } cases[] = {{{}, 5, 1},           {{1, 2, 3}, 5, 4},       {{3, 1, 1, 2}, 5, 4},
+               {{2, 5, 4}, 5, 1},    {{1, 2, 3, 4, 5}, 5, -1}, {{5, 4, 3, 2, 1, 0, -1}, 5, -1},
+               {{1, 2, 4, 9}, 5, 3}, {{1, 2, 3, 4, 5, 6}, 5, -1}};
+  for (const auto& c : cases) EXPECT_EQ(LowestFreeSerial(c.used, c.max), c.expected) << c.expected;
+  EXPECT_EQ(LowestFreeSerial({1, 2}), 3);
 }
 
 TEST(Database, RemoveHandsTheElementBackAndNeverReadsMinusOneAsTheLowest) {
