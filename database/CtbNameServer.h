@@ -2,7 +2,9 @@
 // Keeps element names unique across a project. One server serves every element kind, so no two
 // elements of a project share a name. Names compare exactly, unit by unit (case matters); the empty
 // name is a name like any other.
+#include <map>
 #include <set>
+#include <string>
 
 #include "core/CtbString.h"
 
@@ -16,8 +18,8 @@ class CtbNameServer {
   // result is recorded as used.
   CtbString MakeUnique(const CtbString& name);
   // Gives the name back; false when it was not in use.
-  bool Release(const CtbString& name) { return names_.erase(name) != 0; }
-  void Clear() { names_.clear(); }
+  bool Release(const CtbString& name);
+  void Clear();
   // The first of base_start, base_(start + 1), ... that is not in use; nothing is recorded.
   CtbString NextFreeName(const CtbString& base, int start) const;
 
@@ -25,4 +27,6 @@ class CtbNameServer {
 
  private:
   std::set<CtbString> names_;
+  // Per base name that MakeUnique has numbered: the smallest n for which base_n may be free.
+  std::map<std::u16string, long long> firstCandidate_;
 };

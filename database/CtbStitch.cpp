@@ -1,5 +1,8 @@
 #include "database/CtbStitch.h"
 
+#include <utility>
+#include <vector>
+
 #include "database/CtbBinaryRecord.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
@@ -25,20 +28,29 @@ bool CtbStitch::IsLinked(int a, int b) const {
 }
 
 void CtbStitch::ComputeGroups() {
-  LinkMap copy = links;
+  // Members are numbered 0 .. n-1 in id order; the links among members are the graph's edges.
+  std::vector<int> ids;
+  std::map<int, int> indexOf;
+  for (const auto& [id, shot] : members) {
+    indexOf.emplace(id, static_cast<int>(ids.size()));
+    ids.push_back(id);
+  }
+  const int n = static_cast<int>(ids.size());
   int group = 1;
-  std::set<int> unassigned;
+  std::vector<int> finalGroup(static_cast<size_t>(n), 0);
+  std::vector<bool> alone(static_cast<size_t>(n), false);
   const auto setGroup = [this](int id, int number) {
     const auto member = members.find(id);
     if (member != members.end() && member->second != nullptr) member->second->SetGroup(number);
   };
 
-  // Shots stitched alone.
-  for (const auto& [k, shot] : members) {
+  // Shots stitched alone: linked to themselves and to nothing else.
+  for (int m = 0; m < n; ++m) {
+    const int k = ids[m];
     bool selfLinked = false;
     bool linkedToOther = false;
-    const auto row = copy.find(k);
-    if (row != copy.end()) {
+    const auto row = links.find(k);
+    if (row != links.end()) {
       for (const auto& [j, linked] : row->second) {
         if (!linked) continue;
         if (j == k)
@@ -49,39 +61,54 @@ void CtbStitch::ComputeGroups() {
     }
     if (selfLinked && !linkedToOther) {
       links[k][k] = false;
-      copy[k][k] = false;
+      alone[m] = true;
       groups.insert(group);
       setGroup(k, group);
       ++group;
-    } else {
-      unassigned.insert(k);
     }
   }
 
-  // Transitive closure of the links among the members.
-  for (const auto& i : members) {
-    for (const auto& k : members) {
-      for (const auto& j : members) {
-        bool& jk = copy[j.first][k.first];
-        const bool through = copy[j.first][i.first] && copy[i.first][k.first];
-        jk = jk || through;
-      }
+  std::vector<std::vector<int>> successors(static_cast<size_t>(n));
+  for (int m = 0; m < n; ++m) {
+    const auto row = links.find(ids[m]);
+    if (row == links.end()) continue;
+    for (const auto& [j, linked] : row->second) {
+      const auto target = indexOf.find(j);
+      if (linked && target != indexOf.end()) successors[m].push_back(target->second);
     }
   }
-
-  while (!unassigned.empty()) {
-    const int f = *unassigned.begin();
-    const auto row = copy.find(f);
-    if (row != copy.end()) {
-      for (const auto& [x, linked] : row->second) {
-        if (!linked) continue;
-        setGroup(x, group);
-        unassigned.erase(x);
-      }
+  // Marks every member reachable from `from` by one link or more, through members only; a member
+  // already marked is not entered again (what it reaches is marked already).
+  std::vector<int> stack;
+  const auto markReachable = [&](int from, std::vector<int>& mark, int value) {
+    stack.assign(successors[from].begin(), successors[from].end());
+    while (!stack.empty()) {
+      const int m = stack.back();
+      stack.pop_back();
+      if (mark[m] != 0) continue;
+      mark[m] = value;
+      stack.insert(stack.end(), successors[m].begin(), successors[m].end());
     }
-    unassigned.erase(f);
+  };
+
+  // The groups are formed from the smallest member not yet reached, in id order, each taking every
+  // member it reaches; a member reached again later moves to the later group. So each member ends
+  // in the last group whose starting member reaches it.
+  std::vector<int> reached(static_cast<size_t>(n), 0);
+  std::vector<std::pair<int, int>> starts;  // (member, group number)
+  for (int m = 0; m < n; ++m) {
+    if (alone[m] || reached[m] != 0) continue;
+    starts.emplace_back(m, group);
     groups.insert(group);
     ++group;
+    markReachable(m, reached, 1);
+  }
+  for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+    if (finalGroup[start->first] != 0) continue;  // a later group reaches it and all it reaches
+    markReachable(start->first, finalGroup, start->second);
+  }
+  for (int m = 0; m < n; ++m) {
+    if (finalGroup[m] != 0) setGroup(ids[m], finalGroup[m]);
   }
 }
 

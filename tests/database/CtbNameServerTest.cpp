@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {Step::kRelease, "A", "true"},
                   {Step::kMake, "A", "A"},
                   {Step::kMake, "A", "A_3"}}},
+        NameCase{"AReleasedNumberIsTakenAgainFirst",
+                 {{Step::kMake, "A", "A"},
+                  {Step::kMake, "A", "A_2"},
+                  {Step::kMake, "A", "A_3"},
+                  {Step::kMake, "A", "A_4"},
+                  {Step::kRelease, "A_3", "true"},
+                  {Step::kRelease, "A_2", "true"},
+                  {Step::kMake, "A", "A_2"},
+                  {Step::kMake, "A", "A_3"},
+                  {Step::kMake, "A", "A_5"}}},
+        NameCase{"NumbersTakenByOtherNamesAreSkipped",
+                 {{Step::kMake, "A", "A"},
+                  {Step::kMake, "A", "A_2"},
+                  {Step::kMake, "A_3", "A_3"},
+                  {Step::kMake, "A", "A_4"},
+                  {Step::kRelease, "A_03", "false"},
+                  {Step::kRelease, "A_3", "true"},
+                  {Step::kMake, "A", "A_3"}}},
         NameCase{"ReleasingAnUnknownNameChangesNothing",
                  {{Step::kMake, "A", "A"}, {Step::kRelease, "B", "false"}, {Step::kMake, "A", "A_2"}}},
         NameCase{"CaseMatters", {{Step::kMake, "A", "A"}, {Step::kMake, "a", "a"}}},
@@ -75,6 +95,34 @@ TEST(NameServer, NamesBeyondTheSmallUnitsCompareExactly) {
   EXPECT_FALSE(server.IsUsed(CtbString(u"PANO\u00c9")));
   server.Clear();
   EXPECT_EQ(server.Count(), 0);
+}
+
+// The smallest free number found by counting from 2 every time, against the server, over a long
+// random run of makes and releases of a few bases and their numbered names.
+TEST(NameServer, AgreesWithCountingFromTwoEveryTime) {
+  CtbNameServer server;
+  std::set<std::string> model;
+  uint32_t state = 12345;
+  const auto random = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  const char* const bases[] = {"A", "B", "A_2", "C_x"};
+  std::vector<std::string> made;
+  for (int step = 0; step < 4000; ++step) {
+    const std::string base = bases[random(4)];
+    if (random(3) != 0 || made.empty()) {
+      std::string expected = base;
+      for (long long n = 2; model.count(expected) != 0; ++n) expected = base + "_" + std::to_string(n);
+      model.insert(expected);
+      made.push_back(expected);
+      ASSERT_EQ(server.MakeUnique(base.c_str()), CtbString(expected)) << "step " << step;
+    } else {
+      const std::string name = made[random(static_cast<uint32_t>(made.size()))];
+      ASSERT_EQ(server.Release(name.c_str()), model.erase(name) != 0) << "step " << step;
+    }
+  }
+  EXPECT_EQ(server.Count(), static_cast<int>(model.size()));
 }
 
 }  // namespace
