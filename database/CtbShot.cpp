@@ -1,6 +1,8 @@
 #include "database/CtbShot.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -153,7 +155,11 @@ int CtbShot::GetImageFrameCount() const {
 
 void CtbShot::CreateFrames() {
   ForEachOfChain([](CtbShot& s) {
-    for (int frame = s.firstFrame_; frame <= s.lastFrame_; ++frame) s.camera_.SetFrame(frame, CtbCameraParameters());
+    // Counted in 64 bits: a last frame of INT_MAX must not wrap round.
+    const int64_t last = std::min<int64_t>(s.lastFrame_, int64_t{s.firstFrame_} + kMaxCameraFrames - 1);
+    for (int64_t frame = s.firstFrame_; frame <= last; ++frame) {
+      s.camera_.SetFrame(static_cast<int>(frame), CtbCameraParameters());
+    }
   });
 }
 

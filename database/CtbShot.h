@@ -54,8 +54,11 @@ class CtbShot : public CtbElementNamed {
   CtbImage* GetImage(int frame);
   // Frames first, first + step, ... up to last; 0 when last < first or the step is not positive.
   int GetImageFrameCount() const;
-  // Default camera parameters for every frame from first to last, in this shot and its cube shot.
+  // Default camera parameters for every frame from first to last, in this shot and its cube shot; at
+  // most the first kMaxCameraFrames frames of a range, so that a range read from a file cannot
+  // exhaust the memory.
   void CreateFrames();
+  static constexpr int kMaxCameraFrames = 100000;
 
   int GetFirstFrame() const { return firstFrame_; }
   int GetLastFrame() const { return lastFrame_; }

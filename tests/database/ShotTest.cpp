@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,24 @@ TEST(Shot, CreateFramesMakesEveryFrameOfTheRangeWhateverTheStep) {
     double focal = 0;
     ASSERT_TRUE(shot.GetCamera().GetFocal(focal, frame)) << frame;
     EXPECT_EQ(focal, CtbCameraParameters::kDefaultFocal) << frame;  // an existing frame is reset too
+  }
+}
+
+TEST(Shot, CreateFramesStopsAtTheEndOfTheIntegersAndAtTheFrameBound) {
+  const struct {
+    int first, last, count;
+  } cases[] = {{INT_MAX - 2, INT_MAX, 3},
+               {INT_MAX, INT_MAX, 1},
+               {0, INT_MAX, CtbShot::kMaxCameraFrames},
+               {INT_MIN, INT_MAX, CtbShot::kMaxCameraFrames},
+               {7, 7 + CtbShot::kMaxCameraFrames - 1, CtbShot::kMaxCameraFrames}};
+  for (const auto& c : cases) {
+    CtbShot shot;
+    shot.SetFrameRange(c.first, c.last, 1);
+    shot.CreateFrames();
+    EXPECT_EQ(shot.GetCamera().Count(), c.count) << c.first << ".." << c.last;
+    double focal = 0;
+    EXPECT_TRUE(shot.GetCamera().GetFocal(focal, c.first)) << c.first << ".." << c.last;
   }
 }
 
