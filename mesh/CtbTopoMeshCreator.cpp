@@ -91,7 +91,11 @@ CtbFace* CtbTopoMeshCreator::MakeTriangleWithUVs(CtbVertex* a, const CtbVect3<do
   CtbHalfEdge* h = face->firstHalfEdge;
   do {
     const CtbVect3<double>& uv = h->vertex == a ? ta : (h->vertex == b ? tb : tc);
-    h->SetUVRecord(0, new CtbUV(uv));
+    // The mesh owns the record from the start, so it is freed with the mesh even when the
+    // texture-coordinate collection is never rebuilt.
+    CtbUV* record = new CtbUV(uv);
+    mesh_->AddUV(record);
+    h->SetUVRecord(0, record);
     h = h->next;
   } while (h != face->firstHalfEdge);
   face->UpdateCornerUVs();

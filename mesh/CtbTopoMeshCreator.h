@@ -37,8 +37,8 @@ class CtbTopoMeshCreator {
   // anything changes when there are fewer records than corners.
   CtbFace* MakeFaceWithUVs(CtbCollection<CtbVertex*>& loop, CtbCollection<CtbUV*>& uvs);
   CtbFace* MakeTriangle(CtbVertex* a, CtbVertex* b, CtbVertex* c);
-  // MakeTriangle with a new texture-coordinate record per corner; the records are reachable through
-  // the half-edges until the mesh's texture-coordinate collection is rebuilt.
+  // MakeTriangle with a new texture-coordinate record per corner, appended to the mesh's
+  // texture-coordinate collection (the mesh owns them).
   CtbFace* MakeTriangleWithUVs(CtbVertex* a, const CtbVect3<double>& ta, CtbVertex* b,
                                const CtbVect3<double>& tb, CtbVertex* c, const CtbVect3<double>& tc);
   // Faces on edges already in the mesh that form a loop; null when the loop runs round an existing

@@ -130,10 +130,11 @@ bool IsBoundaryFace(const CtbFace* f) {
 bool IsInteriorFace(const CtbFace* f) { return !IsBoundaryFace(f); }
 
 CtbEdge* FindEdge(CtbVertex* a, CtbVertex* b) {
-  CtbCollection<CtbEdge*> edges;
-  a->CollectEdges(edges);
-  for (edges.Rewind(); edges.IsValid(); edges.Next()) {
-    CtbEdge* edge = *edges.Current();
+  // Walks a's list in place: copying it first made every search cost an allocation and a copy of
+  // the whole list, which at the hub of a large fan dominated building the fan.
+  for (CtbHalfEdge* h : a->halfEdges) {
+    CtbEdge* edge = h->edge;
+    if (edge == nullptr) continue;
     CtbVertex *first, *second;
     edge->GetVertices(first, second);
     if (first == b || second == b) return edge;

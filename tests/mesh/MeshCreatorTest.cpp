@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,10 +162,26 @@ TEST_F(MeshTest, TriangleWithTextureCoordinatesMakesARecordPerCorner) {
   CtbFace* face = creator.MakeTriangleWithUVs(v[0], {0, 0, 1}, v[1], {1, 0, 1}, v[2], {0, 1, 1});
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(Elements(face->CornerUVs()), (std::vector<CtbVect3<double>>{{1, 0, 1}, {0, 1, 1}, {0, 0, 1}}));
-  // The records are the mesh's once its collection is rebuilt from the half-edges.
-  EXPECT_EQ(mesh.GetUVCount(), 0);
-  mesh.RebuildUVList();
+  // The records are the mesh's from the start, and a rebuild from the half-edges finds the same ones.
   EXPECT_EQ(mesh.GetUVCount(), 3);
+  const std::vector<CtbUV*> made = Elements(mesh.UVs());
+  mesh.RebuildUVList();
+  EXPECT_EQ(Elements(mesh.UVs()).size(), 3u);
+  for (CtbUV* uv : Elements(mesh.UVs())) EXPECT_NE(std::find(made.begin(), made.end(), uv), made.end());
+}
+
+TEST_F(MeshTest, TextureCoordinatesOfTrianglesGoWithAMeshNeverRebuilt) {
+  // The leak checker watches this one: the mesh is destroyed without its collection being rebuilt.
+  auto mesh = std::make_unique<CtbTopoMesh>();
+  auto v = MakeVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+  CtbTopoMeshCreator creator(mesh.get());
+  ASSERT_NE(creator.MakeTriangleWithUVs(v[0], {0, 0, 1}, v[1], {1, 0, 1}, v[2], {0, 1, 1}), nullptr);
+  ASSERT_NE(creator.MakeTriangleWithUVs(v[2], {0, 1, 1}, v[1], {1, 0, 1}, v[3], {1, 1, 1}), nullptr);
+  EXPECT_EQ(mesh->GetUVCount(), 6);
+  // A refused triangle makes no record.
+  EXPECT_EQ(creator.MakeTriangleWithUVs(v[0], {0, 0, 1}, v[1], {1, 0, 1}, v[2], {0, 1, 1}), nullptr);
+  EXPECT_EQ(mesh->GetUVCount(), 6);
+  mesh.reset();
 }
 
 TEST_F(MeshTest, RulerIsTwoVerticesAndOneEdge) {
