@@ -9,9 +9,44 @@
 
 #include "image/io/CtbImageFileSupport.h"
 
-ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
+namespace {
+
+// The file a path finally names: symbolic links are followed (a relative target from the link's
+// folder), so that saving through a link replaces the file it points to and keeps the link. A link
+// whose target does not exist yet names that target; a chain that never ends names the path itself.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return current;
+    std::string next(target.data(), static_cast<size_t>(length));
+    if (next[0] != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  return path;
+}
+
+// Makes a completed rename durable: the folder that holds the new entry is synced (best effort).
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& path) : m_path(FinalTarget(path)) {
   if (path.empty() || path.back() == '/') return;
-  std::string pattern = path + ".XXXXXX";
+  std::string pattern = m_path + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -20,7 +55,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
   // mkstemp makes the file private; give it the target's mode, or the mode a new file would have.
   struct stat st;
   mode_t mode;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -45,12 +80,15 @@ int ReplacingFile::Descriptor() const { return m_stream ? fileno(m_stream) : -1;
 
 bool ReplacingFile::Commit(bool writesSucceeded) {
   if (!m_stream) return false;
-  bool ok = writesSucceeded && fflush(m_stream) == 0 && !ferror(m_stream);
+  // The data reaches the disk before the rename makes it the target: a crash in between leaves the
+  // old file, never a renamed file whose blocks were not written yet.
+  bool ok = writesSucceeded && fflush(m_stream) == 0 && !ferror(m_stream) && fsync(fileno(m_stream)) == 0;
   ok = fclose(m_stream) == 0 && ok;
   m_stream = nullptr;
   if (!ok) return false;
   if (rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) return false;
   m_committed = true;
+  SyncFolderOf(m_path);
   return true;
 }
 

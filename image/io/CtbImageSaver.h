@@ -24,7 +24,9 @@ public:
 };
 
 // A file written beside its target and renamed over it when complete. The new file gets the mode
-// the target had, or the ordinary mode of a new file.
+// the target had, or the ordinary mode of a new file. A target that is a symbolic link is written
+// through: the file it points to is replaced and the link stays. The data is synced to the disk
+// before the rename.
 class ReplacingFile {
 public:
   // Creates the new file beside `path` (in the same folder, under a unique name).
