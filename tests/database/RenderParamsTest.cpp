@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "database/CtbDatabase.h"
+#include "geometry/CtbMatrix33.h"
 #include "image/CtbImage.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -119,6 +121,75 @@ TEST(RenderParams, ExtensionsAndCubeFaceSuffixes) {
   EXPECT_STREQ(CtbQuiltorRenderParams::CubeFaceSuffix(3, CtbQuiltorRenderParams::kFaceLetters), "_r");
   EXPECT_STREQ(CtbQuiltorRenderParams::CubeFaceSuffix(6, CtbQuiltorRenderParams::kFaceLetters), "_u");
   EXPECT_STREQ(CtbQuiltorRenderParams::CubeFaceSuffix(8, CtbQuiltorRenderParams::kFaceLetters), "");
+}
+
+
+// Runs the independent reader of the database's dumps (tests/database/dump_reader.py) on a file.
+std::string ReadDumpIndependently(const std::string& kind, const std::string& path, int* status) {
+  const std::string script = std::string(VELQUIN_SOURCE_DIR) + "/tests/database/dump_reader.py";
+  return testsupport::RunCommand("python3 '" + script + "' " + kind + " '" + path + "' 2>&1", status);
+}
+
+TEST(RenderParams, BinaryDumpIsReadByAnIndependentReader) {
+  if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  CtbQuiltorRenderParams params;
+  params.outputFormat = 6;
+  params.projection = CqlRenderingData::kCube;
+  params.imageFileType = 4;
+  params.cubeFace = 5;
+  params.blockMode = 1;
+  params.orientation = 3;
+  params.camera.focal = 812.5;
+  params.camera.distortion = 0.0625;
+  params.camera.aspect = 0.75;
+  params.camera.rotation = CtbMatrix33(1, 0, 0, 0, 0, 1, 0, -1, 0);
+  params.camera.centre = CtbVect3<double>(0, 0, -4);
+  params.camera.principalX = 1024;
+  params.camera.principalY = 512.5;
+  params.camera.flag = false;
+  params.referenceWidth = 640;
+  params.referenceHeight = -480;
+  params.referenceFocal = 700.25;
+  params.cameraFile = 1;
+  params.width = 2048;
+  params.height = 1024;
+  params.channels = 4;
+  params.bitsPerChannel = 16;
+  params.outputFolder = CtbString(u"/data/\u00e9t\u00e9/\u4e2d/");
+  params.outputBaseName = "";
+  params.cubeFaceNaming = CtbQuiltorRenderParams::kFaceDigits;
+  params.appendExtension = 0;
+  testsupport::TempFolder folder;
+  const std::string path = folder.File("request.bin");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const bool written = params.WriteBinary(file);
+  ASSERT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(written);
+
+  int status = -1;
+  const std::string fields = ReadDumpIndependently("render-request", path, &status);
+  ASSERT_EQ(status, 0) << fields;
+  EXPECT_EQ(fields,
+            "output-format 6\n"
+            "projection 3\n"
+            "image-file-type 4\n"
+            "cube-face 5\n"
+            "block-mode 1\n"
+            "orientation 3\n"
+            "camera 812.5 0.0625 0.75 1.0 0.0 0.0 0.0 0.0 1.0 0.0 -1.0 0.0 0.0 0.0 -4.0 1024.0 512.5 0\n"
+            "reference-width 640\n"
+            "reference-height -480\n"
+            "reference-focal 700.25\n"
+            "camera-file 1\n"
+            "width 2048\n"
+            "height 1024\n"
+            "channels 4\n"
+            "bits-per-channel 16\n"
+            "output-folder '/data/\\xe9t\\xe9/\\u4e2d/'\n"
+            "output-base-name ''\n"
+            "cube-face-naming 1\n"
+            "append-extension 0\n");
 }
 
 TEST(RenderParams, BinaryDumpReadsBackAndAShortDumpFails) {
