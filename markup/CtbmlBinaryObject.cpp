@@ -85,7 +85,8 @@ void CtbmlBinaryObject::WriteText(CxmlFormatter& formatter) const {
 }
 
 void CtbmlBinaryObject::AddCharacters(const std::string& chunk) {
-  m_data.reserve(m_data.size() + chunk.size() * 3 / 4);
+  // The reader may hand over a chunk per CDATA section and per character reference: the bytes
+  // grow geometrically, never by an exact reserve per chunk, which would copy them all each time.
   for (const char ch : chunk) {
     const int value = Base64Value(static_cast<unsigned char>(ch));
     if (value < 0) continue;

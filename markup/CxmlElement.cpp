@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "markup/CxmlFormatter.h"
 
@@ -31,13 +32,22 @@ const CxmlAttribute& CxmlElement::GetAttribute(int index) const {
   return *m_attributes[static_cast<size_t>(index)];
 }
 
-CxmlAttribute* CxmlElement::AddAttribute(const std::string& name, const std::string& value) {
-  return AddAttribute(CxmlAttribute(name, value));
+CxmlAttribute* CxmlElement::AddAttribute(std::string name, std::string value) {
+  return AddAttribute(CxmlAttribute(std::move(name), std::move(value)));
 }
 
 CxmlAttribute* CxmlElement::AddAttribute(const CxmlAttribute& attribute) {
-  m_attributes.push_back(std::make_unique<CxmlAttribute>(attribute));
+  return AddAttribute(CxmlAttribute(attribute));
+}
+
+CxmlAttribute* CxmlElement::AddAttribute(CxmlAttribute&& attribute) {
+  m_attributes.push_back(std::make_unique<CxmlAttribute>(std::move(attribute)));
   return m_attributes.back().get();
+}
+
+CxmlAttribute CxmlElement::TakeAttribute(int index) {
+  CheckIndex(m_attributes, index, "CxmlElement::TakeAttribute: index out of range");
+  return std::move(*m_attributes[static_cast<size_t>(index)]);
 }
 
 CxmlElement* CxmlElement::GetChild(int index) {
@@ -71,28 +81,28 @@ void CxmlElement::WriteAttributes(CxmlFormatter&) const {}
 bool CxmlElement::HasText() const { return !m_text.empty(); }
 
 void CxmlElement::AddCharacters(const std::string& chunk) {
-  std::string piece;
-  piece.reserve(chunk.size());
-  bool afterSeparator = true;
-  int column = 0;
+  // The fold carries over from one chunk to the next, so the text does not depend on where the
+  // XML library split it. A separator is put only when a byte follows it, so white space at the
+  // start or the end of the element's text leaves nothing.
+  m_text.reserve(m_text.size() + chunk.size());
   for (char c : chunk) {
     if (c == ' ' || c == '\t' || c == '\n') {
-      if (afterSeparator) continue;
-      afterSeparator = true;
-      if (column >= kWrapColumn) {
-        piece += '\n';
-        column = 0;
-      } else {
-        piece += ' ';
-        ++column;
-      }
-    } else {
-      piece += c;
-      afterSeparator = false;
-      ++column;
+      if (!m_text.empty()) m_separatorDue = true;
+      continue;
     }
+    if (m_separatorDue) {
+      m_separatorDue = false;
+      if (m_textColumn >= kWrapColumn) {
+        m_text += '\n';
+        m_textColumn = 0;
+      } else {
+        m_text += ' ';
+        ++m_textColumn;
+      }
+    }
+    m_text += c;
+    ++m_textColumn;
   }
-  m_text += piece;
 }
 
 void CxmlElement::WriteText(CxmlFormatter& formatter) const { formatter.WriteText(m_text); }

@@ -26,8 +26,12 @@ public:
   // 0..count-1 throws std::out_of_range.
   int GetAttributeCount() const { return static_cast<int>(m_attributes.size()); }
   const CxmlAttribute& GetAttribute(int index) const;
-  CxmlAttribute* AddAttribute(const std::string& name, const std::string& value);
+  CxmlAttribute* AddAttribute(std::string name, std::string value);
   CxmlAttribute* AddAttribute(const CxmlAttribute& attribute);
+  CxmlAttribute* AddAttribute(CxmlAttribute&& attribute);
+  // Moves the record's name and value out, leaving both empty: for a factory that keeps the
+  // attributes of an element it is about to discard, without copying long values.
+  CxmlAttribute TakeAttribute(int index);
 
   // Children in document order. An index outside 0..count-1 throws std::out_of_range.
   int GetChildCount() const { return static_cast<int>(m_children.size()); }
@@ -39,7 +43,12 @@ public:
   // memory, the exception leaves the element with the caller.
   CxmlElement* AddChild(CxmlElement* element);
 
-  void SetText(const std::string& text) { m_text = text; }
+  // Replaces the text; the fold of AddCharacters starts afresh after it.
+  void SetText(const std::string& text) {
+    m_text = text;
+    m_separatorDue = false;
+    m_textColumn = 0;
+  }
   void AppendText(const std::string& text) { m_text += text; }
   const std::string& GetText() const { return m_text; }
 
@@ -51,10 +60,12 @@ public:
   virtual bool HasText() const;
   // Hands the text to the formatter as it is held.
   virtual void WriteText(CxmlFormatter& formatter) const;
-  // Takes one chunk of character data from the reader: each run of spaces, TABs and line feeds
-  // becomes one separator, leading white space of the chunk is dropped, and a separator that falls
-  // due at or past column 80 of the chunk's text becomes a line feed, so long texts come back as
-  // lines without breaking words. Nothing carries over from one chunk to the next.
+  // Takes one chunk of character data from the reader and folds it into the text: each run of
+  // spaces, TABs and line feeds becomes one separator, white space at the start and at the end of
+  // the element's text is dropped, and a separator that falls due at or past column 80 becomes a
+  // line feed, so long texts come back as lines without breaking words. The fold carries over
+  // from chunk to chunk: the element's whole text is folded once, however the reader split it, and
+  // folding a folded text again changes nothing.
   virtual void AddCharacters(const std::string& chunk);
 
 private:
@@ -62,4 +73,8 @@ private:
   std::vector<std::unique_ptr<CxmlAttribute>> m_attributes;
   std::vector<std::unique_ptr<CxmlElement>> m_children;
   std::string m_text;
+  // The fold's state between chunks: white space seen since the last byte kept, and the bytes kept
+  // since the text began or since the last line feed the fold put.
+  bool m_separatorDue = false;
+  int m_textColumn = 0;
 };

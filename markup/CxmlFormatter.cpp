@@ -11,8 +11,23 @@ namespace {
 
 constexpr int kRealDigits = 6;
 
+// The byte put for a character the file cannot hold, as the reader puts it for a character outside
+// ISO-8859-1.
+constexpr char kReplacement = '?';
+
+// Control characters other than TAB, line feed and carriage return may not stand in an XML 1.0
+// document, not even as character references; a file holding one would be refused when read.
+bool IsForbiddenControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 void AppendEscapedValue(const std::string& value, std::string& out) {
   for (char c : value) {
+    if (IsForbiddenControl(c)) {
+      out += kReplacement;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -28,6 +43,10 @@ void AppendEscapedValue(const std::string& value, std::string& out) {
 
 void AppendEscapedText(const std::string& text, std::string& out) {
   for (char c : text) {
+    if (IsForbiddenControl(c)) {
+      out += kReplacement;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -75,17 +94,38 @@ void CxmlFormatter::WriteDocument(const CxmlDocument& document) {
     m_output << " standalone=\"yes\"?>";
   }
   WriteLineEnd();
-  WriteElement(*root);
+  // The root is written even at its defaults: a file without it could not be read as a document.
+  WriteWrittenElement(*root);
   m_output.flush();
 }
 
+bool CxmlFormatter::IsWritten(const CxmlElement& element) {
+  if (!element.IsDefault()) return true;
+  // What the element's class does not know is never a default: generic attributes, generic text,
+  // and any child that is itself written.
+  if (element.GetAttributeCount() > 0 || !element.GetText().empty()) return true;
+  for (int i = 0; i < element.GetChildCount(); ++i) {
+    if (IsWritten(*element.GetChild(i))) return true;
+  }
+  return false;
+}
+
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
-  if (element.IsDefault()) return;
+  if (!IsWritten(element)) return;
+  WriteWrittenElement(element);
+}
+
+void CxmlFormatter::WriteWrittenElement(const CxmlElement& element) {
   WriteIndent();
   m_output << '<' << element.GetTag();
   element.WriteAttributes(*this);
   for (int i = 0; i < element.GetAttributeCount(); ++i) WriteAttribute(element.GetAttribute(i));
-  if (element.GetChildCount() > 0) {
+  // The form follows the children actually written, so a copy of the copy keeps it.
+  int firstWritten = 0;
+  while (firstWritten < element.GetChildCount() && !IsWritten(*element.GetChild(firstWritten))) {
+    ++firstWritten;
+  }
+  if (firstWritten < element.GetChildCount()) {
     m_output << '>';
     WriteLineEnd();
     if (element.HasText()) {
@@ -93,7 +133,10 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
       WriteLineEnd();
     }
     if (m_indent) ++m_depth;
-    for (int i = 0; i < element.GetChildCount(); ++i) WriteElement(*element.GetChild(i));
+    WriteWrittenElement(*element.GetChild(firstWritten));
+    for (int i = firstWritten + 1; i < element.GetChildCount(); ++i) {
+      WriteElement(*element.GetChild(i));
+    }
     if (m_indent) --m_depth;
     WriteIndent();
     m_output << "</" << element.GetTag() << '>';
@@ -176,9 +219,13 @@ void CxmlFormatter::WriteIntListAttribute(const std::string& name, const CxmlInt
 }
 
 std::string CxmlFormatter::FormatReal(double value, uint32_t precision) {
+  // From 2^52 on every double is a whole number, so rounding there could only add the error of
+  // the half added (or overflow to infinity); such values, infinities and NaN stay as they are.
+  constexpr double kWholeFrom = 4503599627370496.0;  // 2^52
   if (precision != 0) {
     const double p = static_cast<double>(precision);
-    value = std::floor(p * value + 0.5) / p;
+    const double scaled = p * value;
+    if (std::fabs(scaled) < kWholeFrom) value = std::floor(scaled + 0.5) / p;
   }
   char buffer[64];
   const auto result =

@@ -5,7 +5,9 @@
 //
 // Values are escaped here, once: '&', '<', '>' and '"' in attribute values (and TAB, line feed and
 // carriage return as character references, which attribute-value normalisation would otherwise turn
-// into spaces), '&', '<', '>' and carriage return in text. Callers hand over plain text, never
+// into spaces), '&', '<', '>' and carriage return in text. The other control characters below 0x20,
+// which an XML 1.0 file cannot hold in any form, are written as '?', as the reader gives a character
+// outside ISO-8859-1, so that every file written can be read again. Callers hand over plain text, never
 // entity references, so any name or path can be saved and read back. Numbers are written the same
 // way whatever the process locale.
 #include <cstdint>
@@ -28,9 +30,15 @@ public:
   // The indentation depth; elements with structured text indent their lines by it.
   int GetDepth() const { return m_depth; }
 
+  // The declaration and the root's subtree; the root is written even when it is at its defaults.
   void WriteDocument(const CxmlDocument& document);
-  // One element and its subtree; an element whose IsDefault is true is left out with its subtree.
+  // One element and its subtree, when IsWritten; children that are not written are left out, and
+  // an element none of whose children is written closes as an empty element.
   void WriteElement(const CxmlElement& element);
+  // False when the element holds nothing but defaults and is left out with its subtree: its
+  // IsDefault is true and it has no generic attribute, no generic text and no child that is
+  // written. Whatever a class does not know (what the reader kept of a file) is never a default.
+  static bool IsWritten(const CxmlElement& element);
   // Writes character text, escaped.
   void WriteText(const std::string& text);
   // Writes the content as one CDATA section, unescaped; a "]]>" inside it is split across two
@@ -41,8 +49,9 @@ public:
   void WriteStringAttribute(const std::string& name, const std::string& value);
   void WriteIntAttribute(const std::string& name, int32_t value);
   void WriteUIntAttribute(const std::string& name, uint32_t value);
-  // The value rounded to floor(p * v + 0.5) / p when the precision p is not 0, then written with
-  // six significant digits in the shorter of fixed and exponent notation.
+  // The value rounded to floor(p * v + 0.5) / p when the precision p is not 0 and p * v is below
+  // 2^52 in magnitude (beyond, rounding cannot change it), then written with six significant
+  // digits in the shorter of fixed and exponent notation.
   void WriteRealAttribute(const std::string& name, double value, uint32_t precision);
   void WriteBoolAttribute(const std::string& name, bool value);
   // Members as unsigned decimals separated by single spaces; with compress set, every run of three
@@ -54,6 +63,7 @@ public:
   static std::string FormatIntList(const CxmlIntList& list, bool compress);
 
 private:
+  void WriteWrittenElement(const CxmlElement& element);
   void WriteLineEnd();
   void WriteIndent();
   // The list writer: members go through AddListValue, and FlushListRun writes the open run.

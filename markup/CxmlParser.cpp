@@ -1,5 +1,9 @@
 #include "markup/CxmlParser.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "markup/CxrsParser.h"
 
 CxmlParser::CxmlParser() = default;
@@ -8,7 +12,13 @@ CxmlParser::~CxmlParser() = default;
 
 bool CxmlParser::Parse(const std::string& path, CxmlDocument& document) {
   m_document = &document;
-  ResetValueChecks(m_limits.maxRangeMembers);
+  // Ranges may add members in proportion to the file, so a short list cannot demand gigabytes.
+  uint64_t rangeBudget = CxmlParseLimits::kRangeMembersPerFile;
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && status.st_size > 0) {
+    rangeBudget = std::max(rangeBudget, static_cast<uint64_t>(status.st_size));
+  }
+  ResetValueChecks(std::min(rangeBudget, m_limits.maxRangeMembers));
   CxrsParser handler(*this);
   return handler.Parse(path);
 }

@@ -6,9 +6,12 @@
 // sinks with their line numbers; errors and fatal errors make the parse fail.
 //
 // Reading is safe on any file: no external DTD is loaded and no external entity is fetched (such
-// entities read as empty), entity declarations and expansions are bounded, and so are the depth of
-// the tree, the number of elements and the bytes of text kept; a file beyond a bound is refused as
-// a fatal error at the line where it went beyond it.
+// entities read as empty), entity declarations and expansions are bounded, and so are the size of
+// the file, the depth of the tree, the number of elements and the memory the tree takes; a file
+// beyond a bound is refused as a fatal error at the line where it went beyond it.
+//
+// A tag or attribute name that ISO-8859-1 cannot hold could not be written again: such an element
+// is left out with its subtree, and such an attribute is left out, each with a warning.
 #include <cstdint>
 #include <string>
 
@@ -16,12 +19,29 @@
 #include "markup/CxmlElement.h"
 #include "markup/CxmlTranscoder.h"
 
-// The bounds of one parse; the defaults are far beyond any project or preferences file.
+// The bounds of one parse; the defaults are far beyond any project or preferences file, and keep the
+// memory a parse takes, the XML library's own buffers included, well under 1 GB whatever the file.
 struct CxmlParseLimits {
+  // The memory an element and an attribute take in the tree beyond their texts; every element and
+  // attribute read is charged at least this against maxKeptBytes.
+  static constexpr int64_t kElementCost = 256;
+  static constexpr int64_t kAttributeCost = 96;
+  // Each member a range adds to a list is charged this (the member and the copy a typed list keeps).
+  static constexpr int64_t kRangeMemberCost = 8;
+  // Ranges may always add this many members, and as many as the file has bytes when it is larger.
+  static constexpr uint64_t kRangeMembersPerFile = uint64_t{1} << 20;
+
   int maxDepth = 256;                          // open elements at once
   int64_t maxElements = 2'000'000;             // start tags in the file
-  int64_t maxTextBytes = int64_t{256} << 20;   // character data and attribute values kept
-  uint64_t maxRangeMembers = CxmlTranscoder::kDefaultRangeBudget;  // list members from ranges
+  // Bytes kept in the tree: character data, names and values, and the fixed costs above. This
+  // bounds the document, however the file spends its bytes.
+  int64_t maxKeptBytes = int64_t{256} << 20;
+  // Bytes of the file. The XML library builds an attribute value whole, in several buffers of two
+  // bytes a character, before it reaches us: only a bound on the file bounds those.
+  int64_t maxFileBytes = int64_t{64} << 20;
+  // List members that ranges may add, all lists together; the budget of one parse is this or
+  // the larger of kRangeMembersPerFile and the file's size in bytes, whichever is less.
+  uint64_t maxRangeMembers = CxmlTranscoder::kDefaultRangeBudget;
   uint64_t maxEntityExpansions = 1'000;        // expansions of entities the file declares
   uint64_t maxEntityValueLength = 4'096;       // characters of one declared entity's value
 };

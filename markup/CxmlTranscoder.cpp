@@ -65,6 +65,38 @@ void TranscodeXmlString(const XMLCh* text, std::string& output) {
   TranscodeXmlChars(text, count, output);
 }
 
+bool FitsIso88591(const XMLCh* text) {
+  if (text == nullptr) return true;
+  for (; *text != 0; ++text) {
+    if (*text > 0xFF) return false;
+  }
+  return true;
+}
+
+std::string Iso88591FromUtf16(const std::u16string& text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) {
+      bytes += static_cast<char>(unit);
+      continue;
+    }
+    bytes += kReplacement;
+    // A character outside the basic plane is one character, held in two units.
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+  }
+  return bytes;
+}
+
+std::u16string Utf16FromIso88591(const std::string& text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (char c : text) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return units;
+}
+
 CxmlTranscoder::CxmlTranscoder() = default;
 
 CxmlTranscoder::~CxmlTranscoder() = default;

@@ -21,6 +21,13 @@ using CxmlByteList = std::vector<uint8_t>;
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output);
 // The same for a zero-terminated string (null gives an empty string).
 void TranscodeXmlString(const XMLCh* text, std::string& output);
+// True when ISO-8859-1 holds every character of the zero-terminated string (null is empty).
+bool FitsIso88591(const XMLCh* text);
+
+// The markup's texts and the system's 16-bit strings meet here, whatever the process locale: each
+// byte is the character of that code, and a unit above 0xFF becomes '?'.
+std::string Iso88591FromUtf16(const std::u16string& text);
+std::u16string Utf16FromIso88591(const std::string& text);
 
 class CxmlTranscoder {
 public:
@@ -48,6 +55,8 @@ public:
   // is not. A range beyond the remaining budget adds nothing and counts as a value error.
   void ToIntList(const std::string& text, CxmlIntList& list);
 
+  // Members that ranges may still add.
+  uint64_t GetRangeBudget() const { return m_rangeBudget; }
   // Value errors met since the last reset (ranges refused), and what the last one was.
   int GetValueErrorCount() const { return m_valueErrorCount; }
   const std::string& GetLastValueError() const { return m_lastValueError; }

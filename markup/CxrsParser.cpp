@@ -34,9 +34,11 @@ std::u16string PathForMessages(const std::string& path) {
 
 // Reads the file through a descriptor opened on the path's bytes as they are: the path never goes
 // through a character conversion, and it is never taken for a URL to fetch.
+// Past the parse's bound on the file's size it ends the parse.
 class FileStream : public xercesc::BinInputStream {
 public:
-  FileStream(int fd, bool* readFailed) : m_fd(fd), m_readFailed(readFailed) {}
+  FileStream(int fd, bool* readFailed, CxrsParser& handler, int64_t maxBytes)
+      : m_fd(fd), m_readFailed(readFailed), m_handler(handler), m_maxBytes(maxBytes) {}
   ~FileStream() override { close(m_fd); }
 
   XMLFilePos curPos() const override { return m_position; }
@@ -53,30 +55,37 @@ public:
       return 0;
     }
     m_position += static_cast<XMLFilePos>(count);
+    if (m_position > static_cast<XMLFilePos>(m_maxBytes)) {
+      m_handler.Refuse("the file is larger than " + std::to_string(m_maxBytes) + " bytes");
+    }
     return static_cast<XMLSize_t>(count);
   }
 
 private:
   int m_fd;
   bool* m_readFailed;
+  CxrsParser& m_handler;
+  int64_t m_maxBytes;
   XMLFilePos m_position = 0;
 };
 
 class FileSource : public xercesc::InputSource {
 public:
-  FileSource(const std::string& path, bool* readFailed)
+  FileSource(const std::string& path, bool* readFailed, CxrsParser& handler, int64_t maxBytes)
       : xercesc::InputSource(PathForMessages(path).c_str()), m_path(path),
-        m_readFailed(readFailed) {}
+        m_readFailed(readFailed), m_handler(handler), m_maxBytes(maxBytes) {}
 
   xercesc::BinInputStream* makeStream() const override {
     const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return new FileStream(fd, m_readFailed);
+    return new FileStream(fd, m_readFailed, m_handler, m_maxBytes);
   }
 
 private:
   std::string m_path;
   bool* m_readFailed;
+  CxrsParser& m_handler;
+  int64_t m_maxBytes;
 };
 
 // The library's SAX parser with entity declarations checked: a declared entity whose value is longer
@@ -118,7 +127,7 @@ bool CxrsParser::Parse(const std::string& path) {
   CxmlPlatformInit::Initialize();
   m_stack.clear();
   m_elementCount = 0;
-  m_textBytes = 0;
+  m_keptBytes = 0;
   m_locator = nullptr;
 
   const CxmlParseLimits& limits = m_owner.GetLimits();
@@ -137,7 +146,7 @@ bool CxrsParser::Parse(const std::string& path) {
     parser->setSecurityManager(&security);
     m_errorCount = 0;
     try {
-      FileSource source(path, &readFailed);
+      FileSource source(path, &readFailed, *this, limits.maxFileBytes);
       parser->parse(source);
     } catch (const xercesc::OutOfMemoryException&) {
       m_owner.OnException("out of memory");
@@ -177,11 +186,11 @@ int CxrsParser::CurrentLine() const {
   return m_locator != nullptr ? static_cast<int>(m_locator->getLineNumber()) : 0;
 }
 
-void CxrsParser::CountText(uint64_t bytes) {
-  m_textBytes += static_cast<int64_t>(bytes);
-  if (m_textBytes > m_owner.GetLimits().maxTextBytes) {
-    Refuse("the file holds more text than " + std::to_string(m_owner.GetLimits().maxTextBytes) +
-           " bytes");
+void CxrsParser::Charge(uint64_t bytes) {
+  m_keptBytes += static_cast<int64_t>(bytes);
+  if (m_keptBytes > m_owner.GetLimits().maxKeptBytes) {
+    Refuse("the file needs more memory than " +
+           std::to_string(m_owner.GetLimits().maxKeptBytes) + " bytes");
   }
 }
 
@@ -193,31 +202,54 @@ void CxrsParser::startElement(const XMLCh* const name, xercesc::AttributeList& a
   if (++m_elementCount > limits.maxElements) {
     Refuse("the file holds more than " + std::to_string(limits.maxElements) + " elements");
   }
+  // Inside an element that was left out or refused, nothing is built.
+  if (!m_stack.empty() && m_stack.back() == nullptr) {
+    m_stack.push_back(nullptr);
+    return;
+  }
 
   std::string tag;
   TranscodeXmlString(name, tag);
-  auto generic = std::make_unique<CxmlElement>(tag);
-  std::string attributeName;
-  std::string attributeValue;
+  if (!FitsIso88591(name)) {
+    m_owner.OnWarning(CurrentLine(), "the element " + tag +
+                                         " is left out: its name has characters outside "
+                                         "ISO-8859-1");
+    m_stack.push_back(nullptr);
+    return;
+  }
+  Charge(CxmlParseLimits::kElementCost + tag.size());
+  auto generic = std::make_unique<CxmlElement>(std::move(tag));
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-    TranscodeXmlString(attributes.getName(i), attributeName);
-    TranscodeXmlString(attributes.getValue(i), attributeValue);
-    CountText(attributeName.size() + attributeValue.size());
-    generic->AddAttribute(attributeName, attributeValue);
+    const XMLCh* attributeName = attributes.getName(i);
+    std::string attributeText;
+    TranscodeXmlString(attributeName, attributeText);
+    if (!FitsIso88591(attributeName)) {
+      m_owner.OnWarning(CurrentLine(), "the attribute " + attributeText + " of " +
+                                           generic->GetTag() +
+                                           " is left out: its name has characters outside "
+                                           "ISO-8859-1");
+      continue;
+    }
+    std::string value;
+    TranscodeXmlString(attributes.getValue(i), value);
+    Charge(CxmlParseLimits::kAttributeCost + attributeText.size() + value.size());
+    generic->AddAttribute(std::move(attributeText), std::move(value));
   }
 
   CxmlElement* parent = m_stack.empty() ? nullptr : m_stack.back();
   const int valueErrorsBefore = m_owner.GetValueErrorCount();
+  const uint64_t rangeBudgetBefore = m_owner.GetRangeBudget();
   CxmlElement* result = nullptr;
   try {
     result = m_owner.CreateElement(generic.get(), parent);
   } catch (const std::exception& exception) {
     // A factory that fails has not kept the generic element; the parse ends there.
-    Refuse("the element " + tag + " could not be built: " + exception.what());
+    Refuse("the element " + generic->GetTag() + " could not be built: " + exception.what());
   }
   if (result == generic.get()) generic.release();
   ReportValueErrors(valueErrorsBefore);
   m_stack.push_back(result);
+  Charge((rangeBudgetBefore - m_owner.GetRangeBudget()) * CxmlParseLimits::kRangeMemberCost);
 }
 
 void CxrsParser::ReportValueErrors(int errorsBefore) {
@@ -230,7 +262,7 @@ void CxrsParser::ReportValueErrors(int errorsBefore) {
 void CxrsParser::characters(const XMLCh* const chars, const XMLSize_t length) {
   if (m_stack.empty() || m_stack.back() == nullptr) return;
   TranscodeXmlChars(chars, length, m_text);
-  CountText(m_text.size());
+  Charge(m_text.size());
   m_stack.back()->AddCharacters(m_text);
 }
 

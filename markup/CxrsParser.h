@@ -42,7 +42,8 @@ public:
 
 private:
   int CurrentLine() const;
-  void CountText(uint64_t bytes);
+  // Adds to the memory the tree takes; beyond the bound the parse ends.
+  void Charge(uint64_t bytes);
   void ReportValueErrors(int errorsBefore);
 
   CxmlParser& m_owner;
@@ -50,7 +51,7 @@ private:
   int m_errorCount = 0;
   const xercesc::Locator* m_locator = nullptr;
   int64_t m_elementCount = 0;
-  int64_t m_textBytes = 0;
+  int64_t m_keptBytes = 0;
   std::string m_text;  // reused transcoding buffer
   // Why and where a bound ended the parse, kept until the parse has unwound.
   bool m_refused = false;

@@ -82,10 +82,10 @@ struct AttributeRule {
   void (*store)(CtbmlParser& parser, Element& element, const std::string& value);
 };
 
-// Converts the attributes the rules name, in document order; every other attribute is copied onto
-// the element as a generic attribute, in the order read.
+// Converts the attributes the rules name, in document order; every other attribute moves onto the
+// element as a generic attribute, in the order read (the element read is discarded after).
 template <class Element>
-void ReadAttributes(CtbmlParser& parser, const CxmlElement& read, Element& element,
+void ReadAttributes(CtbmlParser& parser, CxmlElement& read, Element& element,
                     std::initializer_list<AttributeRule<Element>> rules) {
   for (int i = 0; i < read.GetAttributeCount(); ++i) {
     const CxmlAttribute& attribute = read.GetAttribute(i);
@@ -96,13 +96,13 @@ void ReadAttributes(CtbmlParser& parser, const CxmlElement& read, Element& eleme
       known = true;
       break;
     }
-    if (!known) element.AddAttribute(attribute);
+    if (!known) element.AddAttribute(read.TakeAttribute(i));
   }
 }
 
-// Copies every attribute as a generic one, for the tags that know none.
-void CopyAttributes(const CxmlElement& read, CxmlElement& element) {
-  for (int i = 0; i < read.GetAttributeCount(); ++i) element.AddAttribute(read.GetAttribute(i));
+// Moves every attribute over as a generic one, for the tags that know none.
+void CopyAttributes(CxmlElement& read, CxmlElement& element) {
+  for (int i = 0; i < read.GetAttributeCount(); ++i) element.AddAttribute(read.TakeAttribute(i));
 }
 
 // The conversions of attribute values.
@@ -148,7 +148,7 @@ void StoreId(CtbmlParser& parser, Element& element, const std::string& value) {
 
 // Reads x, y and z into the many elements made of three coordinates.
 template <class Element>
-CxmlElement* ReadCoordinates(CtbmlParser& parser, const CxmlElement& read, Element* element) {
+CxmlElement* ReadCoordinates(CtbmlParser& parser, CxmlElement& read, Element* element) {
   if (element == nullptr) return nullptr;
   ReadAttributes<Element>(parser, read, *element,
                           {{Element::kAttrX, Store<Element, &Element::SetX, Real>},

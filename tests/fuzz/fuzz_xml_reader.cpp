@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CxmlParseLimits tight;
   tight.maxDepth = 4;
   tight.maxElements = 16;
-  tight.maxTextBytes = 256;
+  tight.maxKeptBytes = 256;
   tight.maxRangeMembers = 64;
   tight.maxEntityExpansions = 8;
   tight.maxEntityValueLength = 32;

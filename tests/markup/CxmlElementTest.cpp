@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "markup/CxmlDocument.h"
 
@@ -38,7 +39,7 @@ TEST_P(CharacterNormalisation, ChunkBecomesText) {
 INSTANTIATE_TEST_SUITE_P(
     Chunks, CharacterNormalisation,
     testing::Values(
-        ChunkCase{"RunsBecomeOneSpace", "  a  b\t\nc ", "a b c "},
+        ChunkCase{"RunsBecomeOneSpaceAndTheEndsNothing", "  a  b\t\nc ", "a b c"},
         ChunkCase{"OnlyWhiteSpaceAddsNothing", " \t\n \n\t ", ""},
         ChunkCase{"CarriageReturnIsKept", "a\rb", "a\rb"},
         ChunkCase{"LongTextBreaksAtColumn80", HundredWords(),
@@ -47,16 +48,40 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(100, 'x') + " y z", std::string(100, 'x') + "\ny z"}),
     [](const testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
 
-TEST(CxmlElementCharacters, ChunksAreNormalisedEachByItself) {
-  CxmlElement spaced("E");
-  spaced.AddCharacters("ab ");
-  spaced.AddCharacters(" cd");
-  EXPECT_EQ(spaced.GetText(), "ab cd");
+// The element's text is folded as a whole: where the reader split it changes nothing, a blank at
+// the start of a chunk separates it from the text before, and white space at the end of the text
+// (the layout before an end tag or a child) leaves nothing.
+TEST(CxmlElementCharacters, TheWholeTextIsFoldedHoweverItIsSplit) {
+  struct Split {
+    std::vector<std::string> chunks;
+    std::string text;
+  };
+  const Split splits[] = {
+      {{"ab ", " cd"}, "ab cd"},
+      {{"ab", "cd"}, "abcd"},
+      {{"one", "two", " three"}, "onetwo three"},
+      {{"\ntext\n\t", "\n"}, "text"},
+      {{"a", " ", "", "\t", "b "}, "a b"},
+  };
+  for (const Split& split : splits) {
+    CxmlElement element("E");
+    for (const std::string& chunk : split.chunks) element.AddCharacters(chunk);
+    EXPECT_EQ(element.GetText(), split.text) << split.chunks.size();
+  }
 
-  CxmlElement joined("E");
-  joined.AddCharacters("ab");
-  joined.AddCharacters("cd");
-  EXPECT_EQ(joined.GetText(), "abcd");
+  // A long text wraps at the same places in one chunk or in chunks of any length.
+  const std::string words = HundredWords();
+  CxmlElement whole("E");
+  whole.AddCharacters(words);
+  for (size_t size : {1u, 3u, 7u, 64u}) {
+    CxmlElement pieces("E");
+    for (size_t at = 0; at < words.size(); at += size) pieces.AddCharacters(words.substr(at, size));
+    EXPECT_EQ(pieces.GetText(), whole.GetText()) << size;
+  }
+  // Folding a folded text again, with the layout a writer puts around it, changes nothing.
+  CxmlElement again("E");
+  again.AddCharacters("\n" + whole.GetText() + "\n\t\t");
+  EXPECT_EQ(again.GetText(), whole.GetText());
 }
 
 TEST(CxmlElementCharacters, SetAndAppendKeepTextUnchanged) {

@@ -64,7 +64,7 @@ TEST(CxmlFormatterLayout, ElementsTextAndIndentation) {
   typed->AddAttribute("x", "y");
   typed->AddChild("G")->SetText("leaf");
   CxmlElement* skipped = root->AddChild(new DefaultElement);
-  skipped->AddChild("KEPT")->AddAttribute("a", "b");
+  skipped->AddChild(new DefaultElement);
   root->AddChild("E");
 
   EXPECT_EQ(Write(document, true), std::string(kStandalone) +
@@ -83,6 +83,56 @@ TEST(CxmlFormatterLayout, ElementsTextAndIndentation) {
                                         "</T>\n"
                                         "<E/>\n"
                                         "</R>\n");
+}
+
+// What a class does not know is never a default: a default element holding a generic attribute,
+// generic text or a child that is written is written, with that content.
+TEST(CxmlFormatterLayout, DefaultElementWithUnknownContentIsWritten) {
+  struct Case {
+    const char* name;
+    void (*fill)(CxmlElement& element);
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Nothing", [](CxmlElement&) {}, ""},
+      {"DefaultChild", [](CxmlElement& e) { e.AddChild(new DefaultElement); }, ""},
+      {"Attribute", [](CxmlElement& e) { e.AddAttribute("foo", "1"); }, "<D foo=\"1\"/>\n"},
+      {"Text", [](CxmlElement& e) { e.SetText("t"); }, "<D>t</D>\n"},
+      {"Child", [](CxmlElement& e) { e.AddChild("Keep"); }, "<D>\n<Keep/>\n</D>\n"},
+      {"GrandChild", [](CxmlElement& e) { e.AddChild(new DefaultElement)->AddChild("Keep"); },
+       "<D>\n<D>\n<Keep/>\n</D>\n</D>\n"},
+  };
+  for (const Case& c : cases) {
+    CxmlDocument document;
+    CxmlElement* root = document.CreateRoot("R");
+    c.fill(*root->AddChild(new DefaultElement));
+    const std::string body = *c.written ? std::string(">\n") + c.written + "</R>\n" : "/>\n";
+    EXPECT_EQ(Write(document, false), std::string(kStandalone) + "<R" + body) << c.name;
+  }
+}
+
+// The form of an element follows the children actually written, so that a copy of a copy is
+// the same: an element whose children are all left out closes as an empty element.
+TEST(CxmlFormatterLayout, ElementWhoseChildrenAreAllLeftOutIsEmpty) {
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("R");
+  CxmlElement* parent = root->AddChild("P");
+  parent->AddChild(new DefaultElement);
+  parent->AddChild(new DefaultElement);
+  CxmlElement* texted = root->AddChild("T");
+  texted->SetText("words");
+  texted->AddChild(new DefaultElement);
+  EXPECT_EQ(Write(document, true),
+            std::string(kStandalone) + "<R>\n\t<P/>\n\t<T>words</T>\n</R>\n");
+}
+
+// A file without its root could not be read: the root is written even at its defaults.
+TEST(CxmlFormatterLayout, RootAtItsDefaultsIsWritten) {
+  CxmlDocument document;
+  CxmlElement* root = new DefaultElement;
+  ASSERT_TRUE(document.SetRoot(root));
+  root->AddChild(new DefaultElement);
+  EXPECT_EQ(Write(document, true), std::string(kStandalone) + "<D/>\n");
 }
 
 TEST(CxmlFormatterLayout, WriteXmlDocumentIndents) {
@@ -123,6 +173,24 @@ TEST(CxmlFormatterEscaping, ValuesAndTextEscapedOnce) {
             std::string(kStandalone) +
                 "<R v=\"a&amp;b&lt;c&gt;d&quot;e'f\" ref=\"&amp;amp;\" ws=\"1&#9;2&#10;3&#13;4\">"
                 "x &amp; y &lt; z &gt; \"q\"&#13;</R>\n");
+}
+
+// Control characters other than TAB, line feed and carriage return cannot stand in an XML 1.0
+// file in any form: they are written as '?', as a character outside ISO-8859-1 reads, in values
+// and in text alike, and the file stays readable.
+TEST(CxmlFormatterEscaping, ForbiddenControlCharactersBecomeReplacements) {
+  std::string controls;
+  std::string expected;
+  for (int c = 1; c < 0x20; ++c) {
+    controls += static_cast<char>(c);
+    expected += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : c == '\r' ? "&#13;" : "?";
+  }
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("R");
+  root->AddAttribute("v", controls + "\x7F");
+  root->SetText(std::string("a\x0B") + '\0' + "b");
+  EXPECT_EQ(Write(document, false),
+            std::string(kStandalone) + "<R v=\"" + expected + "\x7F\">a??b</R>\n");
 }
 
 // xmllint, an independent parser, accepts what we write, ISO-8859-1 bytes included.

@@ -79,12 +79,12 @@ TEST_F(CxmlParserTest, IndentationAddsNoTextAndLooseTextGoesToTheParent) {
                             "<R>\r\n\t<A>\n\t\t<B/>\n\t</A>\n  between\n\t<C>inner  text</C> tail\n</R>\n",
                         document));
   const CxmlElement* root = document.GetRoot();
-  EXPECT_EQ(root->GetText(), "between tail ");
+  EXPECT_EQ(root->GetText(), "between tail");
   EXPECT_EQ(root->GetChild(0)->GetText(), "");
   EXPECT_EQ(root->GetChild(1)->GetText(), "inner text");
   EXPECT_EQ(Write(document), std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" "
                                          "standalone=\"yes\"?>\n") +
-                                 "<R>\nbetween tail \n\t<A>\n\t\t<B/>\n\t</A>\n"
+                                 "<R>\nbetween tail\n\t<A>\n\t\t<B/>\n\t</A>\n"
                                  "\t<C>inner text</C>\n</R>\n");
 }
 
@@ -346,7 +346,7 @@ TEST(ParseLimits, TextBeyondTheBudgetIsRefused) {
                                    "</T>\n<T>" + words + "</T>\n</R>");
   RecordingParser parser;
   CxmlParseLimits limits;
-  limits.maxTextBytes = 1000000;
+  limits.maxKeptBytes = 1000000;
   parser.SetLimits(limits);
   CxmlDocument document;
   EXPECT_FALSE(parser.Parse(path, document));
@@ -354,10 +354,125 @@ TEST(ParseLimits, TextBeyondTheBudgetIsRefused) {
   EXPECT_EQ(parser.reports.back().kind, "fatal");
   EXPECT_EQ(parser.reports.back().line, 4);
 
-  limits.maxTextBytes = 2000000;
+  limits.maxKeptBytes = 2000000;
   parser.SetLimits(limits);
   CxmlDocument whole;
   EXPECT_TRUE(parser.Parse(path, whole));
+}
+
+}  // namespace
+
+namespace {
+
+// Names the XML library reads but ISO-8859-1 cannot hold could not be written again: the element
+// is left out with its subtree, the attribute alone, each with a warning; the rest is kept.
+TEST_F(CxmlParserTest, NamesOutsideIso88591AreLeftOutWithAWarning) {
+  CxmlDocument document;
+  ASSERT_TRUE(ParseText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<R>\n<\xC4\x80 a=\"1\"><K/>text</\xC4\x80>\n"
+                        "<E \xC4\x81=\"1\" b=\"2\"/>\n<\xC3\xA9/>\n</R>",
+                        document));
+  const CxmlElement* root = document.GetRoot();
+  ASSERT_EQ(root->GetChildCount(), 2);
+  const CxmlElement* kept = root->GetChild(0);
+  EXPECT_EQ(kept->GetTag(), "E");
+  ASSERT_EQ(kept->GetAttributeCount(), 1);
+  EXPECT_EQ(kept->GetAttribute(0).GetName(), "b");
+  EXPECT_EQ(root->GetChild(1)->GetTag(), "\xE9");
+  EXPECT_EQ(root->GetText(), "");
+  ASSERT_EQ(parser.reports.size(), 2u);
+  EXPECT_EQ(parser.reports[0].kind, "warning");
+  EXPECT_EQ(parser.reports[0].line, 3);
+  EXPECT_EQ(parser.reports[1].kind, "warning");
+  EXPECT_EQ(parser.reports[1].line, 4);
+  // What was kept is written back as a file that reads again.
+  const std::string copy = folder.Write("copy.xml", Write(document));
+  CxmlDocument again;
+  EXPECT_TRUE(parser.Parse(copy, again));
+}
+
+// A root left out leaves no element to take its place: the document has no root.
+TEST_F(CxmlParserTest, RootWithANameOutsideIso88591LeavesTheDocumentEmpty) {
+  CxmlDocument document;
+  EXPECT_TRUE(ParseText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<\xC4\x80><A/><B/></\xC4\x80>",
+                        document));
+  EXPECT_EQ(document.GetRoot(), nullptr);
+}
+
+// Every element and attribute costs memory beyond its bytes: empty attributes count too.
+TEST(ParseLimits, EmptyAttributesAndElementsAreChargedAFixedCost) {
+  testsupport::TempFolder folder;
+  std::string text = "<R>";
+  for (int i = 0; i < 1000; ++i) {
+    text += "<a";
+    for (int j = 0; j < 10; ++j) text += " a" + std::to_string(j) + "=\"\"";
+    text += "/>";
+  }
+  text += "</R>";
+  const std::string path = folder.Write("empty.xml", text);
+  // The names and values alone take about 30 KB, the fixed costs about a megabyte.
+  CxmlParseLimits limits;
+  limits.maxKeptBytes = 500000;
+  RecordingParser parser;
+  parser.SetLimits(limits);
+  CxmlDocument document;
+  EXPECT_FALSE(parser.Parse(path, document));
+  ASSERT_FALSE(parser.reports.empty());
+  EXPECT_EQ(parser.reports.back().kind, "fatal");
+
+  limits.maxKeptBytes = 2000000;
+  parser.SetLimits(limits);
+  CxmlDocument whole;
+  EXPECT_TRUE(parser.Parse(path, whole));
+}
+
+TEST(ParseLimits, FileBeyondItsBoundIsRefused) {
+  testsupport::TempFolder folder;
+  const std::string path =
+      folder.Write("long.xml", "<R v=\"" + std::string(100000, 'x') + "\"/>");
+  CxmlParseLimits limits;
+  limits.maxFileBytes = 50000;
+  RecordingParser parser;
+  parser.SetLimits(limits);
+  CxmlDocument document;
+  EXPECT_FALSE(parser.Parse(path, document));
+  ASSERT_FALSE(parser.reports.empty());
+  EXPECT_EQ(parser.reports.back().kind, "fatal");
+  EXPECT_NE(parser.reports.back().message.find("larger than 50000 bytes"), std::string::npos);
+
+  limits.maxFileBytes = 200000;
+  parser.SetLimits(limits);
+  CxmlDocument whole;
+  EXPECT_TRUE(parser.Parse(path, whole));
+}
+
+// A short file cannot make its ranges expand to hundreds of megabytes: ranges may add about a
+// million members, or as many as the file has bytes.
+TEST(ParseLimits, RangeBudgetFollowsTheFileSize) {
+  testsupport::TempFolder folder;
+  ListReadingParser lists;
+  CxmlDocument document;
+  EXPECT_FALSE(lists.Parse(folder.Write("short.xml", "<R l=\"1-16777215\"/>"), document));
+  EXPECT_EQ(lists.list, (CxmlIntList{1}));
+
+  ListReadingParser allowed;
+  CxmlDocument fits;
+  EXPECT_TRUE(allowed.Parse(folder.Write("fits.xml", "<R l=\"0-1000000\"/>"), fits));
+  EXPECT_EQ(allowed.list.size(), 1000001u);
+}
+
+// Members added by ranges are charged against the memory bound.
+TEST(ParseLimits, RangeMembersAreCharged) {
+  testsupport::TempFolder folder;
+  const std::string path = folder.Write("ranges.xml", "<R><A l=\"0-100000\"/></R>");
+  ListReadingParser lists;
+  CxmlParseLimits limits;
+  limits.maxKeptBytes = 400000;
+  lists.SetLimits(limits);
+  CxmlDocument document;
+  EXPECT_FALSE(lists.Parse(path, document));
+  ASSERT_FALSE(lists.reports.empty());
+  EXPECT_EQ(lists.reports.back().kind, "fatal");
 }
 
 }  // namespace

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RealCase{"MillionUsesExponent", 1234567.0, 0, "1.23457e+06"},
                     RealCase{"JustBelowMillionIsFixed", 999999.0, 0, "999999"},
                     RealCase{"Zero", 0.0, 0, "0"},
-                    RealCase{"NegativeInteger", -42.0, 10, "-42"}),
+                    RealCase{"NegativeInteger", -42.0, 10, "-42"},
+                    // Rounding cannot change a value this large: it is written as it is.
+                    RealCase{"HugeValueIsNotRounded", 1e306, 100, "1e+306"},
+                    RealCase{"HugeNegativeValueIsNotRounded", -1e306, 100, "-1e+306"},
+                    RealCase{"LargePrecisionOnLargeValue", 1e300, 4000000000u, "1e+300"}),
     [](const testing::TestParamInfo<RealCase>& info) { return info.param.name; });
 
 struct ListCase {

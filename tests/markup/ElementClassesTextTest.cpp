@@ -225,6 +225,20 @@ TEST(ElementClassesBinaryObject, TextInPiecesDecodesLikeOnePiece) {
   EXPECT_EQ(spaced.GetBytes(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// The reader hands over a chunk per CDATA section and per character reference: 200,000 chunks of
+// one group each decode without copying the bytes decoded so far for every chunk (which took
+// minutes).
+TEST(ElementClassesBinaryObject, TwoHundredThousandChunksDecode) {
+  constexpr size_t kChunks = 200000;
+  CtbmlBinaryObject read;
+  for (size_t i = 0; i < kChunks; ++i) read.AddCharacters(i % 2 == 0 ? "AQID" : "BAUG");
+  read.SetSize(static_cast<uint32_t>(kChunks * 3));
+  const std::vector<uint8_t> bytes = read.GetBytes();
+  ASSERT_EQ(bytes.size(), kChunks * 3);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 6, bytes.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST(ElementClassesBinaryObject, BytesOfAShortLastGroupAreWrittenAgain) {
   // Text with padding characters decodes to 5 bytes; writing it again keeps all five, in a last
   // group completed with a zero byte.

@@ -158,7 +158,7 @@ const WriteCase kCases[] = {
     {"CameraFrameZeroTranslationLeftOut", Build<CtbmlCameraFrame>([](CtbmlCameraFrame& f) {
        f.CreateTranslation();
      }),
-     "<CFRM fovx=\"0\">\n</CFRM>\n"},
+     "<CFRM fovx=\"0\"/>\n"},
 
     // Locators and reference systems.
     {"LocatorDefaults", Build<CtbmlLocator>(), "<L/>\n"},
@@ -289,10 +289,16 @@ const WriteCase kCases[] = {
      }),
      "<SHOT w=\"0\" h=\"0\">\n<IPLN/>\n<IPLN img=\"b.jpg\"/>\n</SHOT>\n"},
     {"ShotDefaultMaskPlaneLeftOut", Build<CtbmlShot>([](CtbmlShot& s) {
-       s.CreateMaskPlane()->AddAttribute("x", "1");
+       s.CreateMaskPlane();
        s.CreateTimeRange();
      }),
      "<SHOT w=\"0\" h=\"0\">\n<TRNG t=\"0\"/>\n</SHOT>\n"},
+    {"ShotMaskPlaneWithUnknownContentKept", Build<CtbmlShot>([](CtbmlShot& s) {
+       CtbmlMaskPlane* plane = s.CreateMaskPlane();
+       plane->AddAttribute("foo", "1");
+       plane->AddChild("Keep");
+     }),
+     "<SHOT w=\"0\" h=\"0\">\n<MPLN foo=\"1\">\n<Keep/>\n</MPLN>\n</SHOT>\n"},
 
     // Time ranges, positions and colours.
     {"TimeRangeDefaults", Build<CtbmlTimeRange>(), "<TRNG t=\"0\"/>\n"},
@@ -518,11 +524,11 @@ const WriteCase kCases[] = {
     {"HorizonDefaultsLeftOut", Build<CtbmlHorizon>(), ""},
     {"HorizonZeroRotationLeftOut", Build<CtbmlHorizon>([](CtbmlHorizon& h) { h.CreateRotation(); }),
      ""},
-    {"HorizonSecondRotationNotConsulted", Build<CtbmlHorizon>([](CtbmlHorizon& h) {
+    {"HorizonSecondRotationWritten", Build<CtbmlHorizon>([](CtbmlHorizon& h) {
        h.CreateRotation();
        h.CreateRotation()->SetZ(4);
      }),
-     ""},
+     "<HZ>\n<R z=\"4\"/>\n</HZ>\n"},
     {"HorizonEfFalse", Build<CtbmlHorizon>([](CtbmlHorizon& h) { h.SetEf(false); }),
      "<HZ ef=\"0\"/>\n"},
     {"HorizonWithRotation", Build<CtbmlHorizon>([](CtbmlHorizon& h) {
@@ -697,10 +703,11 @@ const WriteCase kCases[] = {
        c.SetAxis(CtbmlCameraConstraint::StringToAxis("w"));
      }),
      "<CCSTR/>\n"},
-    {"MaskPlaneDefaultsLeftOut", Build<CtbmlMaskPlane>([](CtbmlMaskPlane& m) {
+    {"MaskPlaneDefaultsLeftOut", Build<CtbmlMaskPlane>(), ""},
+    {"MaskPlaneUnknownAttributeKept", Build<CtbmlMaskPlane>([](CtbmlMaskPlane& m) {
        m.AddAttribute("kept", "yes");
      }),
-     ""},
+     "<MPLN kept=\"yes\"/>\n"},
     {"MaskPlaneValueAlone", Build<CtbmlMaskPlane>([](CtbmlMaskPlane& m) { m.SetValue(true); }),
      "<MPLN v=\"1\"/>\n"},
     {"MaskPlaneChannelZero", Build<CtbmlMaskPlane>([](CtbmlMaskPlane& m) { m.SetChannel(0); }),

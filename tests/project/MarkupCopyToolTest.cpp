@@ -56,24 +56,82 @@ TEST(MarkupCopyTool, CopyOfTheFixtureIsTheExpectedFileAndCopyingAgainChangesNoth
   }
 }
 
-TEST(MarkupCopyTool, AnElementWhoseChildrenAreAllLeftOutClosesAsEmptyOnTheSecondCopy) {
-  // The writer keeps the start and end tags of an element that has children, even when every
-  // child is left out; the copy of such a copy holds the element without children.
-  testsupport::TempFolder folder;
-  const std::string input =
-      folder.Write("in.tbs",
-                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n"
-                   "<TBML><CFRM fovx=\"1\"><R x=\"0\" y=\"0\" z=\"0\"/></CFRM></TBML>\n");
-  ASSERT_EQ(RunTool(Quoted(input) + " " + Quoted(folder.File("a.tbs"))).status, 0);
-  ASSERT_EQ(RunTool(Quoted(folder.File("a.tbs")) + " " + Quoted(folder.File("b.tbs"))).status, 0);
-  const std::string head =
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n"
-      "<TBML v=\"1.2.1\" app=\"TAMBLOR\">\n";
-  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("a.tbs")),
-            head + "<CFRM fovx=\"1\">\n</CFRM>\n</TBML>\n");
-  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("b.tbs")),
-            head + "<CFRM fovx=\"1\"/>\n</TBML>\n");
+// Copies keep what they read and settle at once: for each input the copy reads back, the copy of
+// the copy is byte for byte the copy, and xmllint accepts it. Where the first copy is known, it is
+// checked too (the part after the project's start tag).
+struct CopyCase {
+  const char* name;
+  std::string input;
+  std::string copy;  // empty: not checked
+};
+
+std::string Iso(const std::string& body, const char* version = "1.0") {
+  return std::string("<?xml version=\"") + version + "\" encoding=\"ISO-8859-1\"?>\n" + body;
 }
+
+std::string Words(int count) {
+  std::string words;
+  for (int i = 0; i < count; ++i) words += (i ? " w" : "w") + std::to_string(i);
+  return words;
+}
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n"
+    "<TBML v=\"1.2.1\" app=\"TAMBLOR\">\n";
+
+const CopyCase kCopyCases[] = {
+    {"UnknownContentUnderADefaultElement",
+     Iso("<TBML><SHOT><MPLN foo=\"1\"><Keep/></MPLN></SHOT></TBML>"),
+     kHead + "<SHOT w=\"0\" h=\"0\">\n<MPLN foo=\"1\">\n<Keep/>\n</MPLN>\n</SHOT>\n</TBML>\n"},
+    {"ChildrenAllLeftOut", Iso("<TBML><CFRM fovx=\"1\"><R x=\"0\" y=\"0\" z=\"0\"/></CFRM></TBML>"),
+     kHead + "<CFRM fovx=\"1\"/>\n</TBML>\n"},
+    {"RootAtItsDefaults", Iso("<MPLN/>"),
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n<MPLN/>\n"},
+    {"BlankAtTheStartOfAChunk", Iso("<TBML><NOTE>one<![CDATA[two]]> three</NOTE></TBML>"),
+     kHead + "<NOTE>onetwo three</NOTE>\n</TBML>\n"},
+    {"TextBeforeChildren", Iso("<TBML><NOTE>text <Keep/> </NOTE></TBML>"),
+     kHead + "<NOTE>\ntext\n<Keep/>\n</NOTE>\n</TBML>\n"},
+    {"LongTextSplitByTheLibrary",
+     Iso("<TBML><NOTE>" + Words(20) + "<![CDATA[ " + Words(30) + "]]>&#32;" + Words(40) +
+         "&amp; end</NOTE></TBML>"),
+     ""},
+    {"ControlCharactersOfAnXml11File",
+     Iso("<TBML><NOTE a=\"&#1;x&#31;\">&#2;y&#11;</NOTE></TBML>", "1.1"),
+     kHead + "<NOTE a=\"?x?\">?y?</NOTE>\n</TBML>\n"},
+    {"NamesOutsideIso88591",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TBML><\xC4\x80/><K \xC4\x81=\"1\" b=\"\xC4\x82\"/></TBML>",
+     kHead + "<K b=\"?\"/>\n</TBML>\n"},
+    {"HugeRealValue", Iso("<TBML><EQPR i=\"1\" ml=\"1e306\"/></TBML>"),
+     kHead + "<EQPR i=\"1\" ml=\"1e+306\" w=\"0\" h=\"0\" x=\"0\" y=\"0\" dx=\"0\" dy=\"0\"/>\n"
+             "</TBML>\n"},
+};
+
+class MarkupCopies : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(MarkupCopies, CopyReadsBackAndTheCopyOfTheCopyIsTheSame) {
+  testsupport::TempFolder folder;
+  const std::string input = folder.Write("in.tbs", GetParam().input);
+  ToolRun run = RunTool(Quoted(input) + " " + Quoted(folder.File("a.tbs")));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string copy = testsupport::ReadFileBytes(folder.File("a.tbs"));
+  if (!GetParam().copy.empty()) {
+    EXPECT_EQ(copy, GetParam().copy);
+  }
+  run = RunTool(Quoted(folder.File("a.tbs")) + " " + Quoted(folder.File("b.tbs")));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("b.tbs")), copy);
+  if (testsupport::HaveProgram("xmllint")) {
+    int status = -1;
+    const std::string lint =
+        testsupport::RunCommand("xmllint --noout " + Quoted(folder.File("a.tbs")) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << lint;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MarkupCopies, testing::ValuesIn(kCopyCases),
+                         [](const testing::TestParamInfo<CopyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(MarkupCopyTool, FailuresExitNonZeroWithOneLine) {
   testsupport::TempFolder folder;
