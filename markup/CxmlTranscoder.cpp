@@ -4,17 +4,9 @@
 #include <cstdlib>
 #include <locale.h>
 
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/TransService.hpp>
-
-#include "markup/CxmlPlatformInit.h"
-
 namespace {
 
-// The byte the library's ISO-8859-1 transcoder puts for a character it cannot represent. It is a
-// control character that XML does not allow, so it can only come from the replacement; we write '?'
-// instead, which keeps a document that is saved again readable.
-constexpr char kLibraryReplacement = '\x1A';
+// The byte put for a character ISO-8859-1 cannot hold.
 constexpr char kReplacement = '?';
 
 bool IsCSpace(char c) {
@@ -36,24 +28,18 @@ void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output)
   if (chars == nullptr || count == 0) return;
   XMLSize_t length = 0;
   while (length < count && chars[length] != 0) ++length;
-  if (length == 0) return;
-
-  xercesc::XMLTranscoder* transcoder = CxmlPlatformInit::GetLatin1Transcoder();
-  if (transcoder == nullptr) return;
-  // ISO-8859-1 takes one byte a character.
-  output.resize(length);
-  XMLSize_t done = 0;
-  while (done < length) {
-    XMLSize_t eaten = 0;
-    const XMLSize_t written = transcoder->transcodeTo(
-        chars + done, length - done, reinterpret_cast<XMLByte*>(output.data()) + done,
-        length - done, eaten, xercesc::XMLTranscoder::UnRep_RepChar);
-    if (eaten == 0 || written != eaten) break;
-    done += eaten;
-  }
-  output.resize(done);
-  for (char& c : output) {
-    if (c == kLibraryReplacement) c = kReplacement;
+  // ISO-8859-1 holds the characters up to 0xFF, one byte each, as their codes.
+  output.reserve(length);
+  for (XMLSize_t i = 0; i < length; ++i) {
+    const XMLCh unit = chars[i];
+    if (unit <= 0xFF) {
+      output += static_cast<char>(unit);
+      continue;
+    }
+    output += kReplacement;
+    // A character outside the basic plane is one character, held in two units.
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    if (high && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) ++i;
   }
 }
 
@@ -74,19 +60,10 @@ bool FitsIso88591(const XMLCh* text) {
 }
 
 std::string Iso88591FromUtf16(const std::u16string& text) {
+  static_assert(sizeof(XMLCh) == sizeof(char16_t), "the library's characters are UTF-16 units");
   std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit <= 0xFF) {
-      bytes += static_cast<char>(unit);
-      continue;
-    }
-    bytes += kReplacement;
-    // A character outside the basic plane is one character, held in two units.
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-  }
+  // An embedded zero ends the text here as it does in the library's strings.
+  TranscodeXmlChars(reinterpret_cast<const XMLCh*>(text.data()), text.size(), bytes);
   return bytes;
 }
 

@@ -16,7 +16,8 @@
 using CxmlIntList = std::vector<int32_t>;
 using CxmlByteList = std::vector<uint8_t>;
 
-// The ISO-8859-1 form of count characters; a character ISO-8859-1 cannot hold becomes '?'.
+// The ISO-8859-1 form of count characters: each character up to 0xFF is the byte of its code, any
+// other character (one unit, or a pair of surrogates) is one '?'. Independent of the locale.
 // A null pointer or a count of 0 gives an empty string; an embedded zero ends the text.
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output);
 // The same for a zero-terminated string (null gives an empty string).
