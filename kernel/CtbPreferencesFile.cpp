@@ -15,6 +15,7 @@
 #include "markup/CtbmlPreferences.h"
 #include "markup/CtbmlProject.h"
 #include "markup/CxmlFormatter.h"
+#include "markup/CxmlTranscoder.h"
 #include "project/CtbmlParser.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr std::string_view kBorderSizeKey = "QL-BorderSize";
 std::string RecordedPath(const CtbString& path) {
   const CtbString folder = CtbPath::ToPortableDirectory(CtbPath::GetDirectory(path), true);
   const CtbString recorded = folder + CtbPath::GetFileName(path);
-  return recorded.ToMultiByte();
+  return Iso88591FromUtf16(recorded.Units());
 }
 
 void AddValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key,
@@ -56,8 +57,9 @@ void AddValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key,
     case CtbPreferenceElement::Text: {
       CtbmlStringValue* value = preferences.AddStringValue();
       value->SetName(key.key);
-      value->SetValue(
-          Access::Of(record, std::get<CtbString CtbPreferences::*>(key.field)).ToMultiByte());
+      // The file is ISO-8859-1 whatever the process locale; a character it cannot hold is '?'.
+      value->SetValue(Iso88591FromUtf16(
+          Access::Of(record, std::get<CtbString CtbPreferences::*>(key.field)).Units()));
       break;
     }
     case CtbPreferenceElement::Colour: {
@@ -120,7 +122,7 @@ void ReadValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key, CtbPr
               preferences.GetStringValueCount(),
               [&](int i) { return preferences.GetStringValue(static_cast<unsigned>(i)); }, key.key))
         Access::Of(record, std::get<CtbString CtbPreferences::*>(key.field)) =
-            CtbString(value->GetValue());
+            CtbString(Utf16FromIso88591(value->GetValue()));
       break;
     case CtbPreferenceElement::Colour:
       if (auto* value = FindLast<CtbmlColorValue>(

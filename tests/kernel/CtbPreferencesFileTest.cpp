@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/CtbPreferenceKeys.h"
 #include "kernel/CtbPreferences.h"
 #include "tests/support/TempFolder.h"
 
@@ -111,6 +112,88 @@ TEST(CtbPreferencesFile, ReadingBackGivesARecordThatWritesTheSameFile) {
   const std::string from = folder.File("b.ini");
   second.replace(second.find(from), from.size(), folder.File("a.ini"));
   EXPECT_EQ(second, first);
+}
+
+// Every character 1-255 and a few outside ISO-8859-1 in every text preference: the file is read by
+// an independent reader (Python's xml.etree) and by ours. The file holds each ISO-8859-1 character
+// as itself and '?' for the control characters XML 1.0 forbids and for what ISO-8859-1 cannot hold.
+TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
+  if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  std::u16string all;
+  std::u16string expected;
+  for (char16_t c = 1; c < 256; ++c) {
+    all += c;
+    const bool forbidden = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    expected += forbidden ? u'?' : c;
+  }
+  all += u"\u0100\u20AC\U0001F600";  // the last is one character in two units
+  expected += u"???";
+
+  CtbPreferences written;
+  std::vector<const CtbPreferenceKey*> texts;
+  int index = 0;
+  for (const CtbPreferenceKey& key : PreferenceKeys()) {
+    if (key.element != CtbPreferenceElement::Text) continue;
+    texts.push_back(&key);
+    // Each key its own value, so that a mix-up between keys shows.
+    CtbPreferenceFieldAccess::Of(written, std::get<CtbString CtbPreferences::*>(key.field)) =
+        CtbString(std::u16string(1, static_cast<char16_t>(u'A' + index++)) + all);
+  }
+  ASSERT_FALSE(texts.empty());
+  testsupport::TempFolder folder;
+  const std::string path = folder.File("p.ini");
+  ASSERT_TRUE(written.WritePreferencesFile(CtbString(path)));
+
+  // Python prints each text value as the code points of its characters.
+  const std::string script = folder.Write(
+      "list.py",
+      "import sys, xml.etree.ElementTree as T\n"
+      "for e in T.parse(sys.argv[1]).getroot().iter('VSTR'):\n"
+      "    print(e.get('n'), ','.join(str(ord(c)) for c in e.get('v')))\n");
+  int status = -1;
+  const std::string listed =
+      testsupport::RunCommand("python3 '" + script + "' '" + path + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << listed;
+  CtbPreferences read;
+  ASSERT_TRUE(read.ReadPreferencesFile(CtbString(path)));
+  index = 0;
+  for (const CtbPreferenceKey* key : texts) {
+    const std::u16string want = std::u16string(1, static_cast<char16_t>(u'A' + index++)) + expected;
+    std::string codes;
+    for (char16_t c : want) codes += (codes.empty() ? "" : ",") + std::to_string(c);
+    EXPECT_NE(listed.find(std::string(key->key) + " " + codes + "\n"), std::string::npos) << key->key;
+    EXPECT_EQ(
+        CtbPreferenceFieldAccess::Of(read, std::get<CtbString CtbPreferences::*>(key->field)).Units(),
+        want)
+        << key->key;
+  }
+}
+
+// The file is ISO-8859-1 whatever the process locale: a text written by another program in that
+// encoding reads as its characters, and the next save writes them again.
+TEST(CtbPreferencesFile, Iso88591TextWrittenByAnotherProgramReadsBack) {
+  if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  testsupport::TempFolder folder;
+  const std::string path = folder.File("p.ini");
+  const std::string script = folder.Write(
+      "write.py",
+      "import sys\n"
+      "text = '<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>' \\\n"
+      "       '<TBML><PREFS><VSTR n=\"TB-TmpDir\" v=\"/tmp/caf\\u00e9 \\u00a9\"/></PREFS></TBML>'\n"
+      "open(sys.argv[1], 'wb').write(text.encode('iso-8859-1'))\n");
+  int status = -1;
+  const std::string output =
+      testsupport::RunCommand("python3 '" + script + "' '" + path + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << output;
+  ASSERT_NE(testsupport::ReadFileBytes(path).find("caf\xE9 \xA9"), std::string::npos);
+
+  CtbPreferences record;
+  ASSERT_TRUE(record.ReadPreferencesFile(CtbString(path)));
+  EXPECT_EQ(record.GetTmpDir().Units(), u"/tmp/caf\u00e9 \u00a9");
+  ASSERT_TRUE(record.WritePreferencesFile(CtbString(folder.File("again.ini"))));
+  EXPECT_NE(testsupport::ReadFileBytes(folder.File("again.ini"))
+                .find("<VSTR n=\"TB-TmpDir\" v=\"/tmp/caf\xE9 \xA9\"/>"),
+            std::string::npos);
 }
 
 // Files read into a record that starts at its defaults, with both buffers filled beforehand.
