@@ -30,3 +30,12 @@ void CtbTool::DispatchKeyUp(CtbToolEvent& event) { OnKeyUp(event); }
 CtbPane* CtbTool::GetOwnerPane() const {
   return m_owner != nullptr ? m_owner->GetOwnerPane() : nullptr;
 }
+int CtbTool::OnActivateApp(CtbView* view) {
+  OnAppActivated(view);
+  return 0;
+}
+void CtbTool::OnDeactivateApp(CtbView* view) { OnAppDeactivated(view); }
+void CtbTool::OnAppActivated(CtbView*) {}
+void CtbTool::OnAppDeactivated(CtbView*) {}
+void CtbTool::Draw2D(Ctb2DDraw&) {}
+void CtbTool::DrawGL(CtbView*) {}

@@ -8,6 +8,7 @@
 // 2 the tool draws in every view, not only in that of its current interaction; 3 overlay drawing
 // (the area draws its own content first and the tool over it); 4 a selected tool that is not the
 // active one still draws. A new tool captures and draws as an overlay.
+class Ctb2DDraw;
 class CtbPane;
 class CtbToolController;
 class CtbToolEvent;
@@ -73,6 +74,14 @@ class CtbTool {
   virtual void DispatchKeyDown(CtbToolEvent& event);
   virtual void DispatchKeyRepeat(CtbToolEvent& event);
   virtual void DispatchKeyUp(CtbToolEvent& event);
+  // The application was activated or deactivated while this tool received a window's events.
+  virtual int OnActivateApp(CtbView* view);
+  virtual void OnDeactivateApp(CtbView* view);
+  virtual void OnAppActivated(CtbView* view);
+  virtual void OnAppDeactivated(CtbView* view);
+  // Draws the tool's feedback while a 2D area paints, and in an OpenGL view.
+  virtual void Draw2D(Ctb2DDraw& draw);
+  virtual void DrawGL(CtbView* view);
 
   int GetFlags() const { return m_flags; }
   // The controller the tool is registered with, which sets itself here; null before.
