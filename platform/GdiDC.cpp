@@ -70,6 +70,37 @@ uint32_t Rop3(unsigned table, uint32_t pat, uint32_t src, uint32_t dst) {
   }
 }
 
+// A pixel of a row of a device-independent section, as a stored colour.
+uint32_t SectionPixel(const DibSectionView& v, const uint8_t* row, int x) {
+  const auto fromPalette = [&](unsigned index) -> uint32_t {
+    if (index >= v.paletteSize || !v.palette) return 0;
+    const RgbQuad& q = v.palette[index];
+    return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+  };
+  switch (v.bitCount) {
+    case 32:
+      return reinterpret_cast<const uint32_t*>(row)[x] & kWhitePixel;
+    case 24: {
+      const uint8_t* p = row + 3 * x;
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    case 8:
+      return fromPalette(row[x]);
+    case 4:
+      return fromPalette((row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F);
+    case 1:
+      return fromPalette((row[x / 8] >> (7 - (x & 7))) & 1);
+    default:
+      return 0;
+  }
+}
+
+const uint8_t* SectionRow(const DibSectionView& v, int y) {
+  const int height = std::abs(v.height);
+  const int memoryRow = v.height > 0 ? height - 1 - y : y;
+  return static_cast<const uint8_t*>(v.bits) + v.stride * memoryRow;
+}
+
 bool RopUsesSource(unsigned table) { return ((table >> 2) ^ table) & 0x33; }
 bool RopUsesPattern(unsigned table) { return ((table >> 4) ^ table) & 0x0F; }
 
@@ -535,30 +566,11 @@ uint32_t GdiDC::ReadSourcePixel(int x, int y, bool& inside) const {
   const int height = std::abs(v.height);
   if (!v.bits || x < 0 || y < 0 || x >= v.width || y >= height) return 0;
   inside = true;
-  const int memoryRow = v.height > 0 ? height - 1 - y : y;
-  const uint8_t* row = static_cast<const uint8_t*>(v.bits) + v.stride * memoryRow;
-  const auto fromPalette = [&](unsigned index) -> uint32_t {
-    if (index >= v.paletteSize || !v.palette) return 0;
-    const RgbQuad& q = v.palette[index];
-    return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
-  };
-  switch (v.bitCount) {
-    case 32:
-      return reinterpret_cast<const uint32_t*>(row)[x] & kWhitePixel;
-    case 24: {
-      const uint8_t* p = row + 3 * x;
-      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-    case 8:
-      return fromPalette(row[x]);
-    case 4:
-      return fromPalette((row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F);
-    case 1:
-      return fromPalette((row[x / 8] >> (7 - (x & 7))) & 1);
-    default:
-      inside = false;
-      return 0;
+  if (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 24 && v.bitCount != 32) {
+    inside = false;
+    return 0;
   }
+  return SectionPixel(v, SectionRow(v, y), x);
 }
 
 bool GdiDC::BitBlt(int x, int y, int width, int height, const GdiDC* source, int xSource, int ySource,
@@ -608,6 +620,19 @@ bool GdiDC::StretchBlt(int x, int y, int width, int height, const GdiDC* source,
     return p;
   };
 
+  DibSectionView section;
+  GdiBox sourceBox;
+  if (usesSource) {
+    if (source->m_store) {
+      sourceBox = source->Bounds();
+    } else {
+      section = ViewDibSection(source->m_section);
+      const bool readable = section.bits && (section.bitCount == 1 || section.bitCount == 4 ||
+                                             section.bitCount == 8 || section.bitCount == 24 || section.bitCount == 32);
+      if (!readable) return false;
+      sourceBox = {0, 0, section.width, std::abs(section.height)};
+    }
+  }
   std::vector<int> columns;
   for (const GdiBox& b : region.GetBoxes()) {
     if (usesSource) {
@@ -632,13 +657,19 @@ bool GdiDC::StretchBlt(int x, int y, int width, int height, const GdiDC* source,
         }
         continue;
       }
+      const uint32_t* storeRow = nullptr;
+      const uint8_t* sectionRow = nullptr;
+      if (usesSource) {
+        if (sy < sourceBox.top || sy >= sourceBox.bottom) continue;
+        if (source->m_store) storeRow = source->DeviceRow(sy);
+        else sectionRow = SectionRow(section, sy);
+      }
       for (int px = b.left; px < b.right; ++px) {
         uint32_t src = 0;
         if (usesSource) {
-          bool inside = false;
-          src = source->ReadSourcePixel(columns[size_t(px - b.left)], sy, inside);
-          if (!inside) continue;
-          src = convert(src);
+          const int sx = columns[size_t(px - b.left)];
+          if (sx < sourceBox.left || sx >= sourceBox.right) continue;
+          src = convert(storeRow ? storeRow[sx] : SectionPixel(section, sectionRow, sx));
         }
         const uint32_t pat = usesPattern ? patternAt(px, py) : 0;
         row[px] = Rop3(table, pat, src, row[px]);

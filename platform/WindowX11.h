@@ -1,0 +1,43 @@
+#pragma once
+// The X11 back end of the window layer: every top-level window is a real X window; its painted
+// image is shown with XPutImage, X events become the window system's input, and the expose events
+// show the image again. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
+#include <map>
+#include <memory>
+
+#include "platform/Window.h"
+
+namespace plat {
+
+class X11Backend : public WindowBackend {
+ public:
+  // Null when the display cannot be opened or has no 24-bit TrueColor visual. Null name: $DISPLAY.
+  static std::unique_ptr<X11Backend> Open(WindowSystem& system, const char* displayName = nullptr);
+  ~X11Backend() override;
+
+  void OnCreated(Window& topLevel) override;
+  void OnDestroyed(Window& topLevel) override;
+  void OnMovedOrShown(Window& topLevel) override;
+  void Present(Window& topLevel, const GdiBox& box) override;
+  void Pump(int waitMs) override;
+  bool CanWait() const override { return true; }
+
+  // The X window of a top-level window (0 when it has none) and the display, for tests.
+  unsigned long GetXWindow(const Window& topLevel) const;
+  void* GetDisplay() const { return m_display; }
+  // Reads the shown pixels of a top-level window back from the server into a store of its size.
+  std::unique_ptr<GdiBitmap> ReadBack(const Window& topLevel) const;
+  // Waits until the server has handled every request sent.
+  void Sync() const;
+
+ private:
+  struct Impl;
+  X11Backend(WindowSystem& system, void* display);
+  void HandleEvent(void* event);
+
+  WindowSystem& m_system;
+  void* m_display;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace plat

@@ -1,0 +1,213 @@
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/WindowKeyboard.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+using namespace plat;
+
+// Records the messages a window receives and paints its client area in one colour.
+class Recorder : public WindowHandler {
+ public:
+  explicit Recorder(std::vector<std::string>* log, const char* name, ColorRef color = 0)
+      : m_log(log), m_name(name), m_color(color) {}
+  intptr_t OnMessage(Window& window, unsigned message, WParam wParam, LParam lParam) override {
+    if (message == kWmPaint) {
+      auto dc = window.BeginPaint();
+      if (dc) {
+        dc->SelectPen(GdiPen::Null());
+        dc->SelectBrush(GdiBrush::Solid(m_color));
+        const GdiBox c = window.GetClientRect();
+        dc->Rectangle(0, 0, c.right + 1, c.bottom + 1);
+      }
+    }
+    if (message == kWmRButtonUp) WindowSystem::Current().DefWindowProc(&window, message, wParam, lParam);
+    if (message == kWmCreate && refuseCreate) return -1;
+    if (message != kWmSize && message != kWmPaint) {
+      std::string entry = m_name + " " + std::to_string(message);
+      if (message >= kWmMouseMove && message <= kWmMButtonDblClk) {
+        entry += " " + std::to_string(LowWord(lParam)) + "," + std::to_string(HighWord(lParam));
+      }
+      if (message == kWmTimer || message == kWmKeyDown) entry += " #" + std::to_string(wParam);
+      if (message == kWmKeyDown && (lParam & (LParam(1) << 30))) entry += " repeat";
+      m_log->push_back(entry);
+    }
+    return 0;
+  }
+  bool refuseCreate = false;
+
+ private:
+  std::vector<std::string>* m_log;
+  std::string m_name;
+  ColorRef m_color;
+};
+
+// Dispatches everything pending.
+void Pump() {
+  WindowMessage m;
+  while (WindowSystem::Current().PeekMessage(m)) WindowSystem::Current().DispatchMessage(m);
+}
+
+struct WindowFixture : testing::Test {
+  WindowSystem& system = WindowSystem::Current();
+  std::vector<std::string> log;
+  testsupport::TestClock clock;
+  // Handlers outlive the windows, which the destructor below destroys first.
+  std::deque<Recorder> handlers;
+  Recorder& Make(const char* name, ColorRef color = 0) { return handlers.emplace_back(&log, name, color); }
+  ~WindowFixture() override {
+    for (Window* w : system.GetTopLevelWindows()) system.DestroyWindow(w);
+    ResetKeyboard();
+  }
+};
+
+using WindowTree = WindowFixture;
+
+TEST_F(WindowTree, ChildPaintsIntoItsPartOfTheTopLevelImage) {
+  Recorder& topHandler = Make("top", MakeColorRef(0, 0, 255));
+  Recorder& childHandler = Make("child", MakeColorRef(255, 0, 0));
+  Window* top = system.CreateWindow(&topHandler, nullptr, {100, 50, 700, 530}, kWindowVisible);
+  Window* child = system.CreateWindow(&childHandler, top, {10, 20, 60, 50}, kWindowChild | kWindowVisible);
+  ASSERT_TRUE(top && child);
+  EXPECT_EQ(top->GetImage()->Width(), 600);
+  Pump();
+  EXPECT_EQ(top->GetImage()->Pixel(5, 5), PixelOf(MakeColorRef(0, 0, 255)));
+  EXPECT_EQ(top->GetImage()->Pixel(10, 20), PixelOf(MakeColorRef(255, 0, 0)));
+  EXPECT_EQ(top->GetImage()->Pixel(59, 49), PixelOf(MakeColorRef(255, 0, 0)));
+  EXPECT_EQ(top->GetImage()->Pixel(60, 50), PixelOf(MakeColorRef(0, 0, 255)));
+  EXPECT_EQ(child->ClientToScreen({0, 0}).x, 110);
+  EXPECT_EQ(system.WindowFromPoint({115, 75}), child);
+  EXPECT_EQ(system.WindowFromPoint({105, 55}), top);
+  EXPECT_EQ(system.WindowFromPoint({5, 5}), nullptr);
+}
+
+TEST_F(WindowTree, RefusedCreationLeavesNoWindowAndDestroyGoesChildrenFirst) {
+  Recorder& refuse = Make("no");
+  refuse.refuseCreate = true;
+  EXPECT_EQ(system.CreateWindow(&refuse, nullptr, {0, 0, 10, 10}, 0), nullptr);
+  Recorder& a = Make("a");
+  Recorder& b = Make("b");
+  Window* top = system.CreateWindow(&a, nullptr, {0, 0, 10, 10}, 0);
+  system.CreateWindow(&b, top, {0, 0, 5, 5}, kWindowChild);
+  log.clear();
+  system.DestroyWindow(top);
+  EXPECT_EQ(log, (std::vector<std::string>{"b 2", "a 2"}));
+  EXPECT_FALSE(system.IsWindow(top));
+}
+
+using WindowInput = WindowFixture;
+
+TEST_F(WindowInput, MouseGoesToTheWindowUnderThePointOrTheCapture) {
+  Recorder& topHandler = Make("top");
+  Recorder& childHandler = Make("child");
+  Window* top = system.CreateWindow(&topHandler, nullptr, {0, 0, 200, 100}, kWindowVisible);
+  Window* child = system.CreateWindow(&childHandler, top, {50, 10, 150, 90}, kWindowChild | kWindowVisible);
+  Pump();
+  log.clear();
+  system.InputButton(0, true, {60, 20});
+  system.SetCapture(child);
+  system.InputMouseMove({10, 5});
+  system.InputButton(0, false, {10, 5});
+  system.ReleaseCapture();
+  system.InputMouseMove({10, 5});
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"child 513 10,10", "child 512 -40,-5", "child 514 -40,-5", "top 512 10,5"}));
+}
+
+TEST_F(WindowInput, SecondPressWithinTheLimitsIsADoubleClickForWindowsThatAskForThem) {
+  Recorder& plainHandler = Make("plain");
+  Recorder& doubleHandler = Make("double");
+  system.CreateWindow(&plainHandler, nullptr, {0, 0, 50, 50}, kWindowVisible);
+  system.CreateWindow(&doubleHandler, nullptr, {100, 0, 150, 50}, kWindowVisible | kWindowDoubleClicks);
+  Pump();
+  log.clear();
+  for (int x : {10, 110}) {
+    system.InputButton(0, true, {x, 10});
+    system.InputButton(0, false, {x, 10});
+    clock.Advance(100);
+    system.InputButton(0, true, {x + 2, 10});
+    system.InputButton(0, false, {x + 2, 10});
+    clock.Advance(600);
+    system.InputButton(0, true, {x + 2, 10});
+    system.InputButton(0, false, {x + 2, 10});
+  }
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"plain 513 10,10", "plain 514 10,10", "plain 513 12,10", "plain 514 12,10",
+                                           "plain 513 12,10", "plain 514 12,10", "double 513 10,10",
+                                           "double 514 10,10", "double 515 12,10", "double 514 12,10",
+                                           "double 513 12,10", "double 514 12,10"}));
+}
+
+TEST_F(WindowInput, KeysGoToTheFocusWithTheRepeatBit) {
+  Recorder& a = Make("a");
+  Recorder& b = Make("b");
+  Window* wa = system.CreateWindow(&a, nullptr, {0, 0, 10, 10}, kWindowVisible);
+  Window* wb = system.CreateWindow(&b, nullptr, {20, 0, 30, 10}, kWindowVisible);
+  Pump();
+  log.clear();
+  system.SetFocus(wa);
+  system.SetFocus(wb);
+  system.InputKey(kVkLeft, true);
+  system.InputKey(kVkLeft, true);
+  system.InputKey(kVkLeft, false);
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"a 7", "a 8", "b 7", "b 256 #37", "b 256 #37 repeat", "b 257"}));
+  EXPECT_FALSE(IsKeyDown(kVkLeft));
+}
+
+TEST_F(WindowInput, UnconsumedRightReleaseBecomesAContextMenu) {
+  Recorder& handler = Make("w");
+  system.CreateWindow(&handler, nullptr, {100, 100, 200, 200}, kWindowVisible);
+  Pump();
+  log.clear();
+  system.InputButton(1, true, {120, 130});
+  system.InputButton(1, false, {120, 130});
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"w 516 20,30", "w 517 20,30", "w 123"}));
+}
+
+using WindowTimers = WindowFixture;
+
+TEST_F(WindowTimers, FireOnTheDrivenClockAfterOtherMessages) {
+  Recorder& handler = Make("w");
+  Window* w = system.CreateWindow(&handler, nullptr, {0, 0, 10, 10}, kWindowVisible);
+  Pump();
+  log.clear();
+  system.SetTimer(w, 10002, 200);
+  system.SetTimer(w, 10001, 50);
+  clock.Advance(49);
+  Pump();
+  EXPECT_TRUE(log.empty());
+  clock.Advance(1);
+  system.PostMessage(w, kWmUser, 0, 0);
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"w 1024", "w 275 #10001"}));
+  clock.Advance(150);
+  log.clear();
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"w 275 #10001", "w 275 #10002"}));
+  system.KillTimer(w, 10001);
+  system.KillTimer(w, 10002);
+  clock.Advance(1000);
+  log.clear();
+  Pump();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WindowTimers, HeadlessGetMessageEndsWhenNothingIsPendingAndQuitEndsTheLoop) {
+  WindowMessage m;
+  EXPECT_FALSE(system.GetMessage(m));
+  system.PostQuitMessage(3);
+  EXPECT_FALSE(system.GetMessage(m));
+  EXPECT_EQ(m.message, static_cast<unsigned>(kWmQuit));
+  EXPECT_EQ(m.wParam, 3u);
+}
+
+}  // namespace

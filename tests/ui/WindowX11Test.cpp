@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// The X11 back end on a virtual server: a 600 x 480 window shows what the headless back end
+// paints (pixels read back from the server), and a click sent to it reaches its tool.
+TEST(WindowX11, ShowsThePaintedImageAndTakesAClick) {
+  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_window_probe";
+  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  int status = 0;
+  const std::string out =
+      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("ok shown pixels equal the headless painting"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok click reached the tool"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
+}  // namespace
