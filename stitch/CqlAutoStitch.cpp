@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,25 @@ public:
   void ReleaseShotImage(CtbImage*) override {}
   CtbImage* AcquireShotMask(int, int) override { return nullptr; }
   void ReleaseShotMask(CtbImage*) override {}
+};
+
+// A shot image acquired from the source and given back when the holder goes, on every path out,
+// an exception's included.
+class HeldShotImage {
+public:
+  HeldShotImage(CtbComputationImage_Itf& source, int32_t shot) : source_(source), image_(source.AcquireShotImage(shot, 0)) {}
+  ~HeldShotImage() { Release(); }
+  HeldShotImage(const HeldShotImage&) = delete;
+  HeldShotImage& operator=(const HeldShotImage&) = delete;
+  CtbImage* Get() const { return image_; }
+  void Release() {
+    if (image_) source_.ReleaseShotImage(image_);
+    image_ = nullptr;
+  }
+
+private:
+  CtbComputationImage_Itf& source_;
+  CtbImage* image_;
 };
 
 // The highest fine point id of a shot plus 1, or 0 when it has none.
@@ -186,10 +206,9 @@ bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32
     return result;
   }
   if (!data.fullPyramid) {
-    CtbImage* image = AcquireShotImage(shot, 0);
-    if (!image) return false;
-    data.fullPyramid = std::make_unique<CtbPyramid>(image, levelCount, false);
-    ReleaseShotImage(image);
+    HeldShotImage image(*this, shot);
+    if (!image.Get()) return false;
+    data.fullPyramid = std::make_unique<CtbPyramid>(image.Get(), levelCount, false);
   }
   if (!data.coarsePoints.empty() || !data.finePoints.empty()) return true;
   if (data.fullPyramid->GetLevelCount() < 1) return false;
@@ -210,10 +229,23 @@ void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& 
     std::vector<int> progress;
   };
   std::vector<Job> jobs;
+  jobs.reserve(data.size());
+  // Every image acquired goes back, also when memory runs out on the way.
+  struct ReleaseAll {
+    CqlStitchingComputationAuto& self;
+    std::vector<Job>& jobs;
+    ~ReleaseAll() {
+      for (Job& job : jobs) {
+        if (job.image) self.ReleaseShotImage(job.image);
+        job.image = nullptr;
+      }
+    }
+  } releaseAll{*this, jobs};
   // Images come from the source on this thread; the workers only read their pixels.
   for (auto& [shot, d] : data) {
     if (d->fullPyramid || !d->coarsePoints.empty() || !d->finePoints.empty()) continue;
-    jobs.push_back(Job{shot, d.get(), AcquireShotImage(shot, 0), false, {}});
+    jobs.push_back(Job{shot, d.get(), nullptr, false, {}});
+    jobs.back().image = AcquireShotImage(shot, 0);
   }
   const int levelCount = levelCountA;
   CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
@@ -232,8 +264,9 @@ void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& 
     job.data->fullPyramid = std::move(pyramid);
   });
   for (Job& job : jobs) {
-    ReleaseShotImage(job.image);
-    // Without an image the shot is prepared on demand, as before.
+    if (job.image) ReleaseShotImage(job.image);
+    job.image = nullptr;
+    // Without an image the shot is prepared on demand.
     if (job.data->fullPyramid) featuresMadeAhead[job.shot] = {job.result, std::move(job.progress)};
   }
 }
@@ -241,7 +274,7 @@ void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& 
 int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrientationMap& shots,
                                             MatchMap& coarsePointsOut, MatchMap& finePointsOut,
                                             const CqlShotPairList& allowedPairs, bool sequential,
-                                            double& focalLength, double& distortionValue) {
+                                            double& focalLength, double& distortionValue) try {
   // Stage 0: set-up.
   const int shotCount = int(shots.size());
   if (shotCount == 0) return 2;
@@ -384,6 +417,12 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     d.reset();
   }
   return closed ? 8 : 9;
+} catch (const std::bad_alloc&) {
+  // Out of memory: the run fails. Its shot data and every image it held are gone by now (each is
+  // held by an owner that let go on the way out); nothing half made is handed back.
+  coarsePointsOut.clear();
+  finePointsOut.clear();
+  return 2;
 }
 
 bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter) {
@@ -393,10 +432,9 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   for (const auto& [shot, angle] : *shotMap) {
     FirstPreparation& p = prepared[ids.size()];
     ids.push_back(shot);
-    CtbImage* image = AcquireShotImage(shot, 0);
-    if (!image) continue;
-    p.grey = std::make_unique<CqlGreyImage>(*image);
-    ReleaseShotImage(image);
+    HeldShotImage image(*this, shot);
+    if (!image.Get()) continue;
+    p.grey = std::make_unique<CqlGreyImage>(*image.Get());
     if (levelCountB < 0) ChooseLevelCounts(p.grey->GetWidth(), p.grey->GetHeight(), levelCountA, levelCountB);
   }
   const int levelsB = levelCountB;

@@ -17,11 +17,15 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbImageAlgoMCM.h"
+#include "geometry/CtbMatrix33.h"
+#include "geometry/CtbVect3.h"
+#include "mth/mth.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/StitchStatus.h"
 
@@ -66,6 +70,30 @@ void RegisterCandidate(const CtbMatrix33& candidate, CqlAutoStitchData& ref, Cql
     result.registered = second > kRegistrationScoreFloor;
   }
   if (!result.registered) result.matches.clear();
+}
+
+// The axis the cameras turn about: the unit direction that every camera sees the same way, the one
+// that moves least in the cameras' frames, R_i a = R_j a as nearly as can be over every two shots
+// (the smallest eigenvector of the sum of (R_i - R_j)^T (R_i - R_j)). It does not depend on how the
+// first shot was held. False with fewer than two cameras or when no direction stands out.
+bool FindTurnAxis(const std::vector<const CtbMatrix33*>& rotations, CtbVect3<double>& axis) {
+  double sum[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < rotations.size(); ++i)
+    for (size_t j = i + 1; j < rotations.size(); ++j) {
+      double d[9];
+      for (int k = 0; k < 9; ++k) d[k] = rotations[i]->m[k] - rotations[j]->m[k];
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+          for (int k = 0; k < 3; ++k) sum[r * 3 + c] += d[k * 3 + r] * d[k * 3 + c];
+    }
+  if (rotations.size() < 2) return false;
+  double solution[3] = {0, 0, 1};
+  mthVect x{3, solution};
+  if (mthSolveAxEqualsZero(mthMat{3, 3, 0, sum}, &x, 1) < 0) return false;
+  const double norm = std::sqrt(solution[0] * solution[0] + solution[1] * solution[1] + solution[2] * solution[2]);
+  if (!(norm > 0)) return false;
+  axis = CtbVect3<double>(solution[0] / norm, solution[1] / norm, solution[2] / norm);
+  return true;
 }
 
 }  // namespace
@@ -127,6 +155,9 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
     CandidateRegistration* registration;
   };
   std::vector<Job> jobs;
+  // Both orders of a pair may lead to one key (a pair scored both ways, or the closing pair of a row
+  // whose list lies with the other shot): each key is registered by one job only.
+  std::set<std::pair<int32_t, int32_t>> queued;
   for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast() && int(jobs.size()) < count; ++entry) {
     const auto first = data.find(entry->first), second = data.find(entry->second);
     if (first == data.end() || second == data.end()) continue;
@@ -141,6 +172,7 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
       std::swap(ref, other);
       std::swap(refData, otherData);
     }
+    if (!queued.insert({ref, other}).second) continue;
     std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
     if (registrations.empty()) registrations.resize(list->second.size());
     if (registrations[0].done) continue;
@@ -156,21 +188,41 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
 bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other,
                                                      const ShotPointMap& matches, CqlAutoStitchDataMap& data) {
   CqlAutoStitchData& refData = *data.at(ref);
-  if (!refData.fullPyramid || refData.fullPyramid->GetLevelCount() < 1) return false;
-  const CqlGreyImage& level0 = *refData.fullPyramid->GetLevel(0);
-  const int w = level0.GetWidth(), h = level0.GetHeight();
-  const int levels = ComputePyramidLevelCount(w, h);
-  const CtbCameraParameters unturned(w / 2.0, h / 2.0, *focal, *distortion, CtbMatrix33());
+  CqlAutoStitchData& otherData = *data.at(other);
+  // Each shot keeps its own size, level count and principal point (the middle of its own image): a
+  // portrait shot in a row of landscape ones is placed from where its own pixels are.
+  struct Frame {
+    int w = 0, h = 0, levels = 0;
+    CtbCameraParameters Camera(double f, double k, const CtbMatrix33& rotation) const {
+      return CtbCameraParameters(w / 2.0, h / 2.0, f, k, rotation);
+    }
+  };
+  auto frameOf = [](const CqlAutoStitchData& d, Frame& frame) {
+    if (!d.fullPyramid || d.fullPyramid->GetLevelCount() < 1) return false;
+    const CqlGreyImage& level0 = *d.fullPyramid->GetLevel(0);
+    frame.w = level0.GetWidth();
+    frame.h = level0.GetHeight();
+    frame.levels = ComputePyramidLevelCount(frame.w, frame.h);
+    return true;
+  };
+  Frame refFrame, otherFrame;
+  if (!frameOf(refData, refFrame)) return false;
+  // A shot without a full pyramid is framed like the reference.
+  if (!frameOf(otherData, otherFrame)) otherFrame = refFrame;
 
   // The pair alone, to solve one shot's turn from the other.
   CtbMosaic pairMosaic;
-  pairMosaic.AddShot(w, h, ref, 0, 1, nullptr, 1.0f, levels, unturned);
-  pairMosaic.AddShot(w, h, other, 0, 1, nullptr, 1.0f, levels, unturned);
+  pairMosaic.AddShot(refFrame.w, refFrame.h, ref, 0, 1, nullptr, 1.0f, refFrame.levels,
+                     refFrame.Camera(*focal, *distortion, CtbMatrix33()));
+  pairMosaic.AddShot(otherFrame.w, otherFrame.h, other, 0, 1, nullptr, 1.0f, otherFrame.levels,
+                     otherFrame.Camera(*focal, *distortion, CtbMatrix33()));
   pairMosaic.Link(ref, other);
 
   const bool refStitched = mosaic.IsStitched(ref);
   const int32_t solved = refStitched ? other : ref;
   const int32_t fixed = refStitched ? ref : other;
+  const Frame& solvedFrame = solved == ref ? refFrame : otherFrame;
+  const Frame& fixedFrame = fixed == ref ? refFrame : otherFrame;
   // The reference shot's secondary corners at level 0; the matches are the other shot's positions.
   const double scale = double(int64_t(1) << (levelCountB - 1));
   ShotPointMap refPoints;
@@ -183,18 +235,20 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
   bool addedFixed = false, addedSolved = false, turnedSolved = false;
   CtbCameraParameters solvedBefore;
   if (!mosaic.IsStitched(fixed)) {
-    mosaic.AddShot(w, h, fixed, 0, 1, nullptr, float(equalizationFactor), levels, unturned);
+    mosaic.AddShot(fixedFrame.w, fixedFrame.h, fixed, 0, 1, nullptr, float(equalizationFactor), fixedFrame.levels,
+                   fixedFrame.Camera(*focal, *distortion, CtbMatrix33()));
     addedFixed = true;
     OnShotPlaced(fixed, mosaic.GetCamera(fixed));
   }
-  const CtbCameraParameters placed(w / 2.0, h / 2.0, *focal, *distortion,
-                                   pairMosaic.GetCamera(solved).rotation * mosaic.GetCamera(fixed).rotation);
+  const CtbCameraParameters placed = solvedFrame.Camera(
+      *focal, *distortion, pairMosaic.GetCamera(solved).rotation * mosaic.GetCamera(fixed).rotation);
   if (mosaic.IsStitched(solved)) {
     solvedBefore = mosaic.GetCamera(solved);
     mosaic.SetCamera(solved, placed);
     turnedSolved = true;
   } else {
-    mosaic.AddShot(w, h, solved, 0, 0, nullptr, float(equalizationFactor), levels, placed);
+    mosaic.AddShot(solvedFrame.w, solvedFrame.h, solved, 0, 0, nullptr, float(equalizationFactor), solvedFrame.levels,
+                   placed);
     addedSolved = true;
   }
 
@@ -241,28 +295,49 @@ void CqlStitchingComputationAuto::AdjustAfterRingLink(CtbMosaic& mosaic) {
 }
 
 bool CqlStitchingComputationAuto::LinkClosedRing(const CtbMosaic& mosaic, int32_t shot) {
-  // The viewing direction of every stitched shot, and the shot's stitched partners.
+  // The viewing direction and the turn of every stitched shot, and the shot's stitched partners.
   std::map<int32_t, CtbVect3<double>> axes;
+  std::vector<const CtbMatrix33*> rotations;
   for (const auto& [id, s] : mosaic)
     if (s.group != 0) {
       const CtbMatrix33& r = s.camera.rotation;
       axes[id] = CtbVect3<double>(r.m[6], r.m[7], r.m[8]);
+      rotations.push_back(&r);
     }
   if (!axes.count(shot)) return false;
+  CtbVect3<double> turnAxis, across, ahead;
+  if (!FindTurnAxis(rotations, turnAxis)) return false;
+  // Two directions across the turn axis: the pan of a view is its angle about the axis.
+  const CtbVect3<double> helper = std::abs(turnAxis.x) < 0.9 ? CtbVect3<double>(1, 0, 0) : CtbVect3<double>(0, 1, 0);
+  across = turnAxis.Cross(helper);
+  across = across * (1 / std::sqrt(across.Dot(across)));
+  ahead = across.Cross(turnAxis);
+  // A view whose image holds the point the turn axis passes through has no pan of its own: cycles
+  // through it are not counted (it sees every pan at once, so it would close any cycle).
+  std::map<int32_t, bool> polar;
+  for (const auto& [id, axis] : axes) {
+    const CtbCameraParameters& camera = mosaic.GetCamera(id);
+    const auto [w, h] = mosaic.GetImageSize(id);
+    const double halfDiagonal = camera.focal > 0 ? std::atan(0.5 * std::hypot(w, h) / camera.focal) : kHalfTurn;
+    const double fromPole = std::acos(std::min(1.0, std::abs(axis.Dot(turnAxis))));
+    polar[id] = fromPole <= halfDiagonal;
+  }
+  if (polar[shot]) return false;
   std::vector<int32_t> partners;
   for (const auto& [id, axis] : axes)
-    if (id != shot && mosaic.IsLinked(shot, id)) partners.push_back(id);
+    if (id != shot && !polar[id] && mosaic.IsLinked(shot, id)) partners.push_back(id);
   auto degrees = [&](int32_t a, int32_t b) { return AngleBetweenVectors(axes[a], axes[b]) * kDegreesPerRadian; };
-  // The turn about the vertical axis from one shot's view to the next, wrapped into (-180, 180].
+  auto pan = [&](int32_t a) { return std::atan2(axes[a].Dot(across), axes[a].Dot(ahead)); };
+  // The turn about the axis from one shot's view to the next, wrapped into (-180, 180].
   auto panStep = [&](int32_t a, int32_t b) {
-    double step = (std::atan2(axes[b].x, axes[b].z) - std::atan2(axes[a].x, axes[a].z)) * kDegreesPerRadian;
+    double step = (pan(b) - pan(a)) * kDegreesPerRadian;
     while (step > 180) step -= 360;
     while (step <= -180) step += 360;
     return step;
   };
-  // For every two partners, the shortest way between them along links that avoid the shot; with the
-  // shot, that is a cycle of links. It closes the ring when it winds once around the vertical axis
-  // (a cycle through a grid of shots winds back and forth to nothing).
+  // For every two partners, the shortest way between them along links that avoid the shot (and the
+  // views of the pole); with the shot, that is a cycle of links. It closes the ring when it winds once
+  // around the turn axis (a cycle through a grid of shots winds back and forth to nothing).
   for (size_t i = 0; i < partners.size(); ++i) {
     std::map<int32_t, double> distance;
     std::map<int32_t, int32_t> previous;
@@ -279,7 +354,7 @@ bool CqlStitchingComputationAuto::LinkClosedRing(const CtbMosaic& mosaic, int32_
       if (nearest == -1) break;
       done[nearest] = true;
       for (const auto& [id, axis] : axes) {
-        if (id == shot || id == nearest || done[id] || !mosaic.IsLinked(nearest, id)) continue;
+        if (id == shot || id == nearest || done[id] || polar[id] || !mosaic.IsLinked(nearest, id)) continue;
         const double d = best + degrees(nearest, id);
         const auto known = distance.find(id);
         if (known == distance.end() || d < known->second) {

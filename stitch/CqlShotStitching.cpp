@@ -194,6 +194,9 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
   if (fine.empty()) {
     std::unique_ptr<CtbImage> half;
     const CtbImage* working = g;
+    // The carried value is a suppression radius in pixels: s times the reduced image's radius keeps
+    // the density that gave its corner count on level 0, the nearest start for the same target (twice
+    // that would start the search at about a quarter of the corners).
     int fineRadius = radius * scale;
     if (int64_t(w) * int64_t(h) > kLargestFullSizeDetection) {
       half.reset(g->Resample(w / 2, h / 2));

@@ -177,8 +177,9 @@ public:
 
   // --- Automatic stitching ---
 
-  // Stitches the shots of `shots` into `mosaic` (normally empty). Answers 1 cancelled, 2 no shots,
-  // 8 done with the ring closed, 9 done with the ring open.
+  // Stitches the shots of `shots` into `mosaic` (normally empty). Answers 1 cancelled, 2 failed (no
+  // shots, or memory ran out: nothing is handed back, every image is given back, the mosaic keeps
+  // what was placed), 8 done with the ring closed, 9 done with the ring open.
   int AutoStitch(CtbMosaic& mosaic, const CqlShotOrientationMap& shots, MatchMap& coarsePointsOut,
                  MatchMap& finePointsOut, const CqlShotPairList& allowedPairs, bool sequential,
                  double& focalLength, double& distortionValue);
@@ -248,9 +249,10 @@ public:
   bool LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other, const ShotPointMap& matches,
                           CqlAutoStitchDataMap& data);
   // Whether the shot's links close a cycle around the full turn: its stitching linked it to two
-  // shots that the other links join the long way round, a cycle that winds once about the vertical
-  // axis. The stitching of a new shot links it
-  // with every shot it overlaps, so the last shot of a full turn closes the ring itself.
+  // shots that the other links join the long way round, a cycle that winds once about the axis the
+  // cameras turn about (found from every stitched camera, so a camera held sideways or tilted turns
+  // about its true axis). Views that see the axis's pole take no part. The stitching of a new shot
+  // links it with every shot it overlaps, so the last shot of a full turn closes the ring itself.
   bool LinkClosedRing(const CtbMosaic& mosaic, int32_t shot);
   // What follows a ring link: a global adjustment, the run's lens taken from the first shot, and
   // every camera reported.

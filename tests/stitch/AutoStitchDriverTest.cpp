@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "geometry/Rotations.h"
@@ -158,6 +159,47 @@ TEST(AutoStitchDriver, TinyAndMixedShotsEndTheRunCleanly) {
     const int result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, sequential, focal, distortion);
     EXPECT_TRUE(result == 8 || result == 9) << result;
     EXPECT_EQ(computation.Outstanding(), 0);
+  }
+}
+
+// An image source that runs out of memory at its n-th hand-out.
+class ExhaustedAutoStitch : public RecordingAutoStitch {
+public:
+  explicit ExhaustedAutoStitch(int failAt) : failAt_(failAt) {}
+  CtbImage* AcquireShotImage(int shot, int reserved) override {
+    if (++handOuts_ == failAt_) throw std::bad_alloc();
+    return RecordingAutoStitch::AcquireShotImage(shot, reserved);
+  }
+
+private:
+  int failAt_;
+  int handOuts_ = 0;
+};
+
+// Memory running out at an image the run asks for: the run answers failure, never throws, gives back
+// every image it held (while reading the shots for their first pyramids, and while holding every
+// shot's image for the full pyramids made over all cores) and hands back nothing half made. (Running
+// out inside a shot's stitching fails only that link: the stitching's own tests show it.)
+TEST(AutoStitchDriver, RunningOutOfMemoryFailsTheRunAndGivesBackEveryImage) {
+  autostitchtest::Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 3; ++k) scene.Add(scene.View(30.0 * k, 0.5 * k, 0));
+  // Hand-outs 1 to 3 are for the first pyramids, 4 to 6 for the full pyramids.
+  for (int failAt : {1, 3, 4, 6}) {
+    ExhaustedAutoStitch computation(failAt);
+    scene.Load(computation);
+    CtbMosaic mosaic;
+    MatchMap coarse{{7, {}}}, fine{{7, {}}};
+    double focal = scene.focal, distortion = 0;
+    int result = -1;
+    EXPECT_NO_THROW(result = computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, false, focal, distortion))
+        << failAt;
+    EXPECT_EQ(result, 2) << failAt;
+    EXPECT_TRUE(coarse.empty() && fine.empty()) << failAt;
+    EXPECT_EQ(mosaic.GetShotCount(), 0) << failAt;
+    EXPECT_GE(computation.imageAcquires, failAt - 1) << failAt;
+    EXPECT_EQ(computation.Outstanding(), 0) << failAt;
+    EXPECT_EQ(computation.unknownReleases, 0) << failAt;
+    EXPECT_EQ(computation.shotMap, nullptr) << failAt;
   }
 }
 

@@ -4,9 +4,11 @@
 // closing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/CtbMatrix33.h"
@@ -176,3 +178,107 @@ TEST(AutoStitchLinking, ScansOfAFlatPageAreStitchedWithoutClosingARing) {
 }
 
 }  // namespace
+
+// A portrait shot in a row of landscape ones keeps its own size and principal point, and is placed
+// where it was taken; the shot after it follows.
+TEST(AutoStitchMixedSizes, APortraitShotInALandscapeRowIsPlacedWhereItWasTaken) {
+  Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 3; ++k) {
+    autostitchtest::SceneCamera view = scene.View(28.0 * k, k == 1 ? 1.0 : -1.0, 0.4 * k);
+    if (k == 1) {
+      view.WithSize(scene.height, scene.width);
+      view.cx = scene.height / 2.0;
+      view.cy = scene.width / 2.0;
+    }
+    scene.Add(view);
+  }
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, scene.Shots(), coarse, fine, {}, false, focal, distortion), 9);
+  ASSERT_EQ(mosaic.CountStitched(), 3);
+  EXPECT_EQ(mosaic.GetImageWidth(2), scene.height);
+  EXPECT_EQ(mosaic.GetImageHeight(2), scene.width);
+  EXPECT_EQ(mosaic.GetCamera(2).principalX, scene.height / 2.0);
+  EXPECT_EQ(mosaic.GetCamera(2).principalY, scene.width / 2.0);
+  for (int32_t id : {1, 3}) {
+    EXPECT_EQ(mosaic.GetImageWidth(id), scene.width) << id;
+    EXPECT_EQ(mosaic.GetCamera(id).principalX, scene.width / 2.0) << id;
+  }
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 2), 0.2);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 2, 3), 0.2);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 3), 0.3);
+  EXPECT_EQ(computation.Outstanding(), 0);
+}
+
+// Ring recognition on placed cameras: the cycle of links must wind once about the axis the cameras
+// turn about, whichever way the first camera was held; a view that sees the pole closes nothing.
+struct RingCase {
+  const char* name;
+  std::vector<std::array<double, 3>> views;      // pan, tilt, roll in degrees; ids 1, 2, ...
+  std::vector<std::pair<int32_t, int32_t>> links;
+  int32_t asked;
+  bool closed;
+};
+
+class LinkClosedRingTest : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(LinkClosedRingTest, CountsOnlyCyclesAroundTheTurnAxis) {
+  const RingCase& c = GetParam();
+  const Scene scene = autostitchtest::SmallScene();
+  std::vector<autostitchtest::SceneCamera> views;
+  for (const auto& [pan, tilt, roll] : c.views) views.push_back(scene.View(pan, tilt, roll));
+  // The run's frame is the first shot's camera.
+  CtbMosaic mosaic;
+  for (size_t k = 0; k < views.size(); ++k) {
+    CtbCameraParameters camera(scene.width / 2.0, scene.height / 2.0, scene.focal, 0,
+                               testsupport::RelativeRotation(views[0], views[k]));
+    mosaic.AddShot(scene.width, scene.height, int32_t(k) + 1, 0, 1, nullptr, 1.0f, 3, camera);
+  }
+  for (const auto& [a, b] : c.links) mosaic.Link(a, b);
+  RecordingAutoStitch computation;
+  EXPECT_EQ(computation.LinkClosedRing(mosaic, c.asked), c.closed);
+}
+
+std::vector<std::array<double, 3>> Row(int count, double step, double tilt, double roll) {
+  std::vector<std::array<double, 3>> views;
+  for (int k = 0; k < count; ++k) views.push_back({step * k, tilt, roll});
+  return views;
+}
+std::vector<std::pair<int32_t, int32_t>> Chain(int32_t first, int32_t last, bool closing) {
+  std::vector<std::pair<int32_t, int32_t>> links;
+  for (int32_t id = first; id < last; ++id) links.push_back({id, id + 1});
+  if (closing) links.push_back({last, first});
+  return links;
+}
+// A row, then one view straight up linked with every shot of the row.
+RingCase RowWithZenith(const char* name, int count, double step, double tilt, int32_t asked) {
+  RingCase c{name, Row(count, step, tilt, 0), Chain(1, count, false), asked, false};
+  c.views.push_back({0, 90, 0});
+  for (int32_t id = 1; id <= count; ++id) c.links.push_back({id, count + 1});
+  return c;
+}
+RingCase Grid() {
+  RingCase c{"GridOfThreeRows", {}, {}, 5, false};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) c.views.push_back({-36.0 + 36 * column, 28.0 - 28 * row, 0});
+  for (int32_t id = 1; id <= 9; ++id) {
+    if (id % 3 != 0) c.links.push_back({id, id + 1});
+    if (id <= 6) c.links.push_back({id, id + 3});
+  }
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkClosedRingTest,
+    ::testing::Values(RingCase{"LevelFullTurn", Row(10, 36, 0, 0), Chain(1, 10, true), 10, true},
+                      RingCase{"LevelPartialRow", Row(8, 36, 0, 0), Chain(1, 8, false), 8, false},
+                      RingCase{"SidewaysFullTurn", Row(12, 30, 0, 90), Chain(1, 12, true), 12, true},
+                      RingCase{"SidewaysTiltedFullTurn", Row(12, 30, 20, -90), Chain(1, 12, true), 7, true},
+                      RingCase{"TiltedFullTurn", Row(10, 36, 45, 0), Chain(1, 10, true), 10, true},
+                      RowWithZenith("LevelPartialRowWithAViewOfThePole", 8, 35, 0, 9),
+                      RowWithZenith("TiltedPartialRowWithAViewOfThePole", 7, 40, 45, 9),
+                      RowWithZenith("TiltedPartialRowEndingNearThePole", 7, 40, 45, 7), Grid()),
+    [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });

@@ -168,8 +168,13 @@ TEST(AutoStitchStranger, IsLeftOutAndTheOthersAreStitched) {
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
-// The run is the same on one core as on all: every camera bit for bit, every report in order.
-TEST(AutoStitchThreads, OneCoreGivesWhatAllCoresGive) {
+// The run is the same on one core as on all, in the ordinary mode and in the one-row mode (where the
+// row's closing pair is scored from the last shot to the first): every camera bit for bit, every
+// report in order.
+class AutoStitchThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AutoStitchThreads, OneCoreGivesWhatAllCoresGive) {
+  const bool sequential = GetParam();
   Scene scene = autostitchtest::SmallScene();
   for (int k = 0; k < 4; ++k) scene.Add(scene.View(32.0 * k, k % 2 ? 1.0 : -1.0, 0.3 * k));
   CtbThreadPool& pool = CtbThreadPool::Instance();
@@ -179,9 +184,9 @@ TEST(AutoStitchThreads, OneCoreGivesWhatAllCoresGive) {
   scene.Load(all);
   CtbMosaic mosaicOne, mosaicAll;
   pool.SetThreadCount(1);
-  const StitchRun runOne = Stitch(one, mosaicOne, scene, false);
+  const StitchRun runOne = Stitch(one, mosaicOne, scene, sequential);
   pool.SetThreadCount(std::max(threads, 4));
-  const StitchRun runAll = Stitch(all, mosaicAll, scene, false);
+  const StitchRun runAll = Stitch(all, mosaicAll, scene, sequential);
   pool.SetThreadCount(threads);
   EXPECT_EQ(runOne.result, runAll.result);
   EXPECT_EQ(runOne.focal, runAll.focal);
@@ -202,7 +207,11 @@ TEST(AutoStitchThreads, OneCoreGivesWhatAllCoresGive) {
     EXPECT_EQ(one.events[k].shot, all.events[k].shot) << k;
     EXPECT_EQ(one.events[k].questions, all.events[k].questions) << k;
   }
+  EXPECT_EQ(mosaicOne.CountStitched(), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, AutoStitchThreads, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OneRow" : "Ordinary"; });
 
 // A stop answered at any question ends the run: result 1, no report after the stop, nothing handed
 // back, every image given back. (The stitching of one shot asks without acting on the answer, so a
