@@ -243,8 +243,16 @@ constexpr double kAnchorDistanceLimit = 10000;
 constexpr double kAnchorSpread = 0.05;
 // The shortest lens accepted, as its 35 mm equivalent (millimetres on a 24 mm short side).
 constexpr double kShortestLens35mm = 10;
-// Relative parameter tolerance of the global adjustment's lens search.
-constexpr double kAdjustmentTolerance = 0.001;
+// A pair's match further from its turn than this many times the pair's median gap, and than this many
+// pixels, is left out of the pair's turn (a match that locked onto the wrong place, as happens toward
+// the corners of strongly distorted photos, would pull the turn by a tenth of a degree and more).
+constexpr double kOutlierFactor = 4;
+constexpr double kOutlierFloorPixels = 1;
+// Relative parameter tolerance of the global adjustment's lens search. The search's scale mixes the
+// focal length (about a thousand pixels) with the distortion (about 0.1): a tolerance of 0.001 let it
+// stop a pixel or more of focal length short, and the distortion anywhere within 0.1. Each step costs
+// one solve of the rotations, far less than the matching that gave the correspondences.
+constexpr double kAdjustmentTolerance = 1e-9;
 
 }  // namespace
 
@@ -270,7 +278,33 @@ bool CqlStitchingComputationBasic::SolveGroupRotations(CtbMosaic& mosaic, const 
       if (first.size() < 4) continue;
       pairs.Common(i, j) = pairs.Common(j, i) = int(first.size());
       // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
-      SolveRotationFromRays(first, second, pairs.Relative(i, j));
+      if (SolveRotationFromRays(first, second, pairs.Relative(i, j))) {
+        // Matches far from what the others agree on are left out and the turn solved again.
+        const CtbMatrix33& r = pairs.Relative(i, j);
+        std::vector<double> gaps(first.size());
+        for (size_t k = 0; k < first.size(); ++k) {
+          const CtbVect3<double>& a = first[k];
+          const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
+                                        r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
+                                        r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
+          const CtbVect3<double> g = turned - second[k];
+          gaps[k] = std::sqrt(g.Dot(g));
+        }
+        std::vector<double> sorted = gaps;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double limit = std::max(kOutlierFactor * sorted[sorted.size() / 2],
+                                      kOutlierFloorPixels / cameras[i].GetIntrinsicRows()[0]);
+        RayList keptFirst, keptSecond;
+        for (size_t k = 0; k < first.size(); ++k)
+          if (gaps[k] <= limit) {
+            keptFirst.push_back(first[k]);
+            keptSecond.push_back(second[k]);
+          }
+        if (keptFirst.size() >= 4 && keptFirst.size() < first.size()) {
+          CtbMatrix33 trimmed;
+          if (SolveRotationFromRays(keptFirst, keptSecond, trimmed)) pairs.Relative(i, j) = trimmed;
+        }
+      }
       pairs.Relative(j, i) = pairs.Relative(i, j).Transpose();
     }
   }

@@ -43,6 +43,23 @@ TEST(GroupRotations, AreRecoveredRelativeToTheFirstShot) {
   }
 }
 
+// A few matches that locked onto the wrong place (here one in forty of every pair, 12 pixels off) do
+// not pull the turns: the pair turns are solved again without them.
+TEST(GroupRotations, MatchesFarFromTheirPairsTurnAreLeftOut) {
+  Rig rig;
+  AddFan(rig);
+  MatchMap matches = rig.Matches();
+  rig.FillMosaic(matches);
+  for (auto& [id, points] : matches) {
+    int n = 0;
+    for (auto& [pointId, p] : points)
+      if (++n % 40 == 0) p = CtbVect2<double>(p.x + 12, p.y - 5);
+  }
+  Computation computation;
+  ASSERT_TRUE(computation.SolveGroupRotations(rig.mosaic, IdsOf(rig), rig.truth[1].rotation, matches));
+  for (const auto& [id, c] : rig.truth) EXPECT_LT(AngleBetween(rig.mosaic.GetCamera(id).rotation, c.rotation), 0.005) << id;
+}
+
 TEST(GroupRotations, FollowTheReferenceRotation) {
   Rig rig;
   AddFan(rig);

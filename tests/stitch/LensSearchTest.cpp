@@ -78,6 +78,24 @@ INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchDistortion,
                                          DistortionCase{"FocalAndDistortion", true, 630}),
                          [](const testing::TestParamInfo<DistortionCase>& info) { return info.param.name; });
 
+// From exact correspondences the adjustment goes all the way: started 5 % off the focal length and
+// without the barrel distortion, it stops where the correspondences put them, not a step short.
+TEST(LensSearch, ReachesTheLensExactCorrespondencesGive) {
+  for (double k : {0.0, 0.08}) {
+    Rig rig;
+    MatchMap matches;
+    BuildTwoRows(rig, matches, 700, k, 735, 0);
+    Computation computation;
+    bool adjusted = false;
+    ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess) << k;
+    for (const auto& [id, shot] : rig.mosaic) {
+      EXPECT_NEAR(shot.camera.focal, 700, 0.0005 * 700) << id << " k " << k;
+      EXPECT_NEAR(shot.camera.distortion, k, 0.001) << id << " k " << k;
+    }
+    EXPECT_LT(WorstRotationError(rig), 0.01) << k;
+  }
+}
+
 TEST(LensSearch, WithoutAParameterToSearchNothingIsDone) {
   Rig rig;
   MatchMap matches;
