@@ -157,7 +157,13 @@ void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const Ct
 // ScoreCandidate for kCandidateBlock neighbouring candidates from (cacheX, cacheY) rightward, each
 // sum adding its terms in the same order as there. With vector instructions where the processor has
 // them (never fused multiply-adds: every product is rounded before it is added, as above).
-__attribute__((target_clones("avx2", "default"))) void ScoreCandidateBlock(
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
+#define VELQUIN_VECTOR_CLONES
+#else
+#define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
     const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0, int side,
     double inverseCount, double meanA, double* e, double* s) {
   double sum[kCandidateBlock] = {};
