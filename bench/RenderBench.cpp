@@ -2,7 +2,8 @@
 // horizon) into a 20-megapixel sphere panorama (6324 x 3162), on one core and on all cores, reported
 // as output megapixels per second. "Floor" is the least a render can do: one bilinear lookup per
 // output pixel from one view, at a source position that moves linearly, with no weights; each render
-// also reports its time as a multiple of the floor's ("x_floor").
+// also reports its time as a multiple of the floor's ("x_floor"). One render on all cores has
+// deformation switched on with no marker, which costs what a render without deformation costs.
 //
 // Measured on the development machine (8 cores, Release): see the commit that last changed this file.
 #include <benchmark/benchmark.h>
@@ -83,6 +84,9 @@ void RenderSphere(benchmark::State& state) {
   request.width = kOutputWidth;
   request.height = kOutputHeight;
   request.CreateOutputImage(true);
+  // Range 1: deformation switched on with no marker (meshes over the shots' borders alone).
+  if (state.range(1) != 0 && !views.computation.PrepareDeformationByProjection(views.mosaic, request, {}))
+    state.SkipWithError("no deformation");
   double seconds = 0;
   int iterations = 0;
   for (auto _ : state) {
@@ -96,14 +100,17 @@ void RenderSphere(benchmark::State& state) {
   CtbThreadPool::Instance().SetThreadCount(0);
   const double perRender = seconds / iterations;
   state.counters["threads"] = double(state.range(0));
+  state.counters["deform"] = double(state.range(1));
   state.counters["MP/s"] = double(kOutputWidth) * kOutputHeight * 1e-6 / perRender;
   state.counters["x_floor"] = perRender / floor;
 }
 
 BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Ranges: threads; deformation on without markers (1) or off (0).
 BENCHMARK(RenderSphere)
-    ->Arg(1)
-    ->Arg(int64_t(CtbThreadPool::DefaultThreadCount()))
+    ->Args({1, 0})
+    ->Args({int64_t(CtbThreadPool::DefaultThreadCount()), 0})
+    ->Args({int64_t(CtbThreadPool::DefaultThreadCount()), 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

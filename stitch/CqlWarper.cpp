@@ -521,7 +521,15 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
   source.outputBits = outputBits;
   source.width = w;
   source.height = h;
-  const bool deform = request.deformationOff == 0 && request.GetMesh(shot) != nullptr;
+  // A shot whose displacements are all zero (a mesh of its border alone, no marker) moves no pixel:
+  // its mesh is not searched at all.
+  bool deform = request.deformationOff == 0 && request.GetMesh(shot) != nullptr;
+  if (deform) {
+    const auto displacements = request.displacements.find(shot);
+    deform = displacements != request.displacements.end() &&
+             std::any_of(displacements->second.begin(), displacements->second.end(),
+                         [](const auto& entry) { return entry.second.x != 0 || entry.second.y != 0; });
+  }
 
   // Maps every pixel of [xBegin, xEnd) x [yBegin, yEnd) on its own.
   const auto warpPixels = [&](int xBegin, int xEnd, int yBegin, int yEnd, cqlwarp::ProgressRecord& progress) {
