@@ -36,8 +36,8 @@ const CompressorInfo* FindCompressor(QtOSType type) {
 
 std::vector<uint8_t> DefaultSettings(QtOSType type) {
   if (type != kQtJpegCodecType) return {};
-  // Version 1, optimised coding on, progressive off.
-  return {0, 1, 1, 0, 0, 0, 0, 0};
+  // Version 1, optimised coding off, progressive off.
+  return {0, 1, 0, 0, 0, 0, 0, 0};
 }
 
 bool SettingsFit(QtOSType type, const std::vector<uint8_t>& settings) {
@@ -141,7 +141,8 @@ bool CompressJpeg(const QtPixMap& pixels, const QtLongRect& rect, int quality, b
     }
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    info.optimize_coding = TRUE;
+    // Standard Huffman tables, as the picture saver writes by default: one pass over the pixels.
+    info.optimize_coding = FALSE;
     jpeg_start_compress(&info, TRUE);
     const int step = BytesPerPixel(pixels.pixelFormat);
     row.resize(size_t(width) * 3);

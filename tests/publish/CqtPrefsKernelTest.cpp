@@ -225,15 +225,15 @@ TEST_F(Settings, ApplyingTheMovieGroupWritesTheCompressorThatXPathReadsBack) {
   };
   EXPECT_EQ(xpath("string(//VINT[@n=\"QT-CodecType\"]/@v)"), "1785750887");  // 'jpeg'
   EXPECT_EQ(xpath("string(//VINT[@n=\"QT-CodecQuality\"]/@v)"), "4");
-  // The JPEG compressor's 8-byte block (version 1, optimised coding on, progressive off), in the
+  // The JPEG compressor's 8-byte block (version 1, optimised coding and progressive off), in the
   // preferences file's encoding of blobs.
   EXPECT_EQ(xpath("string(//VBLOB[@n=\"QT-CodecSettings\"]/@s)"), "8");
-  EXPECT_EQ(xpath("string(//VBLOB[@n=\"QT-CodecSettings\"])"), "AAEBAAAAAAAA");
+  EXPECT_EQ(xpath("string(//VBLOB[@n=\"QT-CodecSettings\"])"), "AAEAAAAAAAAA");
   EXPECT_EQ(xpath("string(//VREAL[@n=\"QT-PanDefault\"]/@v)").substr(0, 2), "30");
 }
 
 TEST_F(Settings, StoredSettingsReachTheCompressorWhenTheGroupLoads) {
-  const unsigned char progressive[8] = {0, 1, 1, 1, 0, 0, 0, 0};
+  const unsigned char progressive[8] = {0, 1, 0, 1, 0, 0, 0, 0};
   Live().SetCodecType(int32_t(plat::QtFourCC("jpeg")));
   Live().SetCodecSettings(progressive, 8);
   settings.LoadGroup(CqtPrefsKernel::kGroupMovie);
