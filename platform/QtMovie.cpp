@@ -149,7 +149,15 @@ QtError QtMedia::EndEdits() {
 
 QtError QtMedia::AddSample(const void* data, size_t size, int32_t duration, const QtSampleDescription& description,
                            int64_t* sampleTime) {
-  if (!editing_ || data == nullptr || size == 0 || size > kMaxAtomSize || duration < 1) return Fail(kQtParamErr);
+  if (data == nullptr) return Fail(kQtParamErr);
+  const auto* p = static_cast<const uint8_t*>(data);
+  return AddSample(std::vector<uint8_t>(p, p + size), duration, description, sampleTime);
+}
+
+QtError QtMedia::AddSample(std::vector<uint8_t>&& data, int32_t duration, const QtSampleDescription& description,
+                           int64_t* sampleTime) {
+  const size_t size = data.size();
+  if (!editing_ || size == 0 || size > kMaxAtomSize || duration < 1) return Fail(kQtParamErr);
   int32_t index = -1;
   for (size_t i = 0; i < descriptions_.size(); ++i)
     if (descriptions_[i] == description) index = int32_t(i);
@@ -158,7 +166,8 @@ QtError QtMedia::AddSample(const void* data, size_t size, int32_t duration, cons
     index = int32_t(descriptions_.size() - 1);
   }
   Sample sample;
-  sample.offset = movie_->StoreSampleBytes(data, size);
+  sample.offset = movie_->StoreSampleBytes(std::move(data));
+  sample.inMemory = true;
   sample.size = uint32_t(size);
   sample.duration = duration;
   sample.description = index;
@@ -180,7 +189,7 @@ QtError QtMedia::GetSample(int64_t time, std::vector<uint8_t>* data, QtSampleDes
   int32_t index = FindSample(time);
   if (index < 0) return Fail(kQtParamErr);
   const Sample& sample = samples_[index];
-  if (data && !movie_->ReadSampleBytes(sample.offset, sample.size, data)) return Fail(kQtIOErr);
+  if (data && !movie_->ReadSampleBytes(sample.offset, sample.size, sample.inMemory, data)) return Fail(kQtIOErr);
   if (description) *description = descriptions_[sample.description];
   if (duration) *duration = sample.duration;
   if (sampleTime) *sampleTime = sample.start;
@@ -309,21 +318,19 @@ const std::vector<uint8_t>* QtMovie::GetUserDataItem(QtOSType type) const {
   return nullptr;
 }
 
-uint64_t QtMovie::StoreSampleBytes(const void* data, size_t size) {
-  uint64_t offset = memory_.size();
-  const auto* p = static_cast<const uint8_t*>(data);
-  memory_.insert(memory_.end(), p, p + size);
-  return offset;
+uint64_t QtMovie::StoreSampleBytes(std::vector<uint8_t>&& data) {
+  blocks_.push_back(std::move(data));
+  return blocks_.size() - 1;
 }
 
-bool QtMovie::ReadSampleBytes(uint64_t offset, uint32_t size, std::vector<uint8_t>* out) const {
+bool QtMovie::ReadSampleBytes(uint64_t offset, uint32_t size, bool inMemory, std::vector<uint8_t>* out) const {
   out->resize(size);
-  if (source_ == nullptr) {
-    if (offset > memory_.size() || memory_.size() - offset < size) return false;
-    std::memcpy(out->data(), memory_.data() + offset, size);
+  if (inMemory) {
+    if (offset >= blocks_.size() || blocks_[offset].size() != size) return false;
+    std::memcpy(out->data(), blocks_[offset].data(), size);
     return true;
   }
-  if (::pread(fileno(source_), out->data(), size, off_t(offset)) != ssize_t(size)) return false;
+  if (source_ == nullptr || ::pread(fileno(source_), out->data(), size, off_t(offset)) != ssize_t(size)) return false;
   return true;
 }
 
@@ -608,7 +615,14 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
   for (size_t t = 0; ok && t < tracks_.size(); ++t) {
     if (!tracks_[t]->media_) continue;
     for (const auto& sample : tracks_[t]->media_->samples_) {
-      if (!ReadSampleBytes(sample.offset, sample.size, &bytes) || !WriteAll(fd, bytes.data(), bytes.size())) {
+      // Samples kept in memory are written from their blocks; others are read from the source.
+      const bool kept = sample.inMemory && sample.offset < blocks_.size();
+      const uint8_t* from = kept ? blocks_[sample.offset].data() : nullptr;
+      if (!kept && !ReadSampleBytes(sample.offset, sample.size, sample.inMemory, &bytes)) {
+        ok = false;
+        break;
+      }
+      if (!WriteAll(fd, kept ? from : bytes.data(), sample.size)) {
         ok = false;
         break;
       }

@@ -86,6 +86,9 @@ class QtMedia {
   // an error, as it is for an empty sample or a duration below 1. `sampleTime` receives its start.
   QtError AddSample(const void* data, size_t size, int32_t duration, const QtSampleDescription& description,
                     int64_t* sampleTime = nullptr);
+  // The same, taking the bytes over instead of copying them.
+  QtError AddSample(std::vector<uint8_t>&& data, int32_t duration, const QtSampleDescription& description,
+                    int64_t* sampleTime = nullptr);
   // The sample that covers `time`: its bytes, its description and its duration (and its start).
   QtError GetSample(int64_t time, std::vector<uint8_t>* data, QtSampleDescription* description,
                     int32_t* duration, int64_t* sampleTime = nullptr) const;
@@ -98,7 +101,8 @@ class QtMedia {
   friend class QtMovie;
   friend class QtTrack;
   struct Sample {
-    uint64_t offset = 0;  // into the movie's memory or its source file
+    uint64_t offset = 0;  // the movie's block number, or the position in its source file
+    bool inMemory = false;
     uint32_t size = 0;
     int32_t duration = 0;
     int32_t description = 0;  // 0-based
@@ -200,8 +204,9 @@ class QtMovie {
   friend QtError QtNewMovieFromFile(int16_t fileRef, std::unique_ptr<QtMovie>* movie);
   // Sample bytes of this movie: from memory for samples added here, from the source file for
   // samples read from one.
-  bool ReadSampleBytes(uint64_t offset, uint32_t size, std::vector<uint8_t>* out) const;
-  uint64_t StoreSampleBytes(const void* data, size_t size);
+  bool ReadSampleBytes(uint64_t offset, uint32_t size, bool inMemory, std::vector<uint8_t>* out) const;
+  // Keeps a sample's bytes in memory and answers where (the block's number).
+  uint64_t StoreSampleBytes(std::vector<uint8_t>&& data);
   std::vector<uint8_t> BuildMovieResource(const std::vector<std::vector<uint64_t>>& offsets, bool wide) const;
   bool Load(std::FILE* file, const std::string& path);
 
@@ -210,7 +215,8 @@ class QtMovie {
   std::vector<std::unique_ptr<QtTrack>> tracks_;
   int32_t nextTrackId_ = 1;
   std::vector<std::pair<QtOSType, std::vector<uint8_t>>> userData_;
-  std::vector<uint8_t> memory_;
+  // Samples added to this movie, one block each (a sample's offset is its block's number).
+  std::vector<std::vector<uint8_t>> blocks_;
   std::FILE* source_ = nullptr;
 };
 

@@ -173,13 +173,11 @@ QtError QtvrExporter::AddImageTiles(QtMedia* media, const QtvrCodecRecord& codec
   };
   CtbThreadPool::Instance().RunOrdered(count, compress, [&](int i) {
     if (results[i] == kQtNoError)
-      results[i] = media->AddSample(data[i].data(), data[i].size(), std::max(duration, 1),
-                                    descriptions[i].ToSampleDescription());
+      results[i] = media->AddSample(std::move(data[i]), std::max(duration, 1), descriptions[i].ToSampleDescription());
     if (results[i] != kQtNoError) {
       error = results[i];
       return false;
     }
-    std::vector<uint8_t>().swap(data[i]);
     return true;
   });
   return error;

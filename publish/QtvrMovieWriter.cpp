@@ -452,7 +452,7 @@ QtError CopyMovieVideoTrack(const QtFileSpec& file, QtMovie* target, int32_t tot
   for (int32_t i = 0; i < sampleCount && error == kQtNoError; ++i) {
     int32_t sourceDuration = 0;
     error = sourceMedia.GetSample(time, &data, &description, &sourceDuration);
-    if (error == kQtNoError) error = media->AddSample(data.data(), data.size(), duration, description);
+    if (error == kQtNoError) error = media->AddSample(std::move(data), duration, description);
     time += sourceDuration;
   }
   media->EndEdits();
