@@ -12,6 +12,28 @@
 
 namespace {
 
+// The collection's own IndexOf and Remove, as one plain scan: meshes remove single elements from long
+// lists often. The cursor ends where those operations leave it.
+template <class T>
+int ScanFor(CtbCollection<T*>& collection, const T* element) {
+  for (T* const* p = collection.begin(); p != collection.end(); ++p) {
+    if (*p == element) {
+      const int index = static_cast<int>(p - collection.begin());
+      collection.SetCursor(index);
+      return index;
+    }
+  }
+  collection.SetCursor(collection.Count());
+  return -1;
+}
+
+template <class T>
+bool RemoveByScan(CtbCollection<T*>& collection, const T* element) {
+  if (ScanFor(collection, element) < 0) return false;
+  collection.RemoveCurrent();
+  return true;
+}
+
 template <class T>
 T* ElementAt(CtbCollection<T*>& collection, int index) {
   if (index == -1) return nullptr;
@@ -58,17 +80,17 @@ CtbEdge* CtbTopoMesh::GetEdge(int index) { return ElementAt(edges_, index); }
 
 CtbFace* CtbTopoMesh::GetFace(int index) { return ElementAt(faces_, index); }
 
-int CtbTopoMesh::IndexOfVertex(CtbVertex* v) { return vertices_.IndexOf(v); }
+int CtbTopoMesh::IndexOfVertex(CtbVertex* v) { return ScanFor(vertices_, v); }
 
-int CtbTopoMesh::IndexOfEdge(CtbEdge* e) { return edges_.IndexOf(e); }
+int CtbTopoMesh::IndexOfEdge(CtbEdge* e) { return ScanFor(edges_, e); }
 
-int CtbTopoMesh::IndexOfFace(CtbFace* f) { return faces_.IndexOf(f); }
+int CtbTopoMesh::IndexOfFace(CtbFace* f) { return ScanFor(faces_, f); }
 
-bool CtbTopoMesh::RemoveVertexFromList(CtbVertex* v) { return vertices_.Remove(v); }
+bool CtbTopoMesh::RemoveVertexFromList(CtbVertex* v) { return RemoveByScan(vertices_, v); }
 
-bool CtbTopoMesh::RemoveEdgeFromList(CtbEdge* e) { return edges_.Remove(e); }
+bool CtbTopoMesh::RemoveEdgeFromList(CtbEdge* e) { return RemoveByScan(edges_, e); }
 
-bool CtbTopoMesh::RemoveFaceFromList(CtbFace* f) { return faces_.Remove(f); }
+bool CtbTopoMesh::RemoveFaceFromList(CtbFace* f) { return RemoveByScan(faces_, f); }
 
 CtbEdge* CtbTopoMesh::FindEdge(CtbVertex* a, CtbVertex* b) { return ::FindEdge(a, b); }
 

@@ -75,7 +75,8 @@ bool CtbTopoMesh::DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorn
   if (face == nullptr || face->firstHalfEdge == nullptr) return false;
   if (testStamp && face->mark == visitStamp) return false;
   // A face of another mesh is refused before anything changes.
-  if (IndexOfFace(face) < 0) return false;
+  const int index = IndexOfFace(face);
+  if (index < 0) return false;
   face->mark = visitStamp;
 
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
@@ -83,7 +84,9 @@ bool CtbTopoMesh::DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorn
   for (CtbHalfEdge* h : loop) corners.push_back(h->vertex);
   OpenLoop(loop);
   for (CtbEdge* edge : BareEdgesOf(loop)) DeleteEdgeWithoutFaces(edge);
-  RemoveFaceFromList(face);
+  // Nothing above moved the face list: the face is still where it was found.
+  faces_.SetCursor(index);
+  faces_.RemoveCurrent();
   if (removeCorners) {
     std::set<CtbVertex*> done;
     for (CtbVertex* v : corners) {

@@ -21,6 +21,10 @@ const int SplitMark = -3;
 
 namespace {
 
+// From this many faces on, a subdivision defers its list removals; fewer faces remove at once, which
+// costs less than indexing the lists.
+constexpr int kDeferredRemovalsFrom = 64;
+
 // Occurrences of elements in one of the mesh's lists while removals wait.
 template <class T>
 class DeferredList {
@@ -145,9 +149,11 @@ int CtbTopoMeshEditor::SubdivideFaces(bool flaggedOnly) {
     }
   }
 
-  {
+  if (faces.Count() >= kDeferredRemovalsFrom) {
     DeferredRemovals removals(mesh_);
     for (CtbFace* face : faces) SplitFaceAtCentreIn(face, &removals);
+  } else {
+    for (CtbFace* face : faces) SplitFaceAtCentreIn(face, nullptr);
   }
 
   for (CtbEdge* e : mesh_->Edges()) e->mark = mesh_->visitStamp;
