@@ -50,10 +50,49 @@ class CtbTopoMeshCreator {
 
   CtbTopoMesh* Mesh() const { return mesh_; }
 
+  // Bands between chains of edges (CtbTopoMeshCreatorChains.cpp). An edge chain over the vertices
+  // c(-1), c0 ... c(n-1) lists E0 ... E(n-1), each Ei made as (ci, c(i-1)): from the later vertex back
+  // to the earlier; a ring is a chain whose c(-1) is c(n-1). Every vertex, edge and face made goes to
+  // the mesh. False when the input is refused before anything is built.
+  //
+  // Triangles c(i-1), ci, apex: spokes shared round a ring; one more spoke on a chain.
+  bool MakeFan(CtbVertex* apex, CtbCollection<CtbEdge*>& ring);
+  bool MakeOpenFan(CtbVertex* apex, CtbCollection<CtbEdge*>& chain);
+  // Quads a(i-1), ai, bi, b(i-1) between two rings (or chains) of equal counts.
+  bool BridgeEdgeRings(CtbCollection<CtbEdge*>& a, CtbCollection<CtbEdge*>& b);
+  bool BridgeEdgeChains(CtbCollection<CtbEdge*>& a, CtbCollection<CtbEdge*>& b);
+  // Quads P(i-1), Pi, Qi, Q(i-1) between two lists of vertices not yet in the mesh, which join it.
+  bool BridgeVertexChains(CtbCollection<CtbVertex*>& p, CtbCollection<CtbVertex*>& q);
+  // The point at the fraction t of the chain's length (its total length given), as a new vertex not
+  // in the mesh; null for t outside [0, 1] or a chain without length. remaining receives the fraction
+  // of the edge holding the point that lies ahead of it.
+  CtbVertex* PointOnEdgeChain(CtbCollection<CtbEdge*>& chain, double length, double t, double& remaining);
+  // Both chains resampled at samples + 1 points of equal arc length, bridged.
+  bool LoftEdgeChains(CtbCollection<CtbEdge*>& a, CtbCollection<CtbEdge*>& b, int samples);
+
+  // Ready-made shapes (CtbTopoMeshCreatorPrimitives.cpp). A sweep within 1e-10 of a single-precision
+  // full turn closes round; a shorter one leaves the cut open.
+  bool MakeGrid(float spacing, int count, int plane);
+  bool MakePlaneGrid(float size, int columns, int rows);
+  bool MakeSphere(float radius, float sweep, int segments, int rings);
+  bool MakeDisc(float radius, float sweep, int segments, int rings);
+  bool MakeCylinder(float radius, float height, float sweep, int segments, int divisions, int capRings);
+  bool MakeCone(float radius, float height, int segments, int divisions, int baseRings);
+  bool MakeSubdividedCube(float size, int nx, int ny, int nz);
+  bool MakeSlabWithEndPanels(float length, float height, float depth, int nx, int ny, int nz);
+  // A closed box of sizes x, z and y (in that argument order), centred on the origin.
+  bool MakeBox(float sizeX, float sizeZ, float sizeY);
+
  private:
   // Builds and appends the face on a loop that has passed the checks; null (nothing appended) when
   // the edges do not close into a loop or one of them comes twice.
   CtbFace* AppendFace(CtbCollection<CtbEdge*>& loop);
+
+  // The fans of a sphere's or disc's first ring and of a cap, and the box surfaces of the cube and the
+  // slab; see their sources.
+  bool FanFaces(CtbVertex* apex, CtbCollection<CtbEdge*>& chain, bool closed, bool checked);
+  CtbVertex* RingOfVertices(double radius, double height, int axis, int segments, double sweep, bool closed,
+                            CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& vertices);
 
   CtbTopoMesh* const mesh_;
 };
