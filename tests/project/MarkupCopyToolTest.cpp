@@ -63,6 +63,7 @@ struct CopyCase {
   const char* name;
   std::string input;
   std::string copy;  // empty: not checked
+  bool warns = false;  // the reader says that it left something out
 };
 
 std::string Iso(const std::string& body, const char* version = "1.0") {
@@ -100,7 +101,7 @@ const CopyCase kCopyCases[] = {
      kHead + "<NOTE a=\"?x?\">?y?</NOTE>\n</TBML>\n"},
     {"NamesOutsideIso88591",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TBML><\xC4\x80/><K \xC4\x81=\"1\" b=\"\xC4\x82\"/></TBML>",
-     kHead + "<K b=\"?\"/>\n</TBML>\n"},
+     kHead + "<K b=\"?\"/>\n</TBML>\n", true},
     {"HugeRealValue", Iso("<TBML><EQPR i=\"1\" ml=\"1e306\"/></TBML>"),
      kHead + "<EQPR i=\"1\" ml=\"1e+306\" w=\"0\" h=\"0\" x=\"0\" y=\"0\" dx=\"0\" dy=\"0\"/>\n"
              "</TBML>\n"},
@@ -113,6 +114,12 @@ TEST_P(MarkupCopies, CopyReadsBackAndTheCopyOfTheCopyIsTheSame) {
   const std::string input = folder.Write("in.tbs", GetParam().input);
   ToolRun run = RunTool(Quoted(input) + " " + Quoted(folder.File("a.tbs")));
   ASSERT_EQ(run.status, 0) << run.errors;
+  if (GetParam().warns) {
+    EXPECT_NE(run.errors.find("warning: the element"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("warning: the attribute"), std::string::npos) << run.errors;
+  } else {
+    EXPECT_EQ(run.errors, "");
+  }
   const std::string copy = testsupport::ReadFileBytes(folder.File("a.tbs"));
   if (!GetParam().copy.empty()) {
     EXPECT_EQ(copy, GetParam().copy);

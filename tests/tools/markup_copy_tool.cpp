@@ -5,11 +5,13 @@
 //   markup_copy_tool <input file> <output file>
 //
 // Exit status: 0 read and written; 1 the input could not be read (or held no element), 2 the
-// output could not be written, 3 bad arguments. Every failure prints one line on standard error.
+// output could not be written, 3 bad arguments. Every failure prints one line on standard error,
+// and so does every warning of the reader (such as an element it left out), which fails nothing.
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "markup/CtbmlDocument.h"
 #include "markup/CxmlFormatter.h"
@@ -17,9 +19,23 @@
 
 namespace {
 
+// The text on one line, so that each failure is one line of output.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 // The parser with its reports kept: the first error met is the reason a read fails.
 class ReportingParser : public CtbmlParser {
  public:
+  explicit ReportingParser(std::string path) : m_path(std::move(path)) {}
+
+  void OnWarning(int line, const std::string& message) override {
+    std::cerr << "markup_copy_tool: " << OneLine(m_path) << ": line " << line
+              << ": warning: " << OneLine(message) << '\n';
+  }
   void OnError(int line, const std::string& message) override { Keep(line, message); }
   void OnFatalError(int line, const std::string& message) override { Keep(line, message); }
   void OnException(const std::string& message) override { Keep(0, message); }
@@ -32,16 +48,9 @@ class ReportingParser : public CtbmlParser {
     m_reason = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
   }
 
+  std::string m_path;
   std::string m_reason;
 };
-
-// The text on one line, so that each failure is one line of output.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 int Fail(int status, const std::string& path, const std::string& reason) {
   std::cerr << "markup_copy_tool: " << OneLine(path) << ": " << OneLine(reason) << '\n';
@@ -50,7 +59,7 @@ int Fail(int status, const std::string& path, const std::string& reason) {
 
 int Copy(const std::string& input, const std::string& output) {
   CtbmlDocument document;
-  ReportingParser parser;
+  ReportingParser parser(input);
   if (!parser.Parse(input, document)) {
     return Fail(1, input, parser.Reason().empty() ? "the file could not be read" : parser.Reason());
   }
