@@ -78,6 +78,59 @@ class NormalNumbering {
   std::vector<CtbVect3<double>> normals_;
 };
 
+// Flag A or flag B of every record kind: selecting an edge selects its ends, selecting a face its edges
+// and corners, and clearing keeps what a still-flagged neighbour holds.
+using VertexFlag = uint8_t CtbVertex::*;
+using EdgeFlag = uint8_t CtbEdge::*;
+using FaceFlag = uint8_t CtbFace::*;
+
+// Clears the vertex's flag unless an edge at it is still flagged, which keeps it set.
+void ClearVertexUnlessHeld(CtbVertex* v, VertexFlag vertexFlag, EdgeFlag edgeFlag) {
+  v->*vertexFlag = 0;
+  CtbCollection<CtbEdge*> edges;
+  v->CollectEdges(edges);
+  for (const CtbEdge* e : edges) {
+    if (e->*edgeFlag != 0) {
+      v->*vertexFlag = 1;
+      return;
+    }
+  }
+}
+
+void SetEdgeFlag(CtbEdge* edge, uint8_t value, VertexFlag vertexFlag, EdgeFlag edgeFlag) {
+  edge->*edgeFlag = value;
+  CtbVertex* ends[2] = {nullptr, nullptr};
+  edge->GetVertices(ends[0], ends[1]);
+  for (CtbVertex* v : ends) {
+    if (v == nullptr) continue;
+    if (value != 0) {
+      v->*vertexFlag = value;
+    } else {
+      ClearVertexUnlessHeld(v, vertexFlag, edgeFlag);
+    }
+  }
+}
+
+void SetFaceFlag(CtbFace* face, uint8_t value, VertexFlag vertexFlag, EdgeFlag edgeFlag, FaceFlag faceFlag) {
+  face->*faceFlag = value;
+  const std::vector<CtbHalfEdge*> loop = LoopOf(face);
+  if (value != 0) {
+    for (CtbHalfEdge* h : loop) {
+      if (h->edge != nullptr) h->edge->*edgeFlag = 1;
+      if (h->vertex != nullptr) h->vertex->*vertexFlag = value;
+    }
+    return;
+  }
+  for (CtbHalfEdge* h : loop) {
+    if (h->edge == nullptr) continue;
+    const CtbFace* across = h->edge->GetOtherFace(face);
+    if (across == nullptr || across == face || across->*faceFlag == 0) h->edge->*edgeFlag = 0;
+  }
+  for (CtbHalfEdge* h : loop) {
+    if (h->vertex != nullptr) ClearVertexUnlessHeld(h->vertex, vertexFlag, edgeFlag);
+  }
+}
+
 }  // namespace
 
 CsgMesh::CsgMesh() { SetName(CtbString("Mesh")); }
@@ -510,11 +563,11 @@ void CsgMesh::SetVertexFlagB(int index, bool value) {
 }
 
 void CsgMesh::SetEdgeFlagA(int index, bool value) {
-  if (CtbEdge* e = mesh_.Edges().GetAt(index)) e->flagA = value ? 1 : 0;
+  if (CtbEdge* e = mesh_.Edges().GetAt(index)) SetEdgeFlag(e, value ? 1 : 0, &CtbVertex::flagA, &CtbEdge::flagA);
 }
 
 void CsgMesh::SetEdgeFlagB(int index, bool value) {
-  if (CtbEdge* e = mesh_.Edges().GetAt(index)) e->flagB = value ? 1 : 0;
+  if (CtbEdge* e = mesh_.Edges().GetAt(index)) SetEdgeFlag(e, value ? 1 : 0, &CtbVertex::flagB, &CtbEdge::flagB);
 }
 
 void CsgMesh::ToggleVertexFlagA(int index) {
@@ -532,7 +585,7 @@ void CsgMesh::ToggleFaceFlagA(int index) {
 void CsgMesh::SetFaceFlagA(int index, bool value) {
   CtbFace* face = mesh_.Faces().GetAt(index);
   if (face == nullptr || (face->flagA != 0) == value) return;
-  face->flagA = value ? 1 : 0;
+  SetFaceFlag(face, value ? 1 : 0, &CtbVertex::flagA, &CtbEdge::flagA, &CtbFace::flagA);
   if (value) {
     flagAFaceDrawer_.AddFace(face);
   } else {
@@ -543,7 +596,7 @@ void CsgMesh::SetFaceFlagA(int index, bool value) {
 void CsgMesh::SetFaceFlagB(int index, bool value) {
   CtbFace* face = mesh_.Faces().GetAt(index);
   if (face == nullptr) return;
-  face->flagB = value ? 1 : 0;
+  SetFaceFlag(face, value ? 1 : 0, &CtbVertex::flagB, &CtbEdge::flagB, &CtbFace::flagB);
   if (value) {
     flagBFaceDrawer_.AddFace(face);
     return;

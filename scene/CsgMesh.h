@@ -105,7 +105,9 @@ class CsgMesh : public CsgGroup {
   void ResetIndices() { mesh_.ResetMarks(); }
 
   // Flags: the first flag byte of vertices, edges and faces is the mesh's selection, the second a
-  // further marking. Indices out of range change nothing.
+  // further marking. Indices out of range change nothing. Flagging an edge flags its two ends;
+  // flagging a face flags its edges and corners. Clearing an edge or a face clears its ends or
+  // corners (and a face its edges) except where another flagged edge (or the face across) keeps them.
   void SetVertexFlagA(int index, bool value);
   void SetVertexFlagB(int index, bool value);
   void SetEdgeFlagA(int index, bool value);

@@ -446,6 +446,49 @@ TEST(MeshNodeChanges, EditsAreReportedOnceAndEmptyTheDrawers) {
   EXPECT_FALSE(mesh.HasSelectedFaces());
 }
 
+TEST(MeshNodeFlags, FacesFlagTheirEdgesAndCornersAndClearingKeepsWhatNeighboursHold) {
+  CtbmlMesh element;
+  AddVertices(element, kStrip);
+  AddFace(element, {1, 2, 3});
+  AddFace(element, {1, 3, 4});
+  CsgMesh mesh;
+  ASSERT_TRUE(mesh.BuildFromMarkup(&element, 0));
+  mesh.SetFaceFlagA(0, true);
+  mesh.SetFaceFlagA(1, true);
+  CtbCollection<CtbEdge*> edges;
+  mesh.CollectSelectedEdges(edges);
+  EXPECT_EQ(edges.Count(), 5);
+  CtbCollection<CtbVertex*> vertices;
+  mesh.CollectSelectedVertices(vertices);
+  EXPECT_EQ(vertices.Count(), 4);
+
+  mesh.SetFaceFlagA(1, false);
+  edges.Clear();
+  mesh.CollectSelectedEdges(edges);
+  // The shared edge stays flagged for the first face, the second face's own two edges do not.
+  EXPECT_EQ(edges.Count(), 3);
+  CtbCollection<int> indices;
+  mesh.CollectSelectedVertexIndices(indices);
+  EXPECT_EQ(indices.Count(), 3);
+  EXPECT_TRUE(mesh.HasSelectedFaces());
+
+  mesh.ClearFlagsA();
+  EXPECT_FALSE(mesh.HasSelectedEdges());
+  EXPECT_FALSE(mesh.HasSelectedVertices());
+  mesh.SetEdgeFlagA(0, true);
+  vertices.Clear();
+  mesh.CollectSelectedVertices(vertices);
+  EXPECT_EQ(vertices.Count(), 2);
+  mesh.SetEdgeFlagA(0, false);
+  EXPECT_FALSE(mesh.HasSelectedVertices());
+  mesh.ToggleFaceFlagA(0);
+  EXPECT_TRUE(mesh.HasSelectedFaces());
+  mesh.SetFaceFlagB(1, true);
+  EXPECT_EQ(mesh.GetFlagBFaceDrawer().Triangles().Count(), 9);
+  mesh.SetFaceFlagB(1, false);
+  EXPECT_EQ(mesh.GetFlagBFaceDrawer().Triangles().Count(), 0);
+}
+
 TEST(MeshNodeCopy, CloneCopiesGeometryAndNode) {
   CtbmlMesh element;
   AddVertices(element, kStrip);
