@@ -1,0 +1,167 @@
+#pragma once
+// The portable base of every OpenGL drawing surface: cached OpenGL state that lets drawing skip
+// redundant state changes (17 capabilities, the texture scale, the frustum and the model-view matrix),
+// the extension test, the objects owned with the port, and the way from a port to the display-list
+// space it shares with other contexts.
+//
+// The port knows nothing about windows. The window layer (or a test's off-screen context) derives a
+// port that owns a CoglContext and makes it current; contexts that share their display lists share
+// one CoglListSpace, which holds the texture cache and the font display lists.
+//
+// The capability cache never reads OpenGL's state back: it is right only while every drawing through
+// the port enables and disables the cached capabilities through Enable and Disable.
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/CtbString.h"
+
+class CoglListSpace;
+
+// A texture of the list space's cache: one per texture id, shared by reference count.
+struct CoglTextureEntry {
+  int referenceCount = 0;
+  // Image file loaded at the first bind; empty for a texture made from an image in memory.
+  CtbString fileName;
+  // Larger side of the texture without a caller's limit; 0 until known.
+  int fullSize = 0;
+  // Limit of the last upload; 0 for none.
+  unsigned sizeLimit = 0;
+  // OpenGL texture object; 0 while nothing is uploaded.
+  GLuint textureName = 0;
+  double scaleS = 0.0;
+  double scaleT = 0.0;
+  // Removed by a purge of flagged textures whatever its count.
+  bool flagged = false;
+  // Values last set on the texture object; -1 while unknown.
+  int wrapMode = -1;
+  int filter = -1;
+  int environmentMode = -1;
+  int byteSize = 0;
+};
+
+// A block of 255 font display lists (glyphs 0 to 254) of one face and point size.
+struct CoglFontEntry {
+  int referenceCount = 0;
+  int pointSize = 0;
+  GLuint firstList = 0;
+  CtbString faceName;
+};
+
+// The shared name space of display lists and textures of a group of contexts. The derived class of
+// the window layer counts its references; the base frees every entry it holds when it goes, without
+// deleting OpenGL objects (the contexts that own them are going away).
+class CoglListSpace {
+ public:
+  CoglListSpace() = default;
+  CoglListSpace(const CoglListSpace&) = delete;
+  CoglListSpace& operator=(const CoglListSpace&) = delete;
+  virtual ~CoglListSpace() = 0;
+
+  std::map<uint32_t, CoglTextureEntry*> textures;
+  // Upper bound on either side of an uploaded image before it is rounded to a power of two.
+  int maxTextureSize = INT_MAX;
+  // One font entry, reachable through both maps.
+  std::map<uint32_t, CoglFontEntry*> fontsByList;
+  std::map<CtbString, CoglFontEntry*> fontsByKey;
+};
+
+// A rendering context as the port sees it.
+class CoglContext {
+ public:
+  virtual ~CoglContext() = default;
+  // A context handle and a list space exist.
+  virtual bool IsValid() const = 0;
+  // This context is the current rendering context of the calling thread.
+  virtual bool IsCurrent() const = 0;
+  virtual const CoglListSpace* GetListSpace() const = 0;
+  virtual CoglListSpace* GetListSpace() = 0;
+};
+
+class CoglPort {
+ public:
+  // The cached capabilities, in the order their flags are kept and applied.
+  static constexpr int kCachedCapabilityCount = 17;
+  static const GLenum kCachedCapabilities[kCachedCapabilityCount];
+
+  CoglPort() = default;
+  CoglPort(const CoglPort&) = delete;
+  CoglPort& operator=(const CoglPort&) = delete;
+  // Deletes the auxiliary object.
+  virtual ~CoglPort() = 0;
+
+  // Makes the port's context current; true when it is (or already was).
+  virtual bool MakeCurrent() = 0;
+  // The port's context is valid and current on the port's surface.
+  virtual bool IsCurrent() const = 0;
+  // The port has a context and it is the current rendering context.
+  virtual bool IsContextCurrent() const = 0;
+  virtual const CoglContext* GetContext() const = 0;
+  virtual CoglContext* GetContext() = 0;
+  // Fills 255 display lists from firstList with glyphs 0 to 254 of the face at the point size; the
+  // base has no fonts and answers false.
+  virtual bool CreateFontLists(const CtbString& faceName, int pointSize, int firstList);
+  // Records whether border clamping is available (the context must be current); never clears it.
+  virtual bool CheckExtensions();
+
+  // The list space of the port's context; null before a context exists.
+  CoglListSpace* GetListSpace();
+  const CoglListSpace* GetListSpaceConst() const;
+
+  // Capability cache. The first Enable or Disable sends all 17 cached flags (initially all off) to
+  // OpenGL; afterwards a cached capability is sent only when its flag changes. Other capabilities go
+  // straight to OpenGL.
+  void ApplyEnableStates();
+  void Enable(GLenum capability);
+  void Disable(GLenum capability);
+  bool IsEnabledCached(GLenum capability) const;
+
+  // The texture matrix's scale, loaded only when it changes.
+  void SetTextureScale(float s, float t);
+  void ResetTextureScale();
+  // The projection frustum, loaded only when one of its six values changes.
+  void SetFrustum(double left, double right, double bottom, double top, double nearPlane, double farPlane);
+  // The model-view matrix (column-major), loaded only when it differs from the last one loaded
+  // through the port (all sixteen elements are compared) or after LoadIdentityModelView.
+  void LoadModelView(const double matrix[16]);
+  void LoadIdentityModelView();
+
+  bool HasBorderClamp() const { return hasBorderClamp_; }
+  int GetTextureBytes() const { return textureBytes_; }
+  GLuint GetLastBoundTexture() const { return lastBoundTexture_; }
+  int GetCurrentFontListBase() const { return currentFontListBase_; }
+
+  // An object whose lifetime follows the port's; the port deletes it.
+  class AuxiliaryObject {
+   public:
+    virtual ~AuxiliaryObject() = default;
+  };
+  void SetAuxiliaryObject(std::unique_ptr<AuxiliaryObject> object) { auxiliary_ = std::move(object); }
+
+ protected:
+  int currentFontListBase_ = 0;
+  int textureBytes_ = 0;
+  GLuint lastBoundTexture_ = 0;
+
+ private:
+  static int CachedIndexOf(GLenum capability);
+
+  std::unique_ptr<AuxiliaryObject> auxiliary_;
+  bool hasBorderClamp_ = false;
+  bool enableStatesKnown_ = false;
+  bool capabilities_[kCachedCapabilityCount] = {};
+  float textureScaleS_ = 1.0f;
+  float textureScaleT_ = 1.0f;
+  double frustum_[6] = {0, 0, 0, 0, 0, 0};
+  bool modelViewIsIdentity_ = false;
+  // The last matrix given to LoadModelView, while it is known to be the one loaded.
+  bool modelViewKnown_ = false;
+  double modelView_[16] = {};
+};
+
+// Whether the current context's extension list holds the name as a whole word. Empty names and names
+// with a blank are refused.
+bool GlHasExtension(const char* name);
