@@ -20,6 +20,7 @@
 #include "core/CtbString.h"
 
 class CoglListSpace;
+class CtbImage;
 
 // A texture of the list space's cache: one per texture id, shared by reference count.
 struct CoglTextureEntry {
@@ -129,6 +130,35 @@ class CoglPort {
   void LoadModelView(const double matrix[16]);
   void LoadIdentityModelView();
 
+  // Texture cache: textures of the list space under 32-bit ids, shared by reference count. Ids the
+  // cache chooses start at 0xFF000000. A file texture is loaded at its first bind (and reloaded when
+  // a bind asks for another size limit); an image texture is uploaded at once. Every upload is
+  // resampled to power-of-two sides within OpenGL's and the list space's maximum. The context must
+  // be current, except for release and purge, which make it current.
+  CoglTextureEntry* FindTexture(uint32_t id);
+  bool IsTextureResident(uint32_t id);
+  // 0 when every id of the cache's range is taken.
+  uint32_t NewTextureId();
+  // Id 0 chooses a new id. An id already held only gains a reference. Answers the id, or 0 (nothing
+  // kept) when there is neither a file name nor an image that uploads.
+  uint32_t AcquireTexture(uint32_t id, const CtbImage* image, const CtbString* fileName, bool flag);
+  uint32_t AcquireImageTexture(const CtbImage* image, uint32_t id, bool flag);
+  uint32_t AcquireFileTexture(const CtbString& fileName, uint32_t id, bool flag);
+  // 1, 3 or 4 channels of 8 or 16 bits; the size limit (0 for none) caps both sides.
+  bool UploadTexture(CoglTextureEntry* entry, const CtbImage* image, unsigned sizeLimit);
+  bool BindTextureEntry(CoglTextureEntry* entry, unsigned sizeLimit, int environmentMode, int wrapMode,
+                        int filter);
+  // A request for a file texture is rounded up to a power of two; one not below the full size, and
+  // any request for an image texture, means no limit.
+  bool BindTextureLimited(uint32_t id, unsigned requestedLimit, int environmentMode, int wrapMode, int filter);
+  bool BindTexture(uint32_t id, int environmentMode, int wrapMode, int filter);
+  // Drops one reference; the last one deletes the texture. False for an unknown id.
+  bool ReleaseTexture(uint32_t id);
+  // Deletes every flagged texture whatever its count.
+  void PurgeFlaggedTextures();
+  int GetMaxTextureSize() const;
+  void SetMaxTextureSize(int size);
+
   bool HasBorderClamp() const { return hasBorderClamp_; }
   int GetTextureBytes() const { return textureBytes_; }
   GLuint GetLastBoundTexture() const { return lastBoundTexture_; }
@@ -148,6 +178,8 @@ class CoglPort {
 
  private:
   static int CachedIndexOf(GLenum capability);
+  // Deletes the entry's texture, takes its bytes off the total and frees it.
+  void FreeTextureEntry(CoglListSpace* space, std::map<uint32_t, CoglTextureEntry*>::iterator it);
 
   std::unique_ptr<AuxiliaryObject> auxiliary_;
   bool hasBorderClamp_ = false;
