@@ -110,11 +110,6 @@ TEST(FaceDrawers, SmoothDrawerCarriesTextureCoordinates) {
   EXPECT_EQ(uvs[0], std::make_pair(0.25f, 0.5f));
   EXPECT_EQ(uvs[1], std::make_pair(0.25f, 1.0f));
   EXPECT_EQ(uvs[2], std::make_pair(0.75f, 0.5f));
-  for (CtbFace* f : mesh.Faces()) {
-    CtbCollection<CtbHalfEdge*> corners;
-    f->CollectHalfEdges(corners);
-    for (CtbHalfEdge* h : corners) delete h->GetUVRecord();
-  }
 }
 
 TEST(FaceDrawers, OtherPolygonsKeepTheirSizes) {
