@@ -34,6 +34,12 @@ constexpr int32_t kDistortionInitializedText = 5000034;
 constexpr int32_t kDistortionFixedText = 5000035;
 constexpr int32_t kFocalTooShortText = 5000084;
 constexpr int32_t kViewingAngleLabel = 5000088;
+constexpr int32_t kFirstUrlKindText = 5000066;   // "http://" .. "(other)", kinds 1 to 4
+constexpr int32_t kFirstTargetText = 5000070;    // "Same Window" .. "New QT Player", kinds 1 to 5
+constexpr int32_t kInitialPanLabel = 5000079;
+constexpr int32_t kInitialTiltLabel = 5000080;
+constexpr int32_t kInitialFovLabel = 5000081;
+constexpr int32_t kOrZeroText = 5000083;
 
 CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 }  // namespace
@@ -345,10 +351,7 @@ bool CmosKernel::GetHotSpotValue(CtbDataControl& control) {
   if (SelectedCount(kElementKindStitch) != 1) return false;
   const CtbDataId id = control.GetId();
   if (id == kHotSpotUrlKindListId) {
-    control.AddTextItem(1, CtbString("http://"));
-    control.AddTextItem(2, CtbString("ftp://"));
-    control.AddTextItem(3, CtbString("mailto:"));
-    control.AddTextItem(4, CtbString("(other)"));
+    for (int kind = 1; kind <= 4; ++kind) control.AddTextItem(kind, Message(kFirstUrlKindText + kind - 1));
     return true;
   }
   CtbHotSpot* spot = SelectedHotSpot();
@@ -376,13 +379,8 @@ bool CmosKernel::GetHotSpotValue(CtbDataControl& control) {
       control.SetUInt(static_cast<uint32_t>(spot->GetTargetKind()));
       return true;
     case kHotSpotTargetListId:
-      control.AddTextItem(1, CtbString("Same Window"));
-      control.AddTextItem(2, CtbString("New Window"));
-      control.AddTextItem(3, CtbString("Named Frame"));
-      if (spot->IsViewLink()) {
-        control.AddTextItem(4, CtbString("Same QT Plug-in"));
-        control.AddTextItem(5, CtbString("New QT Player"));
-      }
+      for (int kind = 1; kind <= (spot->IsViewLink() ? 5 : 3); ++kind)
+        control.AddTextItem(kind, Message(kFirstTargetText + kind - 1));
       return true;
     case kHotSpotTargetNameId:
       control.SetString(spot->GetTarget());
@@ -405,13 +403,13 @@ bool CmosKernel::SetHotSpotValue(CtbDataControl& control) {
   if (spot == nullptr) return false;
   const CtbDataId id = control.GetId();
   const int value = control.GetInt();
-  auto refuseRange = [&](const char* label, int low, int high, bool orZero) {
+  auto refuseRange = [&](int32_t label, int low, int high, bool orZero) {
     CtbDataRejectedNotifier notifier(control);
-    notifier.SetIntRangeMessage(CtbString(label), low, high);
+    notifier.SetIntRangeMessage(Message(label), low, high);
     if (orZero) {
-      std::string text = notifier.GetMessage().ToStdString();
-      if (!text.empty() && text.back() == '.') text.pop_back();
-      notifier.SetMessage(CtbString(text + " or can be 0."));
+      CtbString text = notifier.GetMessage();
+      if (!text.IsEmpty() && text.Right(1) == CtbString(".")) text = text.Left(text.GetLength() - 1);
+      notifier.SetMessage(text + CtbString(" ") + Message(kOrZeroText));
     }
     Publish(&notifier);
   };
@@ -426,15 +424,15 @@ bool CmosKernel::SetHotSpotValue(CtbDataControl& control) {
       spot->SetViewFlag(control.GetChar() != 0);
       break;
     case kHotSpotPanId:
-      if (value < -180 || value > 180) return refuseRange("Initial pan", -180, 180, false), false;
+      if (value < -180 || value > 180) return refuseRange(kInitialPanLabel, -180, 180, false), false;
       spot->SetViewPan(value);
       break;
     case kHotSpotTiltId:
-      if (value < -90 || value > 90) return refuseRange("Initial tilt", -90, 90, false), false;
+      if (value < -90 || value > 90) return refuseRange(kInitialTiltLabel, -90, 90, false), false;
       spot->SetViewTilt(value);
       break;
     case kHotSpotFovId:
-      if (value != 0 && (value < 5 || value > 180)) return refuseRange("Initial FOV", 5, 180, true), false;
+      if (value != 0 && (value < 5 || value > 180)) return refuseRange(kInitialFovLabel, 5, 180, true), false;
       spot->SetViewFov(value);
       break;
     case kHotSpotTargetKindId:

@@ -153,6 +153,36 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   int PostEqualizeStitch(CtbStitch* stitch);
   int PostEqualizeStitchAll(CtbStitch* stitch);
 
+  // The Close Panorama mode: an action group that stays open while the user stitches the closing
+  // shots; finishing stitches them and adjusts every camera, or cancels the whole group.
+  int PostClosePanorama(CtbStitch* stitch);
+  void FinishClosePanorama(CtbStitch* stitch, bool force);
+
+  // Distortion calibration from one stitched reference and one selected new shot.
+  bool PostCalibrateDistortion(CtbStitch* stitch);
+  int PostResetDistortionCalibration(CtbStitch* stitch);
+  int PostSetDistortionCalibration(CtbStitch* stitch, double value);
+  bool CalibrateDistortion(CtbStitch* stitch);
+  void ResetDistortionCalibration(CtbStitch* stitch);
+  void SetDistortionCalibration(CtbStitch* stitch, double value);
+  // Drops every cached image and every marker, and announces that every shot's images changed.
+  void InvalidateShotData(CtbStitch* stitch);
+  // Deletes every cached image that nobody holds.
+  virtual void FlushImageCache();
+
+  // The reference rotation, the horizon matrix and the horizon flag of the selected stitch.
+  int PostSetHorizon(const CtbMatrix33& newRotation, const CtbMatrix33& newMatrix, const CtbMatrix33& oldRotation,
+                     const CtbMatrix33& oldMatrix, int oldFlag);
+  void SetHorizon(const CtbMatrix33& rotation, const CtbMatrix33& matrix, int flag);
+
+  // Whether the shot would stitch, storing nothing.
+  bool TestStitchShot(CtbStitch* stitch, int shotId);
+  // A progress total: the shots of the project, the unlinked overlapping pairs and, when asked,
+  // the members.
+  int CountStitchWork(CtbStitch* stitch, bool withMembers);
+  // Detects the markers of every shot that has none; false when stopped.
+  bool ExtractAllShotMarkers();
+
   // Markers: a shot's feature points (kind 0 at the coarsest pyramid level, kind 4 in image pixels)
   // and the tie points it holds for other shots, numbered from the project's running counter.
   void AddMarkers(int shotId, const ShotPointMap& points0, const ShotPointMap& points4);
@@ -189,6 +219,8 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   // Records new tie points of a stitch step in the marker database.
   void RecordTiePoints(int shotId, bool forced, const ShotPointMap& newPoints, const MatchMap& matches);
   void ReleaseMarkerCapacity();
+  // A shot-sequence notice for every shot of the project.
+  void AnnounceShotImagesChanged();
 
   bool m_specialMode = false;
   bool m_adjustmentDone = false;

@@ -18,6 +18,7 @@ constexpr int32_t kFocalDistortionMessage = 5000050;
 constexpr int32_t kFocalMessage = 5000051;
 constexpr int32_t kDistortionMessage = 5000052;
 constexpr int32_t kNothingMessage = 5000053;
+constexpr int32_t kClosePanoramaMessage = 5000055;
 constexpr int32_t kEqualizeMessage = 5000056;
 constexpr int32_t kStitchMessage = 5000057;
 constexpr int32_t kUnstitchMessage = 5000058;
@@ -310,3 +311,141 @@ CtbActionKind CmosEqualizeStitchAction::GetKind(bool) {
 void CmosEqualizeStitchAction::Undo() { Apply(m_before); }
 
 void CmosEqualizeStitchAction::Redo() { Apply(m_after); }
+
+// Close Panorama.
+
+CmosClosePanoramaAction::CmosClosePanoramaAction(CtbStitch* stitch, int closingShotId)
+    : m_stitch(stitch),
+      m_closingShotId(closingShotId),
+      m_constructionFocal(stitch != nullptr ? stitch->focal : 0.0),
+      m_constructionDistortion(stitch != nullptr ? stitch->distortion : 0.0) {
+  SetMessageId(kClosePanoramaMessage);
+}
+
+void CmosClosePanoramaAction::Prepare(bool redo) {
+  if (redo || m_stitch == nullptr) return;
+  m_beforeCameras.clear();
+  m_linked.clear();
+  for (const auto& [id, shot] : m_stitch->members) {
+    CtbCameraParameters camera;
+    if (shot->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame)) m_beforeCameras[id] = camera;
+  }
+  if (auto it = m_stitch->links.find(m_closingShotId); it != m_stitch->links.end())
+    for (const auto& [other, linked] : it->second)
+      if (linked) m_linked.insert(other);
+}
+
+void CmosClosePanoramaAction::Undo() {
+  CmosKernel* kernel = GetKernel();
+  if (kernel == nullptr || m_stitch == nullptr) return;
+  m_undoCameras.clear();
+  for (const auto& [id, shot] : m_stitch->members) {
+    auto before = m_beforeCameras.find(id);
+    if (before == m_beforeCameras.end()) continue;
+    CtbCameraParameters current;
+    if (shot->GetCamera().GetParameters(current, CtbCamera::kFirstFrame)) m_undoCameras[id] = current;
+    shot->GetCamera().SetParameters(before->second, CtbCamera::kFirstFrame);
+  }
+  m_undoFocal = m_stitch->focal;
+  m_undoDistortion = m_stitch->distortion;
+  m_stitch->focal = m_constructionFocal;
+  m_stitch->distortion = m_constructionDistortion;
+  std::set<int> added;
+  if (auto it = m_stitch->links.find(m_closingShotId); it != m_stitch->links.end())
+    for (const auto& [other, linked] : it->second)
+      if (linked && m_linked.count(other) == 0) added.insert(other);
+  for (int other : added) kernel->UnlinkShots(m_closingShotId, other);
+  PublishStitchChange();
+}
+
+void CmosClosePanoramaAction::Redo() {
+  CmosKernel* kernel = GetKernel();
+  if (kernel == nullptr || m_stitch == nullptr) return;
+  m_stitch->focal = m_undoFocal;
+  m_stitch->distortion = m_undoDistortion;
+  for (const auto& [id, shot] : m_stitch->members)
+    if (auto undo = m_undoCameras.find(id); undo != m_undoCameras.end())
+      shot->GetCamera().SetParameters(undo->second, CtbCamera::kFirstFrame);
+  // The closing shot's links come from a new computation.
+  kernel->StitchShot(m_stitch, m_closingShotId, false, true);
+}
+
+// Distortion calibration.
+
+CmosCalibDistoAction::CmosCalibDistoAction(CtbStitch* stitch, bool reset)
+    : m_stitch(stitch), m_request(-1.0), m_reset(reset) {}
+
+CmosCalibDistoAction::CmosCalibDistoAction(CtbStitch* stitch, double value)
+    : m_stitch(stitch), m_request(value >= 0.0 ? value : -1.0), m_reset(value < 0.0) {}
+
+// Its own name: the calibration is no Close Panorama step.
+CtbString CmosCalibDistoAction::GetDisplayName() const { return CtbString("Distortion Calibration"); }
+
+void CmosCalibDistoAction::Record(State& state) {
+  CmosKernel* kernel = GetKernel();
+  if (kernel == nullptr || m_stitch == nullptr) return;
+  state.focal = m_stitch->focal;
+  state.distortion = m_stitch->distortion;
+  state.calibration = m_stitch->calibrationValue;
+  state.links = m_stitch->links;
+  state.markers = kernel->GetDatabase()->GetMarkerDatabase();
+  state.cameras.clear();
+  state.groups.clear();
+  for (const auto& [id, shot] : m_stitch->members) {
+    CtbCameraParameters camera;
+    if (shot->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame)) state.cameras[id] = camera;
+    state.groups[id] = shot->GetGroup();
+  }
+}
+
+void CmosCalibDistoAction::Restore(const State& state) {
+  CmosKernel* kernel = GetKernel();
+  if (kernel == nullptr || m_stitch == nullptr) return;
+  m_stitch->focal = state.focal;
+  m_stitch->distortion = state.distortion;
+  m_stitch->calibrationValue = state.calibration;
+  m_stitch->links = state.links;
+  kernel->InvalidateShotData(m_stitch);
+  kernel->GetDatabase()->GetMarkerDatabase() = state.markers;
+  for (const auto& [id, shot] : m_stitch->members) {
+    if (auto camera = state.cameras.find(id); camera != state.cameras.end())
+      shot->GetCamera().SetParameters(camera->second, CtbCamera::kFirstFrame);
+    if (auto group = state.groups.find(id); group != state.groups.end()) shot->SetGroup(group->second);
+  }
+  PublishStitchChange();
+}
+
+void CmosCalibDistoAction::Prepare(bool redo) {
+  if (!redo) Record(m_before);
+}
+
+void CmosCalibDistoAction::Do() {
+  CmosKernel* kernel = GetKernel();
+  if (kernel == nullptr) return;
+  if (m_request != -1.0) {
+    kernel->SetDistortionCalibration(m_stitch, m_request);
+    m_result = true;
+  } else if (m_reset) {
+    kernel->ResetDistortionCalibration(m_stitch);
+    m_result = true;
+  } else {
+    m_result = kernel->CalibrateDistortion(m_stitch);
+  }
+  if (m_result) Record(m_after);
+}
+
+void CmosCalibDistoAction::Undo() { Restore(m_before); }
+
+void CmosCalibDistoAction::Redo() {
+  if (m_result) Restore(m_after);
+}
+
+// Horizon.
+
+void CmosSetHorizonAction::Do() {
+  if (CmosKernel* kernel = GetKernel()) kernel->SetHorizon(m_newRotation, m_newMatrix, 1);
+}
+
+void CmosSetHorizonAction::Undo() {
+  if (CmosKernel* kernel = GetKernel()) kernel->SetHorizon(m_oldRotation, m_oldMatrix, m_oldFlag);
+}

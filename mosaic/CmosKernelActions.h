@@ -7,9 +7,11 @@
 // shots by id.
 #include <map>
 #include <memory>
+#include <set>
 
 #include "database/CtbMarkerDatabase.h"
 #include "geometry/CtbCameraParameters.h"
+#include "geometry/CtbMatrix33.h"
 #include "kernel/CtbAction.h"
 
 class CmosKernel;
@@ -176,4 +178,76 @@ class CmosEqualizeStitchAction : public CmosKernelAction {
   TableMap m_after;
   bool m_remove;
   bool m_failed = false;
+};
+
+// The start of the Close Panorama mode: records what undoing the whole mode gives back (member
+// cameras, focal and distortion, and the links of the closing shot).
+class CmosClosePanoramaAction : public CmosKernelAction {
+ public:
+  CmosClosePanoramaAction(CtbStitch* stitch, int closingShotId);
+  void Prepare(bool redo) override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  CtbStitch* m_stitch;
+  int m_closingShotId;
+  std::map<int, CtbCameraParameters> m_beforeCameras;
+  std::map<int, CtbCameraParameters> m_undoCameras;
+  std::set<int> m_linked;
+  double m_constructionFocal;
+  double m_constructionDistortion;
+  double m_undoFocal = 0;
+  double m_undoDistortion = 0;
+};
+
+// Calibrates, resets or sets the stitch's distortion calibration, with everything that changes.
+class CmosCalibDistoAction : public CmosKernelAction {
+ public:
+  CmosCalibDistoAction(CtbStitch* stitch, bool reset);
+  CmosCalibDistoAction(CtbStitch* stitch, double value);
+  CtbString GetDisplayName() const override;
+  void Prepare(bool redo) override;
+  void Do() override;
+  void Undo() override;
+  void Redo() override;
+  virtual bool Succeeded() const { return m_result; }
+
+ private:
+  struct State {
+    double focal = 0;
+    double distortion = 0;
+    double calibration = -1.0;
+    std::map<int, std::map<int, bool>> links;
+    CtbMarkerDatabase markers;
+    std::map<int, CtbCameraParameters> cameras;
+    std::map<int, int> groups;
+  };
+  void Record(State& state);
+  void Restore(const State& state);
+
+  CtbStitch* m_stitch;
+  double m_request;
+  bool m_reset;
+  bool m_result = false;
+  State m_before;
+  State m_after;
+};
+
+// Sets the reference rotation, the horizon matrix and the horizon flag of the selected stitch.
+class CmosSetHorizonAction : public CmosKernelAction {
+ public:
+  CmosSetHorizonAction(const CtbMatrix33& newRotation, const CtbMatrix33& newMatrix, const CtbMatrix33& oldRotation,
+                       const CtbMatrix33& oldMatrix, int oldFlag)
+      : m_newRotation(newRotation), m_newMatrix(newMatrix), m_oldMatrix(oldMatrix), m_oldRotation(oldRotation),
+        m_oldFlag(oldFlag) {}
+  void Do() override;
+  void Undo() override;
+
+ private:
+  CtbMatrix33 m_newRotation;
+  CtbMatrix33 m_newMatrix;
+  CtbMatrix33 m_oldMatrix;
+  CtbMatrix33 m_oldRotation;
+  int m_oldFlag;
 };

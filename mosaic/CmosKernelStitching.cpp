@@ -648,7 +648,25 @@ void CmosKernel::Execute(CtbDataControl& control) {
   CtbStitch* stitch = GetSelectedStitch();
   if (stitch == nullptr) return;
   const CtbDataId id = control.GetId();
-  if (id >= kAddShotsCommand && id <= kAddAndStitchShotCommand) {
+  if (m_specialMode && (id == kStitchShotsCommand || id == kForceStitchShotsCommand)) {
+    FinishClosePanorama(stitch, id == kForceStitchShotsCommand);
+    return;
+  }
+  if (id == kClosePanoramaCommand) {
+    if (m_specialMode) {
+      CancelActionGroup();
+      m_specialMode = false;
+    } else {
+      PostClosePanorama(stitch);
+      m_specialMode = stitch->focalState != kModeFlat;
+    }
+    CmosSpecialModeNotifier notifier;
+    Publish(&notifier);
+  } else if (id == kCalibrateDistortionCommand) {
+    PostCalibrateDistortion(stitch);
+  } else if (id == kResetCalibrationCommand) {
+    PostResetDistortionCalibration(stitch);
+  } else if (id >= kAddShotsCommand && id <= kAddAndStitchShotCommand) {
     RunShotCommand(id, *stitch);
   } else if (id == kAutoAdjustCommand) {
     PostAutoAdjust(stitch);
