@@ -249,31 +249,18 @@ void CshotKernel::DeleteSelectedMaskContours() {
 
 int CshotKernel::AddShot(CtbShot* shot) {
   if (shot == nullptr) return -1;
+  m_lastAddedId = -1;
   SubmitAction(new CshotAddShotAction(shot), false);
-  return NewElementId(kElementKindShot, shot);
+  return m_lastAddedId;
 }
 
 void CshotKernel::DeleteShot(int shotId) { SubmitAction(new CshotDeleteShotAction(shotId), false); }
 
 int CshotKernel::AddCameraDevice(CtbCameraDevice* device) {
   if (device == nullptr) return -1;
+  m_lastAddedId = -1;
   SubmitAction(new CshotAddCameraDeviceAction(device), false);
-  return NewElementId(kElementKindCameraDevice, device);
-}
-
-// The action that adds an element is deleted at once when the element could not be filed (and the
-// element with it), so the outcome is read from the database: the newest id of the kind, when it
-// names that very element. A failed add issues no id, so the newest id then names an element that
-// was alive beside the one deleted, never at its address.
-int CshotKernel::NewElementId(int kind, const CtbElementNamed* element) const {
-  CtbDatabase* database = GetDatabase();
-  const int id = MakeElementId(kind, database->GetCounter(kind));
-  const CtbElementNamed* filed = nullptr;
-  if (kind == kElementKindShot)
-    filed = database->GetShot(id);
-  else if (kind == kElementKindCameraDevice)
-    filed = database->GetCameraDevice(id);
-  return filed != nullptr && filed == element ? id : -1;
+  return m_lastAddedId;
 }
 
 void CshotKernel::DeleteCameraDevice(int deviceId) {
@@ -375,6 +362,7 @@ int CshotKernel::ApplyAddShot(CtbShot* shot, int id) {
     return -1;
   }
   shot->id = id;
+  m_lastAddedId = id;
   CtbAddShotNotifier notifier(id);
   Publish(&notifier);
   return id;
@@ -397,6 +385,7 @@ int CshotKernel::ApplyAddCameraDevice(CtbCameraDevice* device, int id) {
     return -1;
   }
   device->id = id;
+  m_lastAddedId = id;
   CtbAddCameraDeviceNotifier notifier(id);
   Publish(&notifier);
   return id;

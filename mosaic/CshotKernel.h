@@ -213,7 +213,6 @@ class CshotKernel : public CtbContourEditor<CtbPolygon2D> {
   int SelectedId(int kind) const;
   std::set<int> SelectedShotIds() const;
   CtbMaskContour* ContourMaskOf(int shotId) const;
-  int NewElementId(int kind, const CtbElementNamed* element) const;
   void Refresh(CtbDataId id) { NotifyValueChanged(id, kCtbRefreshAll); }
 
   bool GetDeviceValue(CtbDataControl& control, CtbCameraDevice& device);
@@ -246,6 +245,9 @@ class CshotKernel : public CtbContourEditor<CtbPolygon2D> {
   bool m_focalUnitMillimetres = true;
   // Marker number of the marker shown by values 4000067 and 4000068; -1 none.
   int m_currentMarker = -1;
+  // The id the latest add filed its element under; read back by AddShot and AddCameraDevice, whose
+  // action is gone when the element could not be filed.
+  int m_lastAddedId = -1;
 };
 
 // The three angles of a camera rotation, in radians, as the shot's read-outs show them.

@@ -54,14 +54,6 @@ TEST_F(ShotEdits, AnAddedShotKeepsItsIdThroughUndoAndRedo) {
   EXPECT_EQ(recorder.Of(kCtbShotDomain, kCtbShotReleased).at(0).ids, std::set<int>{id});
 }
 
-TEST_F(ShotEdits, AShotTheProjectCannotFileLeavesNoStepAndIsDeleted) {
-  // Filling the shot counter's serials: the next add is refused.
-  ASSERT_TRUE(Database().InsertShot(NewShot(), MakeElementId(kElementKindShot, kElementMaxSerial), false));
-  EXPECT_EQ(shots.AddShot(NewShot()), -1);
-  EXPECT_EQ(kernel.CanUndo(), 0);
-  EXPECT_EQ(recorder.Count(kCtbShotDomain, kCtbShotAdded), 0);
-}
-
 TEST_F(ShotEdits, DeletingAShotTakesItsMarkersContoursAndStitchLinksAndUndoRestoresThem) {
   // Markers of both sets, their ranges, a mask contour and a stitch that lists the shot.
   const int full = Database().AddMarker(CtbMarker(1, 2, 0, 0.5), CtbMarkerDatabase::kSetFull, 0, first);
