@@ -21,6 +21,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/RatioReporter.h"
 #include "image/CtbImage.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegSaver.h"
@@ -164,30 +165,6 @@ BENCHMARK(BM_RegistryLoadJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareLibjpegEncode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_JpegSaverSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's mean time per iteration (over its repetitions) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        Mean& mean = times[run.run_name.function_name];
-        mean.sum += run.GetAdjustedRealTime();
-        ++mean.count;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto it = times.find(name);
-    return it == times.end() || it->second.count == 0 ? -1.0 : it->second.sum / it->second.count;
-  }
-
- private:
-  struct Mean {
-    double sum = 0;
-    int count = 0;
-  };
-  std::map<std::string, Mean> times;
-};
 
 }  // namespace
 
