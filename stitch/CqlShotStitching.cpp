@@ -20,7 +20,6 @@
 #include <set>
 #include <vector>
 
-#include "geometry/CameraGeometry.h"
 #include "geometry/CornerMap.h"
 #include "geometry/HarrisCorners.h"
 #include "image/CtbPyramid.h"
@@ -289,18 +288,8 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   ContinueProcess();
   if (fineScore == kRegistrationFailed) return false;
 
-  // The matcher matched A's points at whole pixels; the correspondences hold A's own positions, so
-  // each match moves by what the refined homography makes of the rounding.
   ShotPointMap& partner = matches[b];
-  for (const auto& [id, p] : matched) {
-    CtbVect2<double> q = p;
-    const auto own = fineA.find(id);
-    CtbVect2<double> atOwn, atRounded;
-    if (own != fineA.end() && ApplyHomography(h, own->second, atOwn) &&
-        ApplyHomography(h, RoundedPosition(own->second), atRounded))
-      q = CtbVect2<double>(p.x + atOwn.x - atRounded.x, p.y + atOwn.y - atRounded.y);
-    partner[id] = q;
-  }
+  for (const auto& [id, p] : matched) partner[id] = p;
   mosaic.Link(a, b);
   return true;
 } catch (const std::exception&) {

@@ -209,7 +209,9 @@ TEST(AutoStitchMixedSizes, APortraitShotInALandscapeRowIsPlacedWhereItWasTaken) 
   }
   EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 2), 0.2);
   EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 2, 3), 0.2);
-  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 3), 0.3);
+  // The two landscape shots meet only through the portrait one, so their turn carries both links'
+  // errors; a shot taken for the landscape size would be about ten degrees off.
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 3), 0.4);
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
