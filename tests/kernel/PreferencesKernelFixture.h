@@ -14,6 +14,7 @@
 #include "kernel/CtbPreferenceNotifiers.h"
 #include "kernel/CtbPreferencesKernel.h"
 #include "kernel/CtbWidgetServer.h"
+#include "tests/support/DataServerRequests.h"
 #include "tests/support/TempFolder.h"
 
 namespace prefstest {
@@ -60,36 +61,11 @@ class BoundPreferences : public testing::Test {
     kernel.Bind(nullptr, &server, &kernel);
   }
 
-  void SetInt(CtbDataId id, int32_t value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetInt(value);
-    server.SetData(control);
-  }
-  void SetUInt(CtbDataId id, uint32_t value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetUInt(value);
-    server.SetData(control);
-  }
-  void SetDouble(CtbDataId id, double value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetDouble(value);
-    server.SetData(control);
-  }
-  void SetChar(CtbDataId id, bool value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetChar(value ? 1 : 0);
-    server.SetData(control);
-  }
-  void SetText(CtbDataId id, const char* text) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetString(CtbString(text));
-    server.SetData(control);
-  }
+  void SetInt(CtbDataId id, int32_t value) { testsupport::SendInt(server, id, value); }
+  void SetUInt(CtbDataId id, uint32_t value) { testsupport::SendUInt(server, id, value); }
+  void SetDouble(CtbDataId id, double value) { testsupport::SendDouble(server, id, value); }
+  void SetChar(CtbDataId id, bool value) { testsupport::SendChar(server, id, value); }
+  void SetText(CtbDataId id, const char* text) { testsupport::SendText(server, id, text); }
   void SetCallerData(CtbDataId id, intptr_t data) {
     CtbDataControl control;
     control.Init(id, -1, data);

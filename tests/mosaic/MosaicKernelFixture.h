@@ -19,6 +19,7 @@
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosKernelNotifiers.h"
 #include "tests/stitch/ShotStitchingTestRig.h"
+#include "tests/support/DataServerRequests.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/SceneCameraParameters.h"
@@ -112,24 +113,9 @@ class MosaicKernelTest : public testing::Test {
   }
 
   CtbDataControl Query(CtbDataId id, intptr_t callerData = -1) { return server.QueryData(id, callerData); }
-  void Set(CtbDataId id, double value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetDouble(value);
-    server.SetData(control);
-  }
-  void SetInt(CtbDataId id, int value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetInt(value);
-    server.SetData(control);
-  }
-  void SetUInt(CtbDataId id, uint32_t value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetUInt(value);
-    server.SetData(control);
-  }
+  void Set(CtbDataId id, double value) { testsupport::SendDouble(server, id, value); }
+  void SetInt(CtbDataId id, int value) { testsupport::SendInt(server, id, value); }
+  void SetUInt(CtbDataId id, uint32_t value) { testsupport::SendUInt(server, id, value); }
 
   CtbDataServer server;
   CtbKernel kernel;

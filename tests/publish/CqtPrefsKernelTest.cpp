@@ -10,6 +10,7 @@
 #include "kernel/CtbWidgetServer.h"
 #include "publish/QtvrExporter.h"
 #include "tests/publish/PublishTestSupport.h"
+#include "tests/support/DataServerRequests.h"
 
 namespace {
 
@@ -40,30 +41,10 @@ class Settings : public BoundSettings {
     settings.LoadGroup(CqtPrefsKernel::kGroupMovie);
     settings.LoadGroup(CqtPrefsKernel::kGroupPreview);
   }
-  void SetDouble(CtbDataId id, double value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetDouble(value);
-    server.SetData(control);
-  }
-  void SetInt(CtbDataId id, int32_t value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetInt(value);
-    server.SetData(control);
-  }
-  void SetUInt(CtbDataId id, uint32_t value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetUInt(value);
-    server.SetData(control);
-  }
-  void SetChar(CtbDataId id, bool value) {
-    CtbDataControl control;
-    control.Init(id);
-    control.SetChar(value ? 1 : 0);
-    server.SetData(control);
-  }
+  void SetDouble(CtbDataId id, double value) { testsupport::SendDouble(server, id, value); }
+  void SetInt(CtbDataId id, int32_t value) { testsupport::SendInt(server, id, value); }
+  void SetUInt(CtbDataId id, uint32_t value) { testsupport::SendUInt(server, id, value); }
+  void SetChar(CtbDataId id, bool value) { testsupport::SendChar(server, id, value); }
   CtbDataControl Query(CtbDataId id) {
     CtbDataControl control;
     control.Init(id);
