@@ -111,6 +111,26 @@ class CtbTopoMeshEditor {
                               CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& edges,
                               CtbCollection<CtbVertex*>& vertices);
 
+  // Chains and chamfers. A chain of contiguous edges between the same two faces becomes one edge; each
+  // listed vertex is cut off at t times the length of every edge at it, the cut-off pieces merged into
+  // one face.
+  int JoinEdgeChain(CtbCollection<CtbEdge*>& chain);
+  int ChamferVertices(CtbCollection<CtbVertex*> vertices, double t);
+
+  // Loops of vertices, in order round each loop. The faces the loops cap are removed; a bridge fills
+  // the space between the loops with a band of faces, a weld merges them vertex to vertex (mode 0 at
+  // the midpoints, 1 at the first loop's positions, 2 at the second's; unequal loops: see the source).
+  int BridgeLoops(CtbCollection<CtbVertex*>& first, CtbCollection<CtbVertex*>& second);
+  int BridgeFaces(CtbFace* first, CtbFace* second);
+  int WeldLoops(CtbCollection<CtbVertex*>& first, CtbCollection<CtbVertex*>& second, int mode);
+  int WeldLoopsAtMidpoints(CtbCollection<CtbVertex*>& first, CtbCollection<CtbVertex*>& second);
+  int WeldLoopsAtFirst(CtbCollection<CtbVertex*>& first, CtbCollection<CtbVertex*>& second);
+  int WeldLoopsAtSecond(CtbCollection<CtbVertex*>& first, CtbCollection<CtbVertex*>& second);
+
+  // Removes an interior edge of a quad grid with its two end vertices, leaving a six-sided hole whose
+  // new corners lie a tenth of the way along the edges that leave the ends sideways.
+  int CutSlotAroundEdge(CtbEdge* edge);
+
   // Subdivision (the flagged faces, or all) and triangulation.
   int SubdivideFaces(bool flaggedOnly);
   bool SplitFaceAtCentre(CtbFace* face);
@@ -131,6 +151,8 @@ class CtbTopoMeshEditor {
  private:
   struct DeferredRemovals;
 
+  // The edge joining a and b, or a new one from a to b added to the mesh.
+  CtbEdge* EdgeOrNew(CtbVertex* a, CtbVertex* b);
   bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);
   // Takes the face out (it is released), with the edges it leaves without any face; vertices stay.
   bool RemoveFaceAndLooseEdges(CtbFace* face, DeferredRemovals* removals);
