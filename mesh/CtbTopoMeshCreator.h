@@ -83,6 +83,19 @@ class CtbTopoMeshCreator {
   // A closed box of sizes x, z and y (in that argument order), centred on the origin.
   bool MakeBox(float sizeX, float sizeZ, float sizeY);
 
+  // Whole shells (CtbTopoMeshCreatorShells.cpp); false without a mesh or for refused input.
+  // A closed prism swept from a copy of the face by the vector (the face itself stays).
+  bool ExtrudeFace(CtbFace* face, const CtbVect3<double>& vector);
+  // The mirror image of the source (which may be this mesh) in the plane through the point with the
+  // normal (any non-zero length).
+  bool MirrorMesh(CtbTopoMesh* source, const CtbVect3<double>& point, const CtbVect3<double>& normal);
+  // The profile turned about the axis through the centre in copies steps over the sweep (0: a full
+  // turn), the bands between copies cut into quads; the last copy is always joined to the first.
+  bool Revolve(CtbCollection<CtbVect3<double>>& profile, const CtbVect3<double>& axis,
+               const CtbVect3<double>& centre, int copies, double sweep);
+  // A copy of each mesh of the list (null entries skipped).
+  bool AppendMeshes(CtbCollection<CtbTopoMesh*>& meshes);
+
  private:
   // Builds and appends the face on a loop that has passed the checks; null (nothing appended) when
   // the edges do not close into a loop or one of them comes twice.
