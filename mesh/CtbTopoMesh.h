@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/CtbCollection.h"
+#include "geometry/CtbVect3.h"
 
 class CtbEdge;
 class CtbFace;
@@ -114,6 +115,42 @@ class CtbTopoMesh {
   void CollectFlaggedEdges(CtbCollection<CtbEdge*>& out);
   void CollectFlaggedVertices(CtbCollection<CtbVertex*>& out);
   void CollectFlaggedVertexIndices(CtbCollection<int>& out);
+  // Append each element once, in the mesh's order, whatever the order of the input (these advance
+  // the visit stamp): the edges with a flagged face on either side, the vertices of the flagged faces
+  // or edges (or their indices), and the vertices or edges of the given faces or edges.
+  void CollectEdgesOfFlaggedFaces(CtbCollection<CtbEdge*>& out);
+  void CollectVerticesOfFlaggedFaces(CtbCollection<CtbVertex*>& out);
+  void CollectVertexIndicesOfFlaggedFaces(CtbCollection<int>& out);
+  void CollectVerticesOfFlaggedEdges(CtbCollection<CtbVertex*>& out);
+  void CollectVertexIndicesOfFlaggedEdges(CtbCollection<int>& out);
+  void CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbVertex*>& out);
+  void CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& out);
+  void CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& out);
+  // Flagged faces with at least one neighbour face that is not flagged.
+  void CollectSelectionBorderFaces(CtbCollection<CtbFace*>& out);
+  // The normalised sum of the unit normals of the flagged faces, of the faces beside the flagged
+  // edges, or of the faces around the flagged vertices (once per flagged vertex); (0, 0, 0) when
+  // there are none or they cancel. Each answers the number of normals summed.
+  int AverageNormalOfFlaggedFaces(CtbVect3<double>& out);
+  int AverageNormalOfFlaggedEdges(CtbVect3<double>& out);
+  int AverageNormalOfFlaggedVertices(CtbVect3<double>& out);
+  // The sum of the face areas, computed once and kept in cachedArea (edits do not refresh it).
+  double GetTotalArea();
+  // Flag the neighbours of the selection's border faces, or clear the border faces; faces only.
+  void GrowFaceSelection();
+  void ShrinkFaceSelection();
+
+  // Regions of faces around a seed (CtbTopoMeshRegions.cpp); each advances the visit stamp.
+  // The faces reached from the seed whose unit normals n satisfy n . seed > 1 - tolerance, eroded
+  // where a face keeps fewer than a third of its neighbours and dilated where more than half are in;
+  // the region is appended once per dilation pass.
+  void SelectSmoothRegion(CtbFace* seed, double tolerance, CtbCollection<CtbFace*>& out);
+  // The output becomes the seed, then the seed again with every face reached from it whose corners all
+  // lie within the radius of a disc holding percent of the mesh's area, around the seed's centroid;
+  // with a non-zero angle (degrees), only when all of those face within that cone of the seed.
+  void SelectDiscRegion(CtbFace* seed, int percent, double angleDegrees, CtbCollection<CtbFace*>& out);
+  // Every face whose unit normal n satisfies n . face > 1 - tolerance, in the mesh's order.
+  void CollectFacesFacingLike(CtbFace* face, double tolerance, CtbCollection<CtbFace*>& out);
 
   CtbCollection<CtbVertex*>& Vertices() { return vertices_; }
   CtbCollection<CtbEdge*>& Edges() { return edges_; }

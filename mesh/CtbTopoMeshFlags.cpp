@@ -1,8 +1,11 @@
-// Selection flags of a mesh's faces, edges and vertices, and the lists of flagged elements.
+// Selection flags of a mesh's faces, edges and vertices, the lists of flagged elements and of the
+// elements they touch, their average normals, and growing and shrinking a face selection.
 //
 // Flag A and flag B follow one rule: flagging a face flags its edges and corners, flagging an edge its
 // ends; clearing them keeps an edge flagged while the face across it is flagged, and a vertex while
 // another edge around it is flagged, so a selection never loses the parts its other members hold.
+#include <cmath>
+
 #include "mesh/CtbEdge.h"
 #include "mesh/CtbFace.h"
 #include "mesh/CtbHalfEdge.h"
@@ -51,6 +54,50 @@ void SetEdgeFlag(CtbEdge* edge, uint8_t value, bool flagB) {
   edge->GetVertices(a, b);
   for (CtbVertex* v : {a, b}) {
     VertexFlag(v, flagB) = value != 0 ? value : (AnyEdgeAroundFlagged(v, flagB) ? 1 : 0);
+  }
+}
+
+// Unit normal of a face; a face whose normal has no length adds nothing to a sum.
+CtbVect3<double> UnitNormal(const CtbFace* face) {
+  CtbVect3<double> n;
+  face->ComputeNormal(n);
+  const double length = std::sqrt(n.Dot(n));
+  return length > 0 ? n / length : n;
+}
+
+// The sum divided by its length; a sum that cancels (or of nothing) stays (0, 0, 0) instead of
+// becoming a direction of not-a-numbers.
+CtbVect3<double> Normalised(const CtbVect3<double>& sum) {
+  const double length = std::sqrt(sum.Dot(sum));
+  return length > 0 ? sum / length : CtbVect3<double>();
+}
+
+void MarkVerticesOfFace(const CtbFace* face, int32_t stamp) {
+  CtbCollection<CtbVertex*> corners;
+  face->CollectVertices(corners);
+  for (CtbVertex* v : corners) v->mark = stamp;
+}
+
+void MarkEndsOfEdge(const CtbEdge* edge, int32_t stamp) {
+  if (edge->halfEdge == nullptr) return;
+  CtbVertex *a, *b;
+  edge->GetVertices(a, b);
+  if (a != nullptr) a->mark = stamp;
+  if (b != nullptr) b->mark = stamp;
+}
+
+template <class T>
+void AppendMarked(const CtbCollection<T*>& all, int32_t stamp, CtbCollection<T*>& out) {
+  for (T* element : all) {
+    if (element->mark == stamp) out.Append(element);
+  }
+}
+
+void AppendMarkedIndices(const CtbCollection<CtbVertex*>& all, int32_t stamp, CtbCollection<int>& out) {
+  int index = 0;
+  for (const CtbVertex* v : all) {
+    if (v->mark == stamp) out.Append(index);
+    ++index;
   }
 }
 
@@ -122,4 +169,155 @@ void CtbTopoMesh::CollectFlaggedVertexIndices(CtbCollection<int>& out) {
     if (v->flagA != 0) out.Append(index);
     ++index;
   }
+}
+
+void CtbTopoMesh::CollectEdgesOfFlaggedFaces(CtbCollection<CtbEdge*>& out) {
+  for (CtbEdge* e : edges_) {
+    CtbFace *first, *second;
+    e->GetFaces(first, second);
+    if ((first != nullptr && first->flagA != 0) || (second != nullptr && second->flagA != 0)) out.Append(e);
+  }
+}
+
+void CtbTopoMesh::CollectVerticesOfFlaggedFaces(CtbCollection<CtbVertex*>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbFace* f : faces_) {
+    if (f->flagA != 0) MarkVerticesOfFace(f, stamp);
+  }
+  AppendMarked(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectVertexIndicesOfFlaggedFaces(CtbCollection<int>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbFace* f : faces_) {
+    if (f->flagA != 0) MarkVerticesOfFace(f, stamp);
+  }
+  AppendMarkedIndices(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectVerticesOfFlaggedEdges(CtbCollection<CtbVertex*>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbEdge* e : edges_) {
+    if (e->flagA != 0) MarkEndsOfEdge(e, stamp);
+  }
+  AppendMarked(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectVertexIndicesOfFlaggedEdges(CtbCollection<int>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbEdge* e : edges_) {
+    if (e->flagA != 0) MarkEndsOfEdge(e, stamp);
+  }
+  AppendMarkedIndices(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbVertex*>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbFace* f : faces) {
+    if (f != nullptr) MarkVerticesOfFace(f, stamp);
+  }
+  AppendMarked(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbFace* f : faces) {
+    if (f == nullptr) continue;
+    CtbCollection<CtbEdge*> loop;
+    f->CollectEdges(loop);
+    for (CtbEdge* e : loop) e->mark = stamp;
+  }
+  AppendMarked(edges_, stamp, out);
+}
+
+void CtbTopoMesh::CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& out) {
+  const int32_t stamp = ++visitStamp;
+  for (const CtbEdge* e : edges) {
+    if (e != nullptr) MarkEndsOfEdge(e, stamp);
+  }
+  AppendMarked(vertices_, stamp, out);
+}
+
+void CtbTopoMesh::CollectSelectionBorderFaces(CtbCollection<CtbFace*>& out) {
+  for (CtbFace* f : faces_) {
+    if (f->flagA == 0) continue;
+    CtbCollection<CtbFace*> neighbours;
+    f->CollectNeighbourFaces(neighbours);
+    for (const CtbFace* n : neighbours) {
+      if (n->flagA == 0) {
+        out.Append(f);
+        break;
+      }
+    }
+  }
+}
+
+int CtbTopoMesh::AverageNormalOfFlaggedFaces(CtbVect3<double>& out) {
+  CtbVect3<double> sum;
+  int count = 0;
+  for (const CtbFace* f : faces_) {
+    if (f->flagA == 0) continue;
+    sum = sum + UnitNormal(f);
+    ++count;
+  }
+  out = Normalised(sum);
+  return count;
+}
+
+int CtbTopoMesh::AverageNormalOfFlaggedEdges(CtbVect3<double>& out) {
+  CtbVect3<double> sum;
+  int count = 0;
+  for (const CtbEdge* e : edges_) {
+    if (e->flagA == 0) continue;
+    CtbFace *first, *second;
+    e->GetFaces(first, second);
+    for (const CtbFace* f : {first, second}) {
+      if (f == nullptr) continue;
+      sum = sum + UnitNormal(f);
+      ++count;
+    }
+  }
+  out = Normalised(sum);
+  return count;
+}
+
+int CtbTopoMesh::AverageNormalOfFlaggedVertices(CtbVect3<double>& out) {
+  CtbVect3<double> sum;
+  int count = 0;
+  for (const CtbVertex* v : vertices_) {
+    if (v->flagA == 0) continue;
+    CtbCollection<CtbFace*> around;
+    v->CollectFacesAround(around);
+    for (const CtbFace* f : around) {
+      sum = sum + UnitNormal(f);
+      ++count;
+    }
+  }
+  out = Normalised(sum);
+  return count;
+}
+
+double CtbTopoMesh::GetTotalArea() {
+  if (cachedArea == 0) {
+    double area = 0;
+    for (const CtbFace* f : faces_) area += f->ComputeArea();
+    cachedArea = area;
+  }
+  return cachedArea;
+}
+
+void CtbTopoMesh::GrowFaceSelection() {
+  CtbCollection<CtbFace*> border;
+  CollectSelectionBorderFaces(border);
+  for (const CtbFace* f : border) {
+    CtbCollection<CtbFace*> neighbours;
+    f->CollectNeighbourFaces(neighbours);
+    for (CtbFace* n : neighbours) n->flagA = 1;
+  }
+}
+
+void CtbTopoMesh::ShrinkFaceSelection() {
+  CtbCollection<CtbFace*> border;
+  CollectSelectionBorderFaces(border);
+  for (CtbFace* f : border) f->flagA = 0;
 }

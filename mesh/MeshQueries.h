@@ -57,3 +57,11 @@ bool SegmentsMeet(const CtbVect3<double>* p0, const CtbVect3<double>* p1, const 
 // point of AB where the line CD meets that plane.
 bool CrossEdgeOnSurface(CtbVertex* a, CtbVertex* b, const CtbVect3<double>* c, const CtbVect3<double>* d,
                         CtbVect3<double>* out);
+
+// Whether the unit normal of every listed face lies within the cone of full opening angleDegrees
+// around the face's unit normal; true for an empty list.
+bool AllFacesWithinAngle(const CtbFace* face, CtbCollection<CtbFace*> faces, double angleDegrees);
+// Keeps the faces of the region that are mostly surrounded by it: the region becomes the seed followed
+// by each face of d edges of which at least d - 2 (d >= 5), 3 (d = 4) or 2 (d = 3) border a face of the
+// region as it was. True when the region ends with fewer faces than it started with.
+bool FilterRegionByNeighbours(CtbFace* seed, CtbCollection<CtbFace*>& region);
