@@ -63,4 +63,12 @@ class CtbStitch : public CtbElementNamed {
   // Further cameras of the panorama, by running number in file order.
   std::map<int, CtbCameraParameters> furtherCameras;
   int lastValue = 0;
+  // The render area: extraValue is its projection kind (0 none, 1 plane, 2 cylinder, 3 sphere) and
+  // secondCamera the camera it was drawn with; these give the size of the panorama it refers to and
+  // its rectangle in that panorama's pixels, in the order left, top, right, bottom.
+  int renderAreaWidth = 0;
+  int renderAreaHeight = 0;
+  float renderAreaRect[4] = {0, 0, 0, 0};
+  // The cap ratio's value; lastValue is its kind (0 none, 1 "gcl", 2 "gcu").
+  float capRatio = 1.0f;
 };

@@ -1,0 +1,163 @@
+#include "project/CtbProjectWriter.h"
+
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "core/CtbPath.h"
+#include "database/CtbDatabase.h"
+#include "image/io/CtbImageSaver.h"
+#include "markup/CtbmlDocument.h"
+#include "markup/CtbmlProject.h"
+#include "markup/CtbmlReferenceSystem.h"
+#include "markup/CxmlFormatter.h"
+#include "project/CtbMarkupConversions.h"
+#include "project/CtbPanoramaElementMapping.h"
+#include "project/CtbPhotoElementMapping.h"
+#include "scene/CsgCamera.h"
+#include "scene/CsgTransformed.h"
+#include "scene/CsgWorldSpace.h"
+
+using namespace markup_conversions;
+
+namespace {
+
+constexpr int kMaxComponentLength = 100;
+
+// What one save builds: the database, the document's project and the paths the elements refer to.
+struct SaveState {
+  CtbDatabase& database;
+  CtbmlProject& project;
+  const CtbString& path;
+  CtbString directory;
+  CtbString title;
+  int imageType;
+  int flags;
+  std::vector<CtbProjectWriter::TextureSwitch>& switches;
+  int defaultMaterialSerial = 0;
+};
+
+bool SaveReferenceSystems(SaveState& state) {
+  for (auto entities = state.database.GetEntityIterator(); !entities.IsDone(); entities.Next()) {
+    const auto* space = dynamic_cast<const CsgWorldSpace*>(entities.Current());
+    if (space == nullptr || !space->HasValidReferences()) continue;
+    CtbPanoramaElementMapping::SaveWorldSpace(*space, state.database, state.project);
+    state.project.SetWrs(space->id);
+  }
+  for (auto manips = state.database.GetMonoCalibrationManipIterator(); !manips.IsDone(); manips.Next()) {
+    if (manips.Current() == nullptr) continue;
+    const auto* element = CtbPhotoElementMapping::SaveMonoCalibrationManip(*manips.Current(), state.project);
+    state.project.SetWrs(element->GetId());
+  }
+  return true;
+}
+
+bool SavePhotos(SaveState& state) {
+  for (auto devices = state.database.GetCameraDeviceIterator(); !devices.IsDone(); devices.Next()) {
+    if (devices.Current() != nullptr)
+      CtbPhotoElementMapping::SaveCameraDevice(*devices.Current(), state.database, state.project);
+  }
+  const bool imageFrames = (state.flags & CtbProjectWriter::kImageFrames) != 0;
+  for (auto shots = state.database.GetShotIterator(); !shots.IsDone(); shots.Next()) {
+    if (shots.Current() == nullptr) continue;
+    if (CtbPhotoElementMapping::SaveShot(*shots.Current(), state.database, state.path, imageFrames,
+                                         state.project) == nullptr) {
+      return false;
+    }
+  }
+  for (auto stitches = state.database.GetStitchIterator(); !stitches.IsDone(); stitches.Next()) {
+    if (stitches.Current() != nullptr)
+      CtbPanoramaElementMapping::SaveStitch(*stitches.Current(), state.database, state.path, state.project);
+  }
+  return true;
+}
+
+bool SaveScene(SaveState& state) {
+  for (auto entities = state.database.GetEntityIterator(); !entities.IsDone(); entities.Next()) {
+    auto* node = dynamic_cast<CsgTransformed*>(entities.Current());
+    if (node == nullptr || !node->TestFlag(CtbEntity::kFlagWriteMaterialAndMesh) || !node->IsRoot()) continue;
+    if (const auto* camera = dynamic_cast<const CsgCamera*>(node)) {
+      if (!camera->HasImagePlane()) CtbPanoramaElementMapping::SaveSceneCamera(*camera, state.project);
+      continue;
+    }
+    if (!CtbPanoramaElementMapping::SaveSceneObject(*node, state.project, state.defaultMaterialSerial,
+                                                    state.flags)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CtbProjectWriter::BuildDocument(CtbDatabase& database, const CtbString& path, int imageType, int flags,
+                                     CtbmlDocument& document, std::vector<TextureSwitch>& switches) {
+  CtbmlProject* project = document.CreateProject();
+  if (project == nullptr || document.GetProject() != project) return false;
+  // While the elements are built, "path" holds the path as given, so that the files the elements
+  // name are made relative to it.
+  project->SetPath(MarkupText(path));
+  SaveState state{database, *project, path, CtbPath::GetDirectory(path), CtbPath::GetFileTitle(path),
+                  imageType, flags, switches};
+
+  if ((flags & kLocators) != 0) {
+    for (auto locators = database.GetLocatorIterator(); !locators.IsDone(); locators.Next()) {
+      if (locators.Current() != nullptr) CtbPhotoElementMapping::SaveLocator(*locators.Current(), *project);
+    }
+  }
+  if (!SaveReferenceSystems(state)) return false;
+  if ((flags & kPhotos) != 0 && !SavePhotos(state)) return false;
+  if ((flags & kScene) != 0 && !SaveScene(state)) return false;
+
+  CtbString portable = CtbPath::ToPortableDirectory(state.directory, false);
+  portable += CtbPath::GetFileName(path);
+  project->SetPath(MarkupText(portable));
+  project->SetApplication(MarkupText(database.GetApplicationName()));
+  return true;
+}
+
+bool CtbProjectWriter::WriteDocument(const CtbmlDocument& document, std::ostream& output) {
+  CxmlFormatter formatter(output, false);
+  formatter.WriteDocument(document);
+  output.flush();
+  return static_cast<bool>(output);
+}
+
+bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags,
+                                       bool copy) {
+  if (path.IsEmpty()) return false;
+  ReplacingFile file(path.ToStdString());
+  if (!file.IsOpen()) return false;
+  std::vector<TextureSwitch> switches;
+  std::string text;
+  try {
+    CtbmlDocument document;
+    if (!BuildDocument(database, path, imageType, flags, document, switches)) return false;
+    std::ostringstream output;
+    if (!WriteDocument(document, output)) return false;
+    text = std::move(output).str();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return false;
+  (void)copy;
+  return true;
+}
+
+CtbString CtbProjectWriter::TextureFileComponent(const CtbString& materialName) {
+  std::u16string name;
+  for (char16_t unit : materialName.Units()) {
+    if (static_cast<int>(name.size()) >= kMaxComponentLength) break;
+    const bool refused = unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\' || unit == u':' ||
+                         unit == u'*' || unit == u'?' || unit == u'"' || unit == u'<' || unit == u'>' ||
+                         unit == u'|';
+    name += refused ? u'_' : unit;
+  }
+  // A leading dot would make "." or ".." or a hidden file of it.
+  if (!name.empty() && name[0] == u'.') name[0] = u'_';
+  // Trailing dots and blanks vanish from Windows names, which would merge two names into one.
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.back() = u'_';
+  if (name.empty()) name = u"material";
+  return CtbString(name);
+}
