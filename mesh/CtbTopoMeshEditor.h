@@ -77,6 +77,11 @@ class CtbTopoMeshEditor {
   int ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset);
   int ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVect3<double>* direction, double distance);
 
+  // Sweeps the faces along the path's points, segment by segment, each time after turning the caps
+  // onto the bisector of the previous and the next direction. Flag A marks the caps as they move:
+  // afterwards only the final caps carry it, and only when the first face given had it.
+  int ExtrudeFacesAlongPath(CtbCollection<CtbFace*>& faces, CtbCollection<CtbVect3<double>>& path);
+
   // Welding. remove merges into keep, which moves to the position (null: stays); boundary edges that
   // come to join the same two vertices become one edge. Two open edges are welded end to start; two
   // facing faces are removed and their corners welded in pairs.
