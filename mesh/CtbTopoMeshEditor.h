@@ -14,6 +14,8 @@
 // argument is refused with kMeshEditBadArrangement, a face is only built on free edge sides, records
 // that leave the mesh are released at once, and texture coordinates made here always join the mesh's
 // list (which owns them).
+#include <vector>
+
 #include "core/CtbCollection.h"
 #include "geometry/CtbVect3.h"
 
@@ -136,6 +138,12 @@ class CtbTopoMeshEditor {
   // new corners lie a tenth of the way along the edges that leave the ends sideways.
   int CutSlotAroundEdge(CtbEdge* edge);
 
+  // Cuts. A chain of interior edges (boundary to boundary, or a closed loop) is opened into a slit
+  // about twice the fraction of its shortest spoke wide; a connected set of faces is cut free of the
+  // rest along its border.
+  int CutAlongEdges(CtbCollection<CtbEdge*>& edges, double fraction);
+  int CutAroundFaces(CtbCollection<CtbFace*>& faces);
+
   // Subdivision (the flagged faces, or all) and triangulation.
   int SubdivideFaces(bool flaggedOnly);
   bool SplitFaceAtCentre(CtbFace* face);
@@ -156,6 +164,11 @@ class CtbTopoMeshEditor {
  private:
   struct DeferredRemovals;
 
+  // A new vertex on e at distance p from its end v (the last vertex of the mesh afterwards).
+  CtbVertex* SplitEdgeAtDistance(CtbEdge* e, const CtbVertex* v, double p);
+  // The two halves of a cut: a chain of one edge, and one side of a longer chain.
+  void CutSingleEdge(const std::vector<CtbHalfEdge*>& walk, double offset, std::vector<CtbVertex*>& doomed);
+  void CutSide(const std::vector<CtbHalfEdge*>& walk, double offset, int limit, std::vector<CtbVertex*>& doomed);
   // The edge joining a and b, or a new one from a to b added to the mesh.
   CtbEdge* EdgeOrNew(CtbVertex* a, CtbVertex* b);
   bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);

@@ -1,0 +1,168 @@
+// Cutting the mesh open along chains of edges and around sets of faces.
+#include <cmath>
+
+#include "mesh/MeshQueries.h"
+#include "tests/mesh/EditorTestUtil.h"
+
+namespace mesh_test {
+namespace {
+
+CtbVertex* VertexNear(CtbTopoMesh& mesh, double x, double y) {
+  for (CtbVertex* v : mesh.Vertices()) {
+    if (std::fabs(v->x - x) < 1e-6 && std::fabs(v->y - y) < 1e-6) return v;
+  }
+  return nullptr;
+}
+
+bool JoinedNear(CtbTopoMesh& mesh, double x0, double y0, double x1, double y1) {
+  CtbVertex* a = VertexNear(mesh, x0, y0);
+  CtbVertex* b = VertexNear(mesh, x1, y1);
+  return a != nullptr && b != nullptr && mesh.FindEdge(a, b) != nullptr;
+}
+
+// The edges of the square loop round the block of cells [i0, i1] x [j0, j1] of the grid.
+CtbCollection<CtbEdge*> LoopAround(Scene& s, int i0, int j0, int i1, int j1) {
+  CtbCollection<CtbEdge*> loop;
+  for (int i = i0; i < i1; ++i) loop.Append(s.Edge(s.At(i, j0), s.At(i + 1, j0)));
+  for (int j = j0; j < j1; ++j) loop.Append(s.Edge(s.At(i1, j), s.At(i1, j + 1)));
+  for (int i = i1; i > i0; --i) loop.Append(s.Edge(s.At(i, j1), s.At(i - 1, j1)));
+  for (int j = j1; j > j0; --j) loop.Append(s.Edge(s.At(i0, j), s.At(i0, j - 1)));
+  return loop;
+}
+
+// A loop round the 2 by 2 block in the middle of a 4 by 4 grid, cut with the fraction 0.1: the loop
+// goes, both sides keep their faces, and the block is an island.
+void CheckBlockCutFree(Scene& s) {
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      if (i == 2 && j == 2) continue;
+      EXPECT_EQ(VertexNear(s.mesh, i, j), nullptr) << i << " " << j;
+    }
+  }
+  const double p = 0.1;
+  // Sides: along the spokes on both sides of a loop vertex.
+  EXPECT_NE(VertexNear(s.mesh, 2, 1 + p), nullptr);
+  EXPECT_NE(VertexNear(s.mesh, 2, 1 - p), nullptr);
+  // Corners: outside along the sum of the two spokes, inside between the loop edges' perpendiculars.
+  EXPECT_NE(VertexNear(s.mesh, 1 - p * std::sqrt(0.5), 1 - p * std::sqrt(0.5)), nullptr);
+  EXPECT_NE(VertexNear(s.mesh, 1 + p / 2, 1 + p / 2), nullptr);
+  EXPECT_TRUE(JoinedNear(s.mesh, 2, 1 + p, 1 + p / 2, 1 + p / 2));
+  EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
+}
+
+std::vector<EditorScenario> CutRows() {
+  return {
+      {"OneEdgeAcrossAStrip", [](Scene& s) { BuildGrid(s, 2, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditDone, 8, 8, 2,
+       [](Scene& s) {
+         EXPECT_TRUE(JoinedNear(s.mesh, 0.9, 0, 0.9, 1));
+         EXPECT_TRUE(JoinedNear(s.mesh, 1.1, 0, 1.1, 1));
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 2);
+       }},
+      {"TwoEdgeChainAcrossAGrid", [](Scene& s) { BuildGrid(s, 2, 2); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditDone, 12, 14, 4,
+       [](Scene& s) {
+         for (double x : {0.9, 1.1}) {
+           EXPECT_TRUE(JoinedNear(s.mesh, x, 0, x, 1)) << x;
+           EXPECT_TRUE(JoinedNear(s.mesh, x, 1, x, 2)) << x;
+         }
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 2);
+       }},
+      {"TwoEdgeChainListedTheOtherWay", [](Scene& s) { BuildGrid(s, 2, 2); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 1), s.At(1, 2)), s.Edge(s.At(1, 0), s.At(1, 1))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditDone, 12, 14, 4,
+       [](Scene& s) {
+         for (double x : {0.9, 1.1}) {
+           EXPECT_TRUE(JoinedNear(s.mesh, x, 0, x, 1)) << x;
+           EXPECT_TRUE(JoinedNear(s.mesh, x, 1, x, 2)) << x;
+         }
+       }},
+      {"ClosedLoopRoundABlock", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto loop = LoopAround(s, 1, 1, 3, 3);
+         return e.CutAlongEdges(loop, 0.1);
+       },
+       kMeshEditDone, 33, 48, 16, CheckBlockCutFree},
+      {"OnlyTheFirstOfTwoLoopsIsCut", [](Scene& s) { BuildGrid(s, 5, 5); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto loops = LoopAround(s, 1, 1, 2, 2);
+         auto second = LoopAround(s, 3, 3, 4, 4);
+         for (CtbEdge* edge : second) loops.Append(edge);
+         return e.CutAlongEdges(loops, 0.1);
+       },
+       kMeshEditDone, 40, 64, 25,
+       [](Scene& s) {
+         EXPECT_EQ(VertexNear(s.mesh, 1, 1), nullptr);
+         EXPECT_NE(VertexNear(s.mesh, 3, 3), nullptr);
+         EXPECT_NE(VertexNear(s.mesh, 1.05, 1.05), nullptr);
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
+       }},
+      {"BranchingChainRefused",
+       [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 2), s.At(2, 2)), s.Edge(s.At(2, 2), s.At(3, 2)),
+                               s.Edge(s.At(3, 2), s.At(4, 2)), s.Edge(s.At(2, 2), s.At(2, 3))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditBadArgument, 25, 40, 16, nullptr},
+      {"TwoSeparateChainsRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2)),
+                               s.Edge(s.At(3, 0), s.At(3, 1)), s.Edge(s.At(3, 1), s.At(3, 2))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditBadArgument, 25, 40, 16, nullptr},
+      {"ChainWithOneEndInsideRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditBoundaryEdge, 25, 40, 16, nullptr},
+      {"LoopTouchingTheBoundaryRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         CtbCollection<CtbEdge*> loop;
+         loop.Append(s.Edge(s.At(1, 0), s.At(1, 1)));
+         loop.Append(s.Edge(s.At(1, 1), s.At(2, 1)));
+         loop.Append(s.Edge(s.At(2, 1), s.At(2, 0)));
+         loop.Append(s.Edge(s.At(2, 0), s.At(1, 0)));
+         return e.CutAlongEdges(loop, 0.1);
+       },
+       kMeshEditBoundaryEdge, 25, 40, 16, nullptr},
+      {"FacesCutFree", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto faces = Collect({s.f[5], s.f[6], s.f[9], s.f[10]});
+         return e.CutAroundFaces(faces);
+       },
+       kMeshEditDone, 33, 48, 16, CheckBlockCutFree},
+      {"BoundaryFaceRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto faces = Collect({s.f[1], s.f[5]});
+         return e.CutAroundFaces(faces);
+       },
+       kMeshEditBadArgument, 25, 40, 16, nullptr},
+      {"FacesMeetingAtACornerRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto faces = Collect({s.f[5], s.f[10]});
+         return e.CutAroundFaces(faces);
+       },
+       kMeshEditNotConnected, 25, 40, 16, nullptr},
+  };
+}
+
+class CutTable : public MeshTest, public testing::WithParamInterface<EditorScenario> {};
+TEST_P(CutTable, Row) { RunScenario(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Editor, CutTable, testing::ValuesIn(CutRows()), RowName);
+
+}  // namespace
+}  // namespace mesh_test
