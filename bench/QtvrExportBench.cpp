@@ -1,10 +1,11 @@
 // What a panorama movie costs against a plain JPEG picture of the same pixels: the export of a
 // 10,000 x 2,500 cylinder (9,984 x 2,500: the wizard hands the exporter a length that is a multiple
-// of 24, so the exporter need not resample; tiled into 24 rows, each tile compressed into a temporary movie, copied
-// into the VR movie and flattened into the output) against a JPEG save of that panorama through the
-// JPEG saver, both at the quality the wizard's high setting gives (libjpeg 75). Throughput is
-// reported in MB/s of 24-bit pixels; the ratio of the two times is printed at the end and should
-// stay at or below about 1.5.
+// of 24, so the exporter need not resample; tiled into 24 rows compressed over all cores into a
+// temporary movie, whose samples the VR movie refers to in that file and the flattening copies from
+// file to file) against a JPEG save of that panorama through the JPEG saver, both at the quality the
+// wizard's high setting gives (libjpeg 75). Throughput is reported in MB/s of 24-bit pixels; the
+// ratio of the two times is printed at the end and should stay at or below about 1.5. With
+// VELQUIN_THREADS=1 the export runs on one core like the save.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

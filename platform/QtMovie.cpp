@@ -77,6 +77,35 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Copies `size` bytes at `offset` of one file to the current position of another: inside the
+// kernel where the file systems allow it, else through `buffer`.
+bool CopyFileBytes(int from, uint64_t offset, uint64_t size, int to, std::vector<uint8_t>& buffer) {
+  off_t position = off_t(offset);
+  bool direct = true;
+  while (size > 0) {
+    if (direct) {
+      const ssize_t n = ::copy_file_range(from, &position, to, nullptr, size, 0);
+      if (n > 0) {
+        size -= uint64_t(n);
+        continue;
+      }
+      if (n == 0) return false;  // the file ends before the sample
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF &&
+          errno != EPERM)
+        return false;
+      direct = false;
+    }
+    buffer.resize(size_t(std::min<uint64_t>(size, 1u << 20)));
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAll(to, buffer.data(), size_t(n))) return false;
+    position += n;
+    size -= uint64_t(n);
+  }
+  return true;
+}
+
 void WriteMatrix(QtByteWriter& out) {
   for (int32_t v : kIdentityMatrix) out.I32(v);
 }
@@ -158,23 +187,49 @@ QtError QtMedia::AddSample(std::vector<uint8_t>&& data, int32_t duration, const 
                            int64_t* sampleTime) {
   const size_t size = data.size();
   if (!editing_ || size == 0 || size > kMaxAtomSize || duration < 1) return Fail(kQtParamErr);
-  int32_t index = -1;
-  for (size_t i = 0; i < descriptions_.size(); ++i)
-    if (descriptions_[i] == description) index = int32_t(i);
-  if (index < 0) {
-    descriptions_.push_back(description);
-    index = int32_t(descriptions_.size() - 1);
-  }
   Sample sample;
+  sample.description = DescriptionIndex(description);
   sample.offset = movie_->StoreSampleBytes(std::move(data));
-  sample.inMemory = true;
+  sample.file = kInMemory;
   sample.size = uint32_t(size);
   sample.duration = duration;
-  sample.description = index;
+  AppendSample(sample, sampleTime);
+  return Fail(kQtNoError);
+}
+
+QtError QtMedia::AddSampleReference(const QtMedia& source, int64_t sourceTime, int32_t duration,
+                                    int32_t* sourceDuration, int64_t* sampleTime) {
+  const int32_t index = source.FindSample(sourceTime);
+  if (index < 0 || &source == this) return Fail(kQtParamErr);
+  const Sample& from = source.samples_[size_t(index)];
+  if (sourceDuration) *sourceDuration = from.duration;
+  if (from.file == kInMemory) {
+    std::vector<uint8_t> bytes;
+    if (!source.movie_->ReadSampleBytes(from, &bytes)) return Fail(kQtIOErr);
+    return AddSample(std::move(bytes), duration, source.descriptions_[size_t(from.description)], sampleTime);
+  }
+  if (!editing_ || from.size == 0 || duration < 1) return Fail(kQtParamErr);
+  Sample sample;
+  sample.description = DescriptionIndex(source.descriptions_[size_t(from.description)]);
+  sample.offset = from.offset;
+  sample.file = movie_->FileIndex(source.movie_->files_[size_t(from.file)]);
+  sample.size = from.size;
+  sample.duration = duration;
+  AppendSample(sample, sampleTime);
+  return Fail(kQtNoError);
+}
+
+int32_t QtMedia::DescriptionIndex(const QtSampleDescription& description) {
+  for (size_t i = 0; i < descriptions_.size(); ++i)
+    if (descriptions_[i] == description) return int32_t(i);
+  descriptions_.push_back(description);
+  return int32_t(descriptions_.size() - 1);
+}
+
+void QtMedia::AppendSample(Sample sample, int64_t* sampleTime) {
   sample.start = GetDuration();
   samples_.push_back(sample);
   if (sampleTime) *sampleTime = sample.start;
-  return Fail(kQtNoError);
 }
 
 int32_t QtMedia::FindSample(int64_t time) const {
@@ -189,7 +244,7 @@ QtError QtMedia::GetSample(int64_t time, std::vector<uint8_t>* data, QtSampleDes
   int32_t index = FindSample(time);
   if (index < 0) return Fail(kQtParamErr);
   const Sample& sample = samples_[index];
-  if (data && !movie_->ReadSampleBytes(sample.offset, sample.size, sample.inMemory, data)) return Fail(kQtIOErr);
+  if (data && !movie_->ReadSampleBytes(sample, data)) return Fail(kQtIOErr);
   if (description) *description = descriptions_[sample.description];
   if (duration) *duration = sample.duration;
   if (sampleTime) *sampleTime = sample.start;
@@ -258,9 +313,7 @@ int64_t QtTrack::GetDuration() const {
 
 QtMovie::QtMovie() = default;
 
-QtMovie::~QtMovie() {
-  if (source_) std::fclose(source_);
-}
+QtMovie::~QtMovie() = default;
 
 void QtMovie::SetTimeScale(int32_t scale) {
   if (scale > 0) timeScale_ = scale;
@@ -323,15 +376,23 @@ uint64_t QtMovie::StoreSampleBytes(std::vector<uint8_t>&& data) {
   return blocks_.size() - 1;
 }
 
-bool QtMovie::ReadSampleBytes(uint64_t offset, uint32_t size, bool inMemory, std::vector<uint8_t>* out) const {
-  out->resize(size);
-  if (inMemory) {
-    if (offset >= blocks_.size() || blocks_[offset].size() != size) return false;
-    std::memcpy(out->data(), blocks_[offset].data(), size);
+bool QtMovie::ReadSampleBytes(const QtMedia::Sample& sample, std::vector<uint8_t>* out) const {
+  if (sample.file == QtMedia::kInMemory) {
+    if (sample.offset >= blocks_.size() || blocks_[sample.offset].size() != sample.size) return false;
+    out->assign(blocks_[sample.offset].begin(), blocks_[sample.offset].end());
     return true;
   }
-  if (source_ == nullptr || ::pread(fileno(source_), out->data(), size, off_t(offset)) != ssize_t(size)) return false;
-  return true;
+  if (size_t(sample.file) >= files_.size()) return false;
+  out->resize(sample.size);
+  return ::pread(fileno(files_[size_t(sample.file)].get()), out->data(), sample.size, off_t(sample.offset)) ==
+         ssize_t(sample.size);
+}
+
+int32_t QtMovie::FileIndex(const std::shared_ptr<std::FILE>& file) {
+  for (size_t i = 0; i < files_.size(); ++i)
+    if (files_[i] == file) return int32_t(i);
+  files_.push_back(file);
+  return int32_t(files_.size() - 1);
 }
 
 std::vector<uint8_t> QtMovie::BuildMovieResource(const std::vector<std::vector<uint64_t>>& offsets, bool wide) const {
@@ -611,21 +672,20 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
     mdat.U32(QtFourCC("mdat"));
   }
   if (ok) ok = WriteAll(fd, mdat.Data().data(), mdat.Size());
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> buffer;
   for (size_t t = 0; ok && t < tracks_.size(); ++t) {
     if (!tracks_[t]->media_) continue;
     for (const auto& sample : tracks_[t]->media_->samples_) {
-      // Samples kept in memory are written from their blocks; others are read from the source.
-      const bool kept = sample.inMemory && sample.offset < blocks_.size();
-      const uint8_t* from = kept ? blocks_[sample.offset].data() : nullptr;
-      if (!kept && !ReadSampleBytes(sample.offset, sample.size, sample.inMemory, &bytes)) {
-        ok = false;
-        break;
+      // Samples kept in memory are written from their blocks; the others go from their file to
+      // this one directly.
+      if (sample.file == QtMedia::kInMemory) {
+        ok = sample.offset < blocks_.size() && blocks_[sample.offset].size() == sample.size &&
+             WriteAll(fd, blocks_[sample.offset].data(), sample.size);
+      } else {
+        ok = size_t(sample.file) < files_.size() &&
+             CopyFileBytes(fileno(files_[size_t(sample.file)].get()), sample.offset, sample.size, fd, buffer);
       }
-      if (!WriteAll(fd, kept ? from : bytes.data(), sample.size)) {
-        ok = false;
-        break;
-      }
+      if (!ok) break;
     }
   }
   if (ok && !movieFirst) ok = WriteAll(fd, moov.data(), moov.size());
@@ -871,6 +931,7 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
         if (offset > fileSize || sizes[sample] > fileSize - offset || durations[sample] < 1) return false;
         QtMedia::Sample s;
         s.offset = offset;
+        s.file = 0;
         s.size = sizes[sample];
         s.duration = durations[sample];
         s.description = int32_t(run->description - 1);
@@ -910,7 +971,7 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
           track->AddReference(byId[id], type, &index);
         }
   }
-  source_ = file;
+  files_.assign(1, std::shared_ptr<std::FILE>(file, std::fclose));
   return true;
 }
 

@@ -6,7 +6,9 @@
 // The model follows QuickTime's: a movie owns tracks, a track owns one media, a media holds samples
 // (data, duration, sample description) in its own time scale and is placed into its track by an
 // edit. Samples added to a new movie stay in memory until the movie is written; a movie read from
-// a file reads its samples from that file when asked.
+// a file reads its samples from that file when asked. A sample copied by reference from a movie read
+// from a file stays in that file (kept open while the copy lives) until the copy is written, when its
+// bytes go from file to file without passing through memory.
 //
 // On disk a movie is 'ftyp' ('qt  '), then the sample data ('mdat') and the movie resource
 // ('moov'), in either order. Every sample is one chunk, so the sample tables stay simple: sizes
@@ -89,6 +91,12 @@ class QtMedia {
   // The same, taking the bytes over instead of copying them.
   QtError AddSample(std::vector<uint8_t>&& data, int32_t duration, const QtSampleDescription& description,
                     int64_t* sampleTime = nullptr);
+  // Adds the sample of `source` (a media of another movie) that covers `sourceTime`, with its
+  // description and the given duration. Bytes that lie in the source's file are not read: the new
+  // sample refers to them there and they are copied when this movie is written; bytes the source
+  // holds in memory are copied now. `sourceDuration` receives the source sample's duration.
+  QtError AddSampleReference(const QtMedia& source, int64_t sourceTime, int32_t duration,
+                             int32_t* sourceDuration = nullptr, int64_t* sampleTime = nullptr);
   // The sample that covers `time`: its bytes, its description and its duration (and its start).
   QtError GetSample(int64_t time, std::vector<uint8_t>* data, QtSampleDescription* description,
                     int32_t* duration, int64_t* sampleTime = nullptr) const;
@@ -100,9 +108,11 @@ class QtMedia {
  private:
   friend class QtMovie;
   friend class QtTrack;
+  // Where a sample's bytes are: one of the movie's blocks, or one of the files it reads from.
+  static constexpr int32_t kInMemory = -1;
   struct Sample {
-    uint64_t offset = 0;  // the movie's block number, or the position in its source file
-    bool inMemory = false;
+    uint64_t offset = 0;  // the movie's block number, or the position in its file
+    int32_t file = kInMemory;  // kInMemory, or the index of the movie's open file
     uint32_t size = 0;
     int32_t duration = 0;
     int32_t description = 0;  // 0-based
@@ -110,6 +120,9 @@ class QtMedia {
   };
   QtMedia(QtMovie* movie, QtOSType type, int32_t timeScale) : movie_(movie), type_(type), timeScale_(timeScale) {}
   int32_t FindSample(int64_t time) const;
+  // The index of the description (added when new), 0-based.
+  int32_t DescriptionIndex(const QtSampleDescription& description);
+  void AppendSample(Sample sample, int64_t* sampleTime);
 
   QtMovie* movie_;
   QtOSType type_;
@@ -202,9 +215,11 @@ class QtMovie {
   friend class QtMedia;
   friend class QtTrack;
   friend QtError QtNewMovieFromFile(int16_t fileRef, std::unique_ptr<QtMovie>* movie);
-  // Sample bytes of this movie: from memory for samples added here, from the source file for
-  // samples read from one.
-  bool ReadSampleBytes(uint64_t offset, uint32_t size, bool inMemory, std::vector<uint8_t>* out) const;
+  // Sample bytes of this movie: from memory for samples added here, from their file for samples
+  // read from one.
+  bool ReadSampleBytes(const QtMedia::Sample& sample, std::vector<uint8_t>* out) const;
+  // The index of a file in this movie's list of open files, added when new.
+  int32_t FileIndex(const std::shared_ptr<std::FILE>& file);
   // Keeps a sample's bytes in memory and answers where (the block's number).
   uint64_t StoreSampleBytes(std::vector<uint8_t>&& data);
   std::vector<uint8_t> BuildMovieResource(const std::vector<std::vector<uint64_t>>& offsets, bool wide) const;
@@ -217,7 +232,9 @@ class QtMovie {
   std::vector<std::pair<QtOSType, std::vector<uint8_t>>> userData_;
   // Samples added to this movie, one block each (a sample's offset is its block's number).
   std::vector<std::vector<uint8_t>> blocks_;
-  std::FILE* source_ = nullptr;
+  // The files samples are read from: the movie's own file when it was read from one (index 0), and
+  // the files of samples copied by reference. Shared with the movies they came from.
+  std::vector<std::shared_ptr<std::FILE>> files_;
 };
 
 // Movie files. A file reference is a small positive number naming an open file.

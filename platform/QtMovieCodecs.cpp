@@ -103,6 +103,39 @@ void RgbRow(const uint8_t* src, uint32_t format, int width, uint8_t* out) {
 }
 
 void ThrowOnJpegError(j_common_ptr) { throw jpg_exception(); }
+
+// The compressed bytes go into a buffer each thread keeps from image to image: compressing many tiles
+// neither grows a fresh buffer step by step for each nor hands the memory back to the system after
+// each (which made every tile fault in and clear its pages anew). The sample then gets one
+// allocation of its exact size. A buffer grown past kScratchKept by one large image is released.
+struct ScratchDestination {
+  jpeg_destination_mgr manager;  // first: libjpeg hands back a pointer to it
+  std::vector<uint8_t>* buffer;
+};
+constexpr size_t kScratchStart = size_t(64) << 10;
+constexpr size_t kScratchKept = size_t(16) << 20;
+
+void StartScratch(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<ScratchDestination*>(info->dest);
+  std::vector<uint8_t>& buffer = *destination->buffer;
+  if (buffer.size() < kScratchStart) buffer.resize(kScratchStart);
+  destination->manager.next_output_byte = buffer.data();
+  destination->manager.free_in_buffer = buffer.size();
+}
+
+// Called when the buffer is full: it doubles, keeping what is written.
+boolean GrowScratch(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<ScratchDestination*>(info->dest);
+  std::vector<uint8_t>& buffer = *destination->buffer;
+  const size_t used = buffer.size();
+  buffer.resize(used * 2);
+  destination->manager.next_output_byte = buffer.data() + used;
+  destination->manager.free_in_buffer = buffer.size() - used;
+  return TRUE;
+}
+
+void EndScratch(j_compress_ptr) {}
+
 void IgnoreJpegMessage(j_common_ptr, int) {}
 void IgnoreJpegOutput(j_common_ptr) {}
 
@@ -115,14 +148,18 @@ bool CompressJpeg(const QtPixMap& pixels, const QtLongRect& rect, int quality, b
   errors.error_exit = ThrowOnJpegError;
   errors.emit_message = IgnoreJpegMessage;
   errors.output_message = IgnoreJpegOutput;
-  unsigned char* buffer = nullptr;
-  unsigned long bufferSize = 0;
+  thread_local std::vector<uint8_t> scratch;
+  ScratchDestination destination{};
+  destination.manager.init_destination = StartScratch;
+  destination.manager.empty_output_buffer = GrowScratch;
+  destination.manager.term_destination = EndScratch;
+  destination.buffer = &scratch;
   bool created = false;
   std::vector<uint8_t> row;
   try {
     jpeg_create_compress(&info);
     created = true;
-    jpeg_mem_dest(&info, &buffer, &bufferSize);
+    info.dest = &destination.manager;
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
     const bool direct = !grey ? pixels.pixelFormat != kQtPixelFormat8 : pixels.pixelFormat == kQtPixelFormat8;
@@ -145,7 +182,7 @@ bool CompressJpeg(const QtPixMap& pixels, const QtLongRect& rect, int quality, b
     info.optimize_coding = FALSE;
     jpeg_start_compress(&info, TRUE);
     const int step = BytesPerPixel(pixels.pixelFormat);
-    row.resize(size_t(width) * 3);
+    if (!direct) row.resize(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
       const uint8_t* src = pixels.rows[rect.top + y] + size_t(rect.left) * step;
       JSAMPROW line;
@@ -164,11 +201,11 @@ bool CompressJpeg(const QtPixMap& pixels, const QtLongRect& rect, int quality, b
     jpeg_destroy_compress(&info);
   } catch (const jpg_exception&) {
     if (created) jpeg_destroy_compress(&info);
-    std::free(buffer);
     return false;
   }
-  data->assign(buffer, buffer + bufferSize);
-  std::free(buffer);
+  const size_t written = scratch.size() - destination.manager.free_in_buffer;
+  data->assign(scratch.begin(), scratch.begin() + ptrdiff_t(written));
+  if (scratch.size() > kScratchKept) std::vector<uint8_t>().swap(scratch);
   return true;
 }
 

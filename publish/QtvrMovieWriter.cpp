@@ -446,13 +446,11 @@ QtError CopyMovieVideoTrack(const QtFileSpec& file, QtMovie* target, int32_t tot
   if (sampleCount <= 0 || totalDuration / sampleCount < 1) return kQtParamErr;
   const int32_t duration = totalDuration / sampleCount;
   media->BeginEdits();
-  std::vector<uint8_t> data;
-  QtSampleDescription description;
+  // The samples stay where they are in the tile movie's file until the movie is written.
   int64_t time = 0;
   for (int32_t i = 0; i < sampleCount && error == kQtNoError; ++i) {
     int32_t sourceDuration = 0;
-    error = sourceMedia.GetSample(time, &data, &description, &sourceDuration);
-    if (error == kQtNoError) error = media->AddSample(std::move(data), duration, description);
+    error = media->AddSampleReference(sourceMedia, time, duration, &sourceDuration);
     time += sourceDuration;
   }
   media->EndEdits();

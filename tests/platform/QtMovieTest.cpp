@@ -285,6 +285,78 @@ TEST(QtMovieFile, NextInterestingTimeStepsThroughTheSamples) {
   EXPECT_EQ(image.name, "Photo - JPEG");
 }
 
+// Samples copied by reference from a movie file are written from that file, byte for byte, even
+// after the movie they came from is gone and its file deleted; samples held in memory are copied.
+TEST(QtMovieFile, SamplesCopiedByReferenceAreWrittenWithTheBytesOfTheirSource) {
+  TempFolder folder;
+  WriteVideoMovie(folder.File("tiles.mov"), 3);
+  QtFileSpec spec;
+  QtMakeFileSpec(folder.File("tiles.mov"), &spec);
+  std::vector<std::vector<uint8_t>> expected;
+  QtMovie target;
+  QtTrack* track = nullptr;
+  QtMedia* copy = nullptr;
+  ASSERT_EQ(target.NewTrack(64 << 16, 16 << 16, 0, &track), kQtNoError);
+  ASSERT_EQ(track->NewMedia(kQtVideoMediaType, 3600, &copy), kQtNoError);
+  ASSERT_EQ(copy->BeginEdits(), kQtNoError);
+  {
+    int16_t ref = 0;
+    ASSERT_EQ(QtOpenMovieFile(spec, &ref), kQtNoError);
+    std::unique_ptr<QtMovie> source;
+    ASSERT_EQ(QtNewMovieFromFile(ref, &source), kQtNoError);
+    QtCloseMovieFile(ref);
+    const QtMedia& media = *source->GetFirstTrackOfType(kQtVideoMediaType)->GetMedia();
+    for (int64_t time = 0; time >= 0; time = media.GetNextInterestingTime(time)) {
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(media.GetSample(time, &bytes, nullptr, nullptr), kQtNoError);
+      expected.push_back(bytes);
+      int32_t sourceDuration = 0;
+      ASSERT_EQ(copy->AddSampleReference(media, time, 1200, &sourceDuration), kQtNoError);
+      EXPECT_EQ(sourceDuration, 600);
+    }
+    EXPECT_EQ(copy->AddSampleReference(media, 1800, 1200), kQtParamErr);
+  }
+  ASSERT_EQ(QtDeleteMovieFile(spec), kQtNoError);
+  // A sample the source holds in memory.
+  QtMovie memoryMovie;
+  QtTrack* memoryTrack = nullptr;
+  QtMedia* memory = nullptr;
+  memoryMovie.NewTrack(64 << 16, 16 << 16, 0, &memoryTrack);
+  memoryTrack->NewMedia(kQtVideoMediaType, 600, &memory);
+  memory->BeginEdits();
+  std::vector<uint8_t> jpeg;
+  QtImageDescription description;
+  ASSERT_EQ(QtCompressImage(Frame(64, 16, 9).Map(), QtLongRect{0, 0, 16, 64}, 768, kQtJpegCodecType, 0, &jpeg,
+                            &description),
+            kQtNoError);
+  expected.push_back(jpeg);
+  ASSERT_EQ(memory->AddSample(std::move(jpeg), 600, description.ToSampleDescription()), kQtNoError);
+  ASSERT_EQ(copy->AddSampleReference(*memory, 0, 1200), kQtNoError);
+  ASSERT_EQ(copy->EndEdits(), kQtNoError);
+  ASSERT_EQ(copy->GetDescriptions().size(), 1u);
+  ASSERT_EQ(track->InsertMedia(0, 0, copy->GetDuration(), 1.0), kQtNoError);
+
+  ASSERT_NE(QtFlattenMovieData(&target, kQtFlattenAddMovieToDataFork | kQtFlattenMovieResourceFirst,
+                               QtFileSpec{folder.File("copy.mov")}, QtFourCC("TVOD"), -1, kQtCreateDeleteCurrentFile),
+            nullptr);
+  int16_t ref = 0;
+  QtMakeFileSpec(folder.File("copy.mov"), &spec);
+  ASSERT_EQ(QtOpenMovieFile(spec, &ref), kQtNoError);
+  std::unique_ptr<QtMovie> read;
+  ASSERT_EQ(QtNewMovieFromFile(ref, &read), kQtNoError);
+  QtCloseMovieFile(ref);
+  const QtMedia& written = *read->GetFirstTrackOfType(kQtVideoMediaType)->GetMedia();
+  ASSERT_EQ(written.GetSampleCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<uint8_t> bytes;
+    int32_t duration = 0;
+    ASSERT_EQ(written.GetSample(i * 1200, &bytes, nullptr, &duration), kQtNoError);
+    EXPECT_EQ(bytes, expected[size_t(i)]) << "sample " << i;
+    EXPECT_EQ(duration, 1200);
+  }
+  EXPECT_EQ(Probe(folder.File("copy.mov"), "stream=codec_name,nb_frames"), "codec_name=mjpeg\nnb_frames=4\n");
+}
+
 TEST(QtMovieFile, CreationKeepsAnExistingFileUnlessAskedToReplaceIt) {
   TempFolder folder;
   std::string path = folder.Write("taken.mov", "user data");
