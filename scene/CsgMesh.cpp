@@ -78,59 +78,6 @@ class NormalNumbering {
   std::vector<CtbVect3<double>> normals_;
 };
 
-// Flag A or flag B of every record kind: selecting an edge selects its ends, selecting a face its edges
-// and corners, and clearing keeps what a still-flagged neighbour holds.
-using VertexFlag = uint8_t CtbVertex::*;
-using EdgeFlag = uint8_t CtbEdge::*;
-using FaceFlag = uint8_t CtbFace::*;
-
-// Clears the vertex's flag unless an edge at it is still flagged, which keeps it set.
-void ClearVertexUnlessHeld(CtbVertex* v, VertexFlag vertexFlag, EdgeFlag edgeFlag) {
-  v->*vertexFlag = 0;
-  CtbCollection<CtbEdge*> edges;
-  v->CollectEdges(edges);
-  for (const CtbEdge* e : edges) {
-    if (e->*edgeFlag != 0) {
-      v->*vertexFlag = 1;
-      return;
-    }
-  }
-}
-
-void SetEdgeFlag(CtbEdge* edge, uint8_t value, VertexFlag vertexFlag, EdgeFlag edgeFlag) {
-  edge->*edgeFlag = value;
-  CtbVertex* ends[2] = {nullptr, nullptr};
-  edge->GetVertices(ends[0], ends[1]);
-  for (CtbVertex* v : ends) {
-    if (v == nullptr) continue;
-    if (value != 0) {
-      v->*vertexFlag = value;
-    } else {
-      ClearVertexUnlessHeld(v, vertexFlag, edgeFlag);
-    }
-  }
-}
-
-void SetFaceFlag(CtbFace* face, uint8_t value, VertexFlag vertexFlag, EdgeFlag edgeFlag, FaceFlag faceFlag) {
-  face->*faceFlag = value;
-  const std::vector<CtbHalfEdge*> loop = LoopOf(face);
-  if (value != 0) {
-    for (CtbHalfEdge* h : loop) {
-      if (h->edge != nullptr) h->edge->*edgeFlag = 1;
-      if (h->vertex != nullptr) h->vertex->*vertexFlag = value;
-    }
-    return;
-  }
-  for (CtbHalfEdge* h : loop) {
-    if (h->edge == nullptr) continue;
-    const CtbFace* across = h->edge->GetOtherFace(face);
-    if (across == nullptr || across == face || across->*faceFlag == 0) h->edge->*edgeFlag = 0;
-  }
-  for (CtbHalfEdge* h : loop) {
-    if (h->vertex != nullptr) ClearVertexUnlessHeld(h->vertex, vertexFlag, edgeFlag);
-  }
-}
-
 }  // namespace
 
 CsgMesh::CsgMesh() { SetName(CtbString("Mesh")); }
@@ -554,38 +501,26 @@ CtbFace* CsgMesh::MakeFace(CtbCollection<CtbVertex*>& loop) {
   return creator.MakeFace(loop);
 }
 
-void CsgMesh::SetVertexFlagA(int index, bool value) {
-  if (CtbVertex* v = mesh_.Vertices().GetAt(index)) v->flagA = value ? 1 : 0;
-}
+void CsgMesh::SetVertexFlagA(int index, bool value) { mesh_.SetVertexFlagA(index, value ? 1 : 0); }
 
-void CsgMesh::SetVertexFlagB(int index, bool value) {
-  if (CtbVertex* v = mesh_.Vertices().GetAt(index)) v->flagB = value ? 1 : 0;
-}
+void CsgMesh::SetVertexFlagB(int index, bool value) { mesh_.SetVertexFlagB(index, value ? 1 : 0); }
 
-void CsgMesh::SetEdgeFlagA(int index, bool value) {
-  if (CtbEdge* e = mesh_.Edges().GetAt(index)) SetEdgeFlag(e, value ? 1 : 0, &CtbVertex::flagA, &CtbEdge::flagA);
-}
+void CsgMesh::SetEdgeFlagA(int index, bool value) { mesh_.SetEdgeFlagA(index, value ? 1 : 0); }
 
-void CsgMesh::SetEdgeFlagB(int index, bool value) {
-  if (CtbEdge* e = mesh_.Edges().GetAt(index)) SetEdgeFlag(e, value ? 1 : 0, &CtbVertex::flagB, &CtbEdge::flagB);
-}
+void CsgMesh::SetEdgeFlagB(int index, bool value) { mesh_.SetEdgeFlagB(index, value ? 1 : 0); }
 
-void CsgMesh::ToggleVertexFlagA(int index) {
-  if (CtbVertex* v = mesh_.Vertices().GetAt(index)) v->flagA = v->flagA ? 0 : 1;
-}
+void CsgMesh::ToggleVertexFlagA(int index) { mesh_.ToggleVertexFlagA(index); }
 
-void CsgMesh::ToggleEdgeFlagA(int index) {
-  if (CtbEdge* e = mesh_.Edges().GetAt(index)) e->flagA = e->flagA ? 0 : 1;
-}
+void CsgMesh::ToggleEdgeFlagA(int index) { mesh_.ToggleEdgeFlagA(index); }
 
-void CsgMesh::ToggleFaceFlagA(int index) {
-  if (CtbFace* f = mesh_.Faces().GetAt(index)) f->flagA = f->flagA ? 0 : 1;
-}
+void CsgMesh::ToggleFaceFlagA(int index) { mesh_.ToggleFaceFlagA(index); }
 
 void CsgMesh::SetFaceFlagA(int index, bool value) {
-  CtbFace* face = mesh_.Faces().GetAt(index);
+  if (index < 0 || index >= mesh_.GetFaceCount()) return;
+  CtbFace* face = mesh_.GetFace(index);
   if (face == nullptr || (face->flagA != 0) == value) return;
-  SetFaceFlag(face, value ? 1 : 0, &CtbVertex::flagA, &CtbEdge::flagA, &CtbFace::flagA);
+  // The mesh carries the flag to the face's edges and corners.
+  mesh_.SetFaceFlagA(index, value ? 1 : 0);
   if (value) {
     flagAFaceDrawer_.AddFace(face);
   } else {
@@ -594,9 +529,10 @@ void CsgMesh::SetFaceFlagA(int index, bool value) {
 }
 
 void CsgMesh::SetFaceFlagB(int index, bool value) {
-  CtbFace* face = mesh_.Faces().GetAt(index);
+  if (index < 0 || index >= mesh_.GetFaceCount()) return;
+  CtbFace* face = mesh_.GetFace(index);
   if (face == nullptr) return;
-  SetFaceFlag(face, value ? 1 : 0, &CtbVertex::flagB, &CtbEdge::flagB, &CtbFace::flagB);
+  mesh_.SetFaceFlagB(index, value ? 1 : 0);
   if (value) {
     flagBFaceDrawer_.AddFace(face);
     return;
@@ -609,9 +545,7 @@ void CsgMesh::SetFaceFlagB(int index, bool value) {
 }
 
 void CsgMesh::ClearFlagsA() {
-  for (CtbFace* f : mesh_.Faces()) f->flagA = 0;
-  for (CtbEdge* e : mesh_.Edges()) e->flagA = 0;
-  for (CtbVertex* v : mesh_.Vertices()) v->flagA = 0;
+  mesh_.ClearFlagsA();
   RebuildFlagADrawer();
 }
 
@@ -660,4 +594,64 @@ void CsgMesh::CollectSelectedFaces(CtbCollection<CtbFace*>& out) const {
   for (CtbFace* f : mesh_.Faces()) {
     if (f->flagA != 0) out.Append(f);
   }
+}
+
+bool CsgMesh::DeleteVertex(CtbVertex* vertex) {
+  if (vertex == nullptr) return false;
+  ++mesh_.visitStamp;
+  const bool deleted = mesh_.DeleteVertex(vertex);
+  MarkChanged();
+  return deleted;
+}
+
+bool CsgMesh::DeleteEdge(CtbEdge* edge) {
+  if (edge == nullptr) return false;
+  ++mesh_.visitStamp;
+  const bool deleted = mesh_.DeleteEdge(edge);
+  MarkChanged();
+  return deleted;
+}
+
+bool CsgMesh::DeleteFace(CtbFace* face) {
+  if (face == nullptr) return false;
+  ++mesh_.visitStamp;
+  const bool deleted = mesh_.DeleteFace(face);
+  MarkChanged();
+  return deleted;
+}
+
+void CsgMesh::CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbVertex*>& out) {
+  mesh_.CollectVerticesOfFaces(faces, out);
+}
+
+void CsgMesh::CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& out) {
+  mesh_.CollectEdgesOfFaces(faces, out);
+}
+
+void CsgMesh::CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& out) {
+  mesh_.CollectVerticesOfEdges(edges, out);
+}
+
+void CsgMesh::CollectVerticesOfSelectedFaces(CtbCollection<CtbVertex*>& out) { mesh_.CollectVerticesOfFlaggedFaces(out); }
+
+void CsgMesh::CollectVerticesOfSelectedEdges(CtbCollection<CtbVertex*>& out) { mesh_.CollectVerticesOfFlaggedEdges(out); }
+
+void CsgMesh::CollectVertexIndicesOfSelectedFaces(CtbCollection<int>& out) {
+  mesh_.CollectVertexIndicesOfFlaggedFaces(out);
+}
+
+void CsgMesh::CollectVertexIndicesOfSelectedEdges(CtbCollection<int>& out) {
+  mesh_.CollectVertexIndicesOfFlaggedEdges(out);
+}
+
+int CsgMesh::GetSelectedEdgesNormal(CtbVect3<double>& out) { return mesh_.AverageNormalOfFlaggedEdges(out); }
+
+int CsgMesh::GetSelectedVerticesNormal(CtbVect3<double>& out) { return mesh_.AverageNormalOfFlaggedVertices(out); }
+
+void CsgMesh::GrowFacesFromFace(CtbFace* seed, double tolerance, CtbCollection<CtbFace*>& out) {
+  mesh_.SelectSmoothRegion(seed, tolerance, out);
+}
+
+void CsgMesh::CollectRegionFaces(CtbFace* seed, int percent, double angleDegrees, CtbCollection<CtbFace*>& out) {
+  mesh_.SelectDiscRegion(seed, percent, angleDegrees, out);
 }

@@ -22,6 +22,7 @@
 
 class CtbEdge;
 class CtbFace;
+class CtbString;
 class CtbVertex;
 class CtbmlMesh;
 
@@ -37,6 +38,8 @@ class CsgMesh : public CsgGroup {
   };
 
   CsgMesh();
+  // The union of the nodes' meshes, in world coordinates; the nodes end as they began.
+  explicit CsgMesh(const CtbCollection<CsgMesh*>& nodes);
   ~CsgMesh() override;
 
   // The node part (as CsgTransformed's assignment), a copy of the other's mesh, and the cache,
@@ -103,6 +106,64 @@ class CsgMesh : public CsgGroup {
   CtbFace* MakeFace(CtbCollection<CtbVertex*>& loop);
   // Every visit mark and stamp back to 0.
   void ResetIndices() { mesh_.ResetMarks(); }
+  // Delete the element with the faces that use it, and whatever they leave without a face (the
+  // visit stamp is advanced first); false for null, out of range or an element already going.
+  bool DeleteVertex(CtbVertex* vertex);
+  bool DeleteEdge(CtbEdge* edge);
+  bool DeleteFace(CtbFace* face);
+  bool DeleteVertex(int index) { return DeleteVertex(mesh_.GetVertex(index)); }
+  bool DeleteEdge(int index) { return DeleteEdge(mesh_.GetEdge(index)); }
+  bool DeleteFace(int index) { return DeleteFace(mesh_.GetFace(index)); }
+
+  // Editing (CsgMeshEditing.cpp): one mesh-editor operation each, on copies of the collections given;
+  // the node is marked changed afterwards. The editor's status is not passed on.
+  void SplitEdge(CtbEdge* edge, float t);
+  void ConnectVertices(CtbVertex* a, CtbVertex* b);
+  void ConnectVerticesThrough(CtbVertex* a, CtbVertex* b, const CtbCollection<CtbVect3<double>>& points);
+  void SplitFace(CtbFace* face, CtbVertex* a, CtbVertex* b);
+  void SplitFaceThroughPoints(CtbFace* face, CtbVertex* a, CtbVertex* b, const CtbCollection<CtbVect3<double>>& points);
+  void SubdivideFaces(bool flaggedOnly);
+  void ChamferVertices(const CtbCollection<CtbVertex*>& vertices, double t);
+  // The face moved along its unit normal by the distance.
+  void ExtrudeFace(CtbFace* face, double distance);
+  // The faces moved as one block along their normals; faces that share no edge each on their own.
+  void ExtrudeFaces(const CtbCollection<CtbFace*>& faces, double distance);
+  void JoinEdgeChain(const CtbCollection<CtbEdge*>& chain);
+  void MergeFaces(const CtbCollection<CtbFace*>& faces);
+  // The two vertices welded at their midpoint.
+  void WeldVertices(CtbVertex* a, CtbVertex* b);
+  void FlipAllFaces();
+  // Every edge sharp where its faces meet at the threshold (degrees) or more, smooth below.
+  void UpdateSharpEdges(double thresholdDegrees);
+
+  // Building from other meshes. AddMeshes appends the nodes' geometry as it lies in this node's
+  // coordinates (the nodes end as they began); CopyMeshFrom appends the other node's mesh as it stands
+  // and takes its transform and parent.
+  void AddMeshes(const CtbCollection<CsgMesh*>& nodes);
+  void CopyMeshFrom(CsgMesh& other);
+  // The face replaced by triangles from the tesselator, keeping its materials, first flag and
+  // texture coordinates; false (the face stays) when it cannot be cut.
+  bool TriangulateFace(CtbFace* face);
+  // The triangles of a Wavefront OBJ file; false when the file cannot be opened.
+  bool ImportObj(const CtbString& path);
+
+  // Lists of the elements the given or selected elements touch, each once, in the mesh's order.
+  void CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbVertex*>& out);
+  void CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& out);
+  void CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& out);
+  void CollectVerticesOfSelectedFaces(CtbCollection<CtbVertex*>& out);
+  void CollectVerticesOfSelectedEdges(CtbCollection<CtbVertex*>& out);
+  void CollectVertexIndicesOfSelectedFaces(CtbCollection<int>& out);
+  void CollectVertexIndicesOfSelectedEdges(CtbCollection<int>& out);
+  // The normalised sum of the normals beside the selected edges or around the selected vertices (in
+  // the node's coordinates); the number of normals summed.
+  int GetSelectedEdgesNormal(CtbVect3<double>& out);
+  int GetSelectedVerticesNormal(CtbVect3<double>& out);
+  // Faces around the seed whose normals stay within the tolerance of the seed's, smoothed.
+  void GrowFacesFromFace(CtbFace* seed, double tolerance, CtbCollection<CtbFace*>& out);
+  // Faces around the seed within a disc holding percent of the mesh's area (and, for a non-zero angle,
+  // within that cone of the seed's normal).
+  void CollectRegionFaces(CtbFace* seed, int percent, double angleDegrees, CtbCollection<CtbFace*>& out);
 
   // Flags: the first flag byte of vertices, edges and faces is the mesh's selection, the second a
   // further marking. Indices out of range change nothing. Flagging an edge flags its two ends;
@@ -142,6 +203,9 @@ class CsgMesh : public CsgGroup {
 
  private:
   void RebuildFlagADrawer();
+  // Appends the nodes' meshes, each moved for the time of the copy from its node's coordinates to the
+  // world's (and on into this node's when intoLocal).
+  void MergeNodes(const CtbCollection<CsgMesh*>& nodes, bool intoLocal);
   // Transforms a normal into the parent's space by the node's scale alone, then normalises it.
   CtbVect3<double> ScaleNormal(const CtbVect3<double>& n) const;
 
