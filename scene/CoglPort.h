@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/CtbString.h"
 
 class CoglListSpace;
+class CoglStringCached;
 class CtbImage;
 
 // A texture of the list space's cache: one per texture id, shared by reference count.
@@ -91,7 +93,7 @@ class CoglPort {
   CoglPort() = default;
   CoglPort(const CoglPort&) = delete;
   CoglPort& operator=(const CoglPort&) = delete;
-  // Deletes the auxiliary object.
+  // Deletes the auxiliary object and the cached strings (their display lists go with the context).
   virtual ~CoglPort() = 0;
 
   // Makes the port's context current; true when it is (or already was).
@@ -159,6 +161,31 @@ class CoglPort {
   int GetMaxTextureSize() const;
   void SetMaxTextureSize(int size);
 
+  // Font display lists: blocks of 255 lists (glyphs 0 to 254) of a face and point size, shared by
+  // the contexts of the list space and counted by reference. The context must be current.
+  // Answers the first list, or 0 when no lists are left or the font cannot be made.
+  GLuint AcquireFontLists(const CtbString& faceName, int pointSize);
+  // Drops a reference; the last deletes the lists. False for a number that is no font's first list.
+  bool ReleaseFontLists(GLuint firstList);
+  CoglFontEntry* FindFontEntry(GLuint firstList);
+  bool IsFontLists(GLuint firstList);
+  GLuint FindFontLists(const CtbString& faceName, int pointSize);
+  // 0 for a number that is no font's first list.
+  int GetFontSize(GLuint firstList);
+  int GetCurrentFontSize() { return GetFontSize(static_cast<GLuint>(currentFontListBase_)); }
+  // The current font is only a number: setting it acquires nothing.
+  int GetCurrentFont() const { return currentFontListBase_; }
+  void SetCurrentFont(int firstList) { currentFontListBase_ = firstList; }
+  // The key of a face and size in the list space: "face_size".
+  static CtbString FontKey(const CtbString& faceName, int pointSize);
+  // Draws the text's bytes with the current font at the current raster position.
+  void DrawText(const CtbString& text);
+
+  // Compiles the text with the built-in bitmap font and keeps it; answers its index, or -1.
+  int AddCachedString(const CtbString& text);
+  int GetCachedStringCount() const { return static_cast<int>(cachedStrings_.size()); }
+  CoglStringCached* GetCachedString(int index) const;
+
   bool HasBorderClamp() const { return hasBorderClamp_; }
   int GetTextureBytes() const { return textureBytes_; }
   GLuint GetLastBoundTexture() const { return lastBoundTexture_; }
@@ -182,6 +209,7 @@ class CoglPort {
   void FreeTextureEntry(CoglListSpace* space, std::map<uint32_t, CoglTextureEntry*>::iterator it);
 
   std::unique_ptr<AuxiliaryObject> auxiliary_;
+  std::vector<std::unique_ptr<CoglStringCached>> cachedStrings_;
   bool hasBorderClamp_ = false;
   bool enableStatesKnown_ = false;
   bool capabilities_[kCachedCapabilityCount] = {};
@@ -192,6 +220,38 @@ class CoglPort {
   // The last matrix given to LoadModelView, while it is known to be the one loaded.
   bool modelViewKnown_ = false;
   double modelView_[16] = {};
+};
+
+// One fixed string compiled into a single display list with the built-in 8 x 13 bitmap font (codes 32
+// to 126; other characters draw as a blank). Calling the list at a raster position draws the string:
+// each character advances 10 pixels and the glyphs' third row sits on the raster position's line.
+// The context must be current while it is made; the list is not deleted with the object.
+class CoglStringCached {
+ public:
+  static constexpr int kGlyphWidth = 8;
+  static constexpr int kGlyphHeight = 13;
+  static constexpr int kAdvance = 10;
+  static constexpr int kFirstCode = 32;
+  static constexpr int kLastCode = 126;
+
+  explicit CoglStringCached(const CtbString& text);
+  virtual ~CoglStringCached() = default;
+  CoglStringCached(const CoglStringCached&) = delete;
+  CoglStringCached& operator=(const CoglStringCached&) = delete;
+
+  // The text begins with the cached string, code by code.
+  bool Matches(const CtbString& text) const;
+  GLuint GetList() const { return list_; }
+  const CtbString& GetText() const { return text_; }
+  int GetLength() const { return length_; }
+  // The 13 rows (bottom first, most significant bit leftmost) of a character; a blank for characters
+  // without a glyph.
+  static const uint8_t* Glyph(char16_t code);
+
+ private:
+  GLuint list_ = 0;
+  CtbString text_;
+  int length_ = 0;
 };
 
 // Whether the current context's extension list holds the name as a whole word. Empty names and names

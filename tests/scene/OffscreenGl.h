@@ -9,12 +9,17 @@
 
 class OffscreenGl {
  public:
-  OffscreenGl(int width, int height)
+  // With `shareWith`, the new context shares that context's display lists and textures.
+  OffscreenGl(int width, int height, const OffscreenGl* shareWith = nullptr)
       : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 4, 0) {
-    context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (context_ != nullptr) {
-      current_ = OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, width, height) == GL_TRUE;
-    }
+    context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, shareWith != nullptr ? shareWith->context_ : nullptr);
+    MakeCurrent();
+  }
+  // Makes this context current again (after another was).
+  bool MakeCurrent() {
+    current_ = context_ != nullptr &&
+               OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, width_, height_) == GL_TRUE;
+    return current_;
   }
   ~OffscreenGl() {
     if (context_ == nullptr) return;
