@@ -9,7 +9,9 @@
 #include "database/CtbStitch.h"
 #include "markup/CtbmlCameraFrame.h"
 #include "markup/CtbmlContourMask.h"
+#include "markup/CtbmlColor.h"
 #include "markup/CtbmlHotSpot.h"
+#include "markup/CtbmlMaterial.h"
 #include "markup/CtbmlMesh.h"
 #include "markup/CtbmlMosaic.h"
 #include "markup/CtbmlPanorama.h"
@@ -27,7 +29,9 @@
 #include "scene/CsgCamera.h"
 #include "scene/CsgGroup.h"
 #include "scene/CsgLocator.h"
+#include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgTexture.h"
 #include "scene/CsgTransformProperty.h"
 #include "scene/CsgWorldSpace.h"
 
@@ -274,6 +278,46 @@ CtbmlReferenceSystem* CtbPanoramaElementMapping::SaveWorldSpace(const CsgWorldSp
   distance->SetDistance(space.GetScale());
   distance->SetLocator1Id(serialA);
   distance->SetLocator2Id(serialB);
+  return element;
+}
+
+CtbmlMaterial* CtbPanoramaElementMapping::SaveMaterial(const CsgTexturableColorMaterial& material,
+                                                       const CtbString& textureFile, const CtbString& documentPath,
+                                                       CtbmlProject& project) {
+  CtbmlMaterial* element = project.AddMaterial();
+  element->SetId(SerialOf(material.id));
+  element->SetName(MarkupText(material.GetName()));
+  element->SetA(1.0 - material.GetTransparency());
+  const CtbTexturableColor& colour = material.GetTexturableColor();
+  if (!colour.IsTextured()) {
+    uint8_t bgr[3] = {0, 0, 0};
+    colour.GetRGB(bgr);
+    CtbmlColor* c = element->CreateColor();
+    c->SetRed(bgr[2]);
+    c->SetGreen(bgr[1]);
+    c->SetBlue(bgr[0]);
+    return element;
+  }
+  CtbmlTextureMap* map = element->CreateTextureMap();
+  if (!textureFile.IsEmpty()) map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(textureFile, documentPath)));
+  if (const auto* extracted = dynamic_cast<const CsgFileTextureExtracted*>(colour.GetTexture())) {
+    const CtbCollection<CtbShot*> shots = extracted->GetShots();
+    for (int i = 0; i < shots.Count(); ++i) {
+      if (const CtbShot* shot = shots.GetAt(i)) map->AddSl(SerialOf(shot->id));
+    }
+  }
+  return element;
+}
+
+CtbmlMaterial* CtbPanoramaElementMapping::SaveDefaultMaterial(const CsgDefaultMaterial& material,
+                                                              CtbmlProject& project) {
+  CtbmlMaterial* element = project.AddMaterial();
+  element->SetId(SerialOf(material.id));
+  element->SetName(MarkupText(material.GetName()));
+  CtbmlColor* c = element->CreateColor();
+  c->SetRed(128);
+  c->SetGreen(128);
+  c->SetBlue(128);
   return element;
 }
 

@@ -14,6 +14,8 @@ class CsgTransformProperty;
 class CsgTransformed;
 class CsgWorldSpace;
 class CsgCamera;
+class CsgDefaultMaterial;
+class CsgTexturableColorMaterial;
 class CtbDatabase;
 class CtbHotSpot;
 class CtbQuiltorRenderParams;
@@ -21,6 +23,7 @@ class CtbStitch;
 class CxmlElement;
 class CtbmlCameraFrame;
 class CtbmlHotSpot;
+class CtbmlMaterial;
 class CtbmlMosaic;
 class CtbmlPanorama;
 class CtbmlProject;
@@ -41,6 +44,12 @@ class CtbPanoramaElementMapping {
   // The world space's references name scene locators; the element stops at the first that does not.
   static CtbmlReferenceSystem* SaveWorldSpace(const CsgWorldSpace& space, const CtbDatabase& database,
                                               CtbmlProject& project);
+  // A material: its colour, or the texture map of the file `textureFile` (relative to
+  // `documentPath`; none when empty) when the colour carries a texture.
+  static CtbmlMaterial* SaveMaterial(const CsgTexturableColorMaterial& material, const CtbString& textureFile,
+                                     const CtbString& documentPath, CtbmlProject& project);
+  // The default material, mid grey.
+  static CtbmlMaterial* SaveDefaultMaterial(const CsgDefaultMaterial& material, CtbmlProject& project);
   // A root scene camera without image plane.
   static CtbmlCameraFrame* SaveSceneCamera(const CsgCamera& camera, CtbmlProject& project);
   // A group and its subtree under the project or a "SOBJ"; any other node writes nothing and answers

@@ -1,5 +1,6 @@
 #include "project/CtbProjectWriter.h"
 
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -8,6 +9,12 @@
 #include "core/CtbPath.h"
 #include "database/CtbDatabase.h"
 #include "image/io/CtbImageSaver.h"
+#include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbPicSaver.h"
+#include "image/io/CtbPngSaver.h"
+#include "image/io/CtbPnmSaver.h"
+#include "image/io/CtbTgaSaver.h"
+#include "image/io/CtbTiffSaver.h"
 #include "markup/CtbmlDocument.h"
 #include "markup/CtbmlProject.h"
 #include "markup/CtbmlReferenceSystem.h"
@@ -16,6 +23,8 @@
 #include "project/CtbPanoramaElementMapping.h"
 #include "project/CtbPhotoElementMapping.h"
 #include "scene/CsgCamera.h"
+#include "scene/CsgMaterial.h"
+#include "scene/CsgTexture.h"
 #include "scene/CsgTransformed.h"
 #include "scene/CsgWorldSpace.h"
 
@@ -36,6 +45,8 @@ struct SaveState {
   int flags;
   std::vector<CtbProjectWriter::TextureSwitch>& switches;
   int defaultMaterialSerial = 0;
+  // Texture file names given in this save, in lower case.
+  std::set<CtbString> textureNames;
 };
 
 bool SaveReferenceSystems(SaveState& state) {
@@ -73,6 +84,32 @@ bool SavePhotos(SaveState& state) {
   return true;
 }
 
+bool SaveMaterials(SaveState& state) {
+  CtbString folder = state.directory;
+  folder += state.title;
+  folder += "_TX";
+  for (auto entities = state.database.GetEntityIterator(); !entities.IsDone(); entities.Next()) {
+    CtbEntity* entity = entities.Current();
+    if (entity == nullptr || !entity->TestFlag(CtbEntity::kFlagWriteMaterialAndMesh)) continue;
+    if (const auto* material = dynamic_cast<const CsgTexturableColorMaterial*>(entity)) {
+      CtbString textureFile;
+      if (material->GetTexturableColor().IsTextured()) {
+        // A textured colour must carry a file texture: anything else has no file to write.
+        auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture());
+        if (texture == nullptr) return false;
+        textureFile = CtbProjectWriter::WriteMaterialTexture(*texture, folder, material->GetName(), state.imageType,
+                                                             state.textureNames);
+        if (!textureFile.IsEmpty()) state.switches.push_back({texture, textureFile});
+      }
+      CtbPanoramaElementMapping::SaveMaterial(*material, textureFile, state.path, state.project);
+    } else if (const auto* fallback = dynamic_cast<const CsgDefaultMaterial*>(entity)) {
+      CtbPanoramaElementMapping::SaveDefaultMaterial(*fallback, state.project);
+      state.defaultMaterialSerial = SerialOf(fallback->id);
+    }
+  }
+  return true;
+}
+
 bool SaveScene(SaveState& state) {
   for (auto entities = state.database.GetEntityIterator(); !entities.IsDone(); entities.Next()) {
     auto* node = dynamic_cast<CsgTransformed*>(entities.Current());
@@ -99,7 +136,7 @@ bool CtbProjectWriter::BuildDocument(CtbDatabase& database, const CtbString& pat
   // name are made relative to it.
   project->SetPath(MarkupText(path));
   SaveState state{database, *project, path, CtbPath::GetDirectory(path), CtbPath::GetFileTitle(path),
-                  imageType, flags, switches};
+                  imageType, flags, switches, 0, {}};
 
   if ((flags & kLocators) != 0) {
     for (auto locators = database.GetLocatorIterator(); !locators.IsDone(); locators.Next()) {
@@ -108,6 +145,7 @@ bool CtbProjectWriter::BuildDocument(CtbDatabase& database, const CtbString& pat
   }
   if (!SaveReferenceSystems(state)) return false;
   if ((flags & kPhotos) != 0 && !SavePhotos(state)) return false;
+  if ((flags & kMaterials) != 0 && !SaveMaterials(state)) return false;
   if ((flags & kScene) != 0 && !SaveScene(state)) return false;
 
   CtbString portable = CtbPath::ToPortableDirectory(state.directory, false);
@@ -141,8 +179,49 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
     return false;
   }
   if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return false;
-  (void)copy;
+  // The project now names the new texture files: the textures follow, unless this was a copy.
+  if (!copy) {
+    for (const TextureSwitch& change : switches) {
+      change.texture->SetFileName(change.path);
+      change.texture->Release();
+    }
+  }
   return true;
+}
+
+CtbString CtbProjectWriter::WriteMaterialTexture(CsgFileTexture& texture, const CtbString& folder,
+                                                 const CtbString& materialName, int imageType,
+                                                 std::set<CtbString>& taken) {
+  std::unique_ptr<CtbImageSaver> saver;
+  const char* extension = nullptr;
+  switch (imageType) {
+    case kJpeg: saver = std::make_unique<CtbJPGSaver>(85, false, false, 0); extension = ".jpg"; break;
+    case kPng: saver = std::make_unique<CtbPNGSaver>(6); extension = ".png"; break;
+    case kPnm: saver = std::make_unique<CtbPNMSaver>(); extension = ".pnm"; break;
+    case kTga: saver = std::make_unique<CtbTGASaver>(false); extension = ".tga"; break;
+    case kTiff: saver = std::make_unique<CtbTIFFSaver>(0); extension = ".tif"; break;
+    case kPic: saver = std::make_unique<CtbPICTSaver>(); extension = ".pic"; break;
+    default: return CtbString();
+  }
+  const CtbImage* image = texture.GetImage();
+  if (image == nullptr) return CtbString();
+  CtbPath::CreateDirectories(folder);
+
+  // The first of name, name_2, name_3 ... that no texture of this save took, whatever the case.
+  const CtbString base = TextureFileComponent(materialName);
+  CtbString name = base;
+  for (int n = 2;; ++n) {
+    CtbString key = name;
+    key.MakeLower();
+    if (taken.insert(key).second) break;
+    name = base;
+    name += CtbString("_") + CtbString(std::to_string(n));
+  }
+  CtbString path = folder;
+  path += CtbPath::SeparatorFor(folder);
+  path += name;
+  path += extension;
+  return saver->Save(image, path.ToStdString()) ? path : CtbString();
 }
 
 CtbString CtbProjectWriter::TextureFileComponent(const CtbString& materialName) {

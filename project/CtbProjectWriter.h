@@ -57,6 +57,13 @@ class CtbProjectWriter {
   // Writes the document without indentation; false when the stream failed.
   static bool WriteDocument(const CtbmlDocument& document, std::ostream& output);
 
+  // Writes the texture's image into `folder` (created when missing) under the file-name component
+  // of the material's name with the image type's extension; the path written, or the empty text
+  // when there is no image, the type is unknown or the saver failed. `taken` holds the names (in
+  // lower case) already given in this save, and receives the new one.
+  static CtbString WriteMaterialTexture(CsgFileTexture& texture, const CtbString& folder,
+                                        const CtbString& materialName, int imageType,
+                                        std::set<CtbString>& taken);
   // The material name as one safe file-name component: separators, control characters and the
   // characters Windows refuses become '_', a leading '.' too (so neither "." nor ".." nor a hidden
   // name remains); an empty result becomes "material". At most 100 characters.
