@@ -160,6 +160,7 @@ class CtbDatabase : public CtbElementNamed {
   void SetDisplayMessageHandler(CtbDisplayMessageHandler* handler) { displayMessageHandler_ = handler; }
   CtbDisplayMessageHandler* GetDisplayMessageHandler() const { return displayMessageHandler_; }
   void SetMeshFactory(CtbMeshFactory factory) { meshFactory_ = factory; }
+  bool HasMeshFactory() const { return meshFactory_ != nullptr; }
   // The factory's mesh, or null when there is no factory or it fails.
   CtbEntity* CreateMesh(CxmlElement* element, int value) const {
     return meshFactory_ != nullptr ? meshFactory_(element, value) : nullptr;

@@ -2,6 +2,8 @@
 // What the project database keeps for the project loader and does not implement itself: the kernel's
 // three handlers, installed before a project is loaded, and the builder of scene-graph meshes from the
 // project file's mesh elements, which the loader supplies.
+#include "core/CtbString.h"
+
 class CtbShot;
 class CtbEntity;
 class CxmlElement;
@@ -13,11 +15,14 @@ class CtbCreateShotHandler {
   virtual CtbShot* CreateShot() = 0;
 };
 
-// Told after each shot has been read.
+// Told after each shot has been read, with the path of the file being read, the project path the
+// file recorded and the shot's image file as recorded; it finds and opens the image. False fails the
+// load.
 class CtbShotLoadedHandler {
  public:
   virtual ~CtbShotLoadedHandler() = default;
-  virtual void ShotLoaded(CtbShot* shot) = 0;
+  virtual bool OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                            const CtbString& imageFile) = 0;
 };
 
 // Shows a message by its number.

@@ -20,7 +20,10 @@ class FakeCreateShotHandler : public CtbCreateShotHandler {
 
 class FakeShotLoadedHandler : public CtbShotLoadedHandler {
  public:
-  void ShotLoaded(CtbShot* shot) override { loaded.push_back(shot); }
+  bool OnShotLoaded(CtbShot* shot, const CtbString&, const CtbString&, const CtbString&) override {
+    loaded.push_back(shot);
+    return true;
+  }
   std::vector<CtbShot*> loaded;
 };
 
