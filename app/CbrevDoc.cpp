@@ -1,0 +1,351 @@
+#include "app/CbrevDoc.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/CbrevRegistry.h"
+#include "core/CtbMessageServer.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbQuiltorRenderParams.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbJpegSaver.h"
+#include "kernel/CtbPreferences.h"
+#include "kernel/CtbPreferencesKernel.h"
+#include "platform/PlatEnvironment.h"
+#include "platform/PlatFiles.h"
+
+namespace {
+
+// Names of the settings, as stored.
+constexpr const char* kProjectTypeValue = "Project Type";
+constexpr const char* kDefaultFocalValue = "Default Focal";
+constexpr const char* kRenderHeightValue = "Render Height";
+constexpr const char* kHighDefinitionHeightValue = "High Definition Height";
+constexpr const char* kRotateValue = "Rotate Panorama";
+constexpr const char* kFlipValue = "Flip Panorama";
+constexpr const char* kHighDefinitionValue = "High Definition";
+constexpr const char* kJpegQualityValue = "JPEG Quality";
+constexpr const char* kOutputDirectoryValue = "Output Directory";
+constexpr const char* kOutputHtmlValue = "Output HTML";
+constexpr const char* kRenderResolutionValue = "Render Resolution";
+constexpr const char* kBandwidthValue = "Bandwidth";
+constexpr const char* kAutoCropValue = "Auto Crop";
+
+// Texts of the choices.
+constexpr int32_t kFirstQualityPresetMessage = 20006004;
+constexpr int32_t kFirstBandwidthMessage = 20006013;
+constexpr int32_t kRefreshButtonMessage = 20006018;
+constexpr int kQualityPresets[4] = {20, 50, 70, 100};
+
+CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
+
+std::optional<int64_t> FileSize(const std::string& path) {
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return int64_t(status.st_size);
+}
+
+// 10 x the number of tens in `value`, halves rounded up.
+int RoundToTens(double value) { return 10 * int(std::floor(value / 10.0 + 0.5)); }
+
+}  // namespace
+
+constexpr int CbrevDoc::kBandwidths[5];
+
+CbrevDoc::CbrevDoc() : m_preferences(CtbPreferencesKernel::GetInstance()) { Construct(); }
+
+CbrevDoc::CbrevDoc(CtbPreferencesKernel& preferences) : m_preferences(preferences) { Construct(); }
+
+void CbrevDoc::Construct() {
+  m_kernel = std::make_unique<CqlkKernel>(m_preferences);
+  m_kernel->NewProject();
+  m_kernel->SetReduceWorkingSize(true);
+  m_kernel->SetUndoLimit(0);
+  ReadSettings();
+  m_kernel->Server().AttachPart(this);
+  CtbPreferences& live = m_preferences.GetLivePreferences();
+  if (live.GetAnnotationSoftware() == CtbString(CtbPreferences::kDefaultAnnotationSoftware)) {
+    CtbString software("TAMBLOR ");
+    software += CtbString(GetWizardProductName());
+    software += CtbString(" ");
+    software += GetWizardVersionText();
+    m_preferences.SetAnnotationSoftware(software);
+  }
+}
+
+CbrevDoc::~CbrevDoc() {
+  WriteSettings();
+  SetServer(nullptr);
+  m_kernel.reset();
+}
+
+void CbrevDoc::ReadSettings() {
+  projectType = int(RegReadDword(kProjectTypeValue, 0));
+  SetDefaultFocal(RegReadDouble(kDefaultFocalValue, 40.0));
+  renderHeight = int(RegReadDword(kRenderHeightValue, 250));
+  highDefinitionHeight = int(RegReadDword(kHighDefinitionHeightValue, 600));
+  rotate = RegReadBool(kRotateValue, false);
+  flip = RegReadBool(kFlipValue, false);
+  SetHighDefinition(RegReadBool(kHighDefinitionValue, false));
+  jpegQuality = int(RegReadDword(kJpegQualityValue, 50));
+  outputDirectory = RegReadString(kOutputDirectoryValue, CtbString("C:\\"));
+  movieOutput = RegReadBool(kOutputHtmlValue, false);
+  renderResolution = int(RegReadDword(kRenderResolutionValue, 0));
+  bandwidth = int(RegReadDword(kBandwidthValue, 56));
+  autoCrop = RegReadBool(kAutoCropValue, true);
+}
+
+void CbrevDoc::WriteSettings() {
+  RegWriteDouble(kDefaultFocalValue, defaultFocal);
+  RegWriteString(kOutputDirectoryValue, outputDirectory);
+  RegWriteBool(kRotateValue, rotate);
+  RegWriteBool(kFlipValue, flip);
+  RegWriteDword(kRenderHeightValue, uint32_t(renderHeight));
+  RegWriteDword(kHighDefinitionHeightValue, uint32_t(highDefinitionHeight));
+  RegWriteBool(kHighDefinitionValue, highDefinition);
+  RegWriteDword(kJpegQualityValue, uint32_t(jpegQuality));
+  RegWriteBool(kOutputHtmlValue, movieOutput);
+  RegWriteDword(kRenderResolutionValue, uint32_t(renderResolution));
+  RegWriteDword(kBandwidthValue, uint32_t(bandwidth));
+  // Only the full sphere is remembered; every other type starts the next run as a panorama.
+  if (projectType == kSphere)
+    RegWriteDword(kProjectTypeValue, uint32_t(kSphere));
+  else
+    RegDeleteProductValue(kProjectTypeValue);
+  // Automatic cropping on is the default, so only its being off is stored.
+  if (autoCrop)
+    RegDeleteProductValue(kAutoCropValue);
+  else
+    RegWriteDword(kAutoCropValue, 0);
+}
+
+void CbrevDoc::SetHighDefinition(bool on) {
+  highDefinition = on;
+  m_kernel->SetReduceWorkingSize(!on);
+}
+
+void CbrevDoc::SetDefaultFocal(double millimetres) {
+  defaultFocal = millimetres;
+  m_kernel->SetDefaultFocal(millimetres);
+}
+
+int CbrevDoc::QualityPresetIndex(int quality) {
+  if (quality <= 30) return 0;
+  if (quality <= 60) return 1;
+  if (quality <= 90) return 2;
+  return 3;
+}
+
+bool CbrevDoc::IsListedBandwidth(int kbps) {
+  for (int listed : kBandwidths)
+    if (listed == kbps) return true;
+  return false;
+}
+
+// --- Data ids ---
+
+void CbrevDoc::RegisterIds() {
+  for (CtbDataId id = kQualityId; id <= kRefreshButtonId; ++id) RegisterValueId(id);
+}
+
+void CbrevDoc::SetValue(CtbDataControl& control) {
+  switch (control.GetId()) {
+    case kQualityId:
+      jpegQuality = control.GetInt();
+      break;
+    case kQualityTenthsId:
+      jpegQuality = control.GetInt() * 10;
+      break;
+    case kQualityPresetId: {
+      const int index = control.GetInt();
+      if (index >= 0 && index < 4) jpegQuality = kQualityPresets[index];
+      break;
+    }
+    case kResolutionId:
+      renderResolution = control.GetInt();
+      for (CtbDataId id : {kFileSizeTextId, kDownloadTimeTextId, kBandwidthId, kMovieOutputId, kOutputSizeTextId,
+                           kScaleIndexId, kRefreshButtonId})
+        Report(id);
+      break;
+    case kBandwidthId:
+      // Only a listed speed is taken: the download time divides by it.
+      if (IsListedBandwidth(control.GetInt())) bandwidth = control.GetInt();
+      Report(kFileSizeTextId);
+      Report(kDownloadTimeTextId);
+      Report(kBandwidthId);
+      return;
+    case kMovieOutputId:
+      movieOutput = control.GetInt() != 0 || control.GetChar() != 0 || control.GetBool();
+      MeasureFileSize();
+      break;
+    case kScaleIndexId: {
+      const int index = control.GetInt();
+      if (index >= 0 && index < 4) outputScaleIndex = index;
+      Report(kScaleIndexId);
+      Report(kOutputSizeTextId);
+      return;
+    }
+    default:
+      break;
+  }
+  jpegQuality = std::clamp(jpegQuality, 0, 100);
+  for (CtbDataId id : {kQualityTenthsId, kQualityId, kResolutionId, kQualityPresetId}) Report(id);
+}
+
+CtbString CbrevDoc::FileSizeText() const {
+  if (IsPrint() || !m_resultImage) return CtbString("N/A");
+  CtbString text;
+  text.Format("%d K", measuredSize);
+  return text;
+}
+
+CtbString CbrevDoc::DownloadTimeText() const {
+  if (IsPrint() || !m_resultImage || !(GetBandwidthKBps() > 0)) return CtbString("N/A");
+  const int seconds = int(measuredSize / GetBandwidthKBps());
+  if (seconds == 0) return CtbString("<1 s");
+  CtbString text;
+  text.Format("%d s", seconds);
+  return text;
+}
+
+CtbString CbrevDoc::OutputSizeText() const {
+  if (outputWidth == -1 || outputHeight == -1) return CtbString();
+  CtbString text;
+  text.Format(" (~ %d x %d pixels)", RoundToTens(GetOutputScale() * outputWidth),
+              RoundToTens(GetOutputScale() * outputHeight));
+  return text;
+}
+
+void CbrevDoc::GetValue(CtbDataControl& control) {
+  const bool print = IsPrint();
+  switch (control.GetId()) {
+    case kQualityId:
+      control.SetInt(print ? 100 : jpegQuality);
+      if (print) control.SetEnabled(false);
+      break;
+    case kQualityTenthsId:
+      control.SetInt(print ? 10 : jpegQuality / 10);
+      if (print) control.SetEnabled(false);
+      break;
+    case kQualityPresetListId:
+      for (int i = 0; i < 4; ++i) control.AddTextItem(i, Message(kFirstQualityPresetMessage + i));
+      break;
+    case kQualityPresetId:
+      control.SetInt(print ? 3 : QualityPresetIndex(jpegQuality));
+      if (print) control.SetEnabled(false);
+      break;
+    case kResolutionId:
+      control.SetInt(renderResolution);
+      break;
+    case kFileSizeTextId:
+      control.SetString(FileSizeText());
+      if (print || !m_resultImage) control.SetEnabled(false);
+      break;
+    case kDownloadTimeTextId:
+      control.SetString(DownloadTimeText());
+      if (print || !m_resultImage) control.SetEnabled(false);
+      break;
+    case kBandwidthListId:
+      for (int i = 0; i < 5; ++i) control.AddTextItem(kBandwidths[i], Message(kFirstBandwidthMessage + i));
+      break;
+    case kBandwidthId:
+      control.SetInt(bandwidth);
+      control.SetEnabled(!print && m_resultImage);
+      break;
+    case kMovieOutputId:
+      if (projectType == kDocument) {
+        control.SetInt(0);
+        control.SetEnabled(false);
+        control.SetVisible(false);
+      } else if (print) {
+        control.SetInt(0);
+        control.SetEnabled(false);
+      } else {
+        control.SetInt(movieOutput ? 1 : 0);
+      }
+      break;
+    case kOutputSizeTextId:
+      control.SetString(OutputSizeText());
+      control.SetEnabled(print);
+      break;
+    case kScaleListId:
+      for (int i = 0; i < 4; ++i) {
+        CtbString text;
+        text.Format("%d%%", (4 - i) * 25);
+        control.AddTextItem(i, text);
+      }
+      break;
+    case kScaleIndexId:
+      control.SetInt(outputScaleIndex);
+      control.SetEnabled(print);
+      break;
+    case kRefreshButtonId:
+      control.SetString(Message(kRefreshButtonMessage));
+      control.SetVisible(m_resultImage == nullptr);
+      control.SetEnabled(!print);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Forecasts ---
+
+void CbrevDoc::SetResultImage(CtbImageT<CtbColor>* image) {
+  m_resultImage = image;
+  MeasureFileSize();
+}
+
+void CbrevDoc::MeasureFileSize() {
+  if (!m_resultImage) return;
+  const std::optional<std::string> temp = plat::MakeTempFile(plat::TempFolder(), "velquin-size-");
+  if (!temp) return;
+  std::string written = *temp;
+  if (renderResolution == kWebResolution && projectType != kDocument && movieOutput) {
+    const CtbImageT<CtbColor>* movieImage = m_resultImage;
+    std::unique_ptr<CtbImageT<CtbColor>> widened;
+    if (movieMargin != 0) {
+      const int width = m_resultImage->GetWidth() + movieMargin;
+      const int height = m_resultImage->GetHeight();
+      if (width > 0) {
+        widened = std::make_unique<CtbImageT<CtbColor>>(width, height, true, nullptr);
+        const int shift = movieMargin / 2;
+        const CtbImageT<CtbColor>& result = *m_resultImage;
+        for (int y = 0; y < height; ++y) {
+          const CtbColor* from = result.Row(y);
+          CtbColor* to = widened->Row(y);
+          for (int x = 0; x < result.GetWidth(); ++x)
+            if (x + shift >= 0 && x + shift < width) to[x + shift] = from[x];
+        }
+        movieImage = widened.get();
+      }
+    }
+    ExportMovie(*movieImage, CtbString(*temp), -180, 180);
+    written = *temp + ".mov";
+  } else {
+    CtbJPGSaver saver(jpegQuality, false, false);
+    saver.Save(m_resultImage, *temp);
+  }
+  // Whatever file the writer left is measured, and every file of the trial goes.
+  if (const std::optional<int64_t> size = FileSize(written)) measuredSize = int(*size / 1024);
+  if (written != *temp) std::remove(written.c_str());
+  std::remove(temp->c_str());
+  for (CtbDataId id : {kFileSizeTextId, kDownloadTimeTextId, kBandwidthId, kRefreshButtonId}) Report(id);
+}
+
+void CbrevDoc::ComputeOutputSize() {
+  CtbStitch* stitch = m_kernel->GetSelectedStitch();
+  if (!stitch || m_kernel->GetDatabase()->GetShotIterator().IsDone() || stitch->GetShotCount() == 0) return;
+  CtbQuiltorRenderParams request;
+  int w = 0, h = 0;
+  if (!ComputeRenderParams(1000, 2, true, request, w, h)) return;
+  outputWidth = int(w * cropFractionX / GetOutputScale());
+  outputHeight = int(h * cropFractionY / GetOutputScale());
+  Report(kOutputSizeTextId);
+}

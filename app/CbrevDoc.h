@@ -1,0 +1,141 @@
+#pragma once
+// The wizard's one document. It owns the application kernel with every kernel component and the
+// project, keeps the wizard's own settings (project type, render sizes, orientation switches,
+// output choices), reads them from the settings store when it is made and writes them back when
+// it is deleted, and answers the wizard's data ids 20000001 to 20000014: the save page's quality,
+// resolution and scale choices and the forecasts of file size, download time and output size.
+// Rendering and the movie export are in CbrevDocRender.cpp.
+#include <cstdint>
+#include <memory>
+
+#include "app/kernel/CqlkKernel.h"
+#include "core/CtbString.h"
+#include "geometry/CtbMatrix33.h"
+#include "image/CtbImage.h"
+#include "kernel/CtbDataServerPart.h"
+
+class CtbPreferencesKernel;
+class CtbQuiltorRenderParams;
+
+class CbrevDoc : public CtbDataServerPart {
+ public:
+  // Data ids.
+  enum : CtbDataId {
+    kQualityId = 20000001,
+    kQualityTenthsId = 20000002,
+    kQualityPresetListId = 20000003,
+    kQualityPresetId = 20000004,
+    kResolutionId = 20000005,
+    kFileSizeTextId = 20000006,
+    kDownloadTimeTextId = 20000007,
+    kBandwidthListId = 20000008,
+    kBandwidthId = 20000009,
+    kMovieOutputId = 20000010,
+    kOutputSizeTextId = 20000011,
+    kScaleListId = 20000012,
+    kScaleIndexId = 20000013,
+    kRefreshButtonId = 20000014,
+  };
+  // Project types.
+  enum : int { kPanorama = 0, kMosaic = 1, kDocument = 2, kSphere = 3 };
+  // Render resolutions.
+  enum : int { kWebResolution = 0, kPrintResolution = 1 };
+  // The speeds a bandwidth may take, in kbit/s.
+  static constexpr int kBandwidths[5] = {28, 56, 128, 512, 1024};
+
+  // Built with the process's preferences kernel unless one is given.
+  CbrevDoc();
+  explicit CbrevDoc(CtbPreferencesKernel& preferences);
+  ~CbrevDoc() override;
+  CbrevDoc(const CbrevDoc&) = delete;
+  CbrevDoc& operator=(const CbrevDoc&) = delete;
+
+  CqlkKernel& GetKernel() { return *m_kernel; }
+
+  void RegisterIds() override;
+  void SetValue(CtbDataControl& control) override;
+  void GetValue(CtbDataControl& control) override;
+
+  // Stores the flag and makes the kernel reduce shots to the working size while it is off.
+  void SetHighDefinition(bool on);
+  void SetDefaultFocal(double millimetres);
+  int GetRenderHeight() const { return highDefinition ? highDefinitionHeight : renderHeight; }
+  // Stores the result (not owned) and measures the size of its output file.
+  void SetResultImage(CtbImageT<CtbColor>* image);
+  CtbImageT<CtbColor>* GetResultImage() const { return m_resultImage; }
+  // Writes the result to a trial file the way the chosen output would be written, keeps the size in
+  // kilobytes and removes every file it wrote.
+  void MeasureFileSize();
+  // The output size of a final render, before scaling, with the crop applied.
+  void ComputeOutputSize();
+  double GetBandwidthKBps() const { return bandwidth * 0.125; }
+  double GetOutputScale() const { return (4 - outputScaleIndex) * 0.25; }
+  // 0 when q <= 30, 1 when q <= 60, 2 when q <= 90, else 3.
+  static int QualityPresetIndex(int quality);
+  static bool IsListedBandwidth(int kbps);
+
+  // The orientation code of the output panorama from the two switches.
+  static int PanoramaOrientationCode(bool rotate, bool flip);
+  // The renderer code of a project type: 8 cylinder, 5 plane, 7 sphere.
+  static int RendererCode(int projectType);
+  // Fills the render request for `height` (mode 0 preview, 1 render, 2 final with the warp);
+  // false, with nothing changed, when the values cannot make a render (no selected stitch or shot,
+  // a height or focal that is not positive).
+  bool ComputeRenderParams(int height, int mode, bool reorient, CtbQuiltorRenderParams& out, int& width,
+                           int& outHeight);
+  // Renders the selected stitch; true when an image was rendered. The image and, except for a
+  // preview, its coverage mask wait for the caller to take them.
+  bool RenderPreview(int height, int mode, bool reorient);
+  std::unique_ptr<CtbImageT<CtbColor>> TakeRenderedImage();
+  std::unique_ptr<CtbImage> TakeRenderedMask();
+  // Writes the image as a panorama movie at `path` (".mov" added); true on success.
+  bool ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd);
+  // The size a movie's panorama is resampled to: the width to the nearest multiple of 24 (a
+  // remainder above 12 rounds up), the height down to even, each at least 1.
+  static void MovieImageSize(int width, int height, int& movieWidth, int& movieHeight);
+
+  // The wizard's settings; the pages read and write them directly.
+  int bandwidth = 56;
+  int renderResolution = kWebResolution;
+  bool closed = false;
+  int projectType = kPanorama;
+  double defaultFocal = 40.0;
+  int gridColumns = 0;
+  int gridRows = 1;
+  int firstCentreShot = 0;
+  int secondCentreShot = 0;
+  bool flip = false;
+  bool rotate = false;
+  int renderHeight = 250;
+  int highDefinitionHeight = 600;
+  bool highDefinition = false;
+  int jpegQuality = 50;
+  CtbString outputDirectory;
+  bool movieOutput = false;
+  int movieMargin = 0;
+  double cropFractionX = 1.0;
+  double cropFractionY = 1.0;
+  int outputWidth = -1;
+  int outputHeight = -1;
+  int outputScaleIndex = 0;
+  bool autoCrop = true;
+  int measuredSize = 0;
+  CtbMatrix33 referenceRotation;
+
+ private:
+  void Construct();
+  void ReadSettings();
+  void WriteSettings();
+  void Report(CtbDataId id) { NotifyValueChanged(id, 31); }
+  bool IsPrint() const { return renderResolution == kPrintResolution; }
+  // The texts of the size and time forecasts.
+  CtbString FileSizeText() const;
+  CtbString DownloadTimeText() const;
+  CtbString OutputSizeText() const;
+
+  CtbPreferencesKernel& m_preferences;
+  std::unique_ptr<CqlkKernel> m_kernel;
+  CtbImageT<CtbColor>* m_resultImage = nullptr;
+  std::unique_ptr<CtbImageT<CtbColor>> m_renderedImage;
+  std::unique_ptr<CtbImage> m_renderedMask;
+};

@@ -1,0 +1,281 @@
+// The document's rendering: the render parameters of an output height, previews and final renders
+// of the selected stitch, and the movie export of a rendered panorama.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/CbrevDoc.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbQuiltorRenderParams.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "geometry/Rotations.h"
+#include "image/CtbImage.h"
+#include "publish/QtvrPanoramaExport.h"
+#include "stitch/CtbMosaic.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Above this tilt of the reference view (radians) a panorama's output is widened.
+constexpr double kTiltLimit = 0.15;
+
+CtbMatrix33 OrientationMatrix(int code) {
+  switch (code) {
+    case 1: return CtbMatrix33(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    case 2: return CtbMatrix33(0, -1, 0, 1, 0, 0, 0, 0, 1);
+    case 3: return CtbMatrix33(-1, 0, 0, 0, -1, 0, 0, 0, 1);
+    default: return CtbMatrix33();
+  }
+}
+
+// A shot's view-up code in the family of OrientationMatrix: the two quarter turns exchanged.
+int ShotOrientationCode(const CtbShot& shot) {
+  const int code = shot.GetViewUp();
+  return code == 1 ? 2 : code == 2 ? 1 : code;
+}
+
+CtbMatrix33 FirstRotation(const CtbShot& shot) { return shot.GetCamera().GetFirstRotation(); }
+
+// The rotation half-way from X towards Y: X turned by half of each Euler angle of Y^T X, taken back.
+CtbMatrix33 HalfWay(const CtbMatrix33& x, const CtbMatrix33& y) {
+  const CtbVect3<double> angles = MatrixToEulerZYX(y.Transpose() * x);
+  const CtbMatrix33 half = EulerToMatrixZYX(angles.x / 2, angles.y / 2, angles.z / 2);
+  return x * half.Transpose();
+}
+
+}  // namespace
+
+int CbrevDoc::PanoramaOrientationCode(bool rotateOn, bool flipOn) {
+  if (rotateOn && flipOn) return 2;
+  if (rotateOn) return 1;
+  if (flipOn) return 3;
+  return 0;
+}
+
+int CbrevDoc::RendererCode(int type) {
+  switch (type) {
+    case kDocument: return 5;
+    case kSphere: return 7;
+    default: return 8;
+  }
+}
+
+void CbrevDoc::MovieImageSize(int width, int height, int& movieWidth, int& movieHeight) {
+  const int remainder = width % 24;
+  movieWidth = remainder > 12 ? width - remainder + 24 : width - remainder;
+  movieWidth = std::max(1, movieWidth);
+  movieHeight = std::max(1, height - height % 2);
+}
+
+bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuiltorRenderParams& out, int& width,
+                                   int& outHeight) {
+  CtbDatabase* database = m_kernel->GetDatabase();
+  CtbStitch* stitch = m_kernel->GetSelectedStitch();
+  CtbMapIterator<CtbShot*> shots = database->GetShotIterator();
+  // A height that is not positive makes no render: it is refused as a quality out of range would be.
+  if (!stitch || shots.IsDone() || stitch->GetShotCount() == 0 || height <= 0) return false;
+  const CtbShot* projectFirst = shots.Current();
+  const int w = projectFirst->GetWidth(), h = projectFirst->GetHeight();
+  CtbMapIterator<CtbShot*> members = stitch->GetShotIterator();
+  CtbShot* first = members.Current();
+  CtbCameraParameters camera;
+  if (!first->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame)) return false;
+  if (!(camera.focal > 0) || w <= 0 || h <= 0) return false;
+
+  double s = (mode != 0 ? 2.0 : 0.8) * height;
+  double t = s;
+  const bool grid = projectType == kMosaic || projectType == kDocument;
+  if (grid && gridRows > 0) t = gridColumns * s / gridRows;
+  const double shorter = std::min(w, h), longer = std::max(w, h);
+  double f = camera.focal * shorter / longer / longer * s * (1 / 1.1);
+  if (grid && gridRows > 0) f /= gridRows;
+  camera.focal = f;
+
+  const int code = PanoramaOrientationCode(rotate, flip);
+  const CtbMatrix33 panorama = OrientationMatrix(code);
+  const int count = stitch->GetShotCount();
+  if (!reorient && count % 3 != 2) {
+    if (count == 1) referenceRotation = panorama * OrientationMatrix(ShotOrientationCode(*first)) * FirstRotation(*first);
+  } else {
+    referenceRotation = panorama * OrientationMatrix(ShotOrientationCode(*first)) * FirstRotation(*first);
+    bool layout = true;
+    if (projectType == kPanorama) {
+      if (reorient && !closed) {
+        // The view faces the middle of the row: the middle member in id order, or half-way between
+        // the two middle ones.
+        std::vector<CtbShot*> row;
+        for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
+          if (it.Current()->GetGroup() != 0 || count == 1) row.push_back(it.Current());
+        if (!row.empty()) {
+          const size_t n = row.size();
+          const CtbMatrix33 middle = n % 2 == 1 ? FirstRotation(*row[n / 2])
+                                                : HalfWay(FirstRotation(*row[n / 2 - 1]), FirstRotation(*row[n / 2]));
+          referenceRotation = panorama * middle;
+        }
+      }
+    } else if (projectType == kSphere) {
+      layout = false;
+    } else {
+      CtbShot* a = database->GetShot(firstCentreShot);
+      CtbShot* b = database->GetShot(secondCentreShot);
+      if (a && b && stitch->ContainsShot(a) && stitch->ContainsShot(b)) {
+        const CtbMatrix33 x = OrientationMatrix(ShotOrientationCode(*a)) * FirstRotation(*a);
+        if (a == b) {
+          referenceRotation = panorama * x;
+        } else {
+          const CtbMatrix33 y = OrientationMatrix(ShotOrientationCode(*b)) * FirstRotation(*b);
+          referenceRotation = panorama * HalfWay(x, y);
+        }
+      }
+    }
+    if (layout && count >= 2) {
+      CtbMosaic mosaic;
+      m_kernel->BuildMosaic(*stitch, mosaic);
+      m_kernel->ComputeMosaicLayout(mosaic, referenceRotation, code, stitch->focalState == CtbStitch::kFocalFlat);
+    }
+  }
+
+  if (projectType == kPanorama) {
+    const CtbVect3<double> angles = MatrixToEulerZYX(referenceRotation);
+    const double tilt = rotate ? angles.y : angles.x;
+    if (std::abs(tilt) > kTiltLimit) {
+      const double g = std::abs(tilt) * (1 / kTiltLimit);
+      f /= g;
+      s *= g;
+      t *= g;
+    }
+  }
+  camera.focal = f;
+  camera.rotation = referenceRotation;
+
+  // The output camera and the two sizes, in the request and in the project's render record.
+  out.referenceWidth = int32_t(t);
+  out.referenceHeight = int32_t(s);
+  out.referenceFocal = f;
+  out.camera = camera;
+  CtbQuiltorRenderParams& record = database->GetRenderParams();
+  record.referenceWidth = out.referenceWidth;
+  record.referenceHeight = out.referenceHeight;
+  record.referenceFocal = f;
+  record.camera = camera;
+
+  const int renderer = RendererCode(projectType);
+  double aspect = 0;
+  switch (renderer) {
+    case 5:
+      out.projection = CqlRenderingData::kPlane;
+      aspect = s > 0 ? t / s : 0;
+      break;
+    case 7:
+      out.projection = CqlRenderingData::kSphere;
+      aspect = 2.0;
+      break;
+    default: {
+      out.projection = CqlRenderingData::kCylinder;
+      const double view = 2 * std::atan(s * 0.5 / f) * (180 / kPi);
+      aspect = view > 0 ? 360 / view : 0;
+      break;
+    }
+  }
+  t = aspect * s;
+  out.width = int(t);
+  out.height = int(s);
+  out.camera.principalX = t / 2;
+  out.camera.principalY = s / 2;
+  width = int(t);
+  outHeight = int(s);
+  return width > 0 && outHeight > 0;
+}
+
+bool CbrevDoc::ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd) {
+  if (image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
+  int width = 0, height = 0;
+  MovieImageSize(image.GetWidth(), image.GetHeight(), width, height);
+  std::unique_ptr<CtbImage> sized;
+  const CtbImage* source = &image;
+  if (width != image.GetWidth() || height != image.GetHeight()) {
+    sized.reset(image.Resample(width, height));
+    if (!sized) return false;
+    source = sized.get();
+  }
+  CqtPrefsKernel& movieSettings = *m_kernel;
+  return ExportPanoramaMovie(movieSettings, *source, path, panStart, panEnd, jpegQuality);
+}
+
+namespace {
+
+// Divides the selected stitch's shots and focal by the working scale K for a render and multiplies
+// them back when it goes out of scope, whichever way the render ends.
+class WorkingScaleCameras {
+ public:
+  WorkingScaleCameras(CtbStitch& stitch, double k) : stitch_(stitch), k_(k) {
+    if (k_ == 1.0 || !(k_ > 0)) return;
+    Apply(1 / k_);
+    applied_ = true;
+  }
+  ~WorkingScaleCameras() {
+    if (applied_) Apply(k_);
+  }
+  WorkingScaleCameras(const WorkingScaleCameras&) = delete;
+  WorkingScaleCameras& operator=(const WorkingScaleCameras&) = delete;
+
+ private:
+  void Apply(double factor) {
+    for (CtbMapIterator<CtbShot*> it = stitch_.GetShotIterator(); !it.IsDone(); it.Next()) {
+      CtbShot& shot = *it.Current();
+      CtbCamera& camera = shot.GetCamera();
+      const double focal = camera.GetFirstFocal() * factor;
+      const CtbVect2<double> point = camera.GetFirstPrincipalPoint();
+      const int step = std::max(1, shot.GetFrameStep());
+      for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) {
+        camera.SetFocal(focal, frame);
+        camera.SetPrincipalPoint(point.x * factor, point.y * factor, frame);
+      }
+      shot.SetImageSize(int(shot.GetWidth() * factor), int(shot.GetHeight() * factor));
+    }
+    stitch_.focal *= factor;
+  }
+
+  CtbStitch& stitch_;
+  double k_;
+  bool applied_ = false;
+};
+
+}  // namespace
+
+bool CbrevDoc::RenderPreview(int height, int mode, bool reorient) {
+  CtbStitch* stitch = m_kernel->GetSelectedStitch();
+  if (!stitch || stitch->GetShotCount() == 0) return false;
+  // Restored on every way out, so a second render never divides the cameras twice.
+  WorkingScaleCameras scaled(*stitch, m_kernel->GetImageWorkingScale());
+
+  CtbQuiltorRenderParams request;
+  int w = 0, h = 0;
+  if (!ComputeRenderParams(height, mode, reorient, request, w, h)) return false;
+  request.channels = 3;
+  request.bitsPerChannel = 8;
+  request.sharpenLevel = 0;
+
+  CtbProgressKernel& progress = *m_kernel;
+  progress.Reset();
+  progress.ResetContinue();
+  progress.RestartClock();
+
+  CtbMosaic mosaic;
+  m_kernel->BuildMosaic(*stitch, mosaic);
+  request.CreateOutputImage(mode != 0);
+  if (!request.outputImage) return false;
+  const bool rendered = m_kernel->RenderAndFilter(mosaic, request, nullptr);
+  if (!rendered || request.outputImage->GetPixelType() != kPixelColor) return false;
+  m_renderedImage.reset(static_cast<CtbImageT<CtbColor>*>(request.outputImage));
+  request.outputImage = nullptr;
+  request.ownsOutputImage = false;
+  m_renderedMask.reset(request.maskImage);
+  request.maskImage = nullptr;
+  return true;
+}
+
+std::unique_ptr<CtbImageT<CtbColor>> CbrevDoc::TakeRenderedImage() { return std::move(m_renderedImage); }
+
+std::unique_ptr<CtbImage> CbrevDoc::TakeRenderedMask() { return std::move(m_renderedMask); }

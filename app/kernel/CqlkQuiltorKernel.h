@@ -1,0 +1,205 @@
+#pragma once
+// The wizard's own kernel component (id block 6000000): the film back of the loaded photographs'
+// camera device, the settings of a capture with a panoramic head, three project texts with two
+// flags, crop borders, and the default focal length of new stitches. It answers which stitch and
+// which camera device are selected, replaces the selected stitch by a fresh one whose focal comes
+// from the first photograph, resets the project for the application kernel, deletes the selected
+// shots on command, and loads image files as shots (CqlkQuiltorKernelLoading.cpp).
+//
+// Shots are loaded through the shot kernel, so every loaded photograph is an undoable action. The
+// loading rules hold one project to one pixel size and one bit depth; with the mosaic kernel's
+// reduce-working-size flag set, every shot is recorded at about 640 x 480 pixels of area.
+#include <cstdint>
+#include <list>
+
+#include "core/CtbComputationProgress_Itf.h"
+#include "core/CtbString.h"
+#include "kernel/CtbSubKernel.h"
+
+class CmosKernel;
+class CshotKernel;
+class CtbCameraDevice;
+class CtbShot;
+class CtbStitch;
+
+class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProgress_Itf {
+ public:
+  // Settings groups.
+  enum : CtbDataId { kCaptureGroup = 6000001, kTextsGroup = 6000002, kCropGroup = 6000003 };
+  // Values.
+  enum : CtbDataId {
+    kFilmBackWidthId = 6000007,
+    kFilmBackHeightId = 6000008,
+    kFirstShotWidthId = 6000009,
+    kFirstShotHeightId = 6000010,
+    kFirstShotAspectId = 6000011,
+    kCaptureFocalId = 6000014,
+    kCaptureDistortionId = 6000015,
+    kCaptureWidthId = 6000016,
+    kCaptureHeightId = 6000017,
+    kRowCountId = 6000018,
+    kRowCountListId = 6000019,
+    kDirectionId = 6000020,
+    kDirectionListId = 6000021,
+    kOrientationId = 6000022,
+    kOrientationListId = 6000023,
+    kFirstRowImagesId = 6000024,  // to 6000030
+    kFirstRowTiltId = 6000031,    // to 6000037
+    kTotalImagesId = 6000038,
+    kFirstTextId = 6000041,  // to 6000043
+    kFirstFlagId = 6000044,  // and 6000045
+    kCropChangedId = 6000047,
+    kCropTopId = 6000048,
+    kCropLeftId = 6000049,
+    kCropRightId = 6000050,
+    kCropBottomId = 6000051,
+    kCropSameId = 6000052,
+    kCropEveryShotId = 6000053,
+  };
+  // Commands.
+  enum : CtbDataId { kDeleteShotsCommand = 6000057 };
+  // Messages.
+  enum : int32_t {
+    kDeleteShotMessage = 6000000,
+    kDeleteShotsMessage = 6000001,
+    kAddingImageMessage = 6000002,
+    kLoadingImageMessage = 6000003,
+    kPreparingImageMessage = 6000004,
+    kSizeWarningMessage = 6000005,
+    kDepthWarningMessage = 6000006,
+    kLoadShotMessage = 6000007,
+    kLoadShotsMessage = 6000008,
+    kFilmBackWidthLabel = 6000009,
+    kFilmBackHeightLabel = 6000010,
+    kLoadErrorMessage = 6000011,
+  };
+  static constexpr int kRows = 7;
+  // The area every shot is brought to while working at the reduced size: 640 x 480 pixels.
+  static constexpr double kWorkingArea = 307200.0;
+  // The smallest focal length the film back may imply, in millimetres.
+  static constexpr double kMinimumFocalMm = 10.0;
+
+  struct CaptureSettings {
+    double focal = 40.0;
+    double distortion = 0.0;
+    double imageWidth = 640.0;
+    double imageHeight = 480.0;
+    int32_t rowCount = 1;
+    int32_t direction = 0;
+    int32_t orientation = 0;
+    int32_t imagesPerRow[kRows] = {1, 1, 1, 1, 1, 1, 1};
+    double tiltPerRow[kRows] = {0, 0, 0, 0, 0, 0, 0};
+  };
+  struct ProjectTexts {
+    CtbString texts[3];
+    uint8_t flags[2] = {0, 0};
+  };
+  struct CropBorders {
+    int32_t top = 0, left = 0, right = 0, bottom = 0;
+    uint8_t sameBorder = 0;
+    uint8_t everyShot = 0;
+  };
+
+  CqlkQuiltorKernel() = default;
+  ~CqlkQuiltorKernel() override = default;
+
+  void RegisterIds() override;
+  void SetValue(CtbDataControl& control) override;
+  void GetValue(CtbDataControl& control) override;
+  void Execute(CtbDataControl& control) override;
+  void UpdateCommand(CtbDataControl& control) override;
+  void ApplyGroup(CtbDataId groupId) override;
+  void LoadGroup(CtbDataId groupId) override;
+
+  // Reached through the application kernel, which makes each the final one of its name.
+  virtual bool OnShotLoaded(CtbShot* shot, const CtbString& path1, const CtbString& path2, const CtbString& path3);
+  virtual void InitShotFieldModes(CtbShot* shot);
+  virtual bool Uses16BitImages() { return m_16BitImages != 0; }
+
+  void SetKernels(CshotKernel* shotKernel, CmosKernel* mosaicKernel);
+  CshotKernel* GetShotKernel() const { return m_shotKernel; }
+  CmosKernel* GetMosaicKernel() const { return m_mosaicKernel; }
+
+  // The one selected stitch, or null when not exactly one is selected.
+  CtbStitch* GetSelectedStitch() const;
+  // The one selected camera device's id (-1 when not exactly one is selected) and the device.
+  int GetSelectedCameraDeviceId() const;
+  CtbCameraDevice* GetSelectedCameraDevice() const;
+  // Replaces the selected stitch by an empty one whose focal, in pixels, is the default focal
+  // length seen on the first shot's film back (0.0 without shots).
+  void NewStitch();
+  bool IsSpecialMode() const;
+  bool IsNotSpecialMode() const { return !IsSpecialMode(); }
+  // Empties the project and files one camera device (36 x 24 mm) and one empty stitch, both
+  // selected.
+  void ResetProject();
+
+  // Loads every file as a shot, in list order, in one undoable group; a cancelled load takes its
+  // shots out again and publishes a CqlkLoadAbortedNotifier.
+  void LoadImages(const std::list<CtbString>& files, int pixelType, bool overlay);
+  // Loads one file: the new shot's id, 0 when the file was skipped, -1 when cancelled before the
+  // shot was added, -id when cancelled after (the shot is then gone again).
+  int LoadShot(const CtbString& path, int pixelType, bool overlay);
+
+  double GetDefaultFocal() const { return m_defaultFocal; }
+  void SetDefaultFocal(double millimetres) { m_defaultFocal = millimetres; }
+  void LockFilmBack();
+  void UnlockFilmBack();
+  void SetFallbackOutputSize(int width, int height);
+  const CaptureSettings& GetCaptureSettings() const { return m_capture; }
+  const CaptureSettings& GetAppliedCaptureSettings() const { return m_appliedCapture; }
+  const CropBorders& GetCropBorders() const { return m_crop; }
+  void SetProjectText1(const CtbString& text) { SetProjectText(0, text); }
+  void SetProjectText2(const CtbString& text) { SetProjectText(1, text); }
+  void SetProjectText3(const CtbString& text) { SetProjectText(2, text); }
+  bool HasProjectTexts() const;
+  void RefreshStitchValues();
+  void ApplyEqualizationPreference();
+
+  // The size a W x H image is recorded at while working at the reduced size: about 307200 pixels
+  // of area, the aspect kept.
+  static void WorkingSize(int width, int height, int& outWidth, int& outHeight);
+  // The film back of a project's camera device for its first photograph, w x h as recorded.
+  static void FilmBackForImage(int width, int height, double& filmWidth, double& filmHeight);
+
+  // While set (high definition off), shots are recorded and handed to the computations at the
+  // working size; while clear, they keep their full size.
+  void SetReduceWorkingSize(bool on) { m_reduceWorkingSize = on; }
+  bool IsReducingWorkingSize() const { return m_reduceWorkingSize; }
+
+ private:
+  void SetCaptureValue(CtbDataControl& control);
+  void GetCaptureValue(CtbDataControl& control);
+  void SetFilmBackValue(CtbDataControl& control);
+  void GetFilmBackValue(CtbDataControl& control);
+  void SetProjectText(int index, const CtbString& text);
+  void Refuse(const CtbDataControl& control, const CtbString& text);
+  void Announce(CtbDataId id) { NotifyValueChanged(id, kCtbRefreshAll); }
+  // The first shot of the database and the camera device its camera refers to.
+  bool FirstShotAndDevice(CtbShot*& shot, CtbCameraDevice*& device) const;
+  void DeleteSelectedShots();
+  bool CanDeleteSelectedShots() const;
+  // Steps of LoadShot.
+  int FailLoad(CtbShot* unfiled, int value);
+  bool MatchesLoadedShots(CtbShot& shot, int width, int height);
+  // Publishes an information prompt with an OK button.
+  static void Inform(const CtbString& text);
+  static void PublishStatus(const CtbString& text1, const CtbString& text2, bool third);
+
+  CshotKernel* m_shotKernel = nullptr;
+  CmosKernel* m_mosaicKernel = nullptr;
+  CaptureSettings m_capture;
+  ProjectTexts m_texts;
+  CropBorders m_crop;
+  uint8_t m_16BitImages = 0;
+  uint8_t m_warnSize = 0;
+  uint8_t m_warnDepth = 0;
+  uint8_t m_filmBackLocked = 0;
+  int32_t m_fallbackWidth = 0;
+  int32_t m_fallbackHeight = 0;
+  double m_defaultFocal = 40.0;
+  bool m_reduceWorkingSize = false;
+  CaptureSettings m_appliedCapture;
+  ProjectTexts m_appliedTexts;
+  CropBorders m_appliedCrop;
+};

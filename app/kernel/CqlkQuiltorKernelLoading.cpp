@@ -1,0 +1,208 @@
+// Loading image files as shots of the project.
+#include <cmath>
+#include <set>
+
+#include "app/kernel/CqlkLoadAbortedNotifier.h"
+#include "app/kernel/CqlkQuiltorKernel.h"
+#include "core/CtbMessageFormat.h"
+#include "core/CtbMessageServer.h"
+#include "core/CtbPath.h"
+#include "database/CtbCameraDevice.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "kernel/CtbKernelNotifiers.h"
+#include "kernel/CtbPreferences.h"
+#include "kernel/CtbProgressKernel.h"
+#include "mosaic/CshotKernel.h"
+#include "stitch/CqlStitchingComputationBasic.h"
+
+namespace {
+
+// Overlay modes that the size and depth rules pass over.
+constexpr int kLoadedOverlayMode = 2;
+constexpr int kOtherOverlayMode = 3;
+// The shot pixel format that accepts grey and colour at 8 and 16 bits a channel.
+constexpr int kPhotographPixelFormat = 9;
+
+// Sets one camera value on every frame of the shot.
+template <class F>
+void ForEveryFrame(CtbShot& shot, F&& set) {
+  const int step = std::max(1, shot.GetFrameStep());
+  for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) set(shot.GetCamera(), frame);
+}
+
+}  // namespace
+
+void CqlkQuiltorKernel::Inform(const CtbString& text) {
+  CtbMessagePromptNotifier prompt(text, plat::kPromptIconInformation, plat::kPromptButtonsOk);
+  CtbPublisher::Publish(&prompt);
+}
+
+void CqlkQuiltorKernel::PublishStatus(const CtbString& text1, const CtbString& text2, bool third) {
+  CtbStatusNotifier status;
+  if (!text1.IsEmpty()) status.SetText(text1);
+  status.SetText2(text2);
+  if (third) status.SetText3(CtbString());
+  CtbPublisher::Publish(&status);
+}
+
+void CqlkQuiltorKernel::LoadImages(const std::list<CtbString>& files, int pixelType, bool overlay) {
+  const int n = int(files.size());
+  if (n == 0) return;
+  m_warnSize = 1;
+  m_warnDepth = 1;
+  const CtbString label = n == 1 ? FormatMessageText(kLoadShotMessage, {CtbPath::GetFileName(files.front())})
+                                 : FormatMessageText(kLoadShotsMessage, {n});
+  BeginActionGroup(label);
+  if (n == 1) {
+    const int r = LoadShot(files.front(), pixelType, overlay);
+    if (r < -1) {
+      CqlkLoadAbortedNotifier aborted({-r});
+      Publish(&aborted);
+    }
+    EndActionGroup();
+    return;
+  }
+  std::set<int32_t> loaded;
+  int i = 1;
+  for (const CtbString& file : files) {
+    BeginPhase(i++);
+    const int r = LoadShot(file, pixelType, overlay);
+    if (r < 0) {
+      if (r != -1) loaded.insert(-r);
+      CancelActionGroup();
+      CqlkLoadAbortedNotifier aborted(loaded);
+      Publish(&aborted);
+      return;
+    }
+    if (r > 0) loaded.insert(r);
+    UpdatePercent();
+  }
+  EndActionGroup();
+}
+
+int CqlkQuiltorKernel::FailLoad(CtbShot* unfiled, int value) {
+  delete unfiled;
+  CancelMacro();
+  return value;
+}
+
+bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height) {
+  CtbDatabase* database = GetDatabase();
+  for (CtbMapIterator<CtbShot*> shots = database->GetShotIterator(); !shots.IsDone(); shots.Next()) {
+    CtbShot* other = shots.Current();
+    if (other->GetOverlayMode() == kLoadedOverlayMode || other->GetOverlayMode() == kOtherOverlayMode) continue;
+    const CtbImage* first = other->GetImage(CtbShot::kFirstFrame);
+    const int w0 = first ? first->GetWidth() : other->GetWidth();
+    const int h0 = first ? first->GetHeight() : other->GetHeight();
+    if (w0 == width && h0 == height) {
+      const bool sixteen = shot.GetBitsPerChannel() == 16;
+      if (sixteen != (m_16BitImages != 0)) {
+        if (m_warnDepth) {
+          Inform(CtbMessageServer::GetInstance().GetMessage(kDepthWarningMessage));
+          m_warnDepth = 0;
+        }
+        return false;
+      }
+      return true;
+    }
+    if (m_warnSize) {
+      Inform(CtbMessageServer::GetInstance().GetMessage(kSizeWarningMessage));
+      m_warnSize = 0;
+    }
+    return false;
+  }
+  return true;
+}
+
+int CqlkQuiltorKernel::LoadShot(const CtbString& path, int pixelType, bool overlay) {
+  CtbDatabase* database = GetDatabase();
+  if (!database || !m_shotKernel) return 0;
+  const CtbString name = CtbPath::GetFileName(path);
+  PublishStatus(FormatMessageText(kAddingImageMessage, {name}),
+                CtbMessageServer::GetInstance().GetMessage(kLoadingImageMessage), true);
+  BeginMacro();
+
+  auto* shot = new CtbShot();
+  shot->SetOverlayMode(overlay ? kLoadedOverlayMode : 0);
+  InitShotFieldModes(shot);
+  // Grey and colour photographs keep their 8 or 16 bits a channel: the depth rule and the
+  // 16-bit render depend on it.
+  shot->SetImagePixelFormat(kPhotographPixelFormat);
+  if (!shot->SetImageFile(path, pixelType)) {
+    Inform(FormatMessageText(kLoadErrorMessage, {name}));
+    return FailLoad(shot, 0);
+  }
+  const int fullWidth = shot->GetWidth(), fullHeight = shot->GetHeight();
+  // An image without pixels is refused before any working size is taken from it.
+  if (fullWidth <= 0 || fullHeight <= 0) {
+    Inform(FormatMessageText(kLoadErrorMessage, {name}));
+    return FailLoad(shot, 0);
+  }
+  int w = fullWidth, h = fullHeight;
+  if (IsReducingWorkingSize()) {
+    WorkingSize(fullWidth, fullHeight, w, h);
+    shot->SetImageSize(w, h);
+  }
+  if (w <= 0 || h <= 0) {
+    Inform(FormatMessageText(kLoadErrorMessage, {name}));
+    return FailLoad(shot, 0);
+  }
+
+  const bool firstPhotograph = [&] {
+    for (CtbMapIterator<CtbShot*> shots = database->GetShotIterator(); !shots.IsDone(); shots.Next()) {
+      const int mode = shots.Current()->GetOverlayMode();
+      if (mode != kLoadedOverlayMode && mode != kOtherOverlayMode) return false;
+    }
+    return true;
+  }();
+  if (!overlay) {
+    if (!firstPhotograph) {
+      if (!MatchesLoadedShots(*shot, fullWidth, fullHeight)) return FailLoad(shot, 0);
+    } else {
+      if (CtbCameraDevice* device = GetSelectedCameraDevice()) {
+        double filmWidth = 0, filmHeight = 0;
+        FilmBackForImage(w, h, filmWidth, filmHeight);
+        m_shotKernel->ChangeFilmBack(device->id, device->GetFilmbackState(), filmWidth, filmHeight);
+      }
+      m_16BitImages = shot->GetBitsPerChannel() == 16 ? 1 : 0;
+    }
+  }
+  if (!ContinueProcess()) return FailLoad(shot, -1);
+
+  shot->CreateFrames();
+  shot->GetCamera().SetCameraDeviceId(GetSelectedCameraDeviceId());
+  CtbStitch* stitch = GetSelectedStitch();
+  if (stitch && database->GetShotIterator().IsDone() && stitch->focal == 0.0) {
+    if (CtbCameraDevice* device = GetSelectedCameraDevice())
+      stitch->focal = w >= h ? w / device->GetFilmbackWidth() * m_defaultFocal
+                             : h / device->GetFilmbackHeight() * m_defaultFocal;
+  }
+  const double focal = stitch ? stitch->focal : 0.0;
+  const double distortion = stitch ? stitch->distortion : 0.0;
+  ForEveryFrame(*shot, [&](CtbCamera& camera, int frame) {
+    camera.SetCentre(CtbVect3<double>(0, 0, 0), frame);
+    camera.SetFocal(focal, frame);
+    camera.SetAspect(1.0, frame);
+    camera.SetPrincipalPoint(w * 0.5, h * 0.5, frame);
+    camera.SetDistortion(distortion, frame);
+    camera.SetRotation(CtbMatrix33(), frame);
+  });
+  if (CtbPreferences* preferences = GetPreferences())
+    shot->SetEqualizationFactor(float(preferences->GetEqualization()));
+  else
+    shot->SetEqualizationFactor(0.7f);
+  shot->CreateMask();
+  if (!ContinueProcess()) return FailLoad(shot, -1);
+
+  shot->SetLevelCount(CqlStitchingComputationBasic::ComputePyramidLevelCount(w, h));
+  const int id = m_shotKernel->AddShot(shot);
+  // A shot the database could not file went with its action.
+  if (id == -1) return FailLoad(nullptr, 0);
+  PublishStatus(CtbString(), CtbMessageServer::GetInstance().GetMessage(kPreparingImageMessage), false);
+  if (!ContinueProcess()) return FailLoad(nullptr, -id);
+  EndMacro();
+  return id;
+}

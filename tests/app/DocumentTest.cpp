@@ -1,0 +1,237 @@
+// The document: its settings in the store, its data ids and the output forecasts.
+#include <dirent.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/CbrevDoc.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "platform/PlatEnvironment.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/DataServerRequests.h"
+
+namespace {
+
+using apptest::AppTest;
+
+class DocumentTest : public AppTest {
+ protected:
+  std::unique_ptr<CbrevDoc> Open() { return std::make_unique<CbrevDoc>(preferences); }
+  CtbDataControl Query(CbrevDoc& doc, CtbDataId id) { return doc.GetKernel().Server().QueryData(id); }
+  void SetInt(CbrevDoc& doc, CtbDataId id, int value) { testsupport::SendInt(doc.GetKernel().Server(), id, value); }
+  uint32_t Stored(const char* name, uint32_t fallback) { return RegReadDword(name, fallback); }
+  bool IsStored(const char* name) { return store.QueryValue(GetWizardProductKey().ToStdString(), name).has_value(); }
+};
+
+TEST_F(DocumentTest, FirstStartWithAnEmptyStoreTakesTheDefaults) {
+  auto doc = Open();
+  EXPECT_EQ(doc->projectType, CbrevDoc::kPanorama);
+  EXPECT_DOUBLE_EQ(doc->defaultFocal, 40.0);
+  EXPECT_DOUBLE_EQ(doc->GetKernel().GetDefaultFocal(), 40.0);
+  EXPECT_EQ(doc->renderHeight, 250);
+  EXPECT_EQ(doc->highDefinitionHeight, 600);
+  EXPECT_FALSE(doc->rotate);
+  EXPECT_FALSE(doc->flip);
+  EXPECT_FALSE(doc->highDefinition);
+  EXPECT_TRUE(doc->GetKernel().IsReducingWorkingSize());
+  EXPECT_EQ(doc->jpegQuality, 50);
+  EXPECT_EQ(doc->outputDirectory.ToStdString(), "C:\\");
+  EXPECT_FALSE(doc->movieOutput);
+  EXPECT_EQ(doc->renderResolution, CbrevDoc::kWebResolution);
+  EXPECT_EQ(doc->bandwidth, 56);
+  EXPECT_TRUE(doc->autoCrop);
+  EXPECT_EQ(doc->GetRenderHeight(), 250);
+  EXPECT_EQ(doc->GetKernel().GetUndoLimit(), 0u);
+  EXPECT_EQ(preferences.GetLivePreferences().GetAnnotationSoftware().ToStdString(), "TAMBLOR Velquin OXM 1.0");
+}
+
+TEST_F(DocumentTest, SettingsSurviveToTheNextStart) {
+  {
+    auto doc = Open();
+    doc->SetDefaultFocal(28.5);
+    doc->renderHeight = 300;
+    doc->rotate = true;
+    doc->SetHighDefinition(true);
+    doc->jpegQuality = 80;
+    doc->outputDirectory = CtbString("/home/me/pictures");
+    doc->bandwidth = 512;
+  }
+  auto doc = Open();
+  EXPECT_DOUBLE_EQ(doc->defaultFocal, 28.5);
+  EXPECT_EQ(doc->renderHeight, 300);
+  EXPECT_TRUE(doc->rotate);
+  EXPECT_TRUE(doc->highDefinition);
+  EXPECT_FALSE(doc->GetKernel().IsReducingWorkingSize());
+  EXPECT_EQ(doc->GetRenderHeight(), 600);
+  EXPECT_EQ(doc->jpegQuality, 80);
+  EXPECT_EQ(doc->outputDirectory.ToStdString(), "/home/me/pictures");
+  EXPECT_EQ(doc->bandwidth, 512);
+}
+
+TEST_F(DocumentTest, OnlyTheFullSphereTypeIsRemembered) {
+  for (int type : {CbrevDoc::kMosaic, CbrevDoc::kDocument, CbrevDoc::kSphere}) {
+    {
+      auto doc = Open();
+      doc->projectType = type;
+    }
+    EXPECT_EQ(IsStored("Project Type"), type == CbrevDoc::kSphere) << type;
+    EXPECT_EQ(Open()->projectType, type == CbrevDoc::kSphere ? CbrevDoc::kSphere : CbrevDoc::kPanorama) << type;
+  }
+}
+
+TEST_F(DocumentTest, AutoCropIsStoredOnlyWhileOff) {
+  {
+    auto doc = Open();
+    doc->autoCrop = false;
+  }
+  EXPECT_EQ(Stored("Auto Crop", 7), 0u);
+  {
+    auto doc = Open();
+    EXPECT_FALSE(doc->autoCrop);
+    doc->autoCrop = true;
+  }
+  EXPECT_FALSE(IsStored("Auto Crop"));
+  EXPECT_TRUE(Open()->autoCrop);
+}
+
+TEST_F(DocumentTest, RotateStoredAsTwoReadsAsOff) {
+  RegWriteDword("Rotate Panorama", 2);
+  EXPECT_FALSE(Open()->rotate);
+}
+
+TEST_F(DocumentTest, QualityIsClampedAndPresetsMap) {
+  auto doc = Open();
+  SetInt(*doc, CbrevDoc::kQualityTenthsId, 11);
+  EXPECT_EQ(doc->jpegQuality, 100);
+  SetInt(*doc, CbrevDoc::kQualityPresetId, 7);
+  EXPECT_EQ(doc->jpegQuality, 100);
+  SetInt(*doc, CbrevDoc::kQualityPresetId, 1);
+  EXPECT_EQ(doc->jpegQuality, 50);
+  SetInt(*doc, CbrevDoc::kQualityId, -5);
+  EXPECT_EQ(doc->jpegQuality, 0);
+  EXPECT_EQ(CbrevDoc::QualityPresetIndex(30), 0);
+  EXPECT_EQ(CbrevDoc::QualityPresetIndex(31), 1);
+  EXPECT_EQ(CbrevDoc::QualityPresetIndex(90), 2);
+  EXPECT_EQ(CbrevDoc::QualityPresetIndex(91), 3);
+}
+
+TEST_F(DocumentTest, PrintResolutionShowsMaximumQualityDisabledAndKeepsTheStoredOne) {
+  auto doc = Open();
+  doc->jpegQuality = 42;
+  SetInt(*doc, CbrevDoc::kResolutionId, CbrevDoc::kPrintResolution);
+  const CtbDataControl quality = Query(*doc, CbrevDoc::kQualityId);
+  EXPECT_EQ(quality.GetInt(), 100);
+  EXPECT_FALSE(quality.IsEnabled());
+  EXPECT_EQ(Query(*doc, CbrevDoc::kQualityTenthsId).GetInt(), 10);
+  EXPECT_EQ(Query(*doc, CbrevDoc::kQualityPresetId).GetInt(), 3);
+  EXPECT_EQ(Query(*doc, CbrevDoc::kFileSizeTextId).GetString().ToStdString(), "N/A");
+  EXPECT_EQ(doc->jpegQuality, 42);
+}
+
+TEST_F(DocumentTest, BandwidthTakesOnlyTheListedSpeeds) {
+  auto doc = Open();
+  for (int refused : {0, -56, 100, 2048}) {
+    SetInt(*doc, CbrevDoc::kBandwidthId, refused);
+    EXPECT_EQ(doc->bandwidth, 56) << refused;
+  }
+  SetInt(*doc, CbrevDoc::kBandwidthId, 1024);
+  EXPECT_EQ(doc->bandwidth, 1024);
+  const CtbDataControl list = Query(*doc, CbrevDoc::kBandwidthListId);
+  EXPECT_EQ(list.GetItemCount(), 5);
+  EXPECT_EQ(list.GetTextItem(28).ToStdString(), "28.8 Kbps");
+}
+
+TEST_F(DocumentTest, DownloadTimeAndFileSizeTexts) {
+  auto doc = Open();
+  CtbImageT<CtbColor> result(64, 48, true);
+  doc->SetResultImage(&result);
+  doc->measuredSize = 10;
+  EXPECT_EQ(Query(*doc, CbrevDoc::kFileSizeTextId).GetString().ToStdString(), "10 K");
+  EXPECT_EQ(Query(*doc, CbrevDoc::kDownloadTimeTextId).GetString().ToStdString(), "1 s");
+  doc->measuredSize = 5;
+  EXPECT_EQ(Query(*doc, CbrevDoc::kDownloadTimeTextId).GetString().ToStdString(), "<1 s");
+  doc->SetResultImage(nullptr);
+  EXPECT_EQ(Query(*doc, CbrevDoc::kDownloadTimeTextId).GetString().ToStdString(), "N/A");
+}
+
+TEST_F(DocumentTest, OutputSizeTextRoundsTheScaledSizeToTens) {
+  auto doc = Open();
+  EXPECT_TRUE(Query(*doc, CbrevDoc::kOutputSizeTextId).GetString().IsEmpty());
+  doc->outputWidth = 900;
+  doc->outputHeight = 100;
+  doc->outputScaleIndex = 1;
+  EXPECT_EQ(Query(*doc, CbrevDoc::kOutputSizeTextId).GetString().ToStdString(), " (~ 680 x 80 pixels)");
+  EXPECT_DOUBLE_EQ(doc->GetOutputScale(), 0.75);
+  EXPECT_DOUBLE_EQ(doc->GetBandwidthKBps(), 7.0);
+}
+
+TEST_F(DocumentTest, DocumentTypeHidesTheMovieSwitch) {
+  auto doc = Open();
+  doc->projectType = CbrevDoc::kDocument;
+  doc->movieOutput = true;
+  const CtbDataControl movie = Query(*doc, CbrevDoc::kMovieOutputId);
+  EXPECT_EQ(movie.GetInt(), 0);
+  EXPECT_FALSE(movie.IsVisible());
+}
+
+// The files in the temporary folder whose names begin with the trial's prefix.
+int TrialFiles() {
+  int count = 0;
+  if (DIR* dir = opendir(plat::TempFolder().c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (std::string(entry->d_name).rfind("velquin-size-", 0) == 0) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+TEST_F(DocumentTest, MeasuringTheFileSizeLeavesNoFileBehind) {
+  auto doc = Open();
+  CtbImageT<CtbColor> result(240, 120, true);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 240; ++x) result.Row(y)[x] = CtbColor(uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y));
+  const int before = TrialFiles();
+  doc->SetResultImage(&result);
+  EXPECT_GT(doc->measuredSize, 0);
+  EXPECT_EQ(TrialFiles(), before);
+  doc->movieOutput = true;
+  doc->movieMargin = 10;
+  doc->measuredSize = -1;
+  doc->MeasureFileSize();
+  EXPECT_GT(doc->measuredSize, 0);
+  EXPECT_EQ(TrialFiles(), before);
+}
+
+struct MovieSizeCase {
+  int width, height, movieWidth, movieHeight;
+};
+
+class MovieSizes : public testing::TestWithParam<MovieSizeCase> {};
+
+TEST_P(MovieSizes, RoundToTwentyFourAcrossAndEvenDown) {
+  int w = 0, h = 0;
+  CbrevDoc::MovieImageSize(GetParam().width, GetParam().height, w, h);
+  EXPECT_EQ(w, GetParam().movieWidth);
+  EXPECT_EQ(h, GetParam().movieHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MovieSizes,
+                         testing::Values(MovieSizeCase{1000, 501, 1008, 500}, MovieSizeCase{996, 1, 984, 1},
+                                         MovieSizeCase{10, 2, 1, 2}, MovieSizeCase{24, 3, 24, 2}),
+                         [](const testing::TestParamInfo<MovieSizeCase>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST(RenderCodes, OrientationAndRendererCodes) {
+  EXPECT_EQ(CbrevDoc::PanoramaOrientationCode(true, true), 2);
+  EXPECT_EQ(CbrevDoc::PanoramaOrientationCode(true, false), 1);
+  EXPECT_EQ(CbrevDoc::PanoramaOrientationCode(false, true), 3);
+  EXPECT_EQ(CbrevDoc::PanoramaOrientationCode(false, false), 0);
+  EXPECT_EQ(CbrevDoc::RendererCode(CbrevDoc::kPanorama), 8);
+  EXPECT_EQ(CbrevDoc::RendererCode(CbrevDoc::kMosaic), 8);
+  EXPECT_EQ(CbrevDoc::RendererCode(CbrevDoc::kDocument), 5);
+  EXPECT_EQ(CbrevDoc::RendererCode(CbrevDoc::kSphere), 7);
+}
+
+}  // namespace

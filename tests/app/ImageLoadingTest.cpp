@@ -1,0 +1,169 @@
+// Loading photographs as shots: working sizes, the size and depth rules, the film back and focal of
+// the first photograph, one undoable group per load, and cancellation.
+#include <cmath>
+#include <list>
+
+#include "app/kernel/CqlkKernel.h"
+#include "database/CtbCameraDevice.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "kernel/CtbProgressKernel.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+using apptest::AppTest;
+
+struct WorkingSizeCase {
+  int width, height, workingWidth, workingHeight;
+};
+
+class WorkingSizeTable : public testing::TestWithParam<WorkingSizeCase> {};
+
+TEST_P(WorkingSizeTable, BringsEveryPhotographToAboutVgaArea) {
+  const WorkingSizeCase c = GetParam();
+  int w = 0, h = 0;
+  CqlkQuiltorKernel::WorkingSize(c.width, c.height, w, h);
+  EXPECT_EQ(w, c.workingWidth);
+  EXPECT_EQ(h, c.workingHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WorkingSizeTable,
+                         testing::Values(WorkingSizeCase{3000, 2000, 678, 452}, WorkingSizeCase{4000, 3000, 640, 480},
+                                         WorkingSizeCase{320, 240, 640, 480}, WorkingSizeCase{640, 480, 640, 480},
+                                         WorkingSizeCase{2000, 3000, 452, 678},
+                                         WorkingSizeCase{1200, 800, 678, 452}),
+                         [](const testing::TestParamInfo<WorkingSizeCase>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// Stops the load at the n-th continue question.
+class StopAt : public CtbSubscriber {
+ public:
+  explicit StopAt(int n) : n_(n) { Subscribe(kCtbProgressDomain, 0); }
+  void Notify(CtbNotifier* notifier) override {
+    if (++asked_ == n_) static_cast<CtbProgressNotifier*>(notifier)->m_continue = false;
+  }
+
+ private:
+  int n_;
+  int asked_ = 0;
+};
+
+class ImageLoadingTest : public AppTest {
+ protected:
+  ImageLoadingTest() : kernel(preferences) {
+    kernel.NewProject();
+    kernel.SetReduceWorkingSize(true);
+    kernel.SetUndoLimit(10);
+  }
+
+  std::string LastUndoName() {
+    std::vector<CtbString> names;
+    kernel.GetActionManager().GetUndoNames(names, 0);
+    return names.empty() ? std::string() : names.back().ToStdString();
+  }
+
+  int ShotCount() { return kernel.GetDatabase()->GetShotIterator().Count(); }
+  CtbShot* FirstShot() { return kernel.GetDatabase()->GetShotIterator().Current(); }
+
+  CqlkKernel kernel;
+};
+
+TEST_F(ImageLoadingTest, FirstPhotographSetsWorkingSizeFilmBackAndStitchFocal) {
+  kernel.LoadImages({CtbString(Photo("wide.ppm", 1200, 800))}, 0, false);
+  ASSERT_EQ(ShotCount(), 1);
+  CtbShot* shot = FirstShot();
+  EXPECT_EQ(shot->GetWidth(), 678);
+  EXPECT_EQ(shot->GetHeight(), 452);
+  const CtbVect2<double> principal = shot->GetCamera().GetFirstPrincipalPoint();
+  EXPECT_DOUBLE_EQ(principal.x, 339.0);
+  EXPECT_DOUBLE_EQ(principal.y, 226.0);
+  CtbCameraDevice* device = kernel.GetSelectedCameraDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_DOUBLE_EQ(device->GetFilmbackWidth(), 36.0);
+  EXPECT_NEAR(device->GetFilmbackHeight(), 36.0 * 452 / 678, 1e-12);
+  EXPECT_NEAR(kernel.GetSelectedStitch()->focal, 678 / 36.0 * 40, 1e-9);
+  EXPECT_NEAR(shot->GetCamera().GetFirstFocal(), 753.333333, 1e-5);
+  EXPECT_FLOAT_EQ(shot->GetEqualizationFactor(), 0.7f);
+  EXPECT_EQ(shot->GetCamera().GetCameraDeviceId(), kernel.GetSelectedCameraDeviceId());
+  // The group is labelled with the file's name.
+  EXPECT_EQ(LastUndoName(), "Load shot wide.ppm");
+}
+
+TEST_F(ImageLoadingTest, PortraitFirstPhotographTurnsTheFilmBack) {
+  kernel.LoadImages({CtbString(Photo("tall.ppm", 400, 600))}, 0, false);
+  CtbCameraDevice* device = kernel.GetSelectedCameraDevice();
+  EXPECT_DOUBLE_EQ(device->GetFilmbackWidth(), 24.0);
+  EXPECT_DOUBLE_EQ(device->GetFilmbackHeight(), 36.0);
+}
+
+TEST_F(ImageLoadingTest, WithoutReductionShotsKeepTheirSize) {
+  kernel.SetReduceWorkingSize(false);
+  kernel.LoadImages({CtbString(Photo("a.ppm", 300, 200))}, 0, false);
+  EXPECT_EQ(FirstShot()->GetWidth(), 300);
+  EXPECT_EQ(FirstShot()->GetHeight(), 200);
+}
+
+TEST_F(ImageLoadingTest, ShotsOfAnotherSizeAreSkippedWithOneWarning) {
+  const std::list<CtbString> files{CtbString(Photo("a.ppm", 320, 240)), CtbString(Photo("b.ppm", 300, 240)),
+                                   CtbString(Photo("c.ppm", 320, 240)), CtbString(Photo("d.ppm", 200, 240))};
+  kernel.LoadImages(files, 0, false);
+  EXPECT_EQ(ShotCount(), 2);
+  const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "Warning : only images of the same size will be loaded");
+  EXPECT_EQ(LastUndoName(), "Load 4 shots");
+  kernel.UndoGroups(1);
+  EXPECT_EQ(ShotCount(), 0);
+}
+
+TEST_F(ImageLoadingTest, SixteenBitProjectRefusesEightBitPhotographsOnce) {
+  kernel.LoadImages({CtbString(Photo("deep.tif", 64, 48, true)), CtbString(Photo("flat.ppm", 64, 48)),
+                     CtbString(Photo("flat2.ppm", 64, 48))},
+                    0, false);
+  EXPECT_EQ(ShotCount(), 1);
+  EXPECT_TRUE(kernel.Uses16BitImages());
+  const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "Warning : only images of the same pixel depth will be loaded");
+}
+
+TEST_F(ImageLoadingTest, UnreadableFileIsSkippedWithItsName) {
+  const std::string broken = folder.Write("broken.jpg", "not a picture");
+  kernel.LoadImages({CtbString(broken), CtbString(Photo("a.ppm", 64, 48))}, 0, false);
+  EXPECT_EQ(ShotCount(), 1);
+  const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "An error occured while loading image file broken.jpg");
+}
+
+TEST_F(ImageLoadingTest, EmptyListChangesNothing) {
+  kernel.LoadImages({}, 0, false);
+  EXPECT_EQ(ShotCount(), 0);
+  EXPECT_EQ(kernel.CanUndo(), 0);
+}
+
+TEST_F(ImageLoadingTest, CancelDuringThirdOfFiveTakesEveryLoadedShotOut) {
+  std::list<CtbString> files;
+  for (int i = 0; i < 5; ++i) files.push_back(CtbString(Photo("p" + std::to_string(i) + ".ppm", 64, 48)));
+  // Three questions a file: the ninth is the last one of the third file, after it was added.
+  StopAt stop(9);
+  kernel.LoadImages(files, 0, false);
+  EXPECT_EQ(ShotCount(), 0);
+  std::set<int32_t> aborted;
+  for (const apptest::Heard& h : listener.All())
+    if (h.domain == CqlkLoadAbortedNotifier::kDomain) aborted = h.ids;
+  EXPECT_EQ(aborted.size(), 3u);
+  // The film back set by the first photograph went with the group.
+  EXPECT_DOUBLE_EQ(kernel.GetSelectedCameraDevice()->GetFilmbackHeight(), 24.0);
+}
+
+TEST_F(ImageLoadingTest, CancelBeforeAddingLeavesNothing) {
+  StopAt stop(1);
+  const int result = kernel.LoadShot(CtbString(Photo("a.ppm", 64, 48)), 0, false);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(ShotCount(), 0);
+}
+
+}  // namespace
