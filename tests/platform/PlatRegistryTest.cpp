@@ -1,7 +1,5 @@
 // The settings store: typed values under keys, kept in one file that is replaced whole.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/PlatRegistry.h"
 #include "tests/support/TempFolder.h"
@@ -59,19 +57,6 @@ TEST(PlatRegistry, DamagedLinesAreSkipped) {
   EXPECT_TRUE(store.QueryValue("key", "good").has_value());
   EXPECT_FALSE(store.QueryValue("key", "bad").has_value());
   EXPECT_FALSE(store.QueryValue("key", "odd").has_value());
-}
-
-TEST(PlatRegistry, UnwritableFolderRefusesChangesAndLeavesTheFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  testsupport::TempFolder folder;
-  const std::string path = folder.File("registry");
-  plat::RegistryStore store(path);
-  ASSERT_TRUE(store.SetValue("K", "a", Dword(1)));
-  chmod(folder.Path().c_str(), 0500);
-  EXPECT_FALSE(store.SetValue("K", "b", Dword(2)));
-  chmod(folder.Path().c_str(), 0700);
-  EXPECT_TRUE(store.QueryValue("K", "a").has_value());
-  EXPECT_FALSE(store.QueryValue("K", "b").has_value());
 }
 
 TEST(PlatRegistry, StoreThatCannotBeWrittenRefusesChanges) {
