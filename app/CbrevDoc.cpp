@@ -19,6 +19,7 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
+#include "project/CtbProjectWriter.h"
 
 namespace {
 
@@ -337,6 +338,19 @@ void CbrevDoc::MeasureFileSize() {
   if (written != *temp) std::remove(written.c_str());
   std::remove(temp->c_str());
   for (CtbDataId id : {kFileSizeTextId, kDownloadTimeTextId, kBandwidthId, kRefreshButtonId}) Report(id);
+}
+
+bool CbrevDoc::SaveProjectAsRecent(const CtbString& path) {
+  uint32_t version[4];
+  GetWizardVersion(version);
+  m_kernel->SetVersionInfo(CtbString(GetWizardProductName()), version[0], version[1], version[2], version[3]);
+  CtbDatabase* database = m_kernel->GetDatabase();
+  if (!CtbProjectWriter::SaveProjectFile(*database, path, CtbProjectWriter::kJpeg, CtbProjectWriter::kEverything,
+                                         false))
+    return false;
+  m_kernel->SetProjectName(path);
+  database->SetModified(false);
+  return true;
 }
 
 void CbrevDoc::ComputeOutputSize() {

@@ -66,6 +66,10 @@ class CbrevDoc : public CtbDataServerPart {
   // Writes the result to a trial file the way the chosen output would be written, keeps the size in
   // kilobytes and removes every file it wrote.
   void MeasureFileSize();
+  // Saves the project under `path` with the program's name and version recorded in it; the path
+  // becomes the project's name. False, with any previous file at the path left as it was, when the
+  // project could not be written.
+  bool SaveProjectAsRecent(const CtbString& path);
   // The output size of a final render, before scaling, with the crop applied.
   void ComputeOutputSize();
   double GetBandwidthKBps() const { return bandwidth * 0.125; }

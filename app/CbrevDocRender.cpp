@@ -132,7 +132,8 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
     if (layout && count >= 2) {
       CtbMosaic mosaic;
       m_kernel->BuildMosaic(*stitch, mosaic);
-      m_kernel->ComputeMosaicLayout(mosaic, referenceRotation, code, stitch->focalState == CtbStitch::kFocalFlat);
+      m_kernel->CqlStitchingComputationAuto::ComputeMosaicLayout(mosaic, referenceRotation, code,
+                                                                 stitch->focalState == CtbStitch::kFocalFlat);
     }
   }
 

@@ -235,3 +235,22 @@ TEST(RenderCodes, OrientationAndRendererCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, ProjectIsSavedWithTheProgramsNameAndBecomesTheProjectName) {
+  auto doc = Open();
+  doc->GetKernel().SetReduceWorkingSize(false);
+  doc->GetKernel().LoadImages({CtbString(Photo("a.ppm", 64, 48))}, 0, false);
+  const std::string path = folder.File("project.tbs");
+  ASSERT_TRUE(doc->SaveProjectAsRecent(CtbString(path)));
+  const std::string text = testsupport::ReadFileBytes(path);
+  EXPECT_NE(text.find("TBML"), std::string::npos);
+  EXPECT_NE(text.find("Velquin OXM 1"), std::string::npos);
+  EXPECT_NE(text.find("a.ppm"), std::string::npos);
+  EXPECT_EQ(doc->GetKernel().GetProjectName().ToStdString(), path);
+  // A folder that cannot take the file leaves nothing and says so.
+  EXPECT_FALSE(doc->SaveProjectAsRecent(CtbString(folder.File("missing/project.tbs"))));
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 // the photographs are loaded through it as the load page loads them, the automatic stitch runs,
 // the stitch is equalised, the panorama is rendered at the final size the way the save page renders
 // it (cropped to its covered area while automatic cropping is on), and each output is written:
-// a ".jpg" image, a ".mov" panorama movie, or a ".tbs" project.
+// a ".jpg" image, a ".mov" panorama movie, or a ".tbs" project (the stitched project, which names the
+// photographs where they are).
 //
 //   wizard_flow_tool [--type row|multirow|document] [--width W] --out FILE [--out FILE]... PHOTO...
 //
@@ -96,14 +97,18 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// One output: written first into a private folder beside the target, moved over it at the end.
+// One output: written first under a private name beside the target (in a private folder, or for a
+// project, whose file names the photographs relative to its folder, as a hidden file in the same
+// folder), moved over it at the end.
 struct Output {
   std::string target;
   std::string folder;
-  std::string Staged() const { return folder + "/" + NameOf(target); }
+  std::string file;
+  std::string Staged() const { return file.empty() ? folder + "/" + NameOf(target) : file; }
 };
 
 void RemoveStaging(const Output& output) {
+  if (!output.file.empty()) std::remove(output.file.c_str());
   if (output.folder.empty()) return;
   if (DIR* dir = opendir(output.folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
@@ -134,7 +139,8 @@ int StitchLoadedShots(CqlkKernel& kernel, bool oneRow) {
   // The engine writes notes of failing steps to standard output, which belongs to this tool's lines.
   std::ostringstream notes;
   std::streambuf* const out = std::cout.rdbuf(notes.rdbuf());
-  const int result = kernel.AutoStitch(mosaic, shots, coarse, fine, {}, oneRow, focal, distortion);
+  const int result =
+      kernel.CqlStitchingComputationAuto::AutoStitch(mosaic, shots, coarse, fine, {}, oneRow, focal, distortion);
   std::cout.rdbuf(out);
   if (!notes.str().empty()) std::fprintf(stderr, "  stitching notes: %s\n", notes.str().c_str());
   if (result == 1 || result == 2) return result;
@@ -274,19 +280,20 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "Saving\n");
   std::string failure;
   for (Output& output : outputs) {
-    const std::optional<std::string> folder = plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
-    if (!folder) {
+    const std::string ext = Extension(output.target);
+    const std::optional<std::string> staging =
+        ext == ".tbs" ? plat::MakeTempFile(FolderOf(output.target), "." + NameOf(output.target) + "-")
+                      : plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
+    if (!staging) {
       failure = "cannot write beside " + output.target;
       break;
     }
-    output.folder = *folder;
-    const std::string ext = Extension(output.target);
+    (ext == ".tbs" ? output.file : output.folder) = *staging;
     bool written = false;
     if (ext == ".mov") {
       written = doc.ExportMovie(*panorama, CtbString(output.Staged()), -180, 180);
     } else if (ext == ".tbs") {
-      failure = "project files cannot be written yet: " + output.target;
-      break;
+      written = doc.SaveProjectAsRecent(CtbString(output.Staged()));
     } else {
       CtbJPGSaver saver(doc.renderResolution == CbrevDoc::kPrintResolution ? 100 : doc.jpegQuality, false, false);
       written = saver.Save(panorama.get(), output.Staged());
