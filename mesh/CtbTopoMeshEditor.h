@@ -144,6 +144,12 @@ class CtbTopoMeshEditor {
   int CutAlongEdges(CtbCollection<CtbEdge*>& edges, double fraction);
   int CutAroundFaces(CtbCollection<CtbFace*>& faces);
 
+  // Imprinting: the polygon (the list is rewritten with its crossings of the face's outline) becomes
+  // a face of its own inside the face, joined to the outline by two bridges; the extruding form then
+  // extrudes it along its normal by the height.
+  int ImprintPolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face);
+  int ExtrudePolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, double height);
+
   // Subdivision (the flagged faces, or all) and triangulation.
   int SubdivideFaces(bool flaggedOnly);
   bool SplitFaceAtCentre(CtbFace* face);
@@ -169,6 +175,8 @@ class CtbTopoMeshEditor {
   // The two halves of a cut: a chain of one edge, and one side of a longer chain.
   void CutSingleEdge(const std::vector<CtbHalfEdge*>& walk, double offset, std::vector<CtbVertex*>& doomed);
   void CutSide(const std::vector<CtbHalfEdge*>& walk, double offset, int limit, std::vector<CtbVertex*>& doomed);
+  // The imprint itself; the polygon's face, when it could be told, goes to *polygon.
+  int ImprintInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, CtbFace** polygon);
   // The edge joining a and b, or a new one from a to b added to the mesh.
   CtbEdge* EdgeOrNew(CtbVertex* a, CtbVertex* b);
   bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);
