@@ -128,6 +128,8 @@ class CsgMesh : public CsgGroup {
   void ExtrudeFace(CtbFace* face, double distance);
   // The faces moved as one block along their normals; faces that share no edge each on their own.
   void ExtrudeFaces(const CtbCollection<CtbFace*>& faces, double distance);
+  // The faces swept along the path of points.
+  void ExtrudeFacesAlongPath(const CtbCollection<CtbFace*>& faces, const CtbCollection<CtbVect3<double>>& path);
   void JoinEdgeChain(const CtbCollection<CtbEdge*>& chain);
   void MergeFaces(const CtbCollection<CtbFace*>& faces);
   // The two vertices welded at their midpoint.

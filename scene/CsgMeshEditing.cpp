@@ -80,6 +80,14 @@ void CsgMesh::ExtrudeFaces(const CtbCollection<CtbFace*>& faces, double distance
   MarkChanged();
 }
 
+void CsgMesh::ExtrudeFacesAlongPath(const CtbCollection<CtbFace*>& faces,
+                                    const CtbCollection<CtbVect3<double>>& path) {
+  CtbCollection<CtbFace*> faceCopy(faces);
+  CtbCollection<CtbVect3<double>> pathCopy(path);
+  CtbTopoMeshEditor(&mesh_).ExtrudeFacesAlongPath(faceCopy, pathCopy);
+  MarkChanged();
+}
+
 void CsgMesh::JoinEdgeChain(const CtbCollection<CtbEdge*>& chain) {
   // An empty chain is no chain to join.
   if (chain.Count() > 0) {

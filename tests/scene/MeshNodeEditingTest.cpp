@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,37 @@ TEST_F(MeshNodeEditing, SharpEdgesFollowTheThreshold) {
   sharp = 0;
   for (const CtbEdge* e : node.GetEdges()) sharp += e->sharp;
   EXPECT_EQ(sharp, 0);
+}
+
+TEST_F(MeshNodeEditing, NoisyObjFilesImportIntoASoundMesh) {
+  testsupport::TempFolder folder;
+  const std::vector<std::string> words = {"v", "v", "f", "1", "2", "3", "4", "5", "-1", "0", "7/1/1", "2//3",
+                                          "0.5", "1e9", "\n", "vn", "#"};
+  std::mt19937 random(30);
+  for (int file = 0; file < 40; ++file) {
+    std::string text;
+    for (int k = 0; k < 300; ++k) text += words[random() % words.size()] + " ";
+    const std::string path = folder.Write("noise.obj", text);
+    CsgMesh node;
+    ASSERT_TRUE(node.ImportObj(CtbString(path)));
+    ASSERT_EQ(CheckMeshInvariants(node.GetTopoMesh()), "") << text;
+  }
+}
+
+TEST_F(MeshNodeEditing, FacesSweptAlongAPath) {
+  CsgMesh node;
+  std::vector<CtbFace*> faces = BuildStrip(node, 1);
+  CtbCollection<CtbFace*> sweep;
+  sweep.Append(faces[0]);
+  CtbCollection<V> path;
+  path.Append(V(0, 0, 0));
+  path.Append(V(0, 0, 1));
+  node.TakeChanged();
+  node.ExtrudeFacesAlongPath(sweep, path);
+  EXPECT_TRUE(node.TakeChanged());
+  EXPECT_EQ(node.GetVertexCount(), 8);
+  EXPECT_EQ(node.GetFaceCount(), 5);
+  EXPECT_EQ(CheckMeshInvariants(node.GetTopoMesh()), "");
 }
 
 }  // namespace
