@@ -1,7 +1,12 @@
 #include "stitch/CqlStitchingComputationBasic.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
+#include "core/CtbThreadPool.h"
+#include "image/CtbImageFilterer.h"
 #include "stitch/CqlRenderingData.h"
 
 namespace {
@@ -21,6 +26,60 @@ struct SharpenSetting {
   float amount;
 };
 
+// The filterer's sharpening band by band, the bands sharpened over all cores. Every band is made from
+// the unsharpened image (its margins read the neighbouring bands' rows), so a band goes back into the
+// image only once the band after it is made, as in the one-thread form; the progress reports and the
+// stop questions come on the calling thread in band order, and the image is the one-thread image bit
+// for bit, whatever the thread count.
+template <class P>
+bool SharpenInBandsOverAllCores(CtbImageFilterer<P>& filterer, CtbImageT<P>& image, float alpha, float amount) {
+  if (image.IsEmpty()) return true;
+  const int m = CtbImageFilterer<P>::kBandMargin;
+  const int w = image.GetWidth();
+  const int h = image.GetHeight();
+  const int bandRows = CtbImageFilterer<P>::GetBandRows(image, m, -1);
+  const SharpenParams params{m, alpha, amount};
+  // The last band starts at h - h % bandRows and may be short or empty (one report all the same).
+  const int count = h / bandRows + 1;
+  std::vector<std::unique_ptr<CtbImageT<P>>> bands(static_cast<size_t>(count));
+  std::vector<uint8_t> made(static_cast<size_t>(count), 0);
+  auto writeBack = [&](int k) {
+    const CtbImageT<P>& band = *bands[size_t(k)];
+    const int rows = band.GetHeight() - 2 * m;
+    for (int i = 0; i < rows; ++i)
+      std::memcpy(image.Row(k * bandRows + i), band.Row(m + i) + m, size_t(w) * sizeof(P));
+    bands[size_t(k)].reset();
+  };
+  int written = -1;  // bands up to this one are back in the image
+  bool finished = true;
+  CtbThreadPool::Instance().RunOrdered(
+      count,
+      [&](int k) {
+        bands[size_t(k)].reset(filterer.ExtractBand(image, k * bandRows, bandRows, m));
+        if (!bands[size_t(k)]) return;  // only when a band is too large to allocate
+        filterer.SharpenBand(image, *bands[size_t(k)], k * bandRows, params);
+        made[size_t(k)] = 1;
+      },
+      [&](int k) {
+        if (k > 0) {
+          writeBack(k - 1);
+          written = k - 1;
+        }
+        if (!made[size_t(k)]) {
+          finished = false;
+          return false;
+        }
+        filterer.AddProgress(w);
+        if (!filterer.ContinueProcess()) {
+          finished = false;
+          return false;
+        }
+        return true;
+      });
+  if (finished && written == count - 2) writeBack(count - 1);
+  return finished;
+}
+
 template <class P>
 bool SharpenImage(CtbImageFilterer<P>& filterer, CtbImage& image, int level, int* counter) {
   if (counter != nullptr) {
@@ -30,8 +89,8 @@ bool SharpenImage(CtbImageFilterer<P>& filterer, CtbImage& image, int level, int
   }
   static const SharpenSetting kLevels[3] = {{1.0f, 0.5f}, {0.8f, 0.9f}, {0.8f, 1.5f}};
   if (level < 1 || level > 3) return false;
-  return filterer.FilterInBands(static_cast<CtbImageT<P>&>(image), kLevels[level - 1].radius,
-                                kLevels[level - 1].amount);
+  return SharpenInBandsOverAllCores(filterer, static_cast<CtbImageT<P>&>(image), kLevels[level - 1].radius,
+                                    kLevels[level - 1].amount);
 }
 
 }  // namespace

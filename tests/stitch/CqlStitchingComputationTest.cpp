@@ -1,11 +1,15 @@
 // The computation frame: dispatch by projection, sharpening, tiling and the pyramid level count.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/CtbThreadPool.h"
+#include "image/CtbImageFilterer.h"
 #include "tests/stitch/RenderTestScene.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace {
 
@@ -126,6 +130,68 @@ TEST(StitchingComputation, ACountedSharpeningPredictsTheBands) {
   // Bands of 200000 / 1000 = 200 rows: 500 / 200 = 2 bands of the width.
   EXPECT_EQ(counter, 1000 * 2);
 }
+
+// A noisy colour picture: sharpening changes nearly every pixel of it.
+std::unique_ptr<CtbImageT<CtbColor>> NoisyPicture(int width, int height) {
+  auto image = std::make_unique<CtbImageT<CtbColor>>(width, height);
+  uint32_t state = 99;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      image->Row(y)[x] = CtbColor(uint8_t(x + (state >> 28)), uint8_t(y * 3), uint8_t(state >> 24));
+    }
+  return image;
+}
+
+bool SamePixels(const CtbImageT<CtbColor>& a, const CtbImageT<CtbColor>& b) {
+  for (int y = 0; y < a.GetHeight(); ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), size_t(a.GetWidth()) * sizeof(CtbColor)) != 0) return false;
+  return true;
+}
+
+struct SharpenCase {
+  const char* name;
+  int width, height, threads, stopAt;
+};
+
+class SharpenOverAllCores : public testing::TestWithParam<SharpenCase> {};
+
+// The sharpening runs its bands over all cores and still gives the filterer's one-thread picture,
+// reports and stop, bit for bit: whole bands, a short last band, an empty last band, a stop.
+TEST_P(SharpenOverAllCores, GivesTheOneThreadPictureReportsAndStop) {
+  const SharpenCase& c = GetParam();
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  pool.SetThreadCount(c.threads);
+  const std::unique_ptr<CtbImageT<CtbColor>> original = NoisyPicture(c.width, c.height);
+
+  Computation computation(c.stopAt);
+  const std::unique_ptr<CtbImageT<CtbColor>> picture(original->Clone());
+  CqlRenderingData request(picture.get());
+  SetUpRequest(request, CqlRenderingData::kPlane, c.width, c.height);
+  request.sharpenLevel = 3;
+  const bool finished = computation.ApplySharpen(request, nullptr);
+
+  struct OneThread : CtbImageFilterer<CtbColor>, testsupport::RecordingProgress {
+    using RecordingProgress::RecordingProgress;
+  } oneThread(c.stopAt);
+  std::unique_ptr<CtbImage> expected(original->Clone());
+  const bool expectedFinished =
+      oneThread.FilterInBands(static_cast<CtbImageT<CtbColor>&>(*expected), 0.8f, 1.5f);
+  pool.SetThreadCount(0);
+
+  EXPECT_EQ(finished, expectedFinished);
+  EXPECT_EQ(computation.progress, oneThread.progress);
+  EXPECT_EQ(computation.questions, oneThread.questions);
+  EXPECT_TRUE(SamePixels(*picture, static_cast<CtbImageT<CtbColor>&>(*expected)));
+  EXPECT_FALSE(SamePixels(*picture, *original));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, SharpenOverAllCores,
+    testing::Values(SharpenCase{"ShortLastBand", 1000, 530, 4, -1}, SharpenCase{"EmptyLastBand", 1000, 600, 4, -1},
+                    SharpenCase{"OneBand", 300, 40, 4, -1}, SharpenCase{"OneThread", 1000, 530, 1, -1},
+                    SharpenCase{"StoppedAtTheSecondBand", 1000, 530, 4, 2}),
+    [](const testing::TestParamInfo<SharpenCase>& info) { return std::string(info.param.name); });
 
 TEST(StitchingComputation, TileSidesAreBroughtToTheBlockGrid) {
   struct Case {
