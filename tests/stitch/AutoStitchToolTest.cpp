@@ -158,7 +158,21 @@ TEST(AutoStitchTool, PrintsEveryShotsCameraAndTheResultInItsFormat) {
   }
 }
 
-TEST(AutoStitchTool, RendersAndSavesThePanorama) {
+// Whether a rectangle of an 8-bit image holds anything but black.
+bool HasPicture(CtbImage& image, int x0, int y0, int x1, int y1) {
+  const int channels = image.GetChannelCount();
+  unsigned char** rows = image.GetRows();
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0 * channels; x < x1 * channels; ++x)
+      if (rows[y][x] > 10) return true;
+  return false;
+}
+
+class AutoStitchToolRender : public testing::TestWithParam<std::string> {};
+
+// Every projection renders the area the photos cover: the saved picture has the printed size, holds
+// both photos, reaches its four edges, and a sphere or cylinder is far smaller than the full turn.
+TEST_P(AutoStitchToolRender, SavesThePanoramaOfTheAreaThePhotosCover) {
   Scene scene = RowOfPhotographs();
   scene.views.resize(2);
   scene.worldOf.resize(2);
@@ -166,7 +180,7 @@ TEST(AutoStitchTool, RendersAndSavesThePanorama) {
   const std::vector<std::string> files = WritePhotographs(scene, folder);
   const std::string output = folder.File("panorama.jpg");
   const std::string command = ToolPath() + " --focal " + std::to_string(scene.focal) + " --render " + output +
-                              " --projection plane " + files[0] + " " + files[1];
+                              " --projection " + GetParam() + " " + files[0] + " " + files[1];
   int status = -1;
   const std::string text = testsupport::RunCommand(command, &status);
   ASSERT_EQ(status, 0) << text;
@@ -174,12 +188,27 @@ TEST(AutoStitchTool, RendersAndSavesThePanorama) {
   EXPECT_TRUE(out.unparsed.empty()) << text;
   ASSERT_GT(out.renderWidth, scene.width) << text;
   EXPECT_GT(out.renderHeight, scene.height / 2) << text;
+  if (GetParam() != "plane") {
+    // Two photos 34 degrees apart, each about 60 degrees wide and 47 high: about a quarter of the
+    // turn across, a quarter of the half turn down.
+    const double turn = 2 * 3.14159265358979323846 * scene.focal;
+    EXPECT_LT(out.renderWidth, turn * 0.35) << text;
+    EXPECT_LT(out.renderHeight, turn * 0.2) << text;
+  }
   CtbImageLoaderRegistry registry;
   std::unique_ptr<CtbImage> saved(registry.Load(output.c_str()));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->GetWidth(), out.renderWidth);
-  EXPECT_EQ(saved->GetHeight(), out.renderHeight);
+  const int w = saved->GetWidth(), h = saved->GetHeight();
+  EXPECT_EQ(w, out.renderWidth);
+  EXPECT_EQ(h, out.renderHeight);
+  EXPECT_TRUE(HasPicture(*saved, 0, 0, 4, h)) << "left edge";
+  EXPECT_TRUE(HasPicture(*saved, w - 4, 0, w, h)) << "right edge";
+  EXPECT_TRUE(HasPicture(*saved, 0, 0, w, 4)) << "top edge";
+  EXPECT_TRUE(HasPicture(*saved, 0, h - 4, w, h)) << "bottom edge";
 }
+
+INSTANTIATE_TEST_SUITE_P(Projections, AutoStitchToolRender, testing::Values("plane", "sphere", "cylinder"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(AutoStitchTool, RefusesBadArgumentsAndFilesItCannotLoad) {
   testsupport::TempFolder folder;
