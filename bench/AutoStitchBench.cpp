@@ -1,9 +1,13 @@
 // The automatic stitch of synthetic photographs (lens distortion, a different exposure per view, a
 // little noise), load excluded: 8 views of 1.2 MP (1280 x 960, about 60 degrees wide, 36 degrees
-// apart along the horizon) and 24 views of 3 MP (2048 x 1536, a full turn every 15 degrees), each on
-// one core and on all cores. Besides the whole run's time each reports its stages as counters
+// apart along the horizon) and 24 views of 3 MP (2048 x 1536, a full turn every 15 degrees) in the
+// one-row mode, each on one core and on all cores; 10 small views (640 x 480, 36 degrees apart) in
+// both modes, and 2 small views half a turn apart in the default mode. Besides the whole run's time each reports its stages as counters
 // (seconds): "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
 // "features" the full pyramids and feature points; "link" the linking, ring closing and adjustments.
+// Memory, per megapixel of the photos: "peakB/px" the process's peak resident memory during a run
+// (the photos, held decoded as a loader would, included), "addedB/px" what the run adds over the
+// memory resident before it (bytes per pixel both).
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
@@ -16,9 +20,13 @@
 // resolution, one shot after another; most of its time goes to correlation matching.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CtbThreadPool.h"
@@ -31,6 +39,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kPi = 3.14159265358979323846;
+
+// A field of /proc/self/status in bytes (its kB figure), or -1.
+double StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) * 1024;
+  return -1;
+}
+
+// Starts a new peak of resident memory (the kernel's high-water mark is set back to the current size).
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 // Times the stages of a run from what the computation does at their borders: the last shot prepared
 // ends the first stage; the first image asked for after it starts the full pyramids; the release of
@@ -83,8 +107,10 @@ struct Views {
   BenchComputation computation;
   CqlShotOrientationMap shots;
   double focal = 0;
+  double pixels = 0;
 
   Views(int count, int width, int height, double step) {
+    pixels = double(count) * width * height;
     focal = (width / 2.0) / std::tan(30 * kPi / 180);
     const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
     for (int i = 0; i < count; ++i) {
@@ -109,19 +135,24 @@ Views& TwentyFourViews() {
   return *views;
 }
 
-void RunStitch(benchmark::State& state, Views& views) {
+void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   CtbThreadPool& pool = CtbThreadPool::Instance();
   pool.SetThreadCount(int(state.range(0)));
-  double prepare = 0, score = 0, features = 0, link = 0;
+  double prepare = 0, score = 0, features = 0, link = 0, peak = 0, added = 0;
   int result = 0, stitched = 0;
   for (auto _ : state) {
+    const double before = StatusBytes("VmRSS");
+    ResetPeakMemory();
     CtbMosaic mosaic;
     MatchMap coarse, fine;
     double focal = views.focal, distortion = 0;
     views.computation.Reset();
     const auto start = Clock::now();
-    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, true, focal, distortion);
+    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, sequential, focal, distortion);
     const auto end = Clock::now();
+    const double high = StatusBytes("VmHWM");
+    peak = std::max(peak, high);
+    added = std::max(added, high - before);
     stitched = mosaic.CountStitched();
     BenchComputation& c = views.computation;
     prepare += std::chrono::duration<double>(c.prepared - start).count();
@@ -135,17 +166,34 @@ void RunStitch(benchmark::State& state, Views& views) {
   state.counters["score"] = score / n;
   state.counters["features"] = features / n;
   state.counters["link"] = link / n;
+  state.counters["peakB/px"] = peak / views.pixels;
+  state.counters["addedB/px"] = added / views.pixels;
   state.counters["stitched"] = stitched;
   state.counters["result"] = result;
   state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
 }
 
-void BM_AutoStitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews()); }
-void BM_AutoStitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFourViews()); }
+Views& TenSmallViews() {
+  static Views* views = new Views(10, 640, 480, 36);
+  return *views;
+}
+Views& TwoViewsApart() {
+  static Views* views = new Views(2, 640, 480, 180);
+  return *views;
+}
 
-// Range 0: threads (0 all cores).
+void BM_AutoStitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews(), true); }
+void BM_AutoStitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFourViews(), true); }
+// The default mode against the one-row mode on the same row of ten small photos, and the default
+// mode on two photos that do not overlap (every candidate of their pair is a chance one).
+void BM_AutoStitch_10Small(benchmark::State& state) { RunStitch(state, TenSmallViews(), state.range(1) == 1); }
+void BM_AutoStitch_TwoApart(benchmark::State& state) { RunStitch(state, TwoViewsApart(), false); }
+
+// Range 0: threads (0 all cores); range 1 of the ten small views: 1 one-row mode, 0 default mode.
 BENCHMARK(BM_AutoStitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AutoStitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoStitch_10Small)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AutoStitch_TwoApart)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
