@@ -101,6 +101,32 @@ class CsgCamera : public CsgTransformed {
   bool HasCachedCorners() const { return cornersCached_; }
   const CtbVect3<double>& GetWorldCorner(int i) const { return worldCorners_[i & 3]; }
 
+  // Drawing and picking (inside a pass of the draw context). The camera draws as a small wire body
+  // when the context's switches allow it (ShouldDraw) and never through its own view.
+  void Draw(CsgDrawContext& context, CsgMaterial* material) override;
+  bool PickInRect(const CtbRect* rect, CsgDrawContext& context, const unsigned* mode, void* extra) override;
+  bool PickAtPoint(const CtbPoint* point, CsgDrawContext& context, CtbVect3<double>* hit, const unsigned* mode,
+                   void* extra) override;
+  bool ShouldDraw(const CsgDrawContext& context) const;
+  void DrawShape(CsgDrawContext& context);
+  // The shot's photograph on the image plane, warped by the distortion grid; the texture is acquired
+  // from the image file at the first call (and again when the texture size limit changed).
+  void DrawImagePlane(CsgDrawContext& context);
+  // Quad strips over the grid between the corner (b, a) at grid (0, 0) and (d, c) at (1, 1), at depth z.
+  void DrawImagePlaneMesh(double a, double b, double c, double d, double z);
+  // The shot's (or camera's) name in the top left corner of the view, with the port's current font.
+  void DrawLabel(CsgDrawContext& context);
+  // Sets the image plane's file, rectangle, image size and texture id, releasing the old texture.
+  void SetImagePlane(const CtbString& fileName, double x0, double x1, double y0, double y1, int width, int height,
+                     int textureId, CsgDrawContext& context);
+  // Drops every reference the context's port holds for the image texture.
+  void ReleaseImageTexture(CsgDrawContext& context);
+  // GL_PROJECTION := a pick region (window pixels, y up) times the camera's projection.
+  void SetPickMatrixAtPoint(const CtbPoint& point, int size);
+  void SetPickMatrixAtPointInViewport(const CtbPoint& point, const int viewport[4], int size);
+  void SetPickMatrixForRect(const CtbRect& rect);
+  int GetTextureLimit() const { return textureLimit_; }
+
   // The glFrustum matrix of the camera's frustum.
   CtbMatrix44 GetProjectionMatrix() const;
   // GL_PROJECTION := projection matrix, GL_MODELVIEW := inverse world matrix (a context must be
@@ -118,6 +144,8 @@ class CsgCamera : public CsgTransformed {
   const CtbVect2<double>& GetGridPoint(int i, int j) const { return distortionGrid_[j][i]; }
 
  private:
+  void LoadPickMatrix(const CtbRect& rect, const int viewport[4]);
+
   double viewAspect_ = 1.0;
   double targetDistance_ = kDefaultTargetDistance;
   CtbDisto1Camera distortedModel_;

@@ -31,17 +31,9 @@ void CsgTransformed::DrawTraverse(CsgDrawContext& context, CsgMaterial* material
   glPopMatrix();
 }
 
-void CsgTransformed::Draw(CsgDrawContext&, CsgMaterial*) {}
-
 void CsgTransformed::Reserved1(void*) {}
 
 void CsgTransformed::Reserved2(void*) {}
-
-bool CsgTransformed::PickInRect(const CtbRect*, CsgDrawContext&, const unsigned*, void*) { return false; }
-
-bool CsgTransformed::PickAtPoint(const CtbPoint*, CsgDrawContext&, CtbVect3<double>*, const unsigned*, void*) {
-  return false;
-}
 
 bool CsgTransformed::IsReserved() const { return false; }
 

@@ -39,8 +39,9 @@ class CsgTransformed : public CtbEntity {
   // Virtual slots shared by every node.
   void Changed(int what) override;
   CtbEntity* Clone() const override;
-  // Drawing and picking run inside a drawing or picking pass of a draw context; at this level the
-  // traversal draws the node itself and the node draws no geometry of its own.
+  // Drawing and picking run inside a drawing or picking pass of a draw context. At this level a node
+  // draws its rotate pivot as a point with a halo in the marker pass (5), and the picks (mode 7 only)
+  // test that pivot's window position against the pick radius or a rectangle.
   virtual void DrawTraverse(CsgDrawContext& context, CsgMaterial* material);
   virtual void Draw(CsgDrawContext& context, CsgMaterial* material);
   virtual void Reserved1(void* argument);

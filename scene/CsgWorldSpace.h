@@ -10,6 +10,8 @@
 
 #include "scene/CsgTransformed.h"
 
+class CsgManipulatorMaterial;
+
 class CsgWorldSpace : public CsgTransformed {
  public:
   CsgWorldSpace();
@@ -31,6 +33,21 @@ class CsgWorldSpace : public CsgTransformed {
   const std::array<CtbVect3<double>*, 6>& GetPoints() const { return points_; }
   // The point the last pick found, or null.
   const CtbVect3<double>* GetHotPoint() const { return hotPoint_; }
+
+  // Drawn only with a manipulator material and while visible: the axes and the scale segment, each
+  // once stippled through hidden surfaces and once depth-tested, the axes 50 pixels long on screen.
+  void Draw(CsgDrawContext& context, CsgMaterial* material) override;
+  // The first gizmo point within the pick radius (or inside the rectangle) becomes the hot point.
+  bool PickInRect(const CtbRect* rect, CsgDrawContext& context, const unsigned* mode, void* extra) override;
+  bool PickAtPoint(const CtbPoint* point, CsgDrawContext& context, CtbVect3<double>* hit, const unsigned* mode,
+                   void* extra) override;
+  void DrawAxes(const CsgManipulatorMaterial& material);
+  void DrawScale(const CsgManipulatorMaterial& material);
+  // Axis ends labelled as locked.
+  void SetLocks(CtbVect3<double>* lock1, CtbVect3<double>* lock2) {
+    lock1_ = lock1;
+    lock2_ = lock2;
+  }
 
   // Every reference set, and the two axis locators, the two axis kinds and the two distance ends
   // distinct, with the origin locator differing from both axis locators.
