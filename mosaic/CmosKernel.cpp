@@ -51,6 +51,11 @@ void CmosKernel::RegisterIds() { RegisterIdRanges(5000000, 5000002, 5000003, 500
 void CmosKernel::ResetState() {
   m_specialMode = false;
   m_adjustmentDone = false;
+  m_renderValid = false;
+  m_busy = false;
+  m_closedCylinder = false;
+  m_reducedForStitch = false;
+  m_useRenderArea = true;
 }
 
 CtbStitch* CmosKernel::GetSelectedStitch() const {
@@ -93,6 +98,10 @@ void CmosKernel::GetValue(CtbDataControl& control) {
     GetHotSpotValue(control);
     return;
   }
+  if (id >= kOutputWidthId && id <= kFreeStringBId) {
+    GetRenderSetting(control);
+    return;
+  }
   CtbStitch* stitch = GetSelectedStitch();
   if (stitch == nullptr) return;
   if (id >= kViewAngleAId && id <= kHorizonFlagId)
@@ -105,6 +114,10 @@ void CmosKernel::SetValue(CtbDataControl& control) {
   const CtbDataId id = control.GetId();
   if (id >= kHotSpotUrlId && id <= kHotSpotUrlKindListId) {
     SetHotSpotValue(control);
+    return;
+  }
+  if (id >= kOutputWidthId && id <= kFreeStringBId) {
+    SetRenderSetting(control);
     return;
   }
   CtbStitch* stitch = GetSelectedStitch();

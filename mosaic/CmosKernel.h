@@ -13,20 +13,27 @@
 //
 // The kernel is also the contour editor of the panorama's hot spots; it announces every change of
 // one with a CmosHotSpotNotifier.
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "database/CtbHotSpot.h"
+#include "database/CtbQuiltorRenderParams.h"
 #include "geometry/CtbMatrix33.h"
 #include "mosaic/CtbContourEditor.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/StitchPointMaps.h"
 
+class CmosMovieServices_Itf;
 class CtbShot;
 class CtbStitch;
+class CtbImageSaver;
+class CxmlElement;
 
 class CmosKernel : public CtbContourEditor<CtbHotSpot>,
                    public CqlStitchingComputationManual,
@@ -81,7 +88,62 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
     kCalibrateDistortionCommand = 5000076,
     kResetCalibrationCommand = 5000077,
     kRemoveHotSpotsCommand = 5000087,
+    kPrepareSaveRenderCommand = 5000079,
+    kPrepareDisplayRenderCommand = 5000080,
+    kRenderDisplayCommand = 5000081,
+    kRenderSaveCommand = 5000082,
+    kUnusedRenderCommand = 5000083,
+    kPrepareClosedCylinderCommand = 5000084,
+    kPrepareCylinderCapsCommand = 5000085,
+    kUseRenderAreaCommand = 5000088,
+    kClearRenderAreaCommand = 5000089,
+    kLookAtSelectedShotCommand = 5000090,
   };
+  // The render and export settings: one settings group and the values 5000005 to 5000027.
+  enum : CtbDataId {
+    kRenderSettingsGroup = 5000001,
+    kOutputWidthId = 5000005,
+    kQualityId = 5000006,
+    kOutputHeightId = 5000007,
+    kOutputFormatListId = 5000008,
+    kOutputFormatId = 5000009,
+    kImageFormatListId = 5000010,
+    kImageFormatId = 5000011,
+    kCameraFileId = 5000012,
+    kFileNameId = 5000013,
+    kOutputFolderId = 5000014,
+    kAddExtensionId = 5000015,
+    kFaceNamingId = 5000016,
+    kSampleNameId = 5000017,
+    kFormatOptionsId = 5000018,
+    kOptionsSummaryId = 5000019,
+    kUseRenderAreaId = 5000020,
+    kSharpeningId = 5000021,
+    kSharpeningListId = 5000022,
+    kRenderMethodListId = 5000023,
+    kRenderMethodId = 5000024,
+    kPublishingFormatsId = 5000025,
+    kFreeStringAId = 5000026,
+    kFreeStringBId = 5000027,
+  };
+  // Output formats of the render record.
+  enum : int {
+    kFormatCylindricalQtvr = 1,
+    kFormatCubicQtvr = 2,
+    kFormatShockwave = 3,
+    kFormatVrml = 4,
+    kFormatPlanar = 5,
+    kFormatCubical = 6,
+    kFormatSpherical = 7,
+    kFormatCylindrical = 8,
+    kFormatClosedCylinder = 9,
+  };
+  // Output file kinds of BuildOutputFileName.
+  enum : int { kMainFile = 0, kImageFile = 1, kCameraFile = 2 };
+  // How a render ended badly.
+  enum EtbRenderError { kRenderStopped = 0, kRenderWriteFailed = 1, kRenderOutOfMemory = 2 };
+  // Six cube-face images, faces 2 to 7 in slots 0 to 5.
+  using CubeFaceSlots = std::array<std::unique_ptr<CtbImage>, 6>;
   // The stitch focal while a stitch is flat (mosaic mode 2).
   static constexpr double kFlatFocal = 999999.0;
   // Mosaic modes.
@@ -96,6 +158,8 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   void GetValue(CtbDataControl& control) override;
   void Execute(CtbDataControl& control) override;
   void UpdateCommand(CtbDataControl& control) override;
+  void ApplyGroup(CtbDataId groupId) override;
+  void LoadGroup(CtbDataId groupId) override;
 
   // The hot-spot editor's operations, each announced with a CmosHotSpotNotifier. Deleting nodes
   // writes the rebuilt node list into the filed hot spot, frees the rebuilt object and answers the
@@ -169,6 +233,118 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   void InvalidateShotData(CtbStitch* stitch);
   // Deletes every cached image that nobody holds.
   virtual void FlushImageCache();
+  // Whether saving renders write 16 bits a channel; the application kernel decides.
+  virtual bool UseSixteenBitOutput() { return false; }
+  // The movie and 3D-cube writers (not owned; null: those formats fail to write).
+  virtual void SetMovieServices(CmosMovieServices_Itf* services) { m_movieServices = services; }
+  CmosMovieServices_Itf* GetMovieServices() const { return m_movieServices; }
+
+  // --- Render and export settings ---
+
+  bool SetRenderSetting(CtbDataControl& control);
+  bool GetRenderSetting(CtbDataControl& control);
+  // 100 log8(1 + 7 (w - 100) / 9900) and back: quality 0 is width 100, quality 100 width 10000.
+  static double WidthToQuality(int width);
+  static int QualityToWidth(double quality);
+  double GetPanoramaAspect(const CtbQuiltorRenderParams& record, bool useArea) const;
+  // Stores the width clamped and rounded to the format's step and the even height it gives.
+  void SetRenderWidth(CtbQuiltorRenderParams& record, int width, bool useArea) const;
+  void SetRenderHeight(CtbQuiltorRenderParams& record, int height, bool useArea) const;
+  // The projection and image format an output format implies, then the width rules.
+  void SetPanoramaTypeFromFormat(CtbQuiltorRenderParams& record, bool useArea) const;
+  bool RenderAreaMatches(const CtbStitch* stitch, const CtbQuiltorRenderParams& record) const;
+  static bool HasCapRatio(const CtbStitch* stitch, int kind);
+  // The expected work of the next render, one entry per image.
+  void ApplyRenderArea(std::vector<int>& work);
+  void ResetOutputFormats();
+  void SetStitchCapRatio(int kind, float value);
+  float GetStitchCapRatio(int kind) const;
+  void SetStitchRenderArea(const float area[4], int kind, const CtbCameraParameters& camera, int panoramaWidth,
+                           int panoramaHeight);
+  bool GetStitchRenderArea(int kind, const CtbCameraParameters& camera, float area[4]) const;
+  bool HasOutputNames() const;
+  CtbQuiltorRenderParams& SetStitchCamera(int referenceWidth, int referenceHeight, const CtbCameraParameters& camera);
+  CtbQuiltorRenderParams& SetStitchRenderOption(int level);
+  void SetPreviewFlag(bool withMask) { m_maskFlag = withMask; }
+  bool IsRendering() const { return m_renderValid; }
+  bool IsBusy() const { return m_busy; }
+  bool IsOutputFormat9() const;
+  bool ToggleCubeFace();
+  void SetStatusTexts(bool on) { m_statusTexts = on; }
+  bool IsClosedCylinderPass() const { return m_closedCylinder; }
+  // The working record the settings edit, and the record of the render under way.
+  CtbQuiltorRenderParams& GetRenderSettings() { return m_settings; }
+  CtbQuiltorRenderParams& GetRenderRecord() { return m_render; }
+
+  // --- Render and save ---
+
+  void PrepareRender(int outputFormat, int width, bool fast);
+  void PrepareCommandRender(bool renderOnly);
+  void PrepareClosedCylinder();
+  void PrepareCylinderCaps();
+  void RenderAndSave(bool renderOnly, bool displayFlag);
+  void CallRenderParamsSlot0();
+  bool ComputeStitchWarp(CtbStitch* stitch, CtbQuiltorRenderParams& record, int& width, int& height);
+  int GetPreviewProjection(bool displayFlag) const;
+  bool SaveRenderedImage();
+  // The saver of an image format 1 to 8 (null for another), set up from the preferences.
+  virtual std::unique_ptr<CtbImageSaver> CreateImageSaver(int imageFormat) const;
+  // The VRML world of the six faces; throws std::runtime_error when it cannot be written.
+  void WriteVrmlWorld();
+  bool PrepareStitchProjection(CtbStitch* stitch, CtbQuiltorRenderParams& record);
+  bool RenderStitchWithRecord(CtbStitch* stitch, CtbQuiltorRenderParams& record, int* extra);
+  int GetRenderProjection() const { return m_render.projection; }
+
+  // --- Render outputs ---
+
+  // Folder, name, face suffix and extension; empty when there is no name, or no folder and no
+  // project folder to put it in.
+  CtbString BuildOutputFileName(const CtbQuiltorRenderParams& record, int kind, int face) const;
+  bool CheckOutputWritable(const CtbString& path, bool* askedBefore);
+  // False when the file was asked for and could not be written.
+  bool WriteCameraFile();
+  void FillCameraFileView(CxmlElement* project, int id, int width, int height, int projection);
+  bool LoadCubeFaceImages(const CtbString& path, CubeFaceSlots& slots, int* naming, bool forQuickTime);
+  static int DetectCubeFaceFiles(const CtbString& path);
+  static CtbString MakeCubeFaceFileName(const CtbString& path, int naming, int face);
+  bool HasHotSpots() const;
+  void MaskCapToDisc();
+  static void FlipImageRows(CtbImage& image);
+
+  // --- Automatic stitch ---
+
+  int AutoStitch(CtbStitch* stitch, int flag, const CqlShotPairList* record);
+  int AdjustStitch(CtbStitch* stitch);
+  int AdjustFromMarkers(CtbStitch* stitch);
+  void OnShotPrepared(int32_t shot) override { OnAutoShotPrepared(shot); }
+  void OnShotPlaced(int32_t shot, const CtbCameraParameters& camera) override { OnAutoShotPlaced(shot, camera); }
+  void OnCamerasAdjusted(const CqlCameraMap& cameras, bool final) override;
+  bool AskForceClose() override { return OnAutoPromptForceClose(); }
+  void OnShotsStitched(int count) override { OnAutoLinksClosed(count); }
+  void OnAutoShotPrepared(int shotId);
+  void OnAutoShotPlaced(int shotId, const CtbCameraParameters& camera);
+  void OnAutoAdjustStitch(const std::vector<std::pair<int, CtbCameraParameters>>& cameras, int closing);
+  bool OnAutoPromptForceClose();
+  void OnAutoLinksClosed(int count);
+  void AnimateLookAt(CtbStitch* stitch, const CtbMatrix33& target);
+  double GetWorkingScale() const { return m_reducedForStitch ? m_workingScale : 1.0; }
+  double GetStoredWorkingScale() const { return m_workingScale; }
+  void SetFullResolution(bool on) { m_fullResolution = on; }
+  bool IsFullResolution() const { return m_fullResolution; }
+  // The time between animation frames; tests set 0 to skip the waits.
+  void SetAnimationFrameMilliseconds(int ms) { m_frameMilliseconds = ms; }
+
+  // --- Reference view and stitch checks ---
+
+  static CtbMatrix33 GetOrientationMatrix(int code);
+  void LookAtShot(CtbStitch* stitch, int shotId);
+  void LookAtSelectedShot(CtbStitch* stitch);
+  void AnimateToShot(CtbStitch* stitch, int shotId);
+  void AnimateToSelectedShot(CtbStitch* stitch);
+  bool ReprojectMosaic(CtbStitch* stitch, CtbMatrix33& rotation);
+  bool CheckStitch(CtbStitch* stitch);
+  void ComputeMosaicLayout(CtbStitch* stitch, CtbMatrix33& rotation, int orientation);
+  double ComputeShotOverlap(const CtbShot& a, const CtbShot& b) const;
 
   // The reference rotation, the horizon matrix and the horizon flag of the selected stitch.
   int PostSetHorizon(const CtbMatrix33& newRotation, const CtbMatrix33& newMatrix, const CtbMatrix33& oldRotation,
@@ -221,6 +397,52 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   void ReleaseMarkerCapacity();
   // A shot-sequence notice for every shot of the project.
   void AnnounceShotImagesChanged();
+
+  // Render helpers (CmosKernelRender.cpp).
+  void RunRenderCommand(CtbDataId id, CtbStitch& stitch);
+  void CopyProjectRecord();
+  void FinishPreparation(CtbStitch* stitch);
+  void StopPreparation();
+  void RenderSixFaces(CtbStitch& stitch, bool renderOnly);
+  void RenderOneImage(CtbStitch& stitch, bool renderOnly, bool displayFlag);
+  void RenderTiles(CtbStitch& stitch);
+  bool SaveImageTo(const CtbImage& image, const CtbString& path);
+  void CopyTiffTags(const CtbString& written);
+  void PublishStatus(int32_t text, int32_t text2, bool cleaningUp = false);
+  void PublishRenderMessage(int32_t text, const CtbString& argument = CtbString());
+  // Outputs of one saving render are written to staged names beside their final names and moved
+  // over them only when the whole render succeeded.
+  CtbString StagedName(const CtbString& finalName);
+  bool CommitStagedOutputs();
+  void DiscardStagedOutputs();
+  std::vector<std::pair<std::string, std::string>> m_staged;  // (staged, final)
+  void ReleaseRenderTemporaries();
+  CtbString ProjectFolder() const;
+  void RefreshRenderValues(CtbDataId id);
+  void LoadGroupDefaults();
+
+  CtbQuiltorRenderParams m_settings;  // the working record of the settings values and group
+  CtbQuiltorRenderParams m_render;    // the record of the render under way
+  CmosMovieServices_Itf* m_movieServices = nullptr;
+  CtbString m_freeStringA, m_freeStringB;  // values 5000026 and 5000027
+  bool m_useRenderArea = true;
+  bool m_renderValid = false;
+  bool m_busy = false;
+  bool m_maskFlag = false;
+  bool m_closedCylinder = false;
+  bool m_statusTexts = true;
+  int m_cylinderWidth = 0, m_cylinderHeight = 0;
+  int m_outputImageId = -1;
+  bool m_cubeMovieOpen = false;
+  bool m_shockwaveOpen = false;
+  CubeFaceSlots m_previewFaces;
+  std::vector<std::unique_ptr<CtbHotSpot>> m_cubeHotSpots;
+
+  // Automatic stitch state.
+  bool m_reducedForStitch = false;
+  double m_workingScale = 1.0;
+  bool m_fullResolution = false;
+  int m_frameMilliseconds = 20;
 
   bool m_specialMode = false;
   bool m_adjustmentDone = false;

@@ -553,6 +553,19 @@ bool CmosKernel::IsCommandEnabled(CtbDataId id, CtbStitch& stitch) {
       return !bothFixed && grouped >= 2 && !m_specialMode && stitch.focalState != kModeFlat;
     case kPrepareDeleteShotsCommand:
       return true;
+    case kPrepareSaveRenderCommand:
+    case kPrepareDisplayRenderCommand:
+    case kRenderDisplayCommand:
+    case kRenderSaveCommand:
+    case kUnusedRenderCommand:
+    case kPrepareClosedCylinderCommand:
+    case kPrepareCylinderCapsCommand:
+      return true;
+    case kUseRenderAreaCommand:
+    case kClearRenderAreaCommand:
+      return stitch.extraValue != 0;
+    case kLookAtSelectedShotCommand:
+      return one && stitch.members.count(selected[0]->id) != 0;
     default:
       break;
   }
@@ -674,6 +687,9 @@ void CmosKernel::Execute(CtbDataControl& control) {
     PostEqualizeStitch(stitch);
   } else if (id == kRemoveEqualizationCommand) {
     PostEqualizeStitchAll(stitch);
+  } else if ((id >= kPrepareSaveRenderCommand && id <= kPrepareCylinderCapsCommand) ||
+             (id >= kUseRenderAreaCommand && id <= kLookAtSelectedShotCommand)) {
+    RunRenderCommand(id, *stitch);
   } else if (id == kRemoveHotSpotsCommand) {
     std::set<int> ids;
     CtbDatabase* database = GetDatabase();

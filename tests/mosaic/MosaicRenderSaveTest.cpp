@@ -1,0 +1,561 @@
+// Render and save through the mosaic kernel with the real engine: two colour views of the synthetic
+// world, the project's reference image of 640 x 480 with the focal 622.222, and every output format
+// written to a temporary folder. The files are read back by ImageMagick's identify and the camera
+// file by xmllint.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbTiffTagCopier.h"
+#include "mosaic/CmosMovieServices_Itf.h"
+#include "mosaic/CmosRenderNotifiers.h"
+#include "tests/mosaic/MosaicKernelFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <tiffio.h>
+
+namespace mosaictest {
+namespace {
+
+using testsupport::HaveProgram;
+using testsupport::RunCommand;
+
+constexpr double kReferenceFocal = 622.222;
+
+// A saver that fails from its n-th save on, to stand for a disc that fills up mid-render.
+class FailingSaver : public CtbJPGSaver {
+ public:
+  explicit FailingSaver(int* countdown) : countdown_(countdown) {}
+  FailingSaver* Clone() const override { return new FailingSaver(*this); }
+  bool Save(const CtbImage* image, const std::string& path) override {
+    if (--*countdown_ < 0) return false;
+    return CtbJPGSaver::Save(image, path);
+  }
+
+ private:
+  int* countdown_;
+};
+
+class RenderingKernel : public TestMosaicKernel {
+ public:
+  std::unique_ptr<CtbImageSaver> CreateImageSaver(int imageFormat) const override {
+    if (failAfter >= 0) return std::make_unique<FailingSaver>(&failAfter);
+    return CmosKernel::CreateImageSaver(imageFormat);
+  }
+  mutable int failAfter = -1;
+};
+
+// Answers the overwrite question and keeps what the render announced.
+class RenderListener : public CtbSubscriber {
+ public:
+  RenderListener() {
+    Subscribe(kCtbPromptOverwriteFileDomain);
+    Subscribe(kCtbMessagePromptDomain);
+    Subscribe(kCmosRenderedDomain);
+  }
+  void Notify(CtbNotifier* notifier) override {
+    if (auto* question = dynamic_cast<CtbPromptOverwriteFileNotifier*>(notifier)) {
+      ++overwriteQuestions;
+      question->answer = allowOverwrite;
+    } else if (auto* prompt = dynamic_cast<CtbMessagePromptNotifier*>(notifier)) {
+      messages.push_back(prompt->m_text.ToStdString());
+    } else if (auto* face = dynamic_cast<CmosCubeSideRenderedNotifier*>(notifier)) {
+      faces.push_back(face->failed ? -1 : face->face);
+      if (face->image != nullptr) faceWidths.push_back(face->image->GetWidth());
+    } else if (auto* image = dynamic_cast<CmosImageRenderedNotifier*>(notifier)) {
+      if (image->image != nullptr) images.emplace_back(image->image->GetWidth(), image->image->GetHeight());
+    }
+  }
+  bool allowOverwrite = true;
+  int overwriteQuestions = 0;
+  std::vector<std::string> messages;
+  std::vector<int> faces;
+  std::vector<int> faceWidths;
+  std::vector<std::pair<int, int>> images;
+};
+
+std::string Identify(const std::string& path) {
+  int status = 0;
+  std::string out = RunCommand("identify -format '%w %h %m' '" + path + "' 2>/dev/null", &status);
+  return status == 0 ? out : "unreadable";
+}
+
+// An XPath value of the file, as xmllint gives it (without its final line feed).
+std::string XPath(const std::string& file, const std::string& expression) {
+  std::string value = RunCommand("xmllint --xpath '" + expression + "' '" + file + "'");
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::istringstream list(RunCommand("ls -A '" + folder + "'"));
+  for (std::string line; std::getline(list, line);) names.push_back(line);
+  return names;
+}
+
+class RenderSave : public testing::Test {
+ protected:
+  RenderSave() : kernel(false) {
+    RegisterDefaultMessages();
+    kernel.SetActionOwner(&renderer);
+    kernel.Bind(&kernel, &server, nullptr);
+    renderer.Bind(&kernel, &server, nullptr);
+    renderer.SetAnimationFrameMilliseconds(0);
+    stitch = new CtbStitch();
+    stitch->focal = kReferenceFocal / 2;
+    stitch->panoramaCamera.focal = kReferenceFocal / 2;
+    stitch->id = Database().AddStitch(stitch, false);
+    Database().Select(stitch->id);
+    for (double pan : {-12.0, 12.0}) {
+      testsupport::SceneCamera view = stitchtest::View(pan, 0, 320, 240);
+      view.focal = kReferenceFocal / 2;
+      view.cx = 160;
+      view.cy = 120;
+      auto* shot = new CtbShot();
+      shot->SetImageSize(view.width, view.height);
+      shot->GetCamera().SetFrame(0, testsupport::CameraParametersOf(view));
+      shot->id = Database().AddShot(shot, false);
+      shot->SetGroup(1);
+      renderer.SetShotImage(shot->id, stitchtest::World().RenderColour(view));
+      stitch->members[shot->id] = shot;
+    }
+    CtbCameraParameters reference;
+    reference.focal = kReferenceFocal;
+    renderer.SetStitchCamera(640, 480, reference);
+  }
+
+  CtbDatabase& Database() { return *kernel.GetDatabase(); }
+
+  // The project's output settings, applied through the settings group.
+  void Configure(int format, int imageFormat, int width, const std::string& name = "pano", int naming = 0,
+                 bool cameraFile = false) {
+    renderer.LoadGroup(CmosKernel::kRenderSettingsGroup);
+    CtbQuiltorRenderParams& settings = renderer.GetRenderSettings();
+    settings.outputFormat = format;
+    settings.imageFileType = imageFormat;
+    settings.outputFolder = CtbString(folder.Path());
+    settings.outputBaseName = CtbString(name);
+    settings.cubeFaceNaming = naming;
+    settings.cameraFile = cameraFile ? 1 : 0;
+    settings.width = width;
+    renderer.SetPanoramaTypeFromFormat(settings, false);
+    renderer.ApplyGroup(CmosKernel::kRenderSettingsGroup);
+  }
+
+  bool Save() {
+    renderer.PrepareCommandRender(false);
+    if (!renderer.IsRendering()) return false;
+    renderer.RenderAndSave(false, false);
+    EXPECT_FALSE(renderer.IsBusy());
+    return renderer.IsRendering();
+  }
+
+  std::string Path(const std::string& name) const { return folder.File(name); }
+
+  CtbDataServer server;
+  CtbKernel kernel;
+  RenderingKernel renderer;
+  RenderListener heard;
+  testsupport::TempFolder folder;
+  CtbStitch* stitch = nullptr;
+};
+
+struct SizeCase {
+  const char* name;
+  int format;
+  int requested;
+  int width, height;
+};
+
+class RenderSizes : public RenderSave, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderSizes, TheSavedJpegHasTheSizeTheFormatGives) {
+  const SizeCase& c = GetParam();
+  Configure(c.format, 2, c.requested);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(Identify(Path("pano.jpg")), std::to_string(c.width) + " " + std::to_string(c.height) + " JPEG");
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderSizes,
+                         testing::Values(SizeCase{"Planar", 5, 1000, 1000, 750},
+                                         SizeCase{"Cylinder", 8, 2000, 2000, 234},
+                                         SizeCase{"Sphere", 7, 2002, 2000, 1000}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+struct FileCase {
+  const char* name;
+  int imageFormat;
+  const char* file;
+  const char* identified;  // null when identify cannot read the format
+};
+
+class RenderFiles : public RenderSave, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(RenderFiles, EveryImageFormatIsWrittenUnderItsExtension) {
+  const FileCase& c = GetParam();
+  Configure(5, c.imageFormat, 200);
+  ASSERT_TRUE(Save());
+  EXPECT_TRUE(FileExists(Path(c.file)));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{c.file});
+  if (c.identified != nullptr) {
+    EXPECT_EQ(Identify(Path(c.file)), std::string("200 150 ") + c.identified);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageFormats, RenderFiles,
+                         testing::Values(FileCase{"Iff", 1, "pano.iff", nullptr},
+                                         FileCase{"Jpeg", 2, "pano.jpg", "JPEG"},
+                                         FileCase{"Pic", 3, "pano.pic", nullptr},
+                                         FileCase{"Png", 4, "pano.png", "PNG"},
+                                         FileCase{"Ppm", 5, "pano.ppm", "PPM"},
+                                         FileCase{"Sgi", 6, "pano.sgi", "SGI"},
+                                         FileCase{"Tga", 7, "pano.tga", "TGA"},
+                                         FileCase{"Tiff", 8, "pano.tif", "TIFF"}),
+                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+TEST_F(RenderSave, ATiffIsUncompressedEightBitRgb) {
+  Configure(5, 8, 200);
+  ASSERT_TRUE(Save());
+  TIFF* tiff = TIFFOpen(Path("pano.tif").c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  uint16_t compression = 0, bits = 0, samples = 0, photometric = 0;
+  TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFClose(tiff);
+  EXPECT_EQ(compression, COMPRESSION_NONE);
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(samples, 3);
+  EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+  // The views cover the middle of the plane; its corners lie outside them.
+  std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry::Shared().Load(Path("pano.tif").c_str()));
+  ASSERT_NE(image, nullptr);
+  const auto* bits8 = static_cast<const unsigned char*>(image->GetBits());
+  const unsigned char* middle = bits8 + int64_t(75) * image->GetRowBytes() + 100 * 3;
+  EXPECT_GT(middle[0] + middle[1] + middle[2], 0);
+}
+
+TEST_F(RenderSave, CubeFacesAreNamedByLetterOrDigit) {
+  for (int naming : {0, 1}) {
+    Configure(6, 2, 100, "pano", naming);
+    ASSERT_TRUE(Save());
+  }
+  const std::vector<std::string> expected{"pano1.jpg",   "pano2.jpg",   "pano3.jpg",   "pano4.jpg",
+                                          "pano5.jpg",   "pano6.jpg",   "pano_b.jpg",  "pano_d.jpg",
+                                          "pano_f.jpg",  "pano_l.jpg",  "pano_r.jpg",  "pano_u.jpg"};
+  EXPECT_EQ(FolderNames(folder.Path()), expected);
+  for (const std::string& name : expected) EXPECT_EQ(Identify(Path(name)), "100 100 JPEG") << name;
+}
+
+TEST_F(RenderSave, ARenderOnlyCubeAnnouncesSixFacesAndWritesNothing) {
+  Configure(6, 2, 100);
+  renderer.PrepareCommandRender(true);
+  ASSERT_TRUE(renderer.IsRendering());
+  renderer.RenderAndSave(true, false);
+  EXPECT_TRUE(renderer.IsRendering());
+  EXPECT_EQ(heard.faces, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(heard.faceWidths, std::vector<int>(6, 100));
+  EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
+TEST_F(RenderSave, TheVrmlWorldNamesTheSixFacesBesideIt) {
+  Configure(4, 4, 100);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("pano.wrl")),
+            "#VRML V2.0 utf8\n\nDEF Panorama Background {\n"
+            "\tfrontUrl \"pano_f.png\"\n\trightUrl \"pano_r.png\"\n\tbackUrl \"pano_b.png\"\n"
+            "\tleftUrl \"pano_l.png\"\n\ttopUrl \"pano_u.png\"\n\tbottomUrl \"pano_d.png\"\n}\n");
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 7u);
+  EXPECT_EQ(Identify(Path("pano_u.png")), "100 100 PNG");
+}
+
+TEST_F(RenderSave, TheVrmlWorldWithDigitsAndNoExtension) {
+  renderer.LoadGroup(CmosKernel::kRenderSettingsGroup);
+  Configure(4, 2, 100, "pano", 1);
+  Database().GetRenderParams().appendExtension = 0;
+  ASSERT_TRUE(Save());
+  const std::string world = testsupport::ReadFileBytes(Path("pano"));
+  EXPECT_NE(world.find("\tfrontUrl \"pano1\"\n"), std::string::npos) << world;
+  EXPECT_NE(world.find("\tbottomUrl \"pano6\"\n"), std::string::npos) << world;
+}
+
+// The camera file of a render: well-formed for xmllint, with the views' attributes.
+TEST_F(RenderSave, TheCameraFileDescribesTheSphereAndItsImage) {
+  Configure(7, 2, 400, "pano", 0, true);
+  ASSERT_TRUE(Save());
+  const std::string cam = Path("pano.cam");
+  ASSERT_TRUE(FileExists(cam));
+  int status = -1;
+  RunCommand("xmllint --noout '" + cam + "'", &status);
+  EXPECT_EQ(status, 0);
+  auto attribute = [&](const std::string& xpath) { return XPath(cam, "string(" + xpath + ")"); };
+  EXPECT_EQ(attribute("/TBML/CINF/@i"), "1");
+  EXPECT_EQ(attribute("/TBML/CINF/@sw"), "400");
+  EXPECT_EQ(attribute("/TBML/CINF/@sh"), "200");
+  EXPECT_EQ(attribute("/TBML/CINF/@fbw"), "36");
+  EXPECT_EQ(attribute("/TBML/CINF/@fbh"), "18");
+  EXPECT_EQ(attribute("/TBML/CINF/@fovx"), "360");
+  EXPECT_EQ(attribute("/TBML/CINF/@fovs"), "1");
+  EXPECT_EQ(attribute("/TBML/SHOT/@ci"), "1");
+  EXPECT_EQ(attribute("/TBML/SHOT/@w"), "400");
+  EXPECT_EQ(attribute("/TBML/SHOT/@h"), "200");
+  EXPECT_EQ(attribute("/TBML/SHOT/IPLN/@k"), "5");
+  EXPECT_EQ(attribute("/TBML/SHOT/IPLN/@img"), "pano.jpg");
+  EXPECT_EQ(attribute("/TBML/@path"), folder.Path() + "/pano.cam");
+}
+
+TEST_F(RenderSave, TheCameraFileOfACubeNamesItsFacesByPattern) {
+  Configure(6, 2, 100, "pano", 0, true);
+  ASSERT_TRUE(Save());
+  const std::string cam = Path("pano.cam");
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT/IPLN/@img)"), "pano_[flbrud].jpg");
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT/IPLN/@k)"), "2");
+  EXPECT_EQ(XPath(cam, "string(/TBML/CINF/@fovx)"), "90");
+}
+
+TEST_F(RenderSave, AClosedCylinderWritesTheCylinderThenItsDiscCaps) {
+  Configure(9, 4, 400, "pano");
+  renderer.PrepareClosedCylinder();
+  ASSERT_TRUE(renderer.IsRendering());
+  renderer.RenderAndSave(false, false);
+  ASSERT_TRUE(renderer.IsRendering());
+  renderer.PrepareCylinderCaps();
+  ASSERT_TRUE(renderer.IsRendering());
+  renderer.RenderAndSave(false, false);
+  ASSERT_TRUE(renderer.IsRendering());
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pano.cam", "pano.png", "pano_d.png", "pano_u.png"}));
+  EXPECT_EQ(Identify(Path("pano.png")), "400 126 PNG");
+  for (const char* cap : {"pano_u.png", "pano_d.png"}) {
+    std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry::Shared().Load(Path(cap).c_str()));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), image->GetHeight());
+    const int n = image->GetWidth();
+    const auto* corner = static_cast<const unsigned char*>(image->GetBits());
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << cap;
+    const auto* last = corner + int64_t(n - 1) * image->GetRowBytes() + int64_t(n - 1) * 3;
+    EXPECT_EQ(last[0] + last[1] + last[2], 0) << cap;
+  }
+  const std::string cam = Path("pano.cam");
+  EXPECT_EQ(XPath(cam, "count(/TBML/CINF)"), "2");
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT[1]/IPLN/@img)"), "pano.png");
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT[2]/IPLN/@img)"), "pano_[ud].png");
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT[2]/IPLN/@k)"), "4");
+}
+
+// Existing outputs: one question for the whole render; a refusal writes nothing.
+TEST_F(RenderSave, OverwritingIsAskedOnceAndARefusalKeepsTheOldFiles) {
+  folder.Write("pano_f.jpg", "old front");
+  folder.Write("pano_r.jpg", "old right");
+  Configure(6, 2, 100);
+  heard.allowOverwrite = false;
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(heard.overwriteQuestions, 1);
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("pano_f.jpg")), "old front");
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 2u);
+
+  heard.allowOverwrite = true;
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(heard.overwriteQuestions, 2);
+  EXPECT_EQ(Identify(Path("pano_f.jpg")), "100 100 JPEG");
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 6u);
+}
+
+TEST_F(RenderSave, AFolderThatTakesNoFilesIsNotWritable) {
+  // A folder below a plain file takes no files, whoever runs the test.
+  folder.Write("plain", "x");
+  Configure(5, 2, 200);
+  CtbQuiltorRenderParams& project = Database().GetRenderParams();
+  project.outputFolder = CtbString(Path("plain") + "/");
+  EXPECT_FALSE(Save());
+  ASSERT_EQ(heard.messages.size(), 1u);
+  EXPECT_EQ(heard.messages[0], Path("plain") + "/pano.jpg is not writable.");
+  EXPECT_FALSE(renderer.IsBusy());
+}
+
+// A saver that fails on the third face: the render fails, reports it, and leaves the folder as it
+// was before, the user's earlier faces included.
+TEST_F(RenderSave, AFailedFaceLeavesNoNewFaceAndKeepsTheOldOnes) {
+  folder.Write("pano_f.jpg", "old front");
+  Configure(6, 2, 100);
+  renderer.failAfter = 2;
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano_f.jpg"});
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("pano_f.jpg")), "old front");
+  ASSERT_EQ(heard.messages.size(), 1u);
+  EXPECT_EQ(heard.messages[0], "Error during file save, check that QuickTime Player is not open.");
+}
+
+TEST_F(RenderSave, AnEmptyFolderMeansTheProjectFolder) {
+  Configure(5, 2, 200);
+  Database().GetRenderParams().outputFolder = CtbString();
+  EXPECT_FALSE(Save()) << "no project, no folder: the save is refused";
+  kernel.SetProjectName(CtbString(Path("project.qpr")));
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.jpg"});
+}
+
+TEST_F(RenderSave, AnEmptyFileNameStopsThePreparation) {
+  Configure(5, 2, 200, "");
+  renderer.PrepareCommandRender(false);
+  EXPECT_FALSE(renderer.IsRendering());
+  EXPECT_FALSE(renderer.IsBusy());
+  EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
+// A scanned document keeps its plain TIFF when the source's tags cannot be copied into it, and the
+// user hears of it.
+TEST_F(RenderSave, ATiffWhoseTagsCannotBeCopiedStaysPlain) {
+  const std::string source = Path("scan.tif");
+  {
+    TIFF* tiff = TIFFOpen(source.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_SOFTWARE, "scanner");
+    unsigned char row[4] = {1, 2, 3, 4};
+    TIFFWriteScanline(tiff, row, 0, 0);
+    TIFFClose(tiff);
+  }
+  CtbShot* first = stitch->members.begin()->second;
+  first->SetImageFile(CtbString(source), 0);
+  first->SetImageSize(320, 240);
+  stitch->focalState = CmosKernel::kModeFlat;
+  Configure(5, 8, 200);
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(Identify(Path("pano.tif")), "200 150 TIFF");
+  CtbTiffTagCopier tags;
+  ASSERT_TRUE(tags.ReadFile(CtbString(Path("pano.tif"))));
+  EXPECT_FALSE(tags.HasTag(CtbTiffTagCopier::kPrivateDirectoryTag));
+  ASSERT_EQ(heard.messages.size(), 1u);
+  EXPECT_NE(heard.messages[0].find("could not be copied"), std::string::npos);
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pano.tif", "scan.tif"}));
+}
+
+
+// Movie services that record what reaches them and write a stand-in file where a movie would go.
+class RecordingMovies : public CmosMovieServices_Itf {
+ public:
+  bool IsQuickTimeAvailable() const override { return true; }
+  CtbString GetCodecDescription() override { return CtbString("Photo - JPEG"); }
+  void LoadMovieGroup() override {}
+  int ExportCylinderMovie(const CtbImage& panorama, const CtbImage*, const CtbImage*, const CtbString& path, double,
+                          double, double, double, CtbMapIterator<CtbContour*>*) override {
+    cylinder = {panorama.GetWidth(), panorama.GetHeight()};
+    cylinderType = panorama.GetPixelType();
+    if (result == 0) std::ofstream(path.ToStdString()) << "movie";
+    return result;
+  }
+  int BeginCubeMovie(const CtbString& path, int faceSize, int, bool) override {
+    moviePath = path.ToStdString();
+    beginSize = faceSize;
+    return 0;
+  }
+  int AddCubeMovieFace(const CtbImage& face, const CtbImage*, const CtbImage*) override {
+    faces.push_back(face.GetWidth());
+    faceTypes.push_back(face.GetPixelType());
+    return 0;
+  }
+  int FinishCubeMovie(bool cancelled, CtbMapIterator<CtbContour*>*) override {
+    finishes.push_back(cancelled);
+    if (cancelled) return 0;
+    if (result == 0) std::ofstream(moviePath) << "movie";
+    return result;
+  }
+  int BeginShockwaveCube(const CtbString& path, int quality) override {
+    moviePath = path.ToStdString();
+    shockwaveQuality = quality;
+    return 0;
+  }
+  int AddShockwaveFace(const CtbImage& face) override {
+    faces.push_back(face.GetWidth());
+    return 0;
+  }
+  int FinishShockwaveCube(bool cancelled) override {
+    finishes.push_back(cancelled);
+    if (!cancelled && result == 0) std::ofstream(moviePath) << "cube";
+    return cancelled ? 0 : result;
+  }
+
+  int result = 0;
+  std::string moviePath;
+  int beginSize = 0;
+  int shockwaveQuality = 0;
+  std::vector<int> faces;
+  std::vector<PixelTypeId> faceTypes;
+  std::vector<bool> finishes;
+  std::pair<int, int> cylinder{0, 0};
+  PixelTypeId cylinderType = kPixelGray8;
+};
+
+class RenderMovies : public RenderSave {
+ protected:
+  RenderMovies() { renderer.SetMovieServices(&movies); }
+  RecordingMovies movies;
+};
+
+TEST_F(RenderMovies, ACubicMovieGetsSixFacesAndIsWrittenUnderItsName) {
+  Configure(2, 0, 100);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(movies.beginSize, 100);
+  EXPECT_EQ(movies.faces, std::vector<int>(6, 100));
+  EXPECT_EQ(movies.faceTypes, std::vector<PixelTypeId>(6, kPixelRGBA));
+  EXPECT_EQ(movies.finishes, std::vector<bool>{false});
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.mov"});
+}
+
+// A movie that could not be written fails the render like any other file: the user is told,
+// nothing new is left, and an earlier movie of that name stays.
+TEST_F(RenderMovies, AFailedCubicMovieIsAFailedRender) {
+  struct Case {
+    int result;
+    const char* message;
+  } cases[] = {{-34, "Error during file save, check that QuickTime Player is not open."},
+               {-108, "Insufficient memory. QuickTime export failed."},
+               {-128, nullptr}};
+  folder.Write("pano.mov", "earlier movie");
+  for (const Case& c : cases) {
+    heard.messages.clear();
+    movies.result = c.result;
+    Configure(2, 0, 100);
+    EXPECT_FALSE(Save()) << c.result;
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.mov"}) << c.result;
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("pano.mov")), "earlier movie");
+    EXPECT_EQ(heard.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(RenderMovies, ACylindricalMovieGetsThePanoramaTurnedAQuarter) {
+  Configure(1, 0, 480);
+  ASSERT_TRUE(Save());
+  // 480 wide with the cylinder's aspect is 56 high; the movie takes it turned, the pan downwards.
+  EXPECT_EQ(movies.cylinder, std::make_pair(56, 480));
+  EXPECT_EQ(movies.cylinderType, kPixelRGBA);
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.mov"});
+}
+
+TEST_F(RenderMovies, AThreeDimensionalCubeTakesItsQualityFromThePreferencesDefault) {
+  Configure(3, 0, 100);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(movies.shockwaveQuality, 75);
+  EXPECT_EQ(movies.faces, std::vector<int>(6, 100));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.w3d"});
+}
+
+}  // namespace
+}  // namespace mosaictest
