@@ -405,7 +405,9 @@ int CmosKernel::AdjustFromMarkers(CtbStitch* stitch) {
     for (const auto& [key, point] : points) {
       auto renumbered = numbers.find(key);
       const int keys[4] = {CtbMarkerDatabase::kSetFull, 0, shotId, renumbered != numbers.end() ? renumbered->second : key};
-      if (markers.Contains(keys)) markers.Set(CtbMarker(point.x, point.y), keys);
+      // A tie point the stitching found and the shot does not hold yet is filed, so that the
+      // global adjustment sees every correspondence of the links.
+      markers.Set(CtbMarker(point.x, point.y), keys);
     }
   }
   database->SetModified(true);
