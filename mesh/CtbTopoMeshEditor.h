@@ -150,6 +150,13 @@ class CtbTopoMeshEditor {
   int ImprintPolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face);
   int ExtrudePolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, double height);
 
+  // Edge bevel with 0 < t < 1 the share of the largest width the neighbourhood allows; each level
+  // bevels the previous level's new edges again with a smaller width. Afterwards flag A marks the last
+  // level's new edges.
+  int BevelEdges(CtbCollection<CtbEdge*> edges, double t, int levels);
+  int BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remaining, int total, double t);
+  int BevelFaceEdges(CtbCollection<CtbFace*> faces, double t);
+
   // Subdivision (the flagged faces, or all) and triangulation.
   int SubdivideFaces(bool flaggedOnly);
   bool SplitFaceAtCentre(CtbFace* face);
@@ -177,6 +184,10 @@ class CtbTopoMeshEditor {
   void CutSide(const std::vector<CtbHalfEdge*>& walk, double offset, int limit, std::vector<CtbVertex*>& doomed);
   // The imprint itself; the polygon's face, when it could be told, goes to *polygon.
   int ImprintInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, CtbFace** polygon);
+  // Bevel steps: the cut of one face along one side of the selection, and a face's inset.
+  void BuildOffsetPath(CtbFace* face, CtbVertex* enter, CtbHalfEdge* h, const std::vector<CtbHalfEdge*>& run,
+                       CtbHalfEdge* leave, double w);
+  void InsetFace(CtbFace* face, double w);
   // The edge joining a and b, or a new one from a to b added to the mesh.
   CtbEdge* EdgeOrNew(CtbVertex* a, CtbVertex* b);
   bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);
