@@ -4,6 +4,7 @@
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbNameElementAction.h"
+#include "project/CtbProjectReader.h"
 
 namespace {
 constexpr uint32_t kInitialUndoLimit = 20;
@@ -20,6 +21,7 @@ CtbKernel::CtbKernel(bool exclusiveSelection)
       m_exclusiveSelection(exclusiveSelection),
       m_applicationName("TAMBLOR") {
   m_actionManager.SetLimit(kProjectUndoLimit);
+  m_database.SetMeshFactory(&CtbProjectReader::CreateMeshNode);
 }
 
 CtbKernel::~CtbKernel() = default;
@@ -92,6 +94,12 @@ void CtbKernel::GetHistory(CtbDataControl& control) {
 
 void CtbKernel::Execute(CtbDataControl& control) {
   switch (control.GetId()) {
+    case kSaveCommandId:
+      SaveProject();
+      break;
+    case kRevertCommandId:
+      RevertProject();
+      break;
     case kUndoCommandId:
       UndoGroups(1);
       break;

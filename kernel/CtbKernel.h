@@ -8,6 +8,8 @@
 // an exception. The project file commands (load, save, revert) join this class with the project
 // reader and writer.
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/CtbString.h"
@@ -15,9 +17,14 @@
 #include "kernel/CtbActionManager.h"
 #include "kernel/CtbSubKernel.h"
 
+class CsgTransformed;
+class CtbCheckFileHandler;
 class CtbSelectionChangeNotifier;
 
-class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDisplayMessageHandler {
+class CtbKernel : public CtbSubKernel,
+                  public CtbCreateShotHandler,
+                  public CtbShotLoadedHandler,
+                  public CtbDisplayMessageHandler {
  public:
   // Data ids of the block.
   enum : CtbDataId {
@@ -45,6 +52,19 @@ class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDi
   void Execute(CtbDataControl& control) override;
   void UpdateCommand(CtbDataControl& control) override;
 
+  // Project files. LoadProject reads the file into the project (the kernel's handlers installed);
+  // a file that cannot be read leaves the open project as it was and shows message 1000007. On
+  // success the project counts as modified only when pictures were found elsewhere.
+  virtual bool LoadProject(const CtbString& path);
+  // Writes the project to another file, leaving the project's path, modified flag and history.
+  virtual bool WriteProjectCopy(const CtbString& path);
+  // Saves to the project's path; a failed save keeps the project modified and shows message
+  // 1000010. A successful one clears the flag and, unless the preferences say otherwise, the undo
+  // history.
+  virtual bool SaveProject();
+  virtual bool SaveProjectAs(const CtbString& path);
+  // Asks first; reloads the file only when the answer is Yes.
+  virtual bool RevertProject();
   // Empties the project: no elements, no name, not modified, no undo history. Announced before
   // (so views can let go of elements) and after, followed by a selection notice.
   virtual void NewProject();
@@ -95,6 +115,26 @@ class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDi
   // A new shot for the project reader, set up by InitNewShot; the caller owns it.
   CtbShot* CreateShot() override;
   void DisplayMessage(int type) override;
+  // Finds and opens the shot's image (CheckShotFile), then announces the shot.
+  bool OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                    const CtbString& imageFile) override;
+  bool CheckShotFile(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                     const CtbString& imageFile);
+  // Whether a shot whose image is found nowhere stays in the project (without its image) rather
+  // than failing the load; `report` is set once per shot, when the project is really read. The
+  // kernel keeps no such shot.
+  virtual bool KeepsShotWithoutImage(const CtbShot& shot, const CtbString& imageFile, bool report);
+
+  // The writer and reader on the project, and the search for a moved file.
+  bool SaveProjectFile(const CtbString& path, int imageType, int flags, bool copy);
+  bool LoadProjectFile(const CtbString& path, int partMask, CsgTransformed* parent);
+  bool ResolveProjectPaths(CtbCheckFileHandler& handler, const CtbString& loadedPath, const CtbString& savedPath,
+                           const CtbString& storedPath);
+  // Deletes the files of the project's texture folder that no texture of the project uses.
+  void DeleteDirectoryFiles();
+  // The file resolved against the program's folder (stored back); false, with message 1000015 when
+  // `warn`, when it does not exist.
+  bool FindApplicationFile(CtbString& file, bool warn);
 
   // The database takes the version text as the application name written into saved projects.
   void SetVersionInfo(const CtbString& name, uint32_t major, uint32_t minor, uint32_t third,
@@ -143,6 +183,8 @@ class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDi
   void PublishSelectionPhase(CtbSelectionChangeNotifier& notifier, bool after);
   // The named element with this id, or null.
   CtbElementNamed* FindNamedElement(CtbElementId id) const;
+  // An information prompt with an OK button.
+  void PublishPrompt(const CtbString& text);
 
   CtbDatabase m_database;
   CtbActionManager m_actionManager;
@@ -153,4 +195,8 @@ class CtbKernel : public CtbSubKernel, public CtbCreateShotHandler, public CtbDi
   bool m_redoing = false;
   CtbString m_applicationName;
   uint32_t m_version[4] = {0, 0, 0, 0};
+  // While a project is read: where the trial read found each shot's image, by the file the project
+  // recorded, and whether it found any of them elsewhere.
+  std::map<std::u16string, CtbString> m_foundImages;
+  bool m_relocatedInTrial = false;
 };

@@ -102,13 +102,14 @@ bool ResolveProjectPaths(CtbCheckFileHandler& handler, CtbDatabase& database, co
   const auto folderOf = [](const CtbString& path) { return CtbPath::ToNativePath(CtbPath::GetDirectory(path)); };
   if (CtbPath::IsAbsolute(storedPath) && handler.ReplaceFile(folderOf(storedPath) + name)) return true;
   if (handler.ReplaceFile(CtbPath::ResolveRelativePath(storedPath, loadedPath))) return true;
-  if (handler.ReplaceFile(CtbPath::ResolveRelativePath(storedPath, savedPath))) return true;
-  if (handler.ReplaceFile(folderOf(loadedPath) + name)) return true;
-  if (handler.ReplaceFile(folderOf(savedPath) + name)) return true;
+  // From here on the file is found somewhere else than where the project says it is: the project
+  // then names it differently when saved again, so it counts as relocated.
   const CtbString tutorial =
       CtbPath::ResolveRelativeDirectory(CtbString("../Tutorial/"), CtbPath::GetApplicationDirectory());
-  if (handler.ReplaceFile(tutorial + name)) return true;
-  if (handler.CheckFiles(name)) return false;
-  database.SetFilesRelocated(true);
-  return true;
+  const bool elsewhere = handler.ReplaceFile(CtbPath::ResolveRelativePath(storedPath, savedPath)) ||
+                         handler.ReplaceFile(folderOf(loadedPath) + name) ||
+                         handler.ReplaceFile(folderOf(savedPath) + name) || handler.ReplaceFile(tutorial + name) ||
+                         !handler.CheckFiles(name);
+  if (elsewhere) database.SetFilesRelocated(true);
+  return elsewhere;
 }

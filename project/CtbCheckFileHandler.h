@@ -72,6 +72,8 @@ class CtbTextureCheckFileHandler : public CtbCheckFileHandler, public CtbPublish
 // folder (when it is absolute) with name; the stored path resolved against the file being read
 // (`loadedPath`), then against the path the project recorded (`savedPath`); the folders of those two
 // with name; "../Tutorial/" beside the program with name. Then it asks for a replacement. True when
-// the file was found or replaced; a replacement marks the database's files relocated.
+// the file was found or replaced. A file found anywhere but where the project names it (its stored
+// path, absolute or relative to the file being read) marks the database's files relocated, so the
+// project counts as changed.
 bool ResolveProjectPaths(CtbCheckFileHandler& handler, CtbDatabase& database, const CtbString& loadedPath,
                          const CtbString& savedPath, const CtbString& storedPath);

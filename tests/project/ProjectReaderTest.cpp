@@ -61,23 +61,10 @@ struct Handlers {
 void SaveSample(const TempFolder& folder, const std::string& path) {
   CtbDatabase original(true);
   sample_project::FillProject(original, folder.Path());
-  ASSERT_EQ(mkdir(folder.File("images").c_str(), 0700), 0);
-  CtbImageT<CtbColor> photo(800, 600, true);
-  for (const char* name : {"a", "b", "c"})
-    ASSERT_TRUE(CtbPNGSaver().Save(&photo, folder.File(std::string("images/") + name + ".jpg")));
+  ASSERT_TRUE(sample_project::WritePhotos(folder.Path()));
   ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(original, CtbString(path), 2, -1, false));
 }
 
-// The file without its "MESH" elements: a mesh read back writes its corner loops from another
-// corner, so its lists come out rotated (the same faces).
-std::string WithoutMeshes(std::string text) {
-  for (size_t at = text.find("<MESH>"); at != std::string::npos; at = text.find("<MESH>", at)) {
-    const size_t end = text.find("</MESH>", at);
-    if (end == std::string::npos) break;
-    text.erase(at, end + 7 - at);
-  }
-  return text;
-}
 
 class ProjectReader : public ::testing::Test {
  protected:
@@ -98,7 +85,7 @@ TEST_F(ProjectReader, ASavedProjectReadBackSavesToTheSameBytes) {
   EXPECT_FALSE(db_.AreFilesRelocated());
   ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(path), 2, -1, false));
   const std::string second = ReadFileBytes(path);
-  EXPECT_EQ(WithoutMeshes(second), WithoutMeshes(first));
+  EXPECT_EQ(sample_project::WithoutMeshes(second), sample_project::WithoutMeshes(first));
   EXPECT_NE(second.find("<F v=\"2 3 1\" n=\"1 1 1\"/>"), std::string::npos);
 }
 
@@ -265,6 +252,16 @@ TEST_F(MissingFiles, AnImageBesideTheProjectIsFoundUnderItsOldName) {
   const CtbString loaded = CtbString(folder_.File("trip.tbs"));
   EXPECT_TRUE(ResolveProjectPaths(handler, db_, loaded, CtbString("/gone/trip.tbs"), CtbString("/gone/pictures/a.png")));
   EXPECT_EQ(shot->GetImageFile().ToStdString(), folder_.File("a.png"));
+  // Found elsewhere than the project says: the project has changed.
+  EXPECT_TRUE(db_.AreFilesRelocated());
+}
+
+TEST_F(MissingFiles, AnAbsolutePathThatStillHoldsTheFileIsFoundFirst) {
+  const std::string picture = WritePicture("a.png", 8, 4);
+  CtbShot* shot = NewShot(CtbShot::kPlaneToo);
+  CtbShotCheckFileHandler handler(shot);
+  EXPECT_TRUE(ResolveProjectPaths(handler, db_, CtbString("/elsewhere/trip.tbs"), CtbString(), CtbString(picture)));
+  EXPECT_EQ(shot->GetImageFile().ToStdString(), picture);
   EXPECT_FALSE(db_.AreFilesRelocated());
 }
 

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "database/CtbDatabase.h"
 #include "database/CtbHotSpot.h"
 #include "database/CtbMarkerDatabase.h"
+#include "image/CtbImage.h"
+#include "image/CtbPixelTypes.h"
+#include "image/io/CtbPngSaver.h"
 #include "markup/CtbmlMesh.h"
 #include "markup/CtbmlVertex.h"
 #include "scene/CsgGroup.h"
@@ -160,6 +165,28 @@ inline void FillProject(CtbDatabase& db, const std::string& folder) {
   CsgMesh* mesh = MakeMeshNode();
   db.AddEntity(mesh, false);
   group->AddChild(mesh);
+}
+
+// Writes the sample's three 800 x 600 photos into `folder`/images (PNG data under their ".jpg"
+// names: the loaders go by content); false when one cannot be written.
+inline bool WritePhotos(const std::string& folder) {
+  mkdir((folder + "/images").c_str(), 0700);
+  CtbImageT<CtbColor> photo(800, 600, true);
+  for (const char* name : {"a", "b", "c"}) {
+    if (!CtbPNGSaver().Save(&photo, folder + "/images/" + name + ".jpg")) return false;
+  }
+  return true;
+}
+
+// The file without its "MESH" elements: a mesh read back writes its corner loops from another
+// corner, so its lists come out rotated (the same faces).
+inline std::string WithoutMeshes(std::string text) {
+  for (size_t at = text.find("<MESH>"); at != std::string::npos; at = text.find("<MESH>", at)) {
+    const size_t end = text.find("</MESH>", at);
+    if (end == std::string::npos) break;
+    text.erase(at, end + 7 - at);
+  }
+  return text;
 }
 
 }  // namespace sample_project

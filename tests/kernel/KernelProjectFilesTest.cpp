@@ -1,0 +1,219 @@
+// The main kernel's project file commands through the kernel and its data ids: save, load, revert,
+// with their notices in order, the modified flag, moved and replaced images, and a damaged file that
+// leaves the open project as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/CtbPath.h"
+#include "database/CtbDatabase.h"
+#include "kernel/CtbDataServer.h"
+#include "kernel/CtbKernel.h"
+#include "kernel/CtbKernelNotifiers.h"
+#include "project/CtbCheckFileHandler.h"
+#include "scene/CsgTexture.h"
+#include "tests/project/SampleProject.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
+
+// Records the project's notices in order ("domain/type") and the prompts' texts; answers prompts
+// with `answer`.
+class Witness : public CtbSubscriber {
+ public:
+  Witness() {
+    Subscribe(kCtbDatabaseDomain);
+    Subscribe(kCtbSelectionDomain);
+    Subscribe(kCtbMessagePromptDomain);
+  }
+  void Notify(CtbNotifier* notifier) override {
+    events.push_back(std::to_string(notifier->domain) + "/" + std::to_string(notifier->type));
+    if (auto* prompt = dynamic_cast<CtbMessagePromptNotifier*>(notifier)) {
+      prompts.push_back(prompt->m_text.ToStdString());
+      prompt->m_answer = answer;
+    }
+  }
+  std::vector<std::string> events;
+  std::vector<std::string> prompts;
+  int32_t answer = plat::kPromptAnswerOk;
+};
+
+// Answers every missing image with one file.
+class ImageAnswerer : public CtbSubscriber {
+ public:
+  explicit ImageAnswerer(std::string file) : file_(std::move(file)) { Subscribe(CtbShotNotFoundNotifier::kDomain); }
+  void Notify(CtbNotifier* notifier) override {
+    auto* missing = static_cast<CtbShotNotFoundNotifier*>(notifier);
+    ++asked;
+    missing->fileName = CtbString(file_);
+    missing->replaced = true;
+  }
+  int asked = 0;
+
+ private:
+  std::string file_;
+};
+
+class KernelProjectFiles : public ::testing::Test {
+ protected:
+  KernelProjectFiles() : kernel_(false) {
+    kernel_.SetActionOwner(&kernel_);
+    kernel_.Bind(&kernel_, &server_, nullptr);
+  }
+
+  // The sample project saved as trip.tbs with its photos, then the kernel emptied.
+  std::string SaveSample() {
+    sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+    EXPECT_TRUE(sample_project::WritePhotos(folder_.Path()));
+    const std::string path = folder_.File("trip.tbs");
+    EXPECT_TRUE(kernel_.SaveProjectAs(CtbString(path)));
+    kernel_.NewProject();
+    return path;
+  }
+
+  int ShotCount() { return kernel_.GetDatabase()->GetShotIterator().Count(); }
+
+  TempFolder folder_;
+  CtbDataServer server_;
+  CtbKernel kernel_;
+};
+
+TEST_F(KernelProjectFiles, SaveAsAnnouncesTheNameThenTheSave) {
+  Witness witness;
+  sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+  ASSERT_TRUE(kernel_.SaveProjectAs(CtbString(folder_.File("trip.tbs"))));
+  EXPECT_EQ(witness.events, (std::vector<std::string>{"1000000/3", "1000000/2"}));
+  EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
+}
+
+TEST_F(KernelProjectFiles, LoadAnnouncesNameShotsLoadedAndSelectionInOrder) {
+  const std::string path = SaveSample();
+  const std::string saved = ReadFileBytes(path);
+  Witness witness;
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_EQ(witness.events, (std::vector<std::string>{"1000000/3", "1000000/4", "1000000/4", "1000000/4",
+                                                      "1000000/0", "1000004/0"}));
+  EXPECT_EQ(ShotCount(), 3);
+  EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
+  // Saved again through the Save command: the same file (meshes aside, whose loops rotate).
+  kernel_.GetDatabase()->SetModified(true);
+  ASSERT_TRUE(server_.IsCommandEnabled(CtbKernel::kSaveCommandId));
+  server_.ExecuteCommand(CtbKernel::kSaveCommandId);
+  EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(sample_project::WithoutMeshes(ReadFileBytes(path)), sample_project::WithoutMeshes(saved));
+}
+
+TEST_F(KernelProjectFiles, ADamagedFileLeavesTheOpenProjectAsItWas) {
+  const std::string path = SaveSample();
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  const std::string damaged = folder_.Write("damaged.tbs", ReadFileBytes(path).substr(0, 900));
+  Witness witness;
+  EXPECT_FALSE(kernel_.LoadProject(CtbString(damaged)));
+  EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
+  EXPECT_EQ(ShotCount(), 3);
+  EXPECT_EQ(witness.events, (std::vector<std::string>{"1000003/0"}));
+  ASSERT_EQ(witness.prompts.size(), 1u);
+  EXPECT_EQ(witness.prompts[0], "Error during file load. Reverting to an empty document.");
+}
+
+TEST_F(KernelProjectFiles, AFailedSaveKeepsTheProjectModified) {
+  sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+  Witness witness;
+  EXPECT_FALSE(kernel_.SaveProjectAs(CtbString(folder_.File("no/such/folder/trip.tbs"))));
+  EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
+  ASSERT_EQ(witness.prompts.size(), 1u);
+  EXPECT_EQ(witness.prompts[0], "trip.tbs: This file exists with Read Only attributes. Please use another file name.");
+}
+
+TEST_F(KernelProjectFiles, AWrittenCopyChangesNothingOfTheProject) {
+  sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+  kernel_.SetProjectName(CtbString(folder_.File("trip.tbs")));
+  Witness witness;
+  ASSERT_TRUE(kernel_.WriteProjectCopy(CtbString(folder_.File("copy.tbs"))));
+  EXPECT_TRUE(witness.events.empty());
+  EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(kernel_.GetProjectName().ToStdString(), folder_.File("trip.tbs"));
+  EXPECT_FALSE(ReadFileBytes(folder_.File("copy.tbs")).empty());
+}
+
+TEST_F(KernelProjectFiles, RevertThrowsChangesAwayOnlyOnYes) {
+  const std::string path = SaveSample();
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  delete kernel_.GetDatabase()->RemoveShot(MakeElementId(kElementKindShot, 3), true);
+  ASSERT_EQ(ShotCount(), 2);
+  {
+    // Nobody answers: the question comes back with its default, which is not Yes.
+    Witness unanswered;
+    unanswered.answer = plat::kPromptAnswerOk;
+    server_.ExecuteCommand(CtbKernel::kRevertCommandId);
+    EXPECT_EQ(ShotCount(), 2);
+    unanswered.answer = plat::kPromptAnswerNo;
+    EXPECT_FALSE(kernel_.RevertProject());
+    EXPECT_EQ(ShotCount(), 2);
+  }
+  Witness yes;
+  yes.answer = plat::kPromptAnswerYes;
+  EXPECT_TRUE(kernel_.RevertProject());
+  EXPECT_EQ(ShotCount(), 3);
+  EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(yes.prompts.front(), "Lose all changes since your last save?");
+}
+
+TEST_F(KernelProjectFiles, ImagesMovedBesideTheProjectAreFoundAndTheProjectIsModified) {
+  const std::string path = SaveSample();
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string from = folder_.File(std::string("images/") + name + ".jpg");
+    ASSERT_EQ(std::rename(from.c_str(), folder_.File(std::string(name) + ".jpg").c_str()), 0);
+  }
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(kernel_.GetDatabase()->GetShot(MakeElementId(1, 1))->GetImageFile().ToStdString(), folder_.File("a.jpg"));
+}
+
+TEST_F(KernelProjectFiles, ASubscriberSuppliesAMissingImageOnceOnly) {
+  const std::string path = SaveSample();
+  const std::string elsewhere = folder_.File("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(std::rename(folder_.File("images/b.jpg").c_str(), (elsewhere + "/new-b.png").c_str()), 0);
+  ImageAnswerer answerer(elsewhere + "/new-b.png");
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_EQ(answerer.asked, 1);
+  EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
+  EXPECT_EQ(kernel_.GetDatabase()->GetShot(MakeElementId(1, 2))->GetImageFile().ToStdString(),
+            elsewhere + "/new-b.png");
+}
+
+TEST_F(KernelProjectFiles, AnImageFoundNowhereFailsTheLoad) {
+  const std::string path = SaveSample();
+  ASSERT_EQ(std::remove(folder_.File("images/c.jpg").c_str()), 0);
+  EXPECT_FALSE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_EQ(ShotCount(), 0);
+  EXPECT_TRUE(kernel_.GetProjectName().IsEmpty());
+}
+
+TEST_F(KernelProjectFiles, DeleteDirectoryFilesKeepsTheTexturesInUse) {
+  kernel_.SetProjectName(CtbString(folder_.File("trip.tbs")));
+  const std::string textures = folder_.File("trip_TX");
+  ASSERT_EQ(mkdir(textures.c_str(), 0700), 0);
+  folder_.Write("trip_TX/used.png", "u");
+  folder_.Write("trip_TX/stale.png", "s");
+  ASSERT_EQ(mkdir((textures + "/keep").c_str(), 0700), 0);
+  auto* texture = new CsgFileTexture();
+  texture->SetFileName(CtbString(textures + "/used.png"));
+  kernel_.GetDatabase()->AddEntity(texture, false);
+  kernel_.DeleteDirectoryFiles();
+  EXPECT_EQ(ReadFileBytes(textures + "/used.png"), "u");
+  EXPECT_EQ(ReadFileBytes(textures + "/stale.png"), "");
+  struct stat st;
+  EXPECT_EQ(stat((textures + "/keep").c_str(), &st), 0);
+}
+
+}  // namespace
