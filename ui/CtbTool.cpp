@@ -2,6 +2,17 @@
 
 #include "ui/CtbToolController.h"
 
+bool CtbTool::MatchEvent(CtbToolEvent& event) {
+  m_matchedCommand = -1;
+  for (const auto& [commandId, description] : m_descriptions) {
+    if (description.Matches(event)) {
+      m_matchedCommand = commandId;
+      return true;
+    }
+  }
+  return false;
+}
+
 int CtbTool::GetCursorId(CtbToolEvent&) { return -1; }
 int CtbTool::GetContextMenuId(CtbToolEvent&) { return -1; }
 void CtbTool::OnPrePress(CtbToolEvent&) {}

@@ -8,6 +8,10 @@
 // 2 the tool draws in every view, not only in that of its current interaction; 3 overlay drawing
 // (the area draws its own content first and the tool over it); 4 a selected tool that is not the
 // active one still draws. A new tool captures and draws as an overlay.
+#include <map>
+
+#include "ui/CtbEventDescription.h"
+
 class Ctb2DDraw;
 class CtbPane;
 class CtbToolController;
@@ -31,6 +35,9 @@ class CtbTool {
   CtbTool& operator=(const CtbTool&) = delete;
   virtual ~CtbTool() = default;
 
+  // Walks the event descriptions in ascending command id and takes the event at the first one
+  // that matches, remembering its command id; false (matched id -1) when none does.
+  virtual bool MatchEvent(CtbToolEvent& event);
   // -1: no cursor of its own (the view shows its arrow) and no context menu.
   virtual int GetCursorId(CtbToolEvent& event);
   virtual int GetContextMenuId(CtbToolEvent& event);
@@ -84,6 +91,12 @@ class CtbTool {
   virtual void DrawGL(CtbView* view);
 
   int GetFlags() const { return m_flags; }
+  // Descriptions with equal command ids keep the order they were added in.
+  void AddEventDescription(int commandId, const CtbEventDescription& description) {
+    m_descriptions.emplace(commandId, description);
+  }
+  // The command id of the description the last MatchEvent took; -1 when none.
+  int GetMatchedCommand() const { return m_matchedCommand; }
   // The controller the tool is registered with, which sets itself here; null before.
   CtbToolController* GetOwner() const { return m_owner; }
   void SetOwner(CtbToolController* owner) { m_owner = owner; }
@@ -97,4 +110,6 @@ class CtbTool {
   int m_repeatInterval = kDefaultRepeatInterval;
   int m_flags = kFlagCapturing | kFlagOverlay;
   CtbToolController* m_owner = nullptr;
+  std::multimap<int, CtbEventDescription> m_descriptions;
+  int m_matchedCommand = -1;
 };

@@ -1,5 +1,7 @@
 #include "ui/CtbToolEvent.h"
 
+#include "platform/WindowKeyboard.h"
+#include "ui/CtbEventDescription.h"
 #include "ui/CtbView.h"
 
 CtbToolEvent::CtbToolEvent(CtbView* view, uint32_t modifiers, int keyCode, const CtbPoint& point)
@@ -52,4 +54,17 @@ uint32_t CtbToolEvent::NormalizeButtons(uint32_t m) {
   if (m & (kLeft | kRight | kMiddle)) out |= (m & kCtrl) ? kRight : kLeft;
   if (m & kExtra) out |= kCtrl;
   return out;
+}
+
+bool CtbToolEvent::MatchesChar(char character, bool exact) const {
+  int key = m_keyCode;
+  int typed = plat::KeyScan(character);
+  if (exact) return key == typed;
+  auto fold = [](int v) { return v >= 97 && v <= 122 ? v - 32 : v; };
+  return fold(key) == fold(typed);
+}
+
+bool CtbToolEvent::MatchesKeyName(int keyName) const {
+  const int name = CtbKeyCodeFromChar(m_keyCode);
+  return name != 0 && name == keyName;
 }

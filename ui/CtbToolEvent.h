@@ -44,6 +44,14 @@ class CtbToolEvent {
   uint32_t GetModifiers() const { return m_modifiers; }
   int GetKeyCode() const { return m_keyCode; }
   int16_t GetWheelDelta() const { return m_wheelDelta; }
+  void SetModifiers(uint32_t modifiers) { m_modifiers = modifiers; }
+
+  // The key code is the key that types the character (exact), or equals it once lower-case
+  // letters of both are folded to upper case: a key event of the A key and the character events
+  // of "a" and "A" all meet "a".
+  bool MatchesChar(char character, bool exact) const;
+  // The key code has that key name.
+  bool MatchesKeyName(int keyName) const;
 
   // The view under the current point; null without a source view or when it is not a view.
   CtbView* GetPaneView() const;
