@@ -184,6 +184,7 @@ void WindowSystem::DestroyWindow(Window* window) {
 }
 
 void WindowSystem::Forget(Window* window) {
+  if (m_active == window) m_active = nullptr;
   if (m_capture == window) m_capture = nullptr;
   if (m_focus == window) m_focus = nullptr;
   if (m_lastPressWindow == window) m_lastPressWindow = nullptr;
@@ -257,7 +258,8 @@ bool WindowSystem::GetMessage(WindowMessage& out) {
     int64_t wait = 50;
     const int64_t now = Now();
     for (const Timer& t : m_timers) wait = std::min<int64_t>(wait, std::max<int64_t>(0, t.due - now));
-    m_backend->Pump(static_cast<int>(wait));
+    // At least a millisecond: a back end that waits then always gets its turn.
+    m_backend->Pump(static_cast<int>(std::max<int64_t>(1, wait)));
   }
 }
 
@@ -415,6 +417,23 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
 
 void WindowSystem::InputChar(unsigned character) {
   if (m_focus) PostMessage(m_focus, kWmChar, character, 1);
+}
+
+Window* WindowSystem::SetActiveWindow(Window* window) {
+  if (window && (!IsWindow(window) || window->GetParent())) return m_active;
+  Window* previous = m_active;
+  if (previous == window) return previous;
+  m_active = window;
+  if (previous) SendMessage(previous, kWmActivate, 0, reinterpret_cast<LParam>(window));
+  if (window) SendMessage(window, kWmActivate, 1, reinterpret_cast<LParam>(previous));
+  return previous;
+}
+
+void HeadlessBackend::Pump(int waitMs) {
+  if (waitMs <= 0 || !m_waitScript) return;
+  // The script may set a new script: keep this one alive while it runs.
+  std::function<bool()> script = m_waitScript;
+  if (!script()) m_waitScript = nullptr;
 }
 
 void WindowSystem::InputActivate(bool active) {

@@ -13,6 +13,7 @@
 // pressed again within 500 ms and 4 pixels.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -122,19 +123,24 @@ class WindowBackend {
   virtual bool CanWait() const = 0;
 };
 
-// Keeps windows in memory only; input comes from the system's Input calls.
+// Keeps windows in memory only; input comes from the system's Input calls. A test may give it a
+// wait script: whenever the system would wait for input, the script runs once (it injects input,
+// moves the test clock ...); when it answers false it is dropped, and from then on nothing more
+// can come (GetMessage answers false when the queue is empty).
 class HeadlessBackend : public WindowBackend {
  public:
   void OnCreated(Window&) override {}
   void OnDestroyed(Window&) override {}
   void OnMovedOrShown(Window&) override {}
   void Present(Window&, const GdiBox&) override { ++m_presents; }
-  void Pump(int) override {}
-  bool CanWait() const override { return false; }
+  void Pump(int waitMs) override;
+  bool CanWait() const override { return static_cast<bool>(m_waitScript); }
   int GetPresentCount() const { return m_presents; }
+  void SetWaitScript(std::function<bool()> script) { m_waitScript = std::move(script); }
 
  private:
   int m_presents = 0;
+  std::function<bool()> m_waitScript;
 };
 
 class WindowSystem {
@@ -181,6 +187,11 @@ class WindowSystem {
   // Milliseconds on the platform clock.
   int64_t Now() const;
 
+  // The active top-level window; activating sends the activate message (1 active, 0 inactive,
+  // lParam the other window) to both windows.
+  Window* SetActiveWindow(Window* window);
+  Window* GetActiveWindow() const { return m_active; }
+
   Window* SetCapture(Window* window);
   void ReleaseCapture();
   Window* GetCapture() const { return m_capture; }
@@ -220,6 +231,7 @@ class WindowSystem {
   std::vector<Timer> m_timers;
   Window* m_capture = nullptr;
   Window* m_focus = nullptr;
+  Window* m_active = nullptr;
   GdiPoint m_cursor;
   bool m_quit = false;
   int m_quitCode = 0;

@@ -15,9 +15,13 @@ CtxWnd* CtxWnd::FromWindow(plat::Window* window) {
 }
 
 bool CtxWnd::Create(int style, CtxWnd* parent, const CtbRect& rect, int controlId) {
-  if (m_window) return false;
   plat::Window* parentWindow = parent ? parent->m_window : nullptr;
   if (parent && !parentWindow) return false;
+  return CreateIn(style, parentWindow, rect, controlId);
+}
+
+bool CtxWnd::CreateIn(int style, plat::Window* parentWindow, const CtbRect& rect, int controlId) {
+  if (m_window) return false;
   m_window = System().CreateWindow(this, parentWindow, {rect.left, rect.top, rect.right, rect.bottom}, style,
                                    controlId);
   return m_window != nullptr;

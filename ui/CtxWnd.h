@@ -36,6 +36,8 @@ class CtxWnd : public CtbView,
   // Creates the window (flags of plat: child, visible, disabled, double clicks) in a parent (null
   // for a top-level window, whose rectangle is in screen coordinates).
   bool Create(int style, CtxWnd* parent, const CtbRect& rect, int controlId);
+  // The same in a window that is not a CtxWnd (a dialog's).
+  bool CreateIn(int style, plat::Window* parent, const CtbRect& rect, int controlId);
   void DestroyWindow();
   plat::Window* GetWindow() const { return m_window; }
   static CtxWnd* FromWindow(plat::Window* window);

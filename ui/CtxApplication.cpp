@@ -1,0 +1,140 @@
+#include "ui/CtxApplication.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/CtbPath.h"
+#include "platform/Window.h"
+
+extern char** environ;
+
+namespace {
+const CtbString kPreferencesEntry("Preferences File");
+std::string g_opener = "xdg-open";
+}  // namespace
+
+void CtkApplication::SetProfileName(const CtbString& name) {
+  m_profile = std::make_unique<CtkProfile>(CtkProfile::PathForName(name));
+  m_profile->Load();
+}
+
+CtkProfile& CtkApplication::GetProfile() {
+  if (!m_profile) SetProfileName(CtbString("application"));
+  return *m_profile;
+}
+
+CtbString CtkApplication::GetProfileString(const CtbString& section, const CtbString& entry,
+                                           const CtbString& fallback) {
+  return GetProfile().GetString(section, entry, fallback);
+}
+
+bool CtkApplication::WriteProfileString(const CtbString& section, const CtbString& entry, const CtbString& value) {
+  return GetProfile().WriteString(section, entry, value);
+}
+
+int CtkApplication::GetProfileInt(const CtbString& section, const CtbString& entry, int fallback) {
+  return GetProfile().GetInt(section, entry, fallback);
+}
+
+bool CtkApplication::WriteProfileInt(const CtbString& section, const CtbString& entry, int value) {
+  return GetProfile().WriteInt(section, entry, value);
+}
+
+int CtkApplication::RunMessageLoop() {
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  plat::WindowMessage message;
+  while (system.GetMessage(message)) system.DispatchMessage(message);
+  return message.message == plat::kWmQuit ? static_cast<int>(message.wParam) : 0;
+}
+
+CtxApplication::CtxApplication() { CtxWidgetServer::SetApp(this); }
+
+CtxApplication::~CtxApplication() = default;
+
+CtxApplication* CtxApplication::GetApp() { return dynamic_cast<CtxApplication*>(CtxWidgetServer::GetApp()); }
+
+int CtxApplication::InitInstance() { return OnStart() ? 1 : 0; }
+
+int CtxApplication::Run() {
+  const std::new_handler previous = std::set_new_handler(CtbOutOfMemoryHandler);
+  int result = -1;
+  try {
+    result = RunMessageLoop();
+  } catch (...) {
+    std::set_new_handler(previous);
+    ReportFatalError(GetCurrentDocument());
+    return -1;
+  }
+  std::set_new_handler(previous);
+  return result;
+}
+
+void CtxApplication::ReadProfile() {
+  AssignPreferencesPath(GetProfileString(CtbString(""), kPreferencesEntry, CtbString("")));
+  if (!GetPreferencesPath().IsEmpty()) return;
+  CtbString path = CtbPath::GetModuleDirectory();
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'/') path += u'/';
+  path += GetProductName();
+  path += CtbString(".ini");
+  SetPreferencesPath(path);
+}
+
+void CtxApplication::WritePreferencesPath() {
+  WriteProfileString(CtbString(""), kPreferencesEntry, GetPreferencesPath());
+}
+
+namespace {
+
+bool Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The opener hands the document on and ends; waiting for it avoids a zombie and tells whether
+  // it found a program.
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts a program that may run for long without waiting for it: an intermediate child starts it
+// and ends at once, so nothing is left to reap.
+void SpawnDetached(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return;
+  if (child == 0) {
+    if (fork() == 0) {
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+bool CtxLauncher::Open(const CtbString& target) {
+  return Spawn({g_opener, static_cast<const char*>(target)});
+}
+
+void CtxLauncher::OpenWith(const CtbString& text, const CtbString& program) {
+  if (program.IsEmpty()) {
+    Open(text);
+    return;
+  }
+  SpawnDetached({static_cast<const char*>(program), static_cast<const char*>(text)});
+}
+
+void CtxLauncher::SetOpener(const std::string& program) { g_opener = program; }

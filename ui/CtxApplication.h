@@ -1,0 +1,103 @@
+#pragma once
+// The application object bound to the window layer. CtkApplication holds what the class library
+// gave every application: its profile (framework settings in the user's settings folder), the wait
+// cursor and the message loop; CtxApplication joins it to the portable application object.
+//
+// The program creates one object of its own class derived from CtxApplication; it becomes the
+// running application (GetApp) for its lifetime.
+#include <memory>
+
+#include "ui/CtbApplication.h"
+#include "ui/CtkProfile.h"
+#include "ui/CtxCommandWidget.h"
+
+class CtxDocument;
+
+class CtkApplication {
+ public:
+  CtkApplication() = default;
+  virtual ~CtkApplication() = default;
+  CtkApplication(const CtkApplication&) = delete;
+  CtkApplication& operator=(const CtkApplication&) = delete;
+
+  // The profile is the file of this name in the settings folder; it is read at once.
+  void SetProfileName(const CtbString& name);
+  // The profile in use; a profile named after nothing until SetProfileName.
+  CtkProfile& GetProfile();
+  CtbString GetProfileString(const CtbString& section, const CtbString& entry, const CtbString& fallback);
+  bool WriteProfileString(const CtbString& section, const CtbString& entry, const CtbString& value);
+  int GetProfileInt(const CtbString& section, const CtbString& entry, int fallback);
+  bool WriteProfileInt(const CtbString& section, const CtbString& entry, int value);
+
+  // Nested: the wait cursor shows while the depth is above 0.
+  void BeginWaitCursor() { ++m_waitDepth; }
+  void EndWaitCursor() {
+    if (m_waitDepth > 0) --m_waitDepth;
+  }
+  int GetWaitCursorDepth() const { return m_waitDepth; }
+
+ protected:
+  // Dispatches the thread's messages until the quit message (or, on a back end that cannot wait,
+  // until nothing is left); answers the quit code.
+  virtual int RunMessageLoop();
+
+ private:
+  std::unique_ptr<CtkProfile> m_profile;
+  int m_waitDepth = 0;
+};
+
+class CtxApplication : public CtkApplication, public CtbApplication {
+ public:
+  // Becomes the running application.
+  CtxApplication();
+  ~CtxApplication() override;
+
+  static CtxApplication* GetApp();
+  // 0 when the start-up hook refuses, else 1.
+  int InitInstance();
+  // Runs the message loop with the out-of-memory handler in place; an exception that escapes it
+  // is reported as a fatal error (with the current document) and answers -1.
+  int Run();
+  int ExitInstance() { return 0; }
+  // The document of the application, or null; the program names it.
+  virtual CtxDocument* GetCurrentDocument() { return m_document; }
+  void SetCurrentDocument(CtxDocument* document) { m_document = document; }
+
+  plat::Window* GetMainWindow() override { return m_mainWindow; }
+  void SetMainWindow(plat::Window* window) { m_mainWindow = window; }
+  // No version resource exists here: the program tells its version (zeros until then).
+  Version GetVersion() override { return m_version; }
+  void SetVersion(const Version& version) { m_version = version; }
+  bool RequestAttention(const CtbString&, int) override { return true; }
+  // The profile value "Preferences File" of the application's own section (the empty name); a
+  // first start stores program folder + product name + ".ini" there.
+  void ReadProfile() override;
+  void WritePreferencesPath() override;
+
+ private:
+  CtxDocument* m_document = nullptr;
+  plat::Window* m_mainWindow = nullptr;
+  Version m_version{0, 0, 0, 0};
+};
+
+// The document base: commands reach its command widget first.
+class CtxDocument : public CtbDocument, public CtxCommandWidget {
+ public:
+  // Offered to the command widget; answers whether it took the command.
+  bool OnCmdMsg(int commandId, int code, void* extra, void* handlerInfo) {
+    return CtxCommandWidget::OnCmdMsg(commandId, code, extra, handlerInfo);
+  }
+};
+
+// Opens documents and programs. Arguments are handed to the program as they are, never through a
+// shell.
+class CtxLauncher {
+ public:
+  // Opens the target with the program the desktop associates with it; true when that started.
+  static bool Open(const CtbString& target);
+  static bool OpenDocument(const CtbString& target, int) { return Open(target); }
+  // With a program: the program with the text as its argument; without one, Open(text).
+  static void OpenWith(const CtbString& text, const CtbString& program);
+  // The desktop's opener ("xdg-open"); tests point it elsewhere.
+  static void SetOpener(const std::string& program);
+};
