@@ -419,6 +419,10 @@ void WindowSystem::InputChar(unsigned character) {
   if (m_focus) PostMessage(m_focus, kWmChar, character, 1);
 }
 
+void WindowSystem::SetCursorShape(Window* window, int shape) {
+  if (window && IsWindow(window) && m_backend) m_backend->SetCursorShape(*window->GetTopLevel(), shape);
+}
+
 Window* WindowSystem::SetActiveWindow(Window* window) {
   if (window && (!IsWindow(window) || window->GetParent())) return m_active;
   Window* previous = m_active;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/GdiBitmap.h"
@@ -85,6 +86,9 @@ class Window {
   std::unique_ptr<GdiDC> BeginPaint();
   // The image a top-level window paints into; null for child windows.
   GdiBitmap* GetImage() const { return m_image.get(); }
+  // The window's text: a top-level window's title, a control's caption (UTF-8).
+  const std::string& GetText() const { return m_text; }
+  void SetText(const std::string& text) { m_text = text; }
   // Back-end data of a top-level window.
   uintptr_t GetNativeHandle() const { return m_native; }
   void SetNativeHandle(uintptr_t native) { m_native = native; }
@@ -104,6 +108,7 @@ class Window {
   GdiRegion m_invalid;
   std::unique_ptr<GdiBitmap> m_image;
   uintptr_t m_native = 0;
+  std::string m_text;
 };
 
 // Shows top-level windows and brings in input. The system calls it on the user-interface thread.
@@ -121,7 +126,12 @@ class WindowBackend {
   // False when waiting can bring nothing new (the headless back end): GetMessage then answers
   // false as soon as nothing is pending.
   virtual bool CanWait() const = 0;
+  // Shows a cursor shape over the top-level window.
+  virtual void SetCursorShape(Window&, int) {}
 };
+
+// Cursor shapes the back ends can show.
+enum WindowCursorShape : int { kCursorShapeArrow = 0, kCursorShapeIBeam = 1, kCursorShapeWait = 2, kCursorShapeCross = 3 };
 
 // Keeps windows in memory only; input comes from the system's Input calls. A test may give it a
 // wait script: whenever the system would wait for input, the script runs once (it injects input,
@@ -137,9 +147,13 @@ class HeadlessBackend : public WindowBackend {
   bool CanWait() const override { return static_cast<bool>(m_waitScript); }
   int GetPresentCount() const { return m_presents; }
   void SetWaitScript(std::function<bool()> script) { m_waitScript = std::move(script); }
+  void SetCursorShape(Window&, int shape) override { m_cursorShape = shape; }
+  // The shape last shown; the arrow at first.
+  int GetCursorShape() const { return m_cursorShape; }
 
  private:
   int m_presents = 0;
+  int m_cursorShape = kCursorShapeArrow;
   std::function<bool()> m_waitScript;
 };
 
@@ -199,6 +213,8 @@ class WindowSystem {
   Window* SetFocus(Window* window);
   Window* GetFocus() const { return m_focus; }
   Window* WindowFromPoint(GdiPoint screen) const;
+  // Shows a cursor shape over the window (its top-level window's back end shows it).
+  void SetCursorShape(Window* window, int shape);
   GdiPoint GetCursorPos() const { return m_cursor; }
 
   // Input, from a back end or a test, in screen coordinates. Buttons: 0 left, 1 right, 2 middle.

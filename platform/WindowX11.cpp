@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
@@ -61,6 +62,8 @@ struct X11Backend::Impl {
   GC gc = nullptr;
   Atom deleteWindow = 0;
   std::map<::Window, Window*> windows;
+  // Font cursors by shape, made on first use.
+  std::map<int, Cursor> cursors;
 };
 
 X11Backend::X11Backend(WindowSystem& system, void* display)
@@ -95,6 +98,7 @@ X11Backend::~X11Backend() {
     XDestroyWindow(display, xw);
   }
   if (m_impl->gc) XFreeGC(display, m_impl->gc);
+  for (auto& [shape, cursor] : m_impl->cursors) XFreeCursor(display, cursor);
   XCloseDisplay(display);
 }
 
@@ -116,6 +120,22 @@ void X11Backend::OnCreated(Window& topLevel) {
   topLevel.SetNativeHandle(xw);
   m_impl->windows[xw] = &topLevel;
   OnMovedOrShown(topLevel);
+}
+
+void X11Backend::SetCursorShape(Window& topLevel, int shape) {
+  const ::Window xw = topLevel.GetNativeHandle();
+  if (!xw) return;
+  Display* display = D(m_display);
+  auto it = m_impl->cursors.find(shape);
+  if (it == m_impl->cursors.end()) {
+    const unsigned font = shape == kCursorShapeIBeam  ? XC_xterm
+                          : shape == kCursorShapeWait ? XC_watch
+                          : shape == kCursorShapeCross ? XC_crosshair
+                                                       : XC_left_ptr;
+    it = m_impl->cursors.emplace(shape, XCreateFontCursor(display, font)).first;
+  }
+  XDefineCursor(display, xw, it->second);
+  XFlush(display);
 }
 
 void X11Backend::OnDestroyed(Window& topLevel) {

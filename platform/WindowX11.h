@@ -21,6 +21,7 @@ class X11Backend : public WindowBackend {
   void Present(Window& topLevel, const GdiBox& box) override;
   void Pump(int waitMs) override;
   bool CanWait() const override { return true; }
+  void SetCursorShape(Window& topLevel, int shape) override;
 
   // The X window of a top-level window (0 when it has none) and the display, for tests.
   unsigned long GetXWindow(const Window& topLevel) const;

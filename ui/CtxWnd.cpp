@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "ui/CtkMouseTracker.h"
+
 namespace {
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
 }  // namespace
 
 CtxWnd::CtxWnd() = default;
 
-CtxWnd::~CtxWnd() { DestroyWindow(); }
+CtxWnd::~CtxWnd() {
+  CtkMouseTracker::ForgetView(this);
+  DestroyWindow();
+}
 
 CtxWnd* CtxWnd::FromWindow(plat::Window* window) {
   return window ? dynamic_cast<CtxWnd*>(window->GetHandler()) : nullptr;
@@ -29,6 +34,7 @@ bool CtxWnd::CreateIn(int style, plat::Window* parentWindow, const CtbRect& rect
 
 void CtxWnd::DestroyWindow() {
   if (!m_window) return;
+  CtkMouseTracker::ForgetView(this);
   plat::Window* window = m_window;
   m_dc.reset();
   // From here no tool hears of the window: it may already be gone with the derived object.
@@ -213,6 +219,14 @@ void CtxWnd::SetCursorById(int id) {
   else if (id <= 1000000) m_cursor = id & 0xFFFF;
   else if (id == 1000002) m_cursor = kCursorIBeam;
   else if (id == 1000003) m_cursor = kCursorWait;
+  else return;
+  // The program's arrow shows as the system's arrow; its other cursor pictures (the rubber band's
+  // and the tools') as a cross-hair.
+  const int shape = m_cursor == kCursorArrow  ? plat::kCursorShapeArrow
+                    : m_cursor == kCursorIBeam ? plat::kCursorShapeIBeam
+                    : m_cursor == kCursorWait  ? plat::kCursorShapeWait
+                                               : plat::kCursorShapeCross;
+  if (m_window) System().SetCursorShape(m_window, shape);
 }
 
 CtbPane* CtxWnd::GetParentPane() {

@@ -165,8 +165,7 @@ class ModalTest : public testing::Test {
     System().DestroyWindow(owner);
     plat::ResetKeyboard();
     plat::WindowMessage m;
-    while (System().PeekMessage(m)) {
-    }
+    while (System().PeekMessage(m)) System().DispatchMessage(m);
   }
   std::vector<std::string> log;
   Owner ownerHandler;

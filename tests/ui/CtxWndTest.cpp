@@ -101,3 +101,20 @@ TEST(CtxWndPlacement, MovingKeepsAGestureInTheNewClientCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CtxWndCursor, TheBackEndShowsTheCursorsShape) {
+  ToolWindow w;
+  ASSERT_TRUE(w.Create(plat::kWindowVisible, nullptr, CtbRect(0, 0, 100, 100), 0));
+  auto* backend = static_cast<plat::HeadlessBackend*>(plat::WindowSystem::Current().GetBackend());
+  const std::vector<std::pair<int, int>> cases = {{1000002, plat::kCursorShapeIBeam}, {1000003, plat::kCursorShapeWait},
+                                                   {10018, plat::kCursorShapeCross},    {-1, plat::kCursorShapeArrow},
+                                                   {2000000, plat::kCursorShapeArrow}};
+  for (const auto& [id, shape] : cases) {
+    w.SetCursorById(id);
+    EXPECT_EQ(backend->GetCursorShape(), shape) << id;
+  }
+}
+
+}  // namespace
