@@ -13,6 +13,8 @@
 //
 // Every edit marks the node changed: the drawers are emptied (the flag-A drawer is refilled with the
 // selected faces at once) and the change is reported once through TakeChanged.
+#include <functional>
+
 #include "core/CtbCollection.h"
 #include "mesh/CtbTopoMesh.h"
 #include "scene/CglFaceDrawer.h"
@@ -202,6 +204,47 @@ class CsgMesh : public CsgGroup {
   CglSelectBuffer& GetSelectBuffer() { return selectBuffer_; }
   CglMaterialSubDrawer& GetMaterialSubDrawer() { return materialSubDrawer_; }
   CglDefaultSubDrawer& GetDefaultSubDrawer() { return defaultSubDrawer_; }
+
+  // Drawing and picking (CsgMeshDraw.cpp). The context's pass number is the component mode: 1 vertices,
+  // 2 edges, 3 faces, 4 and 5 the node. Pick modes: 0, 3 and 4 faces, 5 edges, 6 vertices, 7 the
+  // pivot. Window points and rectangles are in pixels with y up. A point pick writes the element's
+  // index to the int `extra` points to; a rectangle pick appends the indices to the CtbCollection<int>
+  // `extra` points to. "Visible only" keeps to the elements marked as facing the eye.
+  void Draw(CsgDrawContext& context, CsgMaterial* material) override;
+  bool PickInRect(const CtbRect* rect, CsgDrawContext& context, const unsigned* mode, void* extra) override;
+  bool PickAtPoint(const CtbPoint* point, CsgDrawContext& context, CtbVect3<double>* hit, const unsigned* mode,
+                   void* extra) override;
+  void DrawFaces(CsgDrawContext& context, CsgMaterial* material, bool ownDrawers, bool retried);
+  void DrawEdgesCached(CsgDrawContext& context);
+  void DrawEdges(CsgDrawContext& context, bool visibleOnly, CsgMaterial* material, bool styled);
+  void DrawEdgesWithFlagA(int key, bool visibleOnly, bool styled);
+  void DrawEdgesWithFlagB(int key, bool visibleOnly, bool styled);
+  void DrawVertices(bool visibleOnly);
+  void DrawVerticesWithFlagA(int key, bool visibleOnly);
+  void DrawVerticesWithFlagB(int key, bool visibleOnly);
+  void DrawFlagAFaces();
+  void DrawFlagBFaces();
+  void PickFaces(CsgDrawContext& context, bool visibleOnly);
+  void PickEdges(CsgDrawContext& context, bool visibleOnly);
+  void PickVertices(CsgDrawContext& context, bool visibleOnly);
+  void MarkFrontFaces(CsgDrawContext& context);
+  void UnmarkFrontFaces(CsgDrawContext& context);
+  static bool FacesEye(const CtbFace* face, const CtbVect3<double>& eye);
+  bool CanReuseDrawers(const CsgDrawContext& context) const;
+  void DrawFaceNormals(CsgDrawContext& context);
+  void DrawFlat();
+
+ protected:
+  // One GL_SELECT pass through the context's camera over the region, drawing what the callback draws
+  // (its argument: visible only); answers the hit count.
+  int RunPickPass(const CtbRect& region, CsgDrawContext& context, const std::function<void(bool)>& drawElements);
+  // The world point a point pick of the element found: the vertex, the edge line's point nearest to the
+  // eye ray, or where the eye ray meets the face's plane.
+  CtbVect3<double> PickedPoint(const CtbPoint& point, CsgDrawContext& context, unsigned mode, int name);
+  void DrawSelectionPass(CsgDrawContext& context);
+  void DrawPickElements(CsgDrawContext& context, unsigned mode, bool visibleOnly);
+  void DrawEdgeSet(bool visibleOnly, bool styled, const std::function<bool(const CtbEdge*)>& accept);
+  void DrawVertexSet(bool visibleOnly, const std::function<bool(const CtbVertex*)>& accept);
 
  private:
   void RebuildFlagADrawer();
