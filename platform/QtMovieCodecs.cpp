@@ -25,7 +25,6 @@ constexpr CompressorInfo kCompressors[] = {
     {kQtRawCodecType, "None", 24},
 };
 constexpr int kCompressorCount = int(sizeof(kCompressors) / sizeof(kCompressors[0]));
-constexpr size_t kNameListEntryBytes = 44;
 constexpr size_t kJpegSettingsBytes = 8;
 
 const CompressorInfo* FindCompressor(QtOSType type) {
