@@ -126,6 +126,8 @@ class CsgMesh : public CsgGroup {
   void SplitFaceThroughPoints(CtbFace* face, CtbVertex* a, CtbVertex* b, const CtbCollection<CtbVect3<double>>& points);
   void SubdivideFaces(bool flaggedOnly);
   void ChamferVertices(const CtbCollection<CtbVertex*>& vertices, double t);
+  // The edges bevelled at the fraction t of the faces beside them, over levels steps.
+  void BevelEdges(const CtbCollection<CtbEdge*>& edges, double t, int levels);
   // The face moved along its unit normal by the distance.
   void ExtrudeFace(CtbFace* face, double distance);
   // The faces moved as one block along their normals; faces that share no edge each on their own.

@@ -58,6 +58,11 @@ void CsgMesh::ChamferVertices(const CtbCollection<CtbVertex*>& vertices, double 
   MarkChanged();
 }
 
+void CsgMesh::BevelEdges(const CtbCollection<CtbEdge*>& edges, double t, int levels) {
+  CtbTopoMeshEditor(&mesh_).BevelEdges(edges, t, levels);
+  MarkChanged();
+}
+
 void CsgMesh::ExtrudeFace(CtbFace* face, double distance) {
   if (face != nullptr) {
     CtbVect3<double> n;

@@ -339,4 +339,30 @@ TEST_F(MeshNodeEditing, FacesSweptAlongAPath) {
   EXPECT_EQ(CheckMeshInvariants(node.GetTopoMesh()), "");
 }
 
+TEST_F(MeshNodeEditing, EdgesBevelledThroughTheNode) {
+  CsgMesh node;
+  CtbTopoMesh& mesh = node.GetTopoMesh();
+  std::vector<CtbVertex*> v;
+  for (int j = 0; j <= 3; ++j) {
+    for (int i = 0; i <= 3; ++i) v.push_back(new CtbVertex(i, j, 0));
+  }
+  CtbTopoMeshCreator creator(&mesh);
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      CtbCollection<CtbVertex*> loop;
+      for (int k : {j * 4 + i, j * 4 + i + 1, j * 4 + i + 5, j * 4 + i + 4}) loop.Append(v[static_cast<size_t>(k)]);
+      ASSERT_NE(creator.MakeFace(loop), nullptr);
+    }
+  }
+  CtbCollection<CtbEdge*> edges;
+  edges.Append(mesh.FindEdge(v[5], v[9]));
+  node.TakeChanged();
+  node.BevelEdges(edges, 0.5, 1);
+  EXPECT_TRUE(node.TakeChanged());
+  EXPECT_EQ(node.GetVertexCount(), 20);
+  EXPECT_EQ(node.GetEdgeCount(), 31);
+  EXPECT_EQ(node.GetFaceCount(), 12);
+  EXPECT_EQ(CheckMeshInvariants(mesh), "");
+}
+
 }  // namespace
