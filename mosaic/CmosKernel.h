@@ -308,6 +308,15 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   static int DetectCubeFaceFiles(const CtbString& path);
   static CtbString MakeCubeFaceFileName(const CtbString& path, int naming, int face);
   bool HasHotSpots() const;
+  // The hot spots' numbers laid out like the cylindrical movie's panorama (owned by the caller).
+  CtbImage* BuildHotSpotImage();
+  // The hot spots of the project as outlines fine enough for the cube faces, numbered from 1, and
+  // their outlines on the faces of the render.
+  void BuildCubeHotSpots();
+  void ProjectCubeHotSpots();
+  // The numbers of the hot spots on one face (owned by the caller).
+  CtbImage* BuildFaceHotSpotImage(int face);
+  void ClearHotSpotList();
   void MaskCapToDisc();
   static void FlipImageRows(CtbImage& image);
 
@@ -370,6 +379,12 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   void CollectLinkMarkers(int kind, MatchMap& out);
   void CollectAllStitchMarkers(int kind, MatchMap& out);
   bool UnlinkShots(int a, int b);
+  // Writes the tie points that shots p and q share (kind 4, same number) as point tracks, one text
+  // file per shot; false, and nothing written, when either file cannot be made.
+  bool ExportTiePoints(int p, int q, const CtbString& fileOfP, const CtbString& fileOfQ);
+  // Focal, distortion and distortion calibration of the stitch as one undo step: members through
+  // the focal and distortion action, the other shots of the project directly.
+  void PostFocalDistoCalibration(CtbStitch* stitch, double focal, double distortion, double calibration);
 
  private:
   bool GetStitchViewValue(CtbDataControl& control, CtbStitch& stitch);

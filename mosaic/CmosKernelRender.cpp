@@ -427,6 +427,10 @@ void CmosKernel::RenderSixFaces(CtbStitch& stitch, bool renderOnly) {
       const int previewSize = m_previewFaces[0] != nullptr ? m_previewFaces[0]->GetWidth() : 0;
       m_cubeMovieOpen = true;
       ThrowForMovieResult(m_movieServices->BeginCubeMovie(staged, record.width, previewSize, hotSpots));
+      if (hotSpots) {
+        BuildCubeHotSpots();
+        ProjectCubeHotSpots();
+      }
     } else if (format == kFormatShockwave) {
       if (m_movieServices == nullptr) throw kRenderWriteFailed;
       const CtbString staged = StagedName(BuildOutputFileName(record, kMainFile, 2));
@@ -477,7 +481,9 @@ void CmosKernel::RenderSixFaces(CtbStitch& stitch, bool renderOnly) {
       Publish(&rendered);
     } else if (format == kFormatCubicQtvr) {
       if (record.outputImage == nullptr) throw kRenderWriteFailed;
-      ThrowForMovieResult(m_movieServices->AddCubeMovieFace(*record.outputImage, m_previewFaces[face - first].get(), nullptr));
+      std::unique_ptr<CtbImage> hotSpotFace(hotSpots ? BuildFaceHotSpotImage(face) : nullptr);
+      ThrowForMovieResult(
+          m_movieServices->AddCubeMovieFace(*record.outputImage, m_previewFaces[face - first].get(), hotSpotFace.get()));
     } else if (format == kFormatShockwave) {
       if (record.outputImage == nullptr || m_movieServices->AddShockwaveFace(*record.outputImage) != 0)
         throw kRenderWriteFailed;
@@ -573,7 +579,7 @@ void CmosKernel::ReleaseRenderTemporaries() {
   m_closedCylinder = false;
   m_cubeMovieOpen = m_shockwaveOpen = false;
   DiscardStagedOutputs();
-  m_cubeHotSpots.clear();
+  ClearHotSpotList();
 }
 
 // Saving one image.
@@ -627,8 +633,10 @@ bool CmosKernel::SaveRenderedImage() {
     const CtbString staged = StagedName(finalName);
     if (staged.IsEmpty()) return false;
     CtbMapIterator<CtbContour*> contours = GetDatabase()->GetContourIterator();
-    return m_movieServices->ExportCylinderMovie(*record.outputImage, preview.get(), nullptr, staged, minPan, maxPan,
-                                                minTilt, maxTilt, HasHotSpots() ? &contours : nullptr) == 0;
+    const bool hotSpots = HasHotSpots();
+    std::unique_ptr<CtbImage> hotSpotImage(hotSpots ? BuildHotSpotImage() : nullptr);
+    return m_movieServices->ExportCylinderMovie(*record.outputImage, preview.get(), hotSpotImage.get(), staged, minPan,
+                                                maxPan, minTilt, maxTilt, hotSpots ? &contours : nullptr) == 0;
   }
   const CtbString staged = StagedName(finalName);
   if (staged.IsEmpty()) return false;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "database/CtbHotSpot.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegSaver.h"
 #include "image/io/CtbTiffTagCopier.h"
@@ -454,9 +456,14 @@ class RecordingMovies : public CmosMovieServices_Itf {
   bool IsQuickTimeAvailable() const override { return true; }
   CtbString GetCodecDescription() override { return CtbString("Photo - JPEG"); }
   void LoadMovieGroup() override {}
-  int ExportCylinderMovie(const CtbImage& panorama, const CtbImage*, const CtbImage*, const CtbString& path, double,
-                          double, double, double, CtbMapIterator<CtbContour*>*) override {
+  int ExportCylinderMovie(const CtbImage& panorama, const CtbImage*, const CtbImage* hotSpots, const CtbString& path,
+                          double, double, double, double, CtbMapIterator<CtbContour*>* contours) override {
     cylinder = {panorama.GetWidth(), panorama.GetHeight()};
+    hotSpotContours = contours != nullptr;
+    if (hotSpots != nullptr) {
+      hotSpotImage = {hotSpots->GetWidth(), hotSpots->GetHeight()};
+      hotSpotPixels = NumberedPixels(*hotSpots);
+    }
     cylinderType = panorama.GetPixelType();
     if (result == 0) std::ofstream(path.ToStdString()) << "movie";
     return result;
@@ -466,8 +473,9 @@ class RecordingMovies : public CmosMovieServices_Itf {
     beginSize = faceSize;
     return 0;
   }
-  int AddCubeMovieFace(const CtbImage& face, const CtbImage*, const CtbImage*) override {
+  int AddCubeMovieFace(const CtbImage& face, const CtbImage*, const CtbImage* hotSpotFace) override {
     faces.push_back(face.GetWidth());
+    facePixels.push_back(hotSpotFace != nullptr ? NumberedPixels(*hotSpotFace) : -1);
     faceTypes.push_back(face.GetPixelType());
     return 0;
   }
@@ -492,7 +500,20 @@ class RecordingMovies : public CmosMovieServices_Itf {
     return cancelled ? 0 : result;
   }
 
+  // Pixels of an 8-bit hot-spot image that carry the first hot spot's number.
+  static int NumberedPixels(const CtbImage& image) {
+    int n = 0;
+    const auto* bits = static_cast<const unsigned char*>(image.GetBits());
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) n += bits[int64_t(y) * image.GetRowBytes() + x] == 1;
+    return n;
+  }
+
   int result = 0;
+  bool hotSpotContours = false;
+  std::pair<int, int> hotSpotImage{0, 0};
+  int hotSpotPixels = 0;
+  std::vector<int> facePixels;
   std::string moviePath;
   int beginSize = 0;
   int shockwaveQuality = 0;
@@ -506,8 +527,41 @@ class RecordingMovies : public CmosMovieServices_Itf {
 class RenderMovies : public RenderSave {
  protected:
   RenderMovies() { renderer.SetMovieServices(&movies); }
+
+  // A hot spot straight ahead, about 10 degrees wide.
+  void AddHotSpot() {
+    auto* spot = new CtbHotSpot();
+    for (auto [x, y] : {std::pair{-0.09, -0.09}, {0.09, -0.09}, {0.09, 0.09}, {-0.09, 0.09}}) {
+      const double n = std::sqrt(x * x + y * y + 1);
+      spot->AppendNode(CtbVect3<double>(x / n, y / n, 1 / n));
+    }
+    spot->id = Database().AddContour(spot, false);
+  }
+
   RecordingMovies movies;
 };
+
+TEST_F(RenderMovies, HotSpotsReachTheCylindricalMovieAsAnImageOfTheirNumbers) {
+  AddHotSpot();
+  Configure(1, 0, 480);
+  ASSERT_TRUE(Save());
+  EXPECT_TRUE(movies.hotSpotContours);
+  EXPECT_EQ(movies.hotSpotImage, movies.cylinder) << "laid out like the movie's panorama";
+  EXPECT_GT(movies.hotSpotPixels, 0);
+}
+
+TEST_F(RenderMovies, HotSpotsReachTheCubicMovieOnTheFaceThatShowsThem) {
+  AddHotSpot();
+  Configure(2, 0, 100);
+  ASSERT_TRUE(Save());
+  ASSERT_EQ(movies.facePixels.size(), 6u);
+  int facesWithTheSpot = 0;
+  for (int pixels : movies.facePixels) {
+    EXPECT_GE(pixels, 0);
+    facesWithTheSpot += pixels > 0;
+  }
+  EXPECT_EQ(facesWithTheSpot, 1);
+}
 
 TEST_F(RenderMovies, ACubicMovieGetsSixFacesAndIsWrittenUnderItsName) {
   Configure(2, 0, 100);
