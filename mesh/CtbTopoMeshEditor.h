@@ -149,6 +149,10 @@ class CtbTopoMeshEditor {
   // extrudes it along its normal by the height.
   int ImprintPolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face);
   int ExtrudePolygonInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, double height);
+  // Across several faces: each point lies inside one of them (the imprint takes the first listing
+  // of a face, the extrusion counts every listing, so a face listed twice refuses it).
+  int ImprintPolygon(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces);
+  int ExtrudePolygon(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces, double height);
 
   // Edge bevel with 0 < t < 1 the share of the largest width the neighbourhood allows; each level
   // bevels the previous level's new edges again with a smaller width. Afterwards flag A marks the last
@@ -184,6 +188,8 @@ class CtbTopoMeshEditor {
   void CutSide(const std::vector<CtbHalfEdge*>& walk, double offset, int limit, std::vector<CtbVertex*>& doomed);
   // The imprint itself; the polygon's face, when it could be told, goes to *polygon.
   int ImprintInFace(CtbCollection<CtbVect3<double>>& points, CtbFace* face, CtbFace** polygon);
+  int ImprintAcross(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces, bool extrude,
+                    double height);
   // Bevel steps: the cut of one face along one side of the selection, and a face's inset.
   void BuildOffsetPath(CtbFace* face, CtbVertex* enter, CtbHalfEdge* h, const std::vector<CtbHalfEdge*>& run,
                        CtbHalfEdge* leave, double w);

@@ -250,3 +250,199 @@ int CtbTopoMeshEditor::ImprintInFace(CtbCollection<CtbVect3<double>>& points, Ct
   }
   return kMeshEditDone;
 }
+
+int CtbTopoMeshEditor::ImprintPolygon(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces) {
+  return ImprintAcross(points, faces, false, 0.0);
+}
+
+int CtbTopoMeshEditor::ExtrudePolygon(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces,
+                                      double height) {
+  return ImprintAcross(points, faces, true, height);
+}
+
+// The polygon across several faces: walking it point by point, each segment that leaves a face is cut
+// where it crosses the face's outline (through the faces between, when the two faces do not meet),
+// and the points met inside one face are cut into it along with the crossings before and after.
+int CtbTopoMeshEditor::ImprintAcross(CtbCollection<CtbVect3<double>>& points, CtbCollection<CtbFace*>& faces,
+                                     bool extrude, double height) {
+  if (mesh_ == nullptr) return kMeshEditNoMesh;
+  std::vector<CtbVect3<double>> p;
+  WalkCollection(points, [&p](const CtbVect3<double>& x) { p.push_back(x); });
+  std::vector<CtbFace*> listed;
+  WalkCollection(faces, [&listed](CtbFace* f) { listed.push_back(f); });
+  if (p.empty()) return kMeshEditBadArgument;
+
+  // 1. Each point's face: the first listed face holding it; the extrusion counts every one.
+  std::vector<CtbFace*> owner(p.size(), nullptr);
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    for (CtbFace* f : listed) {
+      if (f == nullptr || f->firstHalfEdge == nullptr || !CtbFace::ContainsPoint(&p[i], f)) continue;
+      if (owner[i] == nullptr) owner[i] = f;
+      ++found;
+      if (!extrude) break;
+    }
+  }
+  if (found != p.size() || std::find(owner.begin(), owner.end(), nullptr) != owner.end()) return kMeshEditBadArgument;
+
+  // 2. One face holds them all.
+  if (std::all_of(owner.begin(), owner.end(), [&owner](CtbFace* f) { return f == owner[0]; })) {
+    return extrude ? ExtrudePolygonInFace(points, owner[0], height) : ImprintPolygonInFace(points, owner[0]);
+  }
+
+  // 3. The walk starts with a segment that leaves a face.
+  const std::size_t n = p.size();
+  std::size_t start = 0;
+  if (owner[n - 1] == owner[0]) {
+    for (start = 1; start < n && owner[start] == owner[start - 1]; ++start) {
+    }
+  }
+  const int limit = 4 * mesh_->GetEdgeCount() + 16;
+
+  // 4. The walk.
+  std::vector<CtbVertex*> path;
+  std::vector<CtbVect3<double>> pending;
+  CtbVertex* firstCrossing = nullptr;
+  CtbVertex* g = nullptr;
+  // Cuts the face along a path from `from` through the pending points to `to`; the points' faces
+  // follow the part the cut made.
+  const auto cutThroughPending = [&](CtbFace* face, CtbVertex* from, CtbVertex* to) {
+    CtbCollection<CtbVect3<double>> through;
+    for (const auto& x : pending) through.Append(x);
+    const int before = mesh_->GetVertexCount();
+    if (face == nullptr || from == nullptr || to == nullptr || from == to) return;
+    if (!SplitFaceThroughPoints(face, from, to, through, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices())) return;
+    for (int i = before; i < mesh_->GetVertexCount(); ++i) path.push_back(mesh_->Vertices().GetAt(i));
+    CtbFace* made = mesh_->Faces().GetAt(mesh_->GetFaceCount() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (owner[i] == face && CtbFace::ContainsPoint(&p[i], made)) owner[i] = made;
+    }
+  };
+  // The parameter that puts a split of the edge at x, measured from the end r points to.
+  const auto splitAt = [this](CtbHalfEdge* r, const CtbVect3<double>& x) {
+    CtbEdge* edge = r->edge;
+    CtbVertex *first, *second;
+    edge->GetVertices(first, second);
+    const double length = std::sqrt((first->Position() - second->Position()).Dot(first->Position() - second->Position()));
+    const CtbVect3<double> d = r->vertex->Position() - x;
+    const double t = length > 0 ? std::sqrt(d.Dot(d)) / length : 0.5;
+    SplitEdge(edge, static_cast<float>(edge->halfEdge == r ? 1 - t : t));
+    return mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+  };
+
+  CtbFace* current = nullptr;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t ci = (start + k) % n;
+    const std::size_t fi = (ci + n - 1) % n;
+    CtbFace* q = owner[fi];
+    CtbFace* pFace = owner[ci];
+    current = pFace;
+    if (pFace == q) {
+      pending.push_back(p[ci]);
+      continue;
+    }
+    // Where the segment leaves q.
+    CtbVertex* hit = nullptr;
+    CtbHalfEdge* crossed = nullptr;
+    CtbVect3<double> crossing;
+    for (CtbHalfEdge* r : LoopOf(q)) {
+      CtbVect3<double> x;
+      if (!CrossEdgeOnSurface(r->vertex, r->twin->vertex, &p[fi], &p[ci], &x)) continue;
+      if (x == r->vertex->Position()) {
+        hit = r->vertex;
+      } else if (x == r->twin->vertex->Position()) {
+        hit = r->twin->vertex;
+      } else {
+        crossed = r;
+        crossing = x;
+      }
+    }
+    CtbFace* beyond = crossed != nullptr ? crossed->twin->face : nullptr;
+    CtbVertex* vertex = hit;
+    if (vertex == nullptr && crossed != nullptr) vertex = splitAt(crossed, crossing);
+    if (vertex == nullptr) continue;
+    if (firstCrossing == nullptr) firstCrossing = vertex;
+    if (g != nullptr) cutThroughPending(q, g, vertex);
+    path.push_back(vertex);
+    g = vertex;
+    pending.clear();
+    pending.push_back(p[ci]);
+
+    // Faces between q and the next point's face: a vertex on every edge crossed on the way.
+    if (!FacesShareEdge(pFace, q) && beyond != nullptr) {
+      CtbFace* between = beyond;
+      for (int steps = 0; between != nullptr && between != pFace && steps < limit; ++steps) {
+        CtbVertex* last = path.back();
+        const CtbVect3<double> from = last->Position();
+        CtbHalfEdge* next = nullptr;
+        CtbVect3<double> at;
+        for (CtbHalfEdge* r : LoopOf(between)) {
+          const CtbVect3<double> a = r->twin->vertex->Position();
+          const CtbVect3<double> b = r->vertex->Position();
+          CtbVect3<double> x;
+          if (SegmentsCross(&a, &b, &from, &p[ci], &x)) {
+            next = r;
+            at = x;
+          }
+        }
+        if (next == nullptr) break;
+        CtbFace* following = next->twin->face;
+        CtbVertex* made = splitAt(next, at);
+        ConnectVertices(last, made);
+        path.push_back(made);
+        g = made;
+        between = following;
+      }
+    }
+  }
+
+  // 5. Close the polygon in the face it ends in.
+  if (current != nullptr) cutThroughPending(owner[(start + n - 1) % n], g, firstCrossing);
+
+  // 6. Path edges and the faces inside them.
+  std::vector<CtbEdge*> pathEdges;
+  std::vector<CtbFace*> inside;
+  for (std::size_t i = 0; i < path.size() && path.size() > 1; ++i) {
+    CtbVertex* from = path[(i + path.size() - 1) % path.size()];
+    CtbVertex* to = path[i];
+    CtbEdge* e = mesh_->FindEdge(from, to);
+    if (e == nullptr || IsMarked(e)) continue;
+    Mark(e);
+    pathEdges.push_back(e);
+    CtbHalfEdge* h = HalfEdgeOfEdgeTo(e, to);
+    if (h != nullptr && h->face != nullptr) inside.push_back(h->face);
+  }
+  if (!extrude) {
+    for (CtbEdge* e : pathEdges) Unmark(e);
+    return kMeshEditDone;
+  }
+
+  // 8. The inside grows across every edge that is not on the path.
+  std::vector<CtbFace*> region;
+  for (CtbFace* f : inside) {
+    if (IsMarked(f)) continue;
+    Mark(f);
+    region.push_back(f);
+  }
+  for (std::size_t i = 0; i < region.size(); ++i) {
+    for (CtbHalfEdge* h : LoopOf(region[i])) {
+      CtbFace* other = h->twin->face;
+      if (IsMarked(h->edge) || other == nullptr || IsMarked(other)) continue;
+      Mark(other);
+      region.push_back(other);
+    }
+  }
+  for (CtbEdge* e : pathEdges) Unmark(e);
+  CtbCollection<CtbFace*> set;
+  CtbVect3<double> normal;
+  for (CtbFace* f : region) {
+    Unmark(f);
+    set.Append(f);
+    normal = normal + NormalOf(f);
+  }
+  const double length = std::sqrt(normal.Dot(normal));
+  if (length > 0) normal = normal * (1.0 / length);
+  const CtbVect3<double> offset = normal * height;
+  if (set.Count() > 0) ExtrudeFaces(&set, &offset, 1.0);
+  return kMeshEditDone;
+}

@@ -33,6 +33,13 @@ CtbFace* TriangleFace(CtbTopoMesh& mesh) {
   return nullptr;
 }
 
+CtbVertex* VertexAt(CtbTopoMesh& mesh, double x, double y) {
+  for (CtbVertex* v : mesh.Vertices()) {
+    if (std::fabs(v->x - x) < 1e-6 && std::fabs(v->y - y) < 1e-6) return v;
+  }
+  return nullptr;
+}
+
 const auto kTriangle = {CtbVect3<double>(0.25, 0.25, 0), CtbVect3<double>(0.75, 0.25, 0),
                         CtbVect3<double>(0.5, 0.75, 0)};
 
@@ -76,6 +83,74 @@ std::vector<EditorScenario> ImprintRows() {
          int lifted = 0;
          for (CtbVertex* v : s.mesh.Vertices()) lifted += v->z == 1 ? 1 : 0;
          EXPECT_EQ(lifted, 3);
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
+       }},
+      {"AllPointsInOneListedFaceAsInThatFace", [](Scene& s) { BuildGrid(s, 2, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon(kTriangle);
+         auto faces = Collect({s.f[1], s.f[0]});
+         const int status = e.ImprintPolygon(points, faces);
+         Scene alone;
+         BuildGrid(alone, 2, 1);
+         CtbTopoMeshEditor other(&alone.mesh);
+         auto again = Polygon(kTriangle);
+         EXPECT_EQ(other.ImprintPolygonInFace(again, alone.f[0]), kMeshEditDone);
+         EXPECT_EQ(Dump(s.mesh), Dump(alone.mesh));
+         return status;
+       },
+       kMeshEditDone, 9, 12, 4, nullptr},
+      {"PointOnAnEdgeRefused", [](Scene& s) { BuildGrid(s, 2, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon({{0.25, 0.25, 0}, {1, 0.5, 0}, {0.25, 0.75, 0}});
+         auto faces = Collect({s.f[0], s.f[1]});
+         return e.ImprintPolygon(points, faces);
+       },
+       kMeshEditBadArgument, 6, 7, 2, nullptr},
+      {"FaceListedTwiceImprints", [](Scene& s) { BuildGrid(s, 1, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon(kTriangle);
+         auto faces = Collect({s.f[0], s.f[0]});
+         return e.ImprintPolygon(points, faces);
+       },
+       kMeshEditDone, 7, 9, 3, nullptr},
+      {"FaceListedTwiceRefusedForExtrusion", [](Scene& s) { BuildGrid(s, 1, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon(kTriangle);
+         auto faces = Collect({s.f[0], s.f[0]});
+         return e.ExtrudePolygon(points, faces, 1.0);
+       },
+       kMeshEditBadArgument, 4, 4, 1, nullptr},
+      {"PolygonOverTwoNeighbours", [](Scene& s) { BuildGrid(s, 2, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon({{0.5, 0.25, 0}, {1.5, 0.5, 0}, {0.5, 0.75, 0}});
+         auto faces = Collect({s.f[0], s.f[1]});
+         return e.ImprintPolygon(points, faces);
+       },
+       kMeshEditDone, 11, 14, 4,
+       [](Scene& s) {
+         EXPECT_NE(VertexAt(s.mesh, 1, 0.375), nullptr);
+         EXPECT_NE(VertexAt(s.mesh, 1, 0.625), nullptr);
+         for (CtbFace* f : s.mesh.Faces()) EXPECT_EQ(Point(Normal(f)), "(0 0 1)");
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
+       }},
+      {"PolygonOverTwoNeighboursExtruded", [](Scene& s) { BuildGrid(s, 2, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon({{0.5, 0.25, 0}, {1.5, 0.5, 0}, {0.5, 0.75, 0}});
+         auto faces = Collect({s.f[0], s.f[1]});
+         return e.ExtrudePolygon(points, faces, 1.0);
+       },
+       kMeshEditDone, 16, 24, 9, [](Scene& s) { EXPECT_EQ(EulerCharacteristic(s.mesh), 1); }},
+      {"PolygonOverFacesApartCrossesTheOneBetween", [](Scene& s) { BuildGrid(s, 3, 1); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto points = Polygon({{0.5, 0.25, 0}, {2.5, 0.5, 0}, {0.5, 0.75, 0}});
+         auto faces = Collect({s.f[0], s.f[2]});
+         return e.ImprintPolygon(points, faces);
+       },
+       kMeshEditDone, 15, 21, 7,
+       [](Scene& s) {
+         for (const auto& [x, y] : {std::pair{1.0, 0.3125}, {2.0, 0.4375}, {2.0, 0.5625}, {1.0, 0.6875}}) {
+           EXPECT_NE(VertexAt(s.mesh, x, y), nullptr) << x << " " << y;
+         }
          EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
        }},
       {"NoFaceRefused", [](Scene& s) { BuildGrid(s, 1, 1); },
