@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CtbRect.h"
+#include "geometry/CtbTesselator.h"
 #include "mesh/CtbEdge.h"
 #include "mesh/CtbFace.h"
 #include "mesh/CtbVertex.h"
@@ -31,6 +32,25 @@ CtbColor HalfOf(const CtbColor& c) {
 }
 
 void Vertex(const CtbVertex* v) { glVertex3d(v->x, v->y, v->z); }
+
+// Whether q, projected with the triangle onto the coordinate plane its normal is closest to, lies
+// strictly inside it.
+bool TriangleHolds(const CtbVect3<double> p[3], const CtbVect3<double>& q) {
+  const CtbVect3<double> normal = (p[1] - p[0]).Cross(p[2] - p[0]);
+  const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  const int drop = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+  const int i = drop == 0 ? 1 : 0, j = drop == 2 ? 1 : 2;
+  double sign = 0;
+  for (int k = 0; k < 3; ++k) {
+    const CtbVect3<double>& a = p[k];
+    const CtbVect3<double>& b = p[(k + 1) % 3];
+    const double side = (b[i] - a[i]) * (q[j] - a[j]) - (b[j] - a[j]) * (q[i] - a[i]);
+    if (side == 0) return false;
+    if (sign == 0) sign = side;
+    if ((side > 0) != (sign > 0)) return false;
+  }
+  return true;
+}
 
 bool IsSelectedInHierarchy(const CsgTransformed* node) {
   for (const CsgTransformed* n = node; n != nullptr; n = n->GetParent()) {
@@ -506,17 +526,32 @@ CtbVect3<double> CsgMesh::PickedPoint(const CtbPoint& point, CsgDrawContext& con
     IntersectPlaneRay(plane, CtbRay{mid, d}, result);
     return result;
   }
-  // Faces: the eye ray meets the plane of the face through its centroid.
+  // Faces: the face is cut into triangles; from the last triangle to the first, the eye ray meets the
+  // plane through the triangle's centroid with the face's normal, until a triangle holds that point.
   const CtbFace* face = mesh_.GetFace(name);
   if (face == nullptr) return result;
-  CtbVect3<double> centroid, normal;
-  face->GetCentroid(centroid);
+  CtbVect3<double> normal;
   GetFaceNormalScaled(face, normal);
-  const CtbVect3<double> c = LocalToWorldPoint(centroid);
   const CtbVect3<double> n = GetParentMatrix().TransformDirection(normal);
-  if (std::fabs(n.Dot(ray.direction)) >= 1e-10) {
-    const CtbPlane plane(n.x, n.y, n.z, -n.Dot(c));
-    IntersectPlaneRay(plane, ray, result);
+  if (std::fabs(n.Dot(ray.direction)) < 1e-10) return result;
+  CtbCollection<CtbVertex*> corners;
+  face->CollectVertices(corners);
+  CtbTesselator2 tesselator;
+  for (const CtbVertex* v : corners) tesselator.AddVertex(v->x, v->y, v->z);
+  tesselator.Tesselate();
+  const std::vector<TesselatorVertex>& vertices = tesselator.Vertices();
+  const auto& triangles = tesselator.Triangles();
+  for (auto t = triangles.rbegin(); t != triangles.rend(); ++t) {
+    CtbVect3<double> p[3];
+    for (int k = 0; k < 3; ++k) {
+      const TesselatorVertex& tv = vertices[static_cast<size_t>((*t)[static_cast<size_t>(k)])];
+      p[k] = CtbVect3<double>(tv.x, tv.y, tv.z);
+    }
+    const CtbVect3<double> c = LocalToWorldPoint((p[0] + p[1] + p[2]) / 3.0);
+    CtbVect3<double> point;
+    if (!IntersectPlaneRay(CtbPlane(n.x, n.y, n.z, -n.Dot(c)), ray, point)) continue;
+    result = point;
+    if (TriangleHolds(p, WorldToLocalPoint(point))) break;
   }
   return result;
 }

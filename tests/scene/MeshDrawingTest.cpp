@@ -224,6 +224,27 @@ TEST_F(MeshPicking, APointPickFindsTheFrontFaceAndWhereTheRayMeetsIt) {
   EXPECT_FALSE(cube_.PickAtPoint(&away, context_, &hit, &mode_, &name_));
 }
 
+TEST_F(MeshPicking, APickInsideAConcaveFaceFindsItsTriangle) {
+  // An L-shaped face in the plane z = 2, seen head on; the pick lands in its lower right arm.
+  CsgMesh node;
+  CtbTopoMeshCreator creator(&node.GetTopoMesh());
+  const double corners[6][2] = {{-1, -1}, {1, -1}, {1, 0}, {0, 0}, {0, 1}, {-1, 1}};
+  CtbCollection<CtbVertex*> loop;
+  for (const auto& c : corners) loop.Append(new CtbVertex(c[0], c[1], 2));
+  ASSERT_NE(creator.MakeFace(loop), nullptr);
+  context_.SetPickRadius(2);
+  const CtbPoint p = context_.ProjectToPixel(V3(0.7, -0.5, 2));
+  V3 hit;
+  mode_ = 0;
+  ASSERT_TRUE(node.PickAtPoint(&p, context_, &hit, &mode_, &name_));
+  EXPECT_EQ(name_, 0);
+  const auto [o, d] = Ray(p);
+  const V3 expected = o + d * ((2 - o.z) / d.z);
+  EXPECT_NEAR(hit.x, expected.x, 1e-3);
+  EXPECT_NEAR(hit.y, expected.y, 1e-3);
+  EXPECT_NEAR(hit.z, 2.0, 1e-3);
+}
+
 TEST_F(MeshPicking, EdgesAndVerticesArePickedByTheirPositions) {
   context_.SetPickRadius(4);
   // The middle of the front top edge, from (-1, 1, 1) to (1, 1, 1).
