@@ -17,7 +17,10 @@
 #include "project/CtbCheckFileHandler.h"
 #include "project/CtbProjectReader.h"
 #include "project/CtbProjectWriter.h"
+#include "scene/CsgCamera.h"
+#include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgTexture.h"
 #include "tests/project/SampleProject.h"
 #include "tests/support/FakeDatabaseHandlers.h"
 #include "tests/support/TempFolder.h"
@@ -87,6 +90,49 @@ TEST_F(ProjectReader, ASavedProjectReadBackSavesToTheSameBytes) {
   const std::string second = ReadFileBytes(path);
   EXPECT_EQ(sample_project::WithoutMeshes(second), sample_project::WithoutMeshes(first));
   EXPECT_NE(second.find("<F v=\"2 3 1\" n=\"1 1 1\"/>"), std::string::npos);
+}
+
+TEST_F(ProjectReader, EveryKindOfElementSurvivesASaveAndALoad) {
+  const std::string path = folder_.File("trip.tbs");
+  {
+    CtbDatabase original(true);
+    // A scene camera first, so that it stays before the scene objects in entity order (the reader
+    // files scene cameras before scene objects).
+    auto* camera = new CsgCamera();
+    camera->SetName("View");
+    camera->SetFlag(CtbEntity::kFlagWriteMaterialAndMesh, true);
+    camera->SetFieldOfView(45);
+    camera->GetTransform().SetTranslation({1, 2, 3});
+    camera->GetTransform().SetRotation({0.5, 0, 0});
+    original.AddEntity(camera, false);
+    sample_project::FillProject(original, folder_.Path());
+    const CtbElementId ids[6] = {MakeElementId(5, 1), MakeElementId(5, 2), MakeElementId(5, 3),
+                                 MakeElementId(5, 4), MakeElementId(5, 5), MakeElementId(5, 6)};
+    auto* manip = new CtbMonoCalibrationManip(ids);
+    manip->SetName("calibration");
+    original.AddMonoCalibrationManip(manip, false);
+    auto* colour = new CsgTexturableColorMaterial();
+    colour->SetName("red");
+    colour->SetColor(0xC08040);
+    colour->SetTransparency(0.25);
+    original.AddEntity(colour, false);
+    auto* texture = new CsgFileTexture();
+    texture->SetImage(new CtbImageT<CtbColor>(4, 2, true));
+    original.AddEntity(texture, false);
+    auto* textured = new CsgTexturableColorMaterial();
+    textured->SetName("wood");
+    textured->SetTexture(texture);
+    original.AddEntity(textured, false);
+    ASSERT_TRUE(sample_project::WritePhotos(folder_.Path()));
+    ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(original, CtbString(path), 2, -1, false));
+  }
+  const std::string first = ReadFileBytes(path);
+  for (const char* tag : {"<RSYS", "<MTL", "<MAP img=", "<C r=", "<CFRM n=\"View\"", "<SOBJ", "<MOSAIC", "<L "})
+    EXPECT_NE(first.find(tag), std::string::npos) << tag;
+  db_.SetShotLoadedHandler(&handlers_.loaded);
+  ASSERT_TRUE(Load(path));
+  ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(path), 2, -1, false));
+  EXPECT_EQ(sample_project::WithoutMeshes(ReadFileBytes(path)), sample_project::WithoutMeshes(first));
 }
 
 TEST_F(ProjectReader, TheSampleComesBackWithItsObjects) {
