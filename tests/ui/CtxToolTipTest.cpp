@@ -1,0 +1,89 @@
+#include "ui/CtxToolTip.h"
+
+#include <gtest/gtest.h>
+
+#include "core/CtbMessageServer.h"
+#include "platform/GdiResources.h"
+#include "tests/support/TestClock.h"
+#include "ui/CtbTool.h"
+#include "ui/CtxWnd.h"
+
+namespace {
+
+plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
+
+class PaneWindow : public CtxWnd {
+ public:
+  CtbTool* GetTool() override { return &tool; }
+  CtbTool tool;
+};
+
+class ToolTipTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create(plat::kWindowVisible, nullptr, CtbRect(100, 100, 500, 400), 0));
+    ASSERT_TRUE(button.Create(plat::kWindowChild | plat::kWindowVisible, &frame, CtbRect(10, 10, 60, 40), 1));
+  }
+  void TearDown() override {
+    System().InputMouseMove({2000, 2000});
+    Pump();
+  }
+  void Pump() {
+    plat::WindowMessage m;
+    while (System().PeekMessage(m)) System().DispatchMessage(m);
+  }
+  // Lets time pass in steps of the tooltip's polling.
+  void Wait(int milliseconds) {
+    for (int t = 0; t < milliseconds; t += 100) {
+      clock.Advance(100);
+      Pump();
+    }
+  }
+  testsupport::TestClock clock;
+  PaneWindow frame, button, unborn;
+};
+
+TEST_F(ToolTipTest, ShowsAfterTheMouseRestsAndGoesWhenItLeaves) {
+  CtxToolTip tip;
+  ASSERT_TRUE(tip.Create(&button));
+  EXPECT_EQ(tip.GetPane(), &button);
+  ASSERT_TRUE(tip.AddTool(&button, "Zoom in"));
+  System().InputMouseMove({125, 125});
+  Pump();
+  Wait(300);
+  EXPECT_FALSE(tip.IsShown());
+  Wait(500);
+  ASSERT_TRUE(tip.IsShown());
+  EXPECT_EQ(tip.GetShownText(), "Zoom in");
+  // Below the cursor, on the tooltip colour.
+  const plat::GdiBox& r = tip.GetWindow()->GetRect();
+  EXPECT_EQ(r.left, 125);
+  EXPECT_EQ(r.top, 145);
+  EXPECT_GT(r.right - r.left, 20);
+  EXPECT_EQ(tip.GetWindow()->GetImage()->Pixel(1, 1), plat::PixelOf(plat::GetSysColor(plat::kColorInfoBk)));
+  System().InputMouseMove({300, 300});  // over the frame, which is no tool
+  Pump();
+  Wait(100);
+  EXPECT_FALSE(tip.IsShown());
+}
+
+TEST_F(ToolTipTest, TextsComeFromTheCallerOrTheMessageServer) {
+  CtxToolTip tip;
+  EXPECT_FALSE(tip.AddTool(&button, "before creation"));
+  EXPECT_FALSE(tip.Create(&unborn));  // no window
+  ASSERT_TRUE(tip.Create(&button));
+  EXPECT_FALSE(tip.Create(&button));
+  EXPECT_FALSE(tip.AddTool(&button, nullptr));
+  EXPECT_FALSE(tip.AddToolFromMessage(&button, 990777));
+  CtbMessageServer::GetInstance().SetMessage(990778, CtbString("Fit to window"));
+  EXPECT_TRUE(tip.AddToolFromMessage(&button, 990778));
+  System().InputMouseMove({125, 125});
+  Pump();
+  Wait(600);
+  EXPECT_EQ(tip.GetShownText(), "Fit to window");
+  tip.Remove();
+  Wait(100);
+  EXPECT_FALSE(tip.IsShown());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "ui/CtxToolTip.h"
+
+#include "core/CtbMessageServer.h"
+#include "platform/GdiFont.h"
+#include "platform/GdiResources.h"
+#include "ui/CtxWnd.h"
+
+namespace {
+plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
+constexpr int kPadding = 4;
+constexpr int kCursorGap = 20;
+}  // namespace
+
+CtxToolTip::~CtxToolTip() {
+  if (m_window && System().IsWindow(m_window)) System().DestroyWindow(m_window);
+}
+
+plat::Window* CtxToolTip::WindowOf(CtbPane* pane) {
+  auto* wnd = dynamic_cast<CtxWnd*>(pane);
+  return wnd ? wnd->GetWindow() : nullptr;
+}
+
+bool CtxToolTip::Create(CtbPane* pane) {
+  if (m_window || WindowOf(pane) == nullptr) return false;
+  m_window = System().CreateWindow(this, nullptr, {0, 0, 1, 1}, 0);
+  if (!m_window) return false;
+  m_pane = pane;
+  System().SetTimer(m_window, kPollTimer, kPollInterval);
+  return true;
+}
+
+bool CtxToolTip::AddTool(CtbPane* pane, const char* text) {
+  plat::Window* tool = WindowOf(pane);
+  if (text == nullptr || tool == nullptr || m_window == nullptr) return false;
+  m_tools[tool] = text;
+  return true;
+}
+
+bool CtxToolTip::AddToolFromMessage(CtbPane* pane, int messageId) {
+  CtbString text;
+  if (!CtbMessageServer::GetInstance().FindMessage(messageId, text)) return false;
+  return AddTool(pane, static_cast<const char*>(text));
+}
+
+void CtxToolTip::SetText(const CtbString& text) {
+  if (plat::Window* tool = WindowOf(m_pane)) {
+    if (m_tools.count(tool)) m_tools[tool] = static_cast<const char*>(text);
+  }
+}
+
+void CtxToolTip::SetTextFromMessage(int messageId) {
+  CtbString text;
+  if (CtbMessageServer::GetInstance().FindMessage(messageId, text)) SetText(text);
+}
+
+void CtxToolTip::RemoveTool(CtbPane* pane) {
+  plat::Window* tool = WindowOf(pane);
+  m_tools.erase(tool);
+  if (tool == m_restWindow) Hide();
+}
+
+void CtxToolTip::Remove() { RemoveTool(m_pane); }
+
+void CtxToolTip::Hide() {
+  if (m_window && m_window->IsVisible()) m_window->Show(false);
+  m_shownText.clear();
+}
+
+void CtxToolTip::ShowText(const std::string& text, plat::GdiPoint cursor) {
+  auto font = plat::GdiFont::Create(plat::GetStockFont(plat::GdiStockFont::kDefaultGui));
+  plat::GdiSize size{0, 0};
+  {
+    auto measure = plat::GdiBitmap::Create(1, 1);
+    plat::GdiDC dc(measure.get());
+    dc.SelectFont(font);
+    size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
+  }
+  const int left = cursor.x, top = cursor.y + kCursorGap;
+  m_window->SetRect({left, top, left + size.cx + 2 * kPadding, top + size.cy + 2 * kPadding});
+  m_shownText = text;
+  m_window->Show(true);
+  m_window->Invalidate();
+}
+
+void CtxToolTip::Poll() {
+  plat::WindowSystem& system = System();
+  // Tools whose windows went are forgotten.
+  for (auto it = m_tools.begin(); it != m_tools.end();) {
+    if (!system.IsWindow(it->first)) it = m_tools.erase(it);
+    else ++it;
+  }
+  const plat::GdiPoint cursor = system.GetCursorPos();
+  plat::Window* under = system.WindowFromPoint(cursor);
+  const auto tool = m_tools.find(under);
+  if (tool == m_tools.end()) {
+    m_restWindow = nullptr;
+    Hide();
+    return;
+  }
+  if (under != m_restWindow || cursor.x != m_restPoint.x || cursor.y != m_restPoint.y) {
+    // The mouse moved: the wait starts again, and a tip already shown stays while over its tool.
+    if (under != m_restWindow) Hide();
+    m_restWindow = under;
+    m_restPoint = cursor;
+    m_restSince = system.Now();
+    return;
+  }
+  if (!IsShown() && system.Now() - m_restSince >= kInitialDelay) ShowText(tool->second, cursor);
+}
+
+intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
+  switch (message) {
+    case plat::kWmTimer:
+      if (static_cast<int>(wParam) == kPollTimer) Poll();
+      return 0;
+    case plat::kWmPaint: {
+      if (auto dc = window.BeginPaint()) {
+        const plat::GdiBox c = window.GetClientRect();
+        dc->SetBkColor(plat::GetSysColor(plat::kColorInfoBk));
+        dc->FillOpaque(c.left, c.top, c.right, c.bottom);
+        dc->SelectFont(plat::GdiFont::Create(plat::GetStockFont(plat::GdiStockFont::kDefaultGui)));
+        dc->SetTextColor(plat::GetSysColor(plat::kColorInfoText));
+        dc->SetBkMode(plat::kBkTransparent);
+        dc->TextOut(kPadding, kPadding, m_shownText.c_str(), static_cast<int>(m_shownText.size()));
+      }
+      return 0;
+    }
+    case plat::kWmDestroy:
+      m_window = nullptr;
+      break;
+    default:
+      break;
+  }
+  return System().DefWindowProc(&window, message, wParam, lParam);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A tooltip: a small window with a text that shows when the mouse rests over a tool window (a
+// pane's window) for half a second, below the cursor, and goes when the mouse leaves that window.
+// It belongs to the pane that created it and watches the cursor on the platform clock.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "core/CtbString.h"
+#include "platform/Window.h"
+
+class CtbPane;
+
+class CtxToolTip : public plat::WindowHandler {
+ public:
+  enum : int { kInitialDelay = 500, kPollInterval = 100, kPollTimer = 1 };
+
+  CtxToolTip() = default;
+  ~CtxToolTip() override;
+  CtxToolTip(const CtxToolTip&) = delete;
+  CtxToolTip& operator=(const CtxToolTip&) = delete;
+
+  // Creates the (hidden) tooltip window for the pane; false when the pane has no window.
+  bool Create(CtbPane* pane);
+  // Adds the pane's window as a tool with the text; false for a null text or without a tooltip
+  // window.
+  bool AddTool(CtbPane* pane, const char* text);
+  // The message text of the id; false when the id has none.
+  bool AddToolFromMessage(CtbPane* pane, int messageId);
+  // The text of the tooltip's own pane.
+  void SetText(const CtbString& text);
+  void SetTextFromMessage(int messageId);
+  void RemoveTool(CtbPane* pane);
+  // Removes the own pane's tool.
+  void Remove();
+
+  CtbPane* GetPane() const { return m_pane; }
+  plat::Window* GetWindow() const { return m_window; }
+  bool IsShown() const { return m_window && m_window->IsVisible(); }
+  // The text being shown; empty when hidden.
+  const std::string& GetShownText() const { return m_shownText; }
+
+  intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
+
+ private:
+  static plat::Window* WindowOf(CtbPane* pane);
+  void Poll();
+  void ShowText(const std::string& text, plat::GdiPoint cursor);
+  void Hide();
+
+  CtbPane* m_pane = nullptr;
+  plat::Window* m_window = nullptr;
+  std::map<plat::Window*, std::string> m_tools;
+  // Where the mouse rests, and since when.
+  plat::Window* m_restWindow = nullptr;
+  plat::GdiPoint m_restPoint{0, 0};
+  int64_t m_restSince = 0;
+  std::string m_shownText;
+};
