@@ -89,6 +89,15 @@ std::vector<EditorScenario> BevelRows() {
          }
          EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
        }},
+      {"EdgeReachingTheBoundary", [](Scene& s) { BuildGrid(s, 3, 2); },
+       [](Scene& s, CtbTopoMeshEditor& e) { return e.BevelEdges(Collect({GridEdge(s, 1, 1, 1, 2)}), 0.5, 1); },
+       kMeshEditDone, -1, -1, -1,
+       [](Scene& s) {
+         EXPECT_EQ(VertexNear(s.mesh, 1, 1), nullptr);
+         EXPECT_EQ(VertexNear(s.mesh, 1, 2), nullptr);
+         ExpectAllFacingUp(s.mesh);
+         EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
+       }},
       {"FaceEdgesInsetTheFace", [](Scene& s) { BuildGrid(s, 3, 3); },
        [](Scene& s, CtbTopoMeshEditor& e) { return e.BevelFaceEdges(Collect({s.f[4]}), 0.5); }, kMeshEditDone, -1,
        -1, -1,
