@@ -19,7 +19,6 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
-#include "project/CtbProjectWriter.h"
 
 namespace {
 
@@ -66,7 +65,9 @@ CbrevDoc::CbrevDoc(CtbPreferencesKernel& preferences) : m_preferences(preference
 void CbrevDoc::Construct() {
   m_kernel = std::make_unique<CqlkKernel>(m_preferences);
   m_kernel->NewProject();
+  m_kernel->SetStatusTexts(false);
   m_kernel->SetReduceWorkingSize(true);
+  m_kernel->SetFullResolution(true);
   m_kernel->SetUndoLimit(0);
   ReadSettings();
   m_kernel->Server().AttachPart(this);
@@ -128,7 +129,10 @@ void CbrevDoc::WriteSettings() {
 
 void CbrevDoc::SetHighDefinition(bool on) {
   highDefinition = on;
+  // Off: shots are recorded at the working size and the automatic stitch takes them as they are;
+  // on: they keep their size and the automatic stitch reduces what it works on.
   m_kernel->SetReduceWorkingSize(!on);
+  m_kernel->SetFullResolution(!on);
 }
 
 void CbrevDoc::SetDefaultFocal(double millimetres) {
@@ -344,13 +348,7 @@ bool CbrevDoc::SaveProjectAsRecent(const CtbString& path) {
   uint32_t version[4];
   GetWizardVersion(version);
   m_kernel->SetVersionInfo(CtbString(GetWizardProductName()), version[0], version[1], version[2], version[3]);
-  CtbDatabase* database = m_kernel->GetDatabase();
-  if (!CtbProjectWriter::SaveProjectFile(*database, path, CtbProjectWriter::kJpeg, CtbProjectWriter::kEverything,
-                                         false))
-    return false;
-  m_kernel->SetProjectName(path);
-  database->SetModified(false);
-  return true;
+  return m_kernel->SaveProjectAs(path);
 }
 
 void CbrevDoc::ComputeOutputSize() {

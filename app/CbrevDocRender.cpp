@@ -20,14 +20,7 @@ constexpr double kPi = 3.141592653589793;
 // Above this tilt of the reference view (radians) a panorama's output is widened.
 constexpr double kTiltLimit = 0.15;
 
-CtbMatrix33 OrientationMatrix(int code) {
-  switch (code) {
-    case 1: return CtbMatrix33(0, 1, 0, -1, 0, 0, 0, 0, 1);
-    case 2: return CtbMatrix33(0, -1, 0, 1, 0, 0, 0, 0, 1);
-    case 3: return CtbMatrix33(-1, 0, 0, 0, -1, 0, 0, 0, 1);
-    default: return CtbMatrix33();
-  }
-}
+CtbMatrix33 OrientationMatrix(int code) { return CmosKernel::GetOrientationMatrix(code); }
 
 // A shot's view-up code in the family of OrientationMatrix: the two quarter turns exchanged.
 int ShotOrientationCode(const CtbShot& shot) {
@@ -102,17 +95,9 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
     bool layout = true;
     if (projectType == kPanorama) {
       if (reorient && !closed) {
-        // The view faces the middle of the row: the middle member in id order, or half-way between
-        // the two middle ones.
-        std::vector<CtbShot*> row;
-        for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
-          if (it.Current()->GetGroup() != 0 || count == 1) row.push_back(it.Current());
-        if (!row.empty()) {
-          const size_t n = row.size();
-          const CtbMatrix33 middle = n % 2 == 1 ? FirstRotation(*row[n / 2])
-                                                : HalfWay(FirstRotation(*row[n / 2 - 1]), FirstRotation(*row[n / 2]));
-          referenceRotation = panorama * middle;
-        }
+        // The view faces the middle of the panorama.
+        CtbMatrix33 middle;
+        if (m_kernel->ReprojectMosaic(stitch, middle)) referenceRotation = panorama * middle;
       }
     } else if (projectType == kSphere) {
       layout = false;
@@ -129,12 +114,7 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
         }
       }
     }
-    if (layout && count >= 2) {
-      CtbMosaic mosaic;
-      m_kernel->BuildMosaic(*stitch, mosaic);
-      m_kernel->CqlStitchingComputationAuto::ComputeMosaicLayout(mosaic, referenceRotation, code,
-                                                                 stitch->focalState == CtbStitch::kFocalFlat);
-    }
+    if (layout) m_kernel->CmosKernel::ComputeMosaicLayout(stitch, referenceRotation, code);
   }
 
   if (projectType == kPanorama) {

@@ -18,6 +18,7 @@
 #include "image/SoftMask.h"
 #include "image/io/CtbImageSequence.h"
 #include "kernel/CtbPreferencesKernel.h"
+#include "publish/CmosQtMovieServices.h"
 
 namespace {
 
@@ -49,12 +50,16 @@ CqlkKernel::CqlkKernel(CtbPreferencesKernel& preferences)
   CmosKernel::Bind(main, server, &preferences);
   CqtPrefsKernel::Bind(main, server, &preferences);
   CqlkQuiltorKernel::Bind(main, server, &preferences);
+  m_movieServices = std::make_unique<CmosQtMovieServices>(static_cast<CqtPrefsKernel&>(*this));
+  SetMovieServices(m_movieServices.get());
   SetKernels(this, this);
+  InstallDatabaseHandlers();
   CtbKernel::GetDatabase()->SetCurrentFrame(0);
 }
 
 CqlkKernel::~CqlkKernel() {
   FlushImageCache();
+  SetMovieServices(nullptr);
   // The preferences kernel outlives the document: it must not keep reaching this server.
   if (m_preferencesKernel.GetServer() == static_cast<CtbDataServer*>(this)) m_preferencesKernel.SetServer(nullptr);
 }
@@ -63,12 +68,26 @@ CqlkKernel::~CqlkKernel() {
 
 void CqlkKernel::NewProject() {
   ResetProject();
+  InstallDatabaseHandlers();
   FlushImageCache();
+}
+
+void CqlkKernel::InstallDatabaseHandlers() {
+  // The project reader makes shots, reports its messages and hands over each shot it read here.
+  CtbDatabase* database = CtbKernel::GetDatabase();
+  database->SetCreateShotHandler(static_cast<CtbKernel*>(this));
+  database->SetDisplayMessageHandler(static_cast<CtbKernel*>(this));
+  database->SetShotLoadedHandler(static_cast<CtbKernel*>(this));
 }
 
 void CqlkKernel::InitNewShot(CtbShot* shot) { CqlkQuiltorKernel::InitShotFieldModes(shot); }
 
 void CqlkKernel::InitShotFieldModes(CtbShot* shot) { CqlkQuiltorKernel::InitShotFieldModes(shot); }
+
+bool CqlkKernel::OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                              const CtbString& imageFile) {
+  return CqlkQuiltorKernel::OnShotLoaded(shot, loadedPath, savedPath, imageFile);
+}
 
 // --- Progress ---
 
@@ -84,9 +103,9 @@ double CqlkKernel::CalibratedLens() const {
   return stitch ? stitch->calibrationValue : kNoCalibration;
 }
 
-double CqlkKernel::GetImageWorkingScale() const { return 1.0; }
+double CqlkKernel::GetImageWorkingScale() const { return CmosKernel::GetWorkingScale(); }
 
-bool CqlkKernel::IsDownscalingImages() const { return false; }
+bool CqlkKernel::IsDownscalingImages() const { return CmosKernel::GetWorkingScale() != 1.0; }
 
 bool CqlkKernel::NeedsPreparedImages() const {
   return CalibratedLens() != kNoCalibration || IsDownscalingImages() || IsReducingWorkingSize();

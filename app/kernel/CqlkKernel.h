@@ -12,6 +12,7 @@
 // the next look-up and the image made again.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/kernel/CqlkQuiltorKernel.h"
@@ -22,6 +23,7 @@
 #include "mosaic/CshotKernel.h"
 #include "publish/CqtPrefsKernel.h"
 
+class CmosQtMovieServices;
 class CtbCacheManager;
 class CtbImage;
 class CtbPolygon2D;
@@ -46,11 +48,17 @@ class CqlkKernel : public CtbDataServer,
 
   // The project.
   void NewProject() override;
+  bool LoadProject(const CtbString& path) override { return CqlkQuiltorKernel::LoadProject(path); }
   void InitNewShot(CtbShot* shot) override;
   void InitShotFieldModes(CtbShot* shot) override;
+  // Each shot a project file brings: its picture found, its equalisation and mask set up.
+  bool OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                    const CtbString& imageFile) override;
 
   // Forgets every prepared image and soft mask and flushes the cache.
   void FlushImageCache() override;
+  // Renders keep 16 bits a channel when the photographs have them.
+  bool UseSixteenBitOutput() override { return Uses16BitImages(); }
   void ForgetShotMask(int shotId);
   void ForgetSelectedShotMasks();
   // The shot kernel's contour edits, each after forgetting the soft masks it makes stale.
@@ -90,12 +98,16 @@ class CqlkKernel : public CtbDataServer,
   size_t GetPreparedImageCount() const { return m_preparedImages.size(); }
   size_t GetSoftMaskCount() const { return m_softMasks.size(); }
 
+ protected:
+  void InstallDatabaseHandlers() override;
+
  private:
   void ReleaseCached(CtbImage* image);
   // The calibrated lens of the selected stitch, or -1.0.
   double CalibratedLens() const;
 
   CtbPreferencesKernel& m_preferencesKernel;
+  std::unique_ptr<CmosQtMovieServices> m_movieServices;
   CtbCacheManager* m_cache;
   std::map<int32_t, int32_t> m_preparedImages;
   std::map<int32_t, int32_t> m_softMasks;

@@ -12,6 +12,7 @@
 #include "database/CtbDatabase.h"
 #include "database/CtbMask.h"
 #include "database/CtbPolygon2D.h"
+#include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "kernel/CtbDataRejectedNotifier.h"
@@ -21,6 +22,7 @@
 #include "kernel/CtbPreferences.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CshotKernel.h"
+#include "stitch/CqlStitchingComputationBasic.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ constexpr int32_t kImageHeightLabel = 6000016;
 constexpr int32_t kImagesPerRowLabel = 6000017;
 constexpr int32_t kTiltAngleLabel = 6000018;
 constexpr int32_t kFocalTooShortMessage = 5000084;
+constexpr int32_t kFileLoadErrorMessage = 1000007;
 // Choice texts.
 constexpr int32_t kLeftToRightMessage = 6000012;
 constexpr int32_t kFirstOrientationMessage = 4000016;
@@ -466,8 +469,52 @@ void CqlkQuiltorKernel::ResetProject() {
   if (m_mosaicKernel) m_mosaicKernel->ResetState();
 }
 
-bool CqlkQuiltorKernel::OnShotLoaded(CtbShot* shot, const CtbString&, const CtbString&, const CtbString&) {
+bool CqlkQuiltorKernel::LoadProject(const CtbString& path) {
+  CtbKernel* kernel = GetMainKernel();
+  CtbDatabase* database = GetDatabase();
+  if (!kernel || !database) return false;
+  kernel->CtbKernel::NewProject();
+  InstallDatabaseHandlers();
+  if (!kernel->CtbKernel::LoadProject(path)) return false;
+  // Every shot is matched at one number of pyramid levels.
+  int common = 1;
+  if (!CommonPyramidLevelCount(*database, common)) {
+    ResetProject();
+    Inform(Message(kFileLoadErrorMessage));
+    return false;
+  }
+  CtbMapIterator<CtbShot*> shots = database->GetShotIterator();
+  if (common == 1 && !shots.IsDone())
+    common = CqlStitchingComputationBasic::ComputePyramidLevelCount(shots.Current()->GetWidth(),
+                                                                   shots.Current()->GetHeight());
+  for (; !shots.IsDone(); shots.Next()) shots.Current()->SetLevelCount(common);
+  CtbQuiltorRenderParams& record = database->GetRenderParams();
+  if (record.width == 0 || record.height == 0) {
+    record.width = m_fallbackWidth;
+    record.height = m_fallbackHeight;
+  }
+  return true;
+}
+
+bool CqlkQuiltorKernel::CommonPyramidLevelCount(const CtbDatabase& database, int& common) {
+  common = 1;
+  for (CtbMapIterator<CtbShot*> shots = database.GetShotIterator(); !shots.IsDone(); shots.Next()) {
+    const int count = shots.Current()->GetLevelCount();
+    if (count == 1) continue;
+    if (common == 1)
+      common = count;
+    else if (count != common)
+      return false;
+  }
+  return true;
+}
+
+bool CqlkQuiltorKernel::OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
+                                     const CtbString& imageFile) {
   if (!shot) return false;
+  // The main kernel finds the shot's picture where the project was and where it is now.
+  CtbKernel* kernel = GetMainKernel();
+  if (!kernel || !kernel->CheckShotFile(shot, loadedPath, savedPath, imageFile)) return false;
   if (CtbPreferences* preferences = GetPreferences())
     shot->SetEqualizationFactor(float(preferences->GetEqualization()));
   CtbImage* image = shot->GetImage(CtbShot::kFirstFrame);

@@ -19,6 +19,7 @@
 class CmosKernel;
 class CshotKernel;
 class CtbCameraDevice;
+class CtbDatabase;
 class CtbShot;
 class CtbStitch;
 
@@ -133,6 +134,13 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   // Empties the project and files one camera device (36 x 24 mm) and one empty stitch, both
   // selected.
   void ResetProject();
+  // Reads a project file in place of the project. Shots must share one pyramid-level count (or all
+  // have 1, when the first shot's size decides it for all); a project whose shots disagree is not
+  // loaded: the project is emptied and the user told. False when the file could not be read.
+  bool LoadProject(const CtbString& path);
+  // The pyramid-level count the shots share: a count other than 1 decides it, 1 when every shot
+  // has 1; false when two shots have different counts other than 1.
+  static bool CommonPyramidLevelCount(const CtbDatabase& database, int& common);
 
   // Loads every file as a shot, in list order, in one undoable group; a cancelled load takes its
   // shots out again and publishes a CqlkLoadAbortedNotifier.
@@ -166,6 +174,13 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   // working size; while clear, they keep their full size.
   void SetReduceWorkingSize(bool on) { m_reduceWorkingSize = on; }
   bool IsReducingWorkingSize() const { return m_reduceWorkingSize; }
+
+ protected:
+  // Gives the emptied database the handlers through which a project reader makes and reports the
+  // shots it reads; the application kernel installs itself.
+  virtual void InstallDatabaseHandlers() {}
+
+ public:
 
  private:
   void SetCaptureValue(CtbDataControl& control);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CbrevDoc.h"
+#include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
 #include "platform/PlatEnvironment.h"
@@ -35,6 +36,7 @@ TEST_F(DocumentTest, FirstStartWithAnEmptyStoreTakesTheDefaults) {
   EXPECT_FALSE(doc->flip);
   EXPECT_FALSE(doc->highDefinition);
   EXPECT_TRUE(doc->GetKernel().IsReducingWorkingSize());
+  EXPECT_TRUE(doc->GetKernel().IsFullResolution());
   EXPECT_EQ(doc->jpegQuality, 50);
   EXPECT_EQ(doc->outputDirectory.ToStdString(), "C:\\");
   EXPECT_FALSE(doc->movieOutput);
@@ -63,6 +65,7 @@ TEST_F(DocumentTest, SettingsSurviveToTheNextStart) {
   EXPECT_TRUE(doc->rotate);
   EXPECT_TRUE(doc->highDefinition);
   EXPECT_FALSE(doc->GetKernel().IsReducingWorkingSize());
+  EXPECT_FALSE(doc->GetKernel().IsFullResolution());
   EXPECT_EQ(doc->GetRenderHeight(), 600);
   EXPECT_EQ(doc->jpegQuality, 80);
   EXPECT_EQ(doc->outputDirectory.ToStdString(), "/home/me/pictures");
@@ -251,6 +254,50 @@ TEST_F(DocumentTest, ProjectIsSavedWithTheProgramsNameAndBecomesTheProjectName) 
   EXPECT_EQ(doc->GetKernel().GetProjectName().ToStdString(), path);
   // A folder that cannot take the file leaves nothing and says so.
   EXPECT_FALSE(doc->SaveProjectAsRecent(CtbString(folder.File("missing/project.tbs"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, SavedProjectLoadsBackWithItsShots) {
+  const std::string path = folder.File("project.tbs");
+  {
+    auto doc = Open();
+    doc->GetKernel().SetReduceWorkingSize(false);
+    doc->GetKernel().LoadImages({CtbString(Photo("a.ppm", 64, 48)), CtbString(Photo("b.ppm", 64, 48))}, 0, false);
+    ASSERT_TRUE(doc->SaveProjectAsRecent(CtbString(path)));
+  }
+  auto doc = Open();
+  CqlkKernel& kernel = doc->GetKernel();
+  ASSERT_TRUE(kernel.LoadProject(CtbString(path)));
+  ASSERT_EQ(kernel.GetDatabase()->GetShotIterator().Count(), 2);
+  CtbShot* shot = kernel.GetDatabase()->GetShotIterator().Current();
+  EXPECT_NE(shot->GetImage(-1), nullptr);
+  EXPECT_EQ(shot->GetLevelCount(), 1);
+  EXPECT_FLOAT_EQ(shot->GetEqualizationFactor(), 0.7f);
+}
+
+TEST(PyramidLevels, ShotsMustAgreeOnOneCountOtherThanOne) {
+  struct Case {
+    std::vector<int> counts;
+    bool agree;
+    int common;
+  };
+  for (const Case& c : {Case{{1, 1}, true, 1}, Case{{1, 3, 1, 3}, true, 3}, Case{{2, 3}, false, 0},
+                        Case{{1, 2, 1, 3}, false, 0}}) {
+    CtbDatabase database(false);
+    for (int count : c.counts) {
+      auto* shot = new CtbShot();
+      shot->SetLevelCount(count);
+      shot->id = database.AddShot(shot, false);
+    }
+    int common = 0;
+    EXPECT_EQ(CqlkQuiltorKernel::CommonPyramidLevelCount(database, common), c.agree);
+    if (c.agree) {
+      EXPECT_EQ(common, c.common);
+    }
+  }
 }
 
 }  // namespace

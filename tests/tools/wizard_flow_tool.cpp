@@ -120,33 +120,18 @@ void RemoveStaging(const Output& output) {
   rmdir(output.folder.c_str());
 }
 
-// The automatic stitch of every loaded shot, as the mosaic kernel runs it: the shots join the
-// selected stitch, the engine places them, and what it found is stored back in the stitch.
+// The automatic stitch of every loaded shot through the mosaic kernel, its notes (which the engine
+// writes to standard output, where this tool's lines go) passed to standard error.
 int StitchLoadedShots(CqlkKernel& kernel, bool oneRow) {
   CtbStitch* stitch = kernel.GetSelectedStitch();
   if (!stitch) return 2;
-  CtbDatabase* database = kernel.GetDatabase();
-  CqlShotOrientationMap shots;
-  for (CtbMapIterator<CtbShot*> it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
-    kernel.AddShotToStitch(stitch, it.Current(), it.GetKey());
-    const int code = it.Current()->GetViewUp();
-    shots[it.GetKey()] = code == 1 ? 90 : code == 3 ? 180 : code == 2 ? -90 : 0;
-  }
-  CtbMosaic mosaic;
-  kernel.BuildMosaic(*stitch, mosaic);
-  double focal = stitch->focal, distortion = stitch->distortion;
-  MatchMap coarse, fine;
-  // The engine writes notes of failing steps to standard output, which belongs to this tool's lines.
   std::ostringstream notes;
   std::streambuf* const out = std::cout.rdbuf(notes.rdbuf());
-  const int result =
-      kernel.CqlStitchingComputationAuto::AutoStitch(mosaic, shots, coarse, fine, {}, oneRow, focal, distortion);
+  const CqlShotPairList neighbours;
+  const int result = kernel.CmosKernel::AutoStitch(stitch, oneRow ? 1 : 0, &neighbours);
   std::cout.rdbuf(out);
   if (!notes.str().empty()) std::fprintf(stderr, "  stitching notes: %s\n", notes.str().c_str());
-  if (result == 1 || result == 2) return result;
-  kernel.StoreMosaic(*stitch, mosaic);
-  kernel.SetStitchFocalDisto(stitch, focal, distortion);
-  return 0;
+  return result;
 }
 
 int CountPlaced(CqlkKernel& kernel) {
@@ -209,7 +194,7 @@ int main(int argc, char** argv) {
       const std::string ext = Extension(path);
       if (ext != ".jpg" && ext != ".jpeg" && ext != ".mov" && ext != ".tbs")
         usageProblem = "an output must end in .jpg, .mov or .tbs: " + path;
-      outputs.push_back({path, {}});
+      outputs.push_back({path, {}, {}});
     } else if (a.size() > 1 && a[0] == '-') {
       usageProblem = "unknown option " + a;
     } else {
