@@ -8,34 +8,9 @@
 #include "image/CtbPixelTypes.h"
 #include "scene/CoglPort.h"
 #include "tests/scene/OffscreenGl.h"
+#include "tests/scene/TestGlPort.h"
 
 namespace {
-
-class TestListSpace : public CoglListSpace {};
-
-class TestContext : public CoglContext {
- public:
-  bool IsValid() const override { return true; }
-  bool IsCurrent() const override { return true; }
-  const CoglListSpace* GetListSpace() const override { return &space_; }
-  CoglListSpace* GetListSpace() override { return &space_; }
-
- private:
-  TestListSpace space_;
-};
-
-class TestPort : public CoglPort {
- public:
-  explicit TestPort(CoglContext* context) : context_(context) {}
-  bool MakeCurrent() override { return true; }
-  bool IsCurrent() const override { return true; }
-  bool IsContextCurrent() const override { return true; }
-  const CoglContext* GetContext() const override { return context_; }
-  CoglContext* GetContext() override { return context_; }
-
- private:
-  CoglContext* context_;
-};
 
 class TextureCache : public ::testing::Test {
  protected:
@@ -50,8 +25,8 @@ class TextureCache : public ::testing::Test {
   }
 
   OffscreenGl gl_{16, 16};
-  TestContext context_;
-  TestPort port_{&context_};
+  TestGlContext context_;
+  TestGlPort port_{&context_};
   const CtbString fileName_{"x.png"};
 };
 
