@@ -128,6 +128,9 @@ class CsgMesh : public CsgGroup {
   void ChamferVertices(const CtbCollection<CtbVertex*>& vertices, double t);
   // The edges bevelled at the fraction t of the faces beside them, over levels steps.
   void BevelEdges(const CtbCollection<CtbEdge*>& edges, double t, int levels);
+  // The polygon of points imprinted into the faces it runs over (a face of its own inside one face,
+  // cuts along it across several).
+  void ImprintPolygon(const CtbCollection<CtbFace*>& faces, const CtbCollection<CtbVect3<double>>& points);
   // The face moved along its unit normal by the distance.
   void ExtrudeFace(CtbFace* face, double distance);
   // The faces moved as one block along their normals; faces that share no edge each on their own.

@@ -63,6 +63,14 @@ void CsgMesh::BevelEdges(const CtbCollection<CtbEdge*>& edges, double t, int lev
   MarkChanged();
 }
 
+void CsgMesh::ImprintPolygon(const CtbCollection<CtbFace*>& faces,
+                             const CtbCollection<CtbVect3<double>>& points) {
+  CtbCollection<CtbVect3<double>> pointsCopy(points);
+  CtbCollection<CtbFace*> facesCopy(faces);
+  CtbTopoMeshEditor(&mesh_).ImprintPolygon(pointsCopy, facesCopy);
+  MarkChanged();
+}
+
 void CsgMesh::ExtrudeFace(CtbFace* face, double distance) {
   if (face != nullptr) {
     CtbVect3<double> n;

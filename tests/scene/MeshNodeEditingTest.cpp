@@ -365,4 +365,25 @@ TEST_F(MeshNodeEditing, EdgesBevelledThroughTheNode) {
   EXPECT_EQ(CheckMeshInvariants(mesh), "");
 }
 
+TEST_F(MeshNodeEditing, PolygonImprintedOverTheListedFaces) {
+  CsgMesh node;
+  std::vector<CtbFace*> faces = BuildStrip(node, 2);
+  CtbCollection<CtbFace*> listed;
+  listed.Append(faces[1]);
+  listed.Append(faces[0]);
+  CtbCollection<V> triangle;
+  for (const V& p : {V(0.25, 0.25, 0), V(0.75, 0.25, 0), V(0.5, 0.75, 0)}) triangle.Append(p);
+  node.TakeChanged();
+  node.ImprintPolygon(listed, triangle);
+  EXPECT_TRUE(node.TakeChanged());
+  // The triangle lies inside the first quad: a face of its own, bridged to the quad's corners.
+  EXPECT_EQ(node.GetVertexCount(), 9);
+  EXPECT_EQ(node.GetEdgeCount(), 12);
+  EXPECT_EQ(node.GetFaceCount(), 4);
+  EXPECT_EQ(CheckMeshInvariants(node.GetTopoMesh()), "");
+  // The caller's lists are not changed.
+  EXPECT_EQ(listed.Count(), 2);
+  EXPECT_EQ(triangle.Count(), 3);
+}
+
 }  // namespace
