@@ -104,6 +104,10 @@ class CtbTopoMeshCreator {
   // The fans of a sphere's or disc's first ring and of a cap, and the box surfaces of the cube and the
   // slab; see their sources.
   bool FanFaces(CtbVertex* apex, CtbCollection<CtbEdge*>& chain, bool closed, bool checked);
+  // Triangles from the hub to a ring of count vertices at radius rho and the height, at the angles
+  // -q·sweep/m; the ring's edges go to `outer`, the closing edge first when the ring is closed.
+  void HubFan(CtbVertex* hub, double rho, double height, int count, int m, float sweep, bool closed,
+              CtbCollection<CtbEdge*>& outer);
   CtbVertex* RingOfVertices(double radius, double height, int axis, int segments, double sweep, bool closed,
                             CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& vertices);
 

@@ -119,25 +119,15 @@ bool CtbTopoMeshCreator::MakePlaneGrid(float size, int columns, int rows) {
   return true;
 }
 
-bool CtbTopoMeshCreator::MakeSphere(float radius, float sweep, int segments, int rings) {
-  if (segments < 1 || rings < 2) return true;
-  const bool closed = IsFullTurn(sweep);
-  const int m = segments, k = rings;
-  const int count = closed ? m : m + 1;
-  CtbVertex* north = MakeVertex(0, 0, radius);
-
-  // The first ring: each vertex with its spoke to the pole and a triangle with the one before.
-  const double polar = kPi / k;
-  const double rho = radius * std::sin(polar);
-  const double height = Single(radius * std::cos(polar));
-  CtbCollection<CtbEdge*> above;
+void CtbTopoMeshCreator::HubFan(CtbVertex* hub, double rho, double height, int count, int m, float sweep,
+                                bool closed, CtbCollection<CtbEdge*>& outer) {
   std::vector<CtbVertex*> ring;
   std::vector<CtbEdge*> spokes;
   std::vector<CtbEdge*> ringEdges;
   for (int q = 0; q < count; ++q) {
     const double phi = -q * double(sweep) / m;
     CtbVertex* v = MakeVertex(rho * std::cos(phi), rho * std::sin(phi), height);
-    CtbEdge* spoke = new CtbEdge(v, north);
+    CtbEdge* spoke = new CtbEdge(v, hub);
     mesh_->AddEdge(spoke);
     if (q > 0) {
       CtbEdge* e = new CtbEdge(v, ring.back());
@@ -156,9 +146,24 @@ bool CtbTopoMeshCreator::MakeSphere(float radius, float sweep, int segments, int
     CtbFace* triangle = new CtbFace(spokes.back(), spokes.front(), closing);
     mesh_->AddFace(triangle);
     mesh_->entryHalfEdge = triangle->firstHalfEdge;
-    above.Append(closing);
+    outer.Append(closing);
   }
-  for (CtbEdge* e : ringEdges) above.Append(e);
+  for (CtbEdge* e : ringEdges) outer.Append(e);
+}
+
+bool CtbTopoMeshCreator::MakeSphere(float radius, float sweep, int segments, int rings) {
+  if (segments < 1 || rings < 2) return true;
+  const bool closed = IsFullTurn(sweep);
+  const int m = segments, k = rings;
+  const int count = closed ? m : m + 1;
+  CtbVertex* north = MakeVertex(0, 0, radius);
+
+  // The first ring: each vertex with its spoke to the pole and a triangle with the one before.
+  const double polar = kPi / k;
+  const double rho = radius * std::sin(polar);
+  const double height = Single(radius * std::cos(polar));
+  CtbCollection<CtbEdge*> above;
+  HubFan(north, rho, height, count, m, sweep, closed, above);
 
   for (int j = 2; j <= k - 1; ++j) {
     const double angle = j * kPi / k;
@@ -188,34 +193,7 @@ bool CtbTopoMeshCreator::MakeDisc(float radius, float sweep, int segments, int r
 
   const double rho = Single(double(radius) / k);
   CtbCollection<CtbEdge*> inside;
-  std::vector<CtbVertex*> ring;
-  std::vector<CtbEdge*> spokes;
-  std::vector<CtbEdge*> ringEdges;
-  for (int q = 0; q < count; ++q) {
-    const double phi = -q * double(sweep) / m;
-    CtbVertex* v = MakeVertex(rho * std::cos(phi), rho * std::sin(phi), 0);
-    CtbEdge* spoke = new CtbEdge(v, centre);
-    mesh_->AddEdge(spoke);
-    if (q > 0) {
-      CtbEdge* e = new CtbEdge(v, ring.back());
-      mesh_->AddEdge(e);
-      ringEdges.push_back(e);
-      CtbFace* triangle = new CtbFace(spokes.back(), spoke, e);
-      mesh_->AddFace(triangle);
-      mesh_->entryHalfEdge = triangle->firstHalfEdge;
-    }
-    ring.push_back(v);
-    spokes.push_back(spoke);
-  }
-  if (closed) {
-    CtbEdge* closing = new CtbEdge(ring.front(), ring.back());
-    mesh_->AddEdge(closing);
-    CtbFace* triangle = new CtbFace(spokes.back(), spokes.front(), closing);
-    mesh_->AddFace(triangle);
-    mesh_->entryHalfEdge = triangle->firstHalfEdge;
-    inside.Append(closing);
-  }
-  for (CtbEdge* e : ringEdges) inside.Append(e);
+  HubFan(centre, rho, 0, count, m, sweep, closed, inside);
 
   for (int j = 2; j <= k; ++j) {
     CtbCollection<CtbEdge*> edges;
