@@ -198,16 +198,7 @@ bool CtkDispatchMessage::Press(CtbView* view, CtbTool* tool, unsigned message, p
     CaptureMouse();
     return false;
   }
-  m_pressPoint = point;
-  m_lastPoint = point;
-  m_lastScreenPoint = view->ClientToScreen(point);
-  CtbToolEvent event(view, GetMouseMask(wParam), point);
-  tool->OnPrePress(event);
-  if (tool->IsCapturing()) {
-    UpdateCursor(tool, event);
-    CaptureMouse();
-  }
-  if (tool->HasAutoRepeat()) view->SetTimer(kRepeatStartTimer, tool->GetRepeatDelay());
+  CtbToolEvent event = StartPress(view, tool, wParam, point);
   tool->OnButtonDown(event);
   return true;
 }
@@ -236,8 +227,8 @@ bool CtkDispatchMessage::Release(CtbView* view, CtbTool* tool, unsigned message,
   return true;
 }
 
-bool CtkDispatchMessage::DoubleClick(CtbView* view, CtbTool* tool, plat::WParam wParam, const CtbPoint& point) {
-  m_buttonDown = false;
+CtbToolEvent CtkDispatchMessage::StartPress(CtbView* view, CtbTool* tool, plat::WParam wParam,
+                                            const CtbPoint& point) {
   m_pressPoint = point;
   m_lastPoint = point;
   m_lastScreenPoint = view->ClientToScreen(point);
@@ -248,6 +239,12 @@ bool CtkDispatchMessage::DoubleClick(CtbView* view, CtbTool* tool, plat::WParam 
     CaptureMouse();
   }
   if (tool->HasAutoRepeat()) view->SetTimer(kRepeatStartTimer, tool->GetRepeatDelay());
+  return event;
+}
+
+bool CtkDispatchMessage::DoubleClick(CtbView* view, CtbTool* tool, plat::WParam wParam, const CtbPoint& point) {
+  m_buttonDown = false;
+  CtbToolEvent event = StartPress(view, tool, wParam, point);
   tool->OnDoubleClick(event);
   return true;
 }

@@ -54,6 +54,9 @@ class CtkDispatchMessage {
   bool Press(CtbView* view, CtbTool* tool, unsigned message, plat::WParam wParam, const CtbPoint& point);
   bool Release(CtbView* view, CtbTool* tool, unsigned message, plat::WParam wParam, const CtbPoint& point);
   bool DoubleClick(CtbView* view, CtbTool* tool, plat::WParam wParam, const CtbPoint& point);
+  // What a press and a double click both begin with: the press points, the tool's pre-press, the
+  // capture and the auto-repeat timer. Answers the event for the button call that follows.
+  CtbToolEvent StartPress(CtbView* view, CtbTool* tool, plat::WParam wParam, const CtbPoint& point);
 
   CtbPoint m_pressPoint;
   CtbPoint m_lastPoint;
