@@ -48,6 +48,8 @@ class CsgCamera : public CsgTransformed {
   // Places the point of interest a times the world length of the viewing axis ahead of the eye and
   // answers that point in the camera's own space.
   CtbVect3<double> SetTargetDistance(double a);
+  // Stores the distance as it is, in local units (the editors keep it in step with the eye).
+  void SetTargetDistanceValue(double d) { targetDistance_ = d; }
   CtbVect3<double> GetTargetPoint();
   double GetWorldTargetDistance();
 
