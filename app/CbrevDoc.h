@@ -87,11 +87,10 @@ class CbrevDoc : public CtbDataServerPart {
   // a height or focal that is not positive).
   bool ComputeRenderParams(int height, int mode, bool reorient, CtbQuiltorRenderParams& out, int& width,
                            int& outHeight);
-  // Renders the selected stitch; true when an image was rendered. The image and, except for a
-  // preview, its coverage mask wait for the caller to take them.
+  // Renders the selected stitch through the mosaic kernel; true when an image was rendered. The
+  // image and, except for a preview (mode 0), its coverage mask reach the pages through the mosaic
+  // kernel's image-rendered notice (domain 5000003, type 1) while the render runs.
   bool RenderPreview(int height, int mode, bool reorient);
-  std::unique_ptr<CtbImageT<CtbColor>> TakeRenderedImage();
-  std::unique_ptr<CtbImage> TakeRenderedMask();
   // Writes the image as a panorama movie at `path` (".mov" added); true on success.
   bool ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd);
   // The size a movie's panorama is resampled to: the width to the nearest multiple of 24 (a
@@ -140,6 +139,4 @@ class CbrevDoc : public CtbDataServerPart {
   CtbPreferencesKernel& m_preferences;
   std::unique_ptr<CqlkKernel> m_kernel;
   CtbImageT<CtbColor>* m_resultImage = nullptr;
-  std::unique_ptr<CtbImageT<CtbColor>> m_renderedImage;
-  std::unique_ptr<CtbImage> m_renderedMask;
 };

@@ -12,11 +12,11 @@
 #include "geometry/Rotations.h"
 #include "image/CtbImage.h"
 #include "publish/QtvrPanoramaExport.h"
-#include "stitch/CtbMosaic.h"
+#include "kernel/CtbProgressKernel.h"
+#include "mosaic/CmosKernel.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // Above this tilt of the reference view (radians) a panorama's output is widened.
 constexpr double kTiltLimit = 0.15;
 
@@ -128,42 +128,35 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
     }
   }
   camera.focal = f;
+  // The output looks along the reference view.
   camera.rotation = referenceRotation;
 
-  // The output camera and the two sizes, in the request and in the project's render record.
+  // The output camera and the two sizes go to the project's render record, which the mosaic kernel
+  // renders from.
+  CmosKernel& mosaic = *m_kernel;
+  mosaic.SetStitchCamera(int(t), int(s), camera);
   out.referenceWidth = int32_t(t);
   out.referenceHeight = int32_t(s);
   out.referenceFocal = f;
-  out.camera = camera;
-  CtbQuiltorRenderParams& record = database->GetRenderParams();
-  record.referenceWidth = out.referenceWidth;
-  record.referenceHeight = out.referenceHeight;
-  record.referenceFocal = f;
-  record.camera = camera;
 
-  const int renderer = RendererCode(projectType);
-  double aspect = 0;
-  switch (renderer) {
-    case 5:
-      out.projection = CqlRenderingData::kPlane;
-      aspect = s > 0 ? t / s : 0;
-      break;
-    case 7:
-      out.projection = CqlRenderingData::kSphere;
-      aspect = 2.0;
-      break;
-    default: {
-      out.projection = CqlRenderingData::kCylinder;
-      const double view = 2 * std::atan(s * 0.5 / f) * (180 / kPi);
-      aspect = view > 0 ? 360 / view : 0;
-      break;
+  // The projection follows from the renderer, and the width from the projection's aspect.
+  out.outputFormat = RendererCode(projectType);
+  mosaic.SetPanoramaTypeFromFormat(out, false);
+  t = mosaic.GetPanoramaAspect(out, false) * s;
+
+  if (mode == 2) {
+    // The final size is the one at which the panorama keeps the photographs' own resolution.
+    out.width = int(t);
+    out.height = int(s);
+    out.camera = camera;
+    out.camera.principalX = t / 2;
+    out.camera.principalY = s / 2;
+    int nativeWidth = 0, nativeHeight = 0;
+    if (mosaic.ComputeStitchWarp(stitch, out, nativeWidth, nativeHeight)) {
+      t = GetOutputScale() * nativeWidth;
+      s = GetOutputScale() * nativeHeight;
     }
   }
-  t = aspect * s;
-  out.width = int(t);
-  out.height = int(s);
-  out.camera.principalX = t / 2;
-  out.camera.principalY = s / 2;
   width = int(t);
   outHeight = int(s);
   return width > 0 && outHeight > 0;
@@ -234,29 +227,24 @@ bool CbrevDoc::RenderPreview(int height, int mode, bool reorient) {
   CtbQuiltorRenderParams request;
   int w = 0, h = 0;
   if (!ComputeRenderParams(height, mode, reorient, request, w, h)) return false;
-  request.channels = 3;
-  request.bitsPerChannel = 8;
-  request.sharpenLevel = 0;
 
+  CmosKernel& mosaic = *m_kernel;
+  mosaic.SetStitchRenderOption(0);
+  mosaic.SetPreviewFlag(mode != 0);
+  mosaic.PrepareRender(RendererCode(projectType), w, mode == 0);
+  if (!mosaic.IsRendering()) return false;
+
+  // The progress of the render runs over the tiles the render area will take.
   CtbProgressKernel& progress = *m_kernel;
+  progress.SetWaitForFirstPhase(false);
+  progress.SetCapAt99(true);
   progress.Reset();
-  progress.ResetContinue();
   progress.RestartClock();
+  std::vector<int> work;
+  mosaic.ApplyRenderArea(work);
+  progress.StartPhases(std::vector<int32_t>(work.begin(), work.end()), true);
 
-  CtbMosaic mosaic;
-  m_kernel->BuildMosaic(*stitch, mosaic);
-  request.CreateOutputImage(mode != 0);
-  if (!request.outputImage) return false;
-  const bool rendered = m_kernel->RenderAndFilter(mosaic, request, nullptr);
-  if (!rendered || request.outputImage->GetPixelType() != kPixelColor) return false;
-  m_renderedImage.reset(static_cast<CtbImageT<CtbColor>*>(request.outputImage));
-  request.outputImage = nullptr;
-  request.ownsOutputImage = false;
-  m_renderedMask.reset(request.maskImage);
-  request.maskImage = nullptr;
-  return true;
+  // The rendered image and its coverage mask reach the pages through the image-rendered notice.
+  mosaic.RenderAndSave(true, true);
+  return mosaic.IsRendering();
 }
-
-std::unique_ptr<CtbImageT<CtbColor>> CbrevDoc::TakeRenderedImage() { return std::move(m_renderedImage); }
-
-std::unique_ptr<CtbImage> CbrevDoc::TakeRenderedMask() { return std::move(m_renderedMask); }

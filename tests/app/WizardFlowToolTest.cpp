@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolArguments,
                                          BadArguments{"NoOutput", "a.jpg", "no --out file given"},
                                          BadArguments{"OutputKind", "--out x.png a.jpg", "must end in .jpg"},
                                          BadArguments{"Type", "--type ring --out x.jpg a.jpg", "unknown project type"},
-                                         BadArguments{"Width", "--width 0 --out x.jpg a.jpg", "bad width"}),
+                                         BadArguments{"Width", "--width 0 --out x.jpg a.jpg", "bad width"},
+                                         BadArguments{"Columns", "--columns x --out x.jpg a.jpg", "bad columns"},
+                                         BadArguments{"FiveInNoRectangle",
+                                                      "--type multirow --out x.jpg a.jpg b.jpg c.jpg d.jpg e.jpg",
+                                                      "do not fit in a grid"},
+                                         BadArguments{"TooManyRows", "--type document --columns 1 --out x.jpg a b c d",
+                                                      "do not fit in a grid"}),
                          [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
 TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {

@@ -1,23 +1,27 @@
 // The wizard's road from photographs to a panorama, driven without windows: the document is made,
-// the photographs are loaded through it as the load page loads them, the automatic stitch runs,
-// the stitch is equalised, the panorama is rendered at the final size the way the save page renders
-// it (cropped to its covered area while automatic cropping is on), and each output is written:
-// a ".jpg" image, a ".mov" panorama movie, or a ".tbs" project (the stitched project, which names the
-// photographs where they are).
+// the photographs are loaded through it as the load page loads them (placed in the load grid for a
+// mosaic or a scanned document), the stitch run of the load page stitches, equalises and renders
+// the preview, the save page's final render follows (cropped to its covered area while automatic
+// cropping is on), and each output is written the way the save page writes it: a ".jpg" image, a
+// ".mov" panorama movie, or a ".tbs" project (the stitched project, which names the photographs
+// where they are).
 //
-//   wizard_flow_tool [--type row|multirow|document] [--width W] --out FILE [--out FILE]... PHOTO...
+//   wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] --out FILE
+//                    [--out FILE]... PHOTO...
 //
-// --type is the project type (a panorama of one row by default); --width resamples the rendered
-// panorama to W pixels across (its aspect kept). Standard output, one line each (an interface that
-// other checks parse):
+// --type is the project type (a panorama of one row by default). For the grid types the photos fill
+// the three-by-three load grid row by row, C to a row (by default the widest rectangle of at most
+// three columns they fill). --width resamples the panorama to W pixels across (its aspect kept).
+// Standard output, one line each (an interface that other checks parse):
 //   stage <load|stitch|equalise|render|save> seconds <s>
 //   output <path> <width> <height>
 //   result <code> seconds <total>
 // The stage and output lines come as each stage ends; the result line is always the last. Progress
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
 // exit status: 0 done, 1 cancelled, 2 nothing was stitched, 3 a photograph could not be loaded,
-// 4 an output could not be written, 5 bad arguments. Outputs are written only when every one of them
-// could be: each is made in a private folder beside its target and moved into place at the end.
+// 4 an output could not be written, 5 bad arguments (a grid the photos do not fill is one). Outputs
+// are written only when every one of them could be: each is made in a private folder beside its
+// target and moved into place at the end.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,18 +40,18 @@
 #include <vector>
 
 #include "app/CbrevDoc.h"
+#include "app/CbrevLoadGrid.h"
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevSaveJob.h"
+#include "app/CbrevStitchRun.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbNotifier.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
-#include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbKernelNotifiers.h"
-#include "kernel/CtbProgressKernel.h"
 #include "platform/PlatFiles.h"
-#include "stitch/AutomaticCrop.h"
-#include "stitch/CtbMosaic.h"
 
 namespace {
 
@@ -120,20 +124,6 @@ void RemoveStaging(const Output& output) {
   rmdir(output.folder.c_str());
 }
 
-// The automatic stitch of every loaded shot through the mosaic kernel, its notes (which the engine
-// writes to standard output, where this tool's lines go) passed to standard error.
-int StitchLoadedShots(CqlkKernel& kernel, bool oneRow) {
-  CtbStitch* stitch = kernel.GetSelectedStitch();
-  if (!stitch) return 2;
-  std::ostringstream notes;
-  std::streambuf* const out = std::cout.rdbuf(notes.rdbuf());
-  const CqlShotPairList neighbours;
-  const int result = kernel.CmosKernel::AutoStitch(stitch, oneRow ? 1 : 0, &neighbours);
-  std::cout.rdbuf(out);
-  if (!notes.str().empty()) std::fprintf(stderr, "  stitching notes: %s\n", notes.str().c_str());
-  return result;
-}
-
 int CountPlaced(CqlkKernel& kernel) {
   CtbStitch* stitch = kernel.GetSelectedStitch();
   int placed = 0;
@@ -141,15 +131,6 @@ int CountPlaced(CqlkKernel& kernel) {
     for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
       placed += it.Current()->GetGroup() != 0 ? 1 : 0;
   return placed;
-}
-
-// The largest rectangle of covered pixels, or the whole image when there is no mask.
-std::unique_ptr<CtbImageT<CtbColor>> CropToCoverage(std::unique_ptr<CtbImageT<CtbColor>> image, const CtbImage* mask) {
-  if (!mask || mask->GetPixelType() != kPixelGray8) return image;
-  const CtbRect rect = FindCropRectangle(static_cast<const CtbCropMask&>(*mask), CtbPoint(-1, -1));
-  if (rect.Width() <= 0 || rect.Height() <= 0) return image;
-  std::unique_ptr<CtbImageT<CtbColor>> cropped(image->Crop(rect.left, rect.top, rect.Width(), rect.Height()));
-  return cropped && !cropped->IsEmpty() ? std::move(cropped) : std::move(image);
 }
 
 int Finish(int code, Clock::time_point start, const std::string& failure) {
@@ -164,15 +145,45 @@ void Stage(const char* name, Clock::time_point from) {
   std::fflush(stdout);
 }
 
+// The columns of the widest grid of at most three by three that `count` photos fill as a
+// rectangle; 0 when there is none.
+int DefaultColumns(int count) {
+  for (int columns = CbrevLoadGrid::kSide; columns >= 1; --columns)
+    if (count % columns == 0 && count / columns <= CbrevLoadGrid::kSide) return columns;
+  return 0;
+}
+
+// The engine writes notes of its work to standard output, where this tool's lines go: while it
+// stitches they are kept and passed to standard error.
+class NotesToErrors {
+ public:
+  NotesToErrors() : saved_(std::cout.rdbuf(notes_.rdbuf())) {}
+  ~NotesToErrors() {
+    std::cout.rdbuf(saved_);
+    if (!notes_.str().empty()) std::fprintf(stderr, "  stitching notes: %s\n", notes_.str().c_str());
+  }
+  NotesToErrors(const NotesToErrors&) = delete;
+  NotesToErrors& operator=(const NotesToErrors&) = delete;
+
+ private:
+  std::ostringstream notes_;
+  std::streambuf* saved_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   int projectType = CbrevDoc::kPanorama;
   int width = 0;
+  int columns = 0;
   std::vector<Output> outputs;
   std::list<CtbString> photos;
   std::string usageProblem;
+  auto readCount = [&](const char* text, const char* what, int& value) {
+    const auto parsed = std::from_chars(text, text + std::strlen(text), value);
+    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || value < 1) usageProblem = std::string("bad ") + what + " " + text;
+  };
   for (int k = 1; k < argc && usageProblem.empty(); ++k) {
     const std::string a = argv[k];
     if (a == "--type" && k + 1 < argc) {
@@ -186,9 +197,9 @@ int main(int argc, char** argv) {
       else
         usageProblem = "unknown project type " + type;
     } else if (a == "--width" && k + 1 < argc) {
-      const char* text = argv[++k];
-      const auto parsed = std::from_chars(text, text + std::strlen(text), width);
-      if (parsed.ec != std::errc() || *parsed.ptr != '\0' || width < 1) usageProblem = "bad width " + std::string(text);
+      readCount(argv[++k], "width", width);
+    } else if (a == "--columns" && k + 1 < argc) {
+      readCount(argv[++k], "columns", columns);
     } else if (a == "--out" && k + 1 < argc) {
       const std::string path = argv[++k];
       const std::string ext = Extension(path);
@@ -203,10 +214,16 @@ int main(int argc, char** argv) {
   }
   if (usageProblem.empty() && outputs.empty()) usageProblem = "no --out file given";
   if (usageProblem.empty() && photos.empty()) usageProblem = "no photos given";
+  const bool grid = projectType != CbrevDoc::kPanorama;
+  if (usageProblem.empty() && grid) {
+    if (columns == 0) columns = DefaultColumns(int(photos.size()));
+    if (columns == 0 || columns > CbrevLoadGrid::kSide || photos.size() > size_t(columns * CbrevLoadGrid::kSide))
+      usageProblem = "the photos do not fit in a grid of three by three";
+  }
   if (!usageProblem.empty()) {
     std::fprintf(stderr,
-                 "usage: wizard_flow_tool [--type row|multirow|document] [--width W] --out FILE [--out FILE]... "
-                 "PHOTO...\n");
+                 "usage: wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] --out FILE "
+                 "[--out FILE]... PHOTO...\n");
     return Finish(kBadArguments, start, usageProblem);
   }
 
@@ -215,6 +232,8 @@ int main(int argc, char** argv) {
   CbrevDoc doc;
   CqlkKernel& kernel = doc.GetKernel();
   doc.projectType = projectType;
+  CbrevRenderReceiver preview(doc, CbrevRenderReceiver::kPreview);
+  CbrevSaveJob save(doc);
 
   // Load page.
   Clock::time_point stage = Clock::now();
@@ -227,38 +246,48 @@ int main(int argc, char** argv) {
     return Finish(kUnloadable, start, why);
   }
 
-  // Progress page: the automatic stitch.
+  // The load page's check before the stitch: one row, or the photos placed in the grid.
+  CqlShotPairList pairs;
+  if (grid) {
+    std::vector<int> ids;
+    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+      ids.push_back(it.GetKey());
+    CbrevLoadGrid slots;
+    slots.PlaceInRows(ids, columns);
+    if (slots.PrepareStitch(doc, pairs, [] { return true; }) != CbrevLoadGrid::Check::kReady)
+      return Finish(kBadArguments, start, "Please make sure your images define a square or a rectangle.");
+  } else {
+    CbrevLoadGrid::PrepareOneRow(doc, pairs);
+  }
+
+  // Progress page: the load page's stitch run.
+  CbrevStitchRun run(doc);
   stage = Clock::now();
   std::fprintf(stderr, "Stitching\n");
-  kernel.NewStitch();
-  CtbStitch* stitch = kernel.GetSelectedStitch();
-  if (projectType == CbrevDoc::kDocument) kernel.SetMosaicMode(stitch, CmosKernel::kModeFlat);
-  doc.closed = false;
-  const int stitched = StitchLoadedShots(kernel, projectType == CbrevDoc::kPanorama);
+  run.Prepare();
+  int stitched = CbrevStitchRun::kFailed;
+  {
+    NotesToErrors notes;
+    stitched = run.Stitch(pairs);
+  }
   const int placed = CountPlaced(kernel);
   Stage("stitch", stage);
-  if (stitched == 1) return Finish(kCancelled, start, "the stitch was cancelled");
-  if (stitched == 2 || placed == 0 || (loaded > 1 && placed < 2))
+  if (stitched == CbrevStitchRun::kCancelled) return Finish(kCancelled, start, "the stitch was cancelled");
+  if (stitched == CbrevStitchRun::kFailed || placed == 0 || (loaded > 1 && placed < 2))
     return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
 
   stage = Clock::now();
   std::fprintf(stderr, "Equalising\n");
-  kernel.PostEqualizeStitch(stitch);
+  run.Equalize();
   Stage("equalise", stage);
 
-  // Save page: the final render.
+  // The publish page's preview, then the save page's final render.
   stage = Clock::now();
   std::fprintf(stderr, "Rendering\n");
-  const int rows = projectType == CbrevDoc::kPanorama ? 1 : std::max(1, doc.gridRows);
-  if (!doc.RenderPreview(doc.GetRenderHeight() * rows, 1, true))
+  if (!run.RenderPreview() || !preview.HasImage() || !save.RenderFinal())
     return Finish(kNothingStitched, start, "the panorama could not be rendered");
-  std::unique_ptr<CtbImageT<CtbColor>> panorama = doc.TakeRenderedImage();
-  const std::unique_ptr<CtbImage> coverage = doc.TakeRenderedMask();
-  if (doc.autoCrop) panorama = CropToCoverage(std::move(panorama), coverage.get());
-  if (width > 0 && width != panorama->GetWidth()) {
-    const int height = std::max(1, int(std::lround(double(panorama->GetHeight()) * width / panorama->GetWidth())));
-    panorama.reset(panorama->Resample(width, height));
-  }
+  if (width > 0 && !save.ScaleToWidth(width)) return Finish(kNothingStitched, start, "the panorama could not be resized");
+  const CtbImageT<CtbColor>& panorama = *save.GetImage();
   Stage("render", stage);
 
   stage = Clock::now();
@@ -275,14 +304,12 @@ int main(int argc, char** argv) {
     }
     (ext == ".tbs" ? output.file : output.folder) = *staging;
     bool written = false;
-    if (ext == ".mov") {
-      written = doc.ExportMovie(*panorama, CtbString(output.Staged()), -180, 180);
-    } else if (ext == ".tbs") {
-      written = doc.SaveProjectAsRecent(CtbString(output.Staged()));
-    } else {
-      CtbJPGSaver saver(doc.renderResolution == CbrevDoc::kPrintResolution ? 100 : doc.jpegQuality, false, false);
-      written = saver.Save(panorama.get(), output.Staged());
-    }
+    if (ext == ".mov")
+      written = save.WriteMovie(CtbString(output.Staged()));
+    else if (ext == ".tbs")
+      written = save.WriteProject(CtbString(output.Staged()));
+    else
+      written = save.WriteJpeg(CtbString(output.Staged()));
     if (!written) {
       failure = "cannot write " + output.target;
       break;
@@ -296,6 +323,6 @@ int main(int argc, char** argv) {
   if (!failure.empty()) return Finish(kUnwritable, start, failure);
   Stage("save", stage);
   for (const Output& output : outputs)
-    std::printf("output %s %d %d\n", output.target.c_str(), panorama->GetWidth(), panorama->GetHeight());
+    std::printf("output %s %d %d\n", output.target.c_str(), panorama.GetWidth(), panorama.GetHeight());
   return Finish(kDone, start, std::string());
 }

@@ -1,0 +1,80 @@
+#include "app/CbrevRenderReceiver.h"
+
+#include "app/CbrevDoc.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbQuiltorRenderParams.h"
+#include "mosaic/CmosRenderNotifiers.h"
+#include "stitch/AutomaticCrop.h"
+#include "stitch/CqlRenderingData.h"
+
+int g_renderDestination = CbrevRenderReceiver::kNoDestination;
+
+namespace {
+// The notice type of a rendered image.
+constexpr int kImageRendered = 1;
+}  // namespace
+
+CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination) : m_doc(doc), m_destination(destination) {
+  Subscribe(kCmosRenderedDomain, kImageRendered);
+}
+
+CbrevRenderReceiver::~CbrevRenderReceiver() = default;
+
+void CbrevRenderReceiver::Notify(CtbNotifier* notifier) {
+  if (g_renderDestination != m_destination || notifier->type != kImageRendered) return;
+  auto* rendered = dynamic_cast<CmosImageRenderedNotifier*>(notifier);
+  if (!rendered || !rendered->image || rendered->image->GetPixelType() != kPixelColor) return;
+  Receive(*rendered->image, rendered->maskImage);
+}
+
+void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask) {
+  const auto& colour = static_cast<const CtbImageT<CtbColor>&>(rendered);
+  m_renderedWidth = colour.GetWidth();
+  m_renderedHeight = colour.GetHeight();
+  std::unique_ptr<CtbImageT<CtbColor>> image;
+  m_missingWidth = 0;
+  if (m_doc.autoCrop && mask && mask->GetPixelType() == kPixelGray8) {
+    const CtbRect cover = FindCropRectangle(static_cast<const CtbCropMask&>(*mask), CtbPoint(-1, -1));
+    if (cover.Width() > 0 && cover.Height() > 0) {
+      image.reset(colour.Crop(cover.left, cover.top, cover.Width(), cover.Height()));
+      if (image && image->IsEmpty()) image.reset();
+    }
+    if (image && m_destination == kPreview) {
+      m_doc.cropFractionX = double(image->GetWidth()) / m_renderedWidth;
+      m_doc.cropFractionY = double(image->GetHeight()) / m_renderedHeight;
+    }
+  }
+  if (image)
+    m_missingWidth = m_renderedWidth - image->GetWidth();
+  else
+    image.reset(colour.Clone());
+  if (!image || image->IsEmpty()) {
+    m_image.reset();
+    return;
+  }
+
+  if (m_destination == kPreview) {
+    // The preview is always the render height tall.
+    const double ratio = double(image->GetHeight()) / m_doc.GetRenderHeight();
+    if (ratio != 1.0 && ratio > 0) {
+      const int w = int(image->GetWidth() / ratio), h = int(image->GetHeight() / ratio);
+      if (w > 0 && h > 0) {
+        std::unique_ptr<CtbImageT<CtbColor>> scaled(image->Resample(w, h));
+        if (scaled) image = std::move(scaled);
+      }
+      m_missingWidth = int(m_missingWidth / ratio);
+    }
+  }
+
+  // Sharpened in place at the level the render record asks for (0 leaves it as it is).
+  CqlRenderingData sharpen;
+  sharpen.outputImage = image.get();
+  sharpen.ownsOutputImage = false;
+  sharpen.sharpenLevel = m_doc.GetKernel().GetDatabase()->GetRenderParams().sharpenLevel;
+  m_doc.GetKernel().ApplySharpen(sharpen, nullptr);
+  sharpen.outputImage = nullptr;
+
+  if (m_destination == kFinal && m_doc.renderResolution == CbrevDoc::kWebResolution)
+    m_doc.movieMargin = m_missingWidth;
+  m_image = std::move(image);
+}

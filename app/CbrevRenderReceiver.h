@@ -1,0 +1,51 @@
+#pragma once
+// What the publish and save pages make of the panorama the document renders. The mosaic kernel
+// hands the rendered image and its coverage mask out only while it announces them (domain 5000003,
+// type 1); a receiver listening for one render destination copies the image while automatic
+// cropping is on cropped to the largest rectangle its mask covers, and sharpens it at the render
+// record's sharpen level.
+//
+// For the preview (destination 1) the crop is remembered in the document's crop fractions and the
+// picture is brought to the render height; for the final render (destination 2) the columns the
+// crop removed become the document's movie margin at web resolution.
+#include <memory>
+
+#include "core/CtbNotifier.h"
+#include "image/CtbImage.h"
+
+class CbrevDoc;
+
+// Whose render is running: 0 none, 1 the preview the publish page shows, 2 the save page's final
+// render. One for the whole wizard.
+extern int g_renderDestination;
+
+class CbrevRenderReceiver : public CtbSubscriber {
+ public:
+  enum : int { kNoDestination = 0, kPreview = 1, kFinal = 2 };
+
+  CbrevRenderReceiver(CbrevDoc& doc, int destination);
+  ~CbrevRenderReceiver() override;
+  CbrevRenderReceiver(const CbrevRenderReceiver&) = delete;
+  CbrevRenderReceiver& operator=(const CbrevRenderReceiver&) = delete;
+
+  void Notify(CtbNotifier* notifier) override;
+
+  bool HasImage() const { return m_image != nullptr; }
+  const CtbImageT<CtbColor>* GetImage() const { return m_image.get(); }
+  std::unique_ptr<CtbImageT<CtbColor>> TakeImage() { return std::move(m_image); }
+  // The columns cropping took from the rendered width (at the picture's scale for a preview).
+  int GetMissingWidth() const { return m_missingWidth; }
+  // The size of the image as it was rendered, before the crop.
+  int GetRenderedWidth() const { return m_renderedWidth; }
+  int GetRenderedHeight() const { return m_renderedHeight; }
+
+ private:
+  void Receive(const CtbImage& rendered, const CtbImage* mask);
+
+  CbrevDoc& m_doc;
+  int m_destination;
+  std::unique_ptr<CtbImageT<CtbColor>> m_image;
+  int m_missingWidth = 0;
+  int m_renderedWidth = 0;
+  int m_renderedHeight = 0;
+};

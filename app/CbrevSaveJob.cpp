@@ -1,0 +1,72 @@
+#include "app/CbrevSaveJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/CbrevDoc.h"
+#include "image/io/CtbJpegSaver.h"
+#include "kernel/CtbProgressKernel.h"
+
+CbrevSaveJob::CbrevSaveJob(CbrevDoc& doc) : m_doc(doc), m_receiver(doc, CbrevRenderReceiver::kFinal) {}
+
+bool CbrevSaveJob::RenderFinal() {
+  CtbProgressKernel& progress = m_doc.GetKernel();
+  progress.Reset();
+  const int mode = m_doc.renderResolution == CbrevDoc::kPrintResolution ? 2 : 1;
+  const int rows = std::max(1, m_doc.gridRows);
+  g_renderDestination = CbrevRenderReceiver::kFinal;
+  m_doc.RenderPreview(m_doc.GetRenderHeight() * rows, mode, true);
+  g_renderDestination = CbrevRenderReceiver::kNoDestination;
+  progress.ResetContinue();
+  m_image = m_receiver.TakeImage();
+  return m_image != nullptr;
+}
+
+bool CbrevSaveJob::IsMovieOutput() const {
+  return m_doc.renderResolution == CbrevDoc::kWebResolution && m_doc.projectType != CbrevDoc::kDocument &&
+         m_doc.movieOutput;
+}
+
+bool CbrevSaveJob::WriteJpeg(const CtbString& path) const {
+  if (!m_image) return false;
+  const int quality = m_doc.renderResolution == CbrevDoc::kPrintResolution ? 100 : m_doc.jpegQuality;
+  CtbJPGSaver saver(quality, false, false);
+  return saver.Save(m_image.get(), path.ToStdString());
+}
+
+bool CbrevSaveJob::ScaleToWidth(int width) {
+  if (!m_image || width < 1) return false;
+  if (width == m_image->GetWidth()) return true;
+  const double factor = double(width) / m_image->GetWidth();
+  const int height = std::max(1, int(std::lround(m_image->GetHeight() * factor)));
+  std::unique_ptr<CtbImageT<CtbColor>> scaled(m_image->Resample(width, height));
+  if (!scaled || scaled->IsEmpty()) return false;
+  m_image = std::move(scaled);
+  m_doc.movieMargin = int(std::lround(m_doc.movieMargin * factor));
+  return true;
+}
+
+int CbrevSaveJob::MoviePanLimit(int width, int margin) {
+  const int whole = (width + margin) / 2;
+  if (whole == 0) return -180;
+  return int(double(-(width / 2)) / whole * 180);
+}
+
+bool CbrevSaveJob::WriteMovie(const CtbString& path) const {
+  if (!m_image) return false;
+  const int margin = m_doc.movieMargin;
+  if (margin <= 0) return m_doc.ExportMovie(*m_image, path, -180, 180);
+  // The picture in the middle of a black band as wide as the whole render.
+  const int width = m_image->GetWidth(), height = m_image->GetHeight();
+  CtbImageT<CtbColor> band(width + margin, height, true);
+  const int shift = margin / 2;
+  for (int y = 0; y < height; ++y) {
+    std::memset(band.Row(y), 0, sizeof(CtbColor) * size_t(band.GetWidth()));
+    std::memcpy(band.Row(y) + shift, m_image->Row(y), sizeof(CtbColor) * size_t(width));
+  }
+  const int limit = MoviePanLimit(width, margin);
+  return m_doc.ExportMovie(band, path, limit, -limit);
+}
+
+bool CbrevSaveJob::WriteProject(const CtbString& path) const { return m_doc.SaveProjectAsRecent(path); }

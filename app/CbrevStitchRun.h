@@ -1,0 +1,40 @@
+#pragma once
+// The stitch run of the load pages, the part that needs no window: the selected stitch is prepared
+// for the project type, the automatic stitch places the loaded photographs (the neighbour pairs of
+// the load grid limit which pairs it tries), the stitch is equalised and the preview is rendered at
+// the render height for the publish page. Status texts go out as status notices on the way. The
+// page around it shows the wait cursor, the failure message (kFailedMessage) and changes pages.
+//
+// The steps are public so that a caller can follow them one by one; Run does them all.
+#include "stitch/CqlStitchingComputationAuto.h"
+
+class CbrevDoc;
+
+class CbrevStitchRun {
+ public:
+  // How the automatic stitch ended.
+  enum : int { kDone = 0, kCancelled = 1, kFailed = 2 };
+  // "This panorama could not be assembled. ..."
+  static constexpr int kFailedMessage = 20000017;
+
+  explicit CbrevStitchRun(CbrevDoc& doc) : m_doc(doc) {}
+
+  // True when the photographs were stitched and a preview was rendered.
+  bool Run(const CqlShotPairList& pairs);
+
+  // "Initializing"; the stitch's mode from the project type (flat for a scanned document); the
+  // closed flag cleared.
+  void Prepare();
+  // The automatic stitch of every loaded shot: kDone, kCancelled or kFailed.
+  int Stitch(const CqlShotPairList& pairs);
+  void Equalize();
+  // "Rendering"; the preview at the render height, for the publish page. True when rendered.
+  bool RenderPreview();
+  // After a failed or cancelled run the shots stay, in a fresh stitch without markers.
+  void StartAgain();
+
+ private:
+  void PublishStatus(int message);
+
+  CbrevDoc& m_doc;
+};

@@ -1,0 +1,93 @@
+// What the pages keep of a rendered panorama: cropped to the rectangle its coverage fills while
+// automatic cropping is on, the crop remembered for the output size (preview) or the movie (final).
+#include <memory>
+
+#include "app/CbrevDoc.h"
+#include "app/CbrevRenderReceiver.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbQuiltorRenderParams.h"
+#include "mosaic/CmosRenderNotifiers.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+using apptest::AppTest;
+using Mask = CtbImageT<CtbGrayT<unsigned char>>;
+
+class RenderReceiverTest : public AppTest {
+ protected:
+  RenderReceiverTest() : doc(preferences), image(400, 100, true), mask(400, 100, true) {
+    // Covered everywhere except 20 columns on the left, 30 on the right and 10 rows at the top.
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 400; ++x) {
+        image.Row(y)[x] = CtbColor{uint8_t(x), uint8_t(y), 7};
+        mask.Row(y)[x].value = (x >= 20 && x < 370 && y >= 10) ? 255 : 0;
+      }
+    // As a render leaves it: no sharpening, so that pixels can be compared.
+    doc.GetKernel().GetDatabase()->GetRenderParams().sharpenLevel = 0;
+  }
+  ~RenderReceiverTest() override { g_renderDestination = CbrevRenderReceiver::kNoDestination; }
+
+  void Announce(int destination, int type = 1) {
+    g_renderDestination = destination;
+    CmosImageRenderedNotifier notice(type, &image, &mask);
+    CtbPublisher::Publish(&notice);
+    g_renderDestination = CbrevRenderReceiver::kNoDestination;
+  }
+
+  CbrevDoc doc;
+  CtbImageT<CtbColor> image;
+  Mask mask;
+};
+
+TEST_F(RenderReceiverTest, FinalRenderIsCroppedToItsCoverageAndLeavesTheMovieMargin) {
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+  Announce(CbrevRenderReceiver::kFinal);
+  ASSERT_TRUE(receiver.HasImage());
+  EXPECT_EQ(receiver.GetImage()->GetWidth(), 350);
+  EXPECT_EQ(receiver.GetImage()->GetHeight(), 90);
+  EXPECT_EQ(receiver.GetImage()->Row(0)[0].red, 20);  // the first covered column (red holds x, green y)
+  EXPECT_EQ(receiver.GetImage()->Row(0)[0].green, 10);
+  EXPECT_EQ(receiver.GetMissingWidth(), 50);
+  EXPECT_EQ(doc.movieMargin, 50);
+}
+
+TEST_F(RenderReceiverTest, PrintRenderKeepsTheMovieMargin) {
+  doc.renderResolution = CbrevDoc::kPrintResolution;
+  doc.movieMargin = 8;
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+  Announce(CbrevRenderReceiver::kFinal);
+  ASSERT_TRUE(receiver.HasImage());
+  EXPECT_EQ(doc.movieMargin, 8);
+}
+
+TEST_F(RenderReceiverTest, WithoutAutomaticCropTheWholeRenderIsKept) {
+  doc.autoCrop = false;
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+  Announce(CbrevRenderReceiver::kFinal);
+  ASSERT_TRUE(receiver.HasImage());
+  EXPECT_EQ(receiver.GetImage()->GetWidth(), 400);
+  EXPECT_EQ(receiver.GetMissingWidth(), 0);
+  EXPECT_EQ(doc.movieMargin, 0);
+}
+
+TEST_F(RenderReceiverTest, PreviewRemembersTheCropAndIsBroughtToTheRenderHeight) {
+  doc.renderHeight = 45;  // half the cropped height
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kPreview);
+  Announce(CbrevRenderReceiver::kPreview);
+  ASSERT_TRUE(receiver.HasImage());
+  EXPECT_DOUBLE_EQ(doc.cropFractionX, 350.0 / 400);
+  EXPECT_DOUBLE_EQ(doc.cropFractionY, 90.0 / 100);
+  EXPECT_EQ(receiver.GetImage()->GetHeight(), 45);
+  EXPECT_EQ(receiver.GetImage()->GetWidth(), 175);
+  EXPECT_EQ(receiver.GetMissingWidth(), 25);
+}
+
+TEST_F(RenderReceiverTest, OtherDestinationsAndNoticesAreIgnored) {
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+  Announce(CbrevRenderReceiver::kPreview);
+  Announce(CbrevRenderReceiver::kFinal, 3);
+  EXPECT_FALSE(receiver.HasImage());
+}
+
+}  // namespace
