@@ -152,6 +152,37 @@ void WindowSystem::SetBackend(std::unique_ptr<WindowBackend> backend) {
   for (Window* top : GetTopLevelWindows()) m_backend->OnCreated(*top);
 }
 
+void WindowSystem::MessageBeep() {
+  if (m_backend) m_backend->Beep();
+}
+
+int GetSystemMetrics(int metric) {
+  const WindowBackend* backend = WindowSystem::Current().GetBackend();
+  const GdiBox screen = backend ? backend->GetScreenRect() : GdiBox{0, 0, 1024, 768};
+  switch (metric) {
+    case kSmCxScreen:
+      return screen.right - screen.left;
+    case kSmCyScreen:
+      return screen.bottom - screen.top;
+    case kSmCxBorder:
+    case kSmCyBorder:
+      return 1;
+    case kSmCxIcon:
+    case kSmCyIcon:
+      return 32;
+    case kSmCyMenu:
+      return 19;
+    case kSmCxFrame:
+    case kSmCyFrame:
+      return 4;
+    case kSmCxSmIcon:
+    case kSmCySmIcon:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
 int64_t WindowSystem::Now() const {
   return PerformanceCounter() * 1000 / std::max<int64_t>(1, PerformanceFrequency());
 }

@@ -128,7 +128,29 @@ class WindowBackend {
   virtual bool CanWait() const = 0;
   // Shows a cursor shape over the top-level window.
   virtual void SetCursorShape(Window&, int) {}
+  // The screen, and the part of it that windows may cover (without the desktop's panels).
+  virtual GdiBox GetScreenRect() const { return {0, 0, 1024, 768}; }
+  virtual GdiBox GetWorkArea() const { return GetScreenRect(); }
+  // The standard beep.
+  virtual void Beep() {}
 };
+
+// Sizes of the system's window parts, in pixels, by the numbers the program asks for them with.
+enum SystemMetric : int {
+  kSmCxScreen = 0,
+  kSmCyScreen = 1,
+  kSmCxBorder = 5,
+  kSmCyBorder = 6,
+  kSmCxIcon = 11,
+  kSmCyIcon = 12,
+  kSmCyMenu = 15,
+  kSmCxFrame = 32,
+  kSmCyFrame = 33,
+  kSmCxSmIcon = 49,
+  kSmCySmIcon = 50,
+};
+// The metric of the current window system's screen; 0 for a metric it does not know.
+int GetSystemMetrics(int metric);
 
 // Cursor shapes the back ends can show.
 enum WindowCursorShape : int { kCursorShapeArrow = 0, kCursorShapeIBeam = 1, kCursorShapeWait = 2, kCursorShapeCross = 3 };
@@ -150,9 +172,19 @@ class HeadlessBackend : public WindowBackend {
   void SetCursorShape(Window&, int shape) override { m_cursorShape = shape; }
   // The shape last shown; the arrow at first.
   int GetCursorShape() const { return m_cursorShape; }
+  GdiBox GetScreenRect() const override { return m_screen; }
+  GdiBox GetWorkArea() const override { return m_workArea; }
+  // A test's screen: its size, and the work area (all of the screen unless given).
+  void SetScreen(const GdiBox& screen) { m_screen = m_workArea = screen; }
+  void SetWorkArea(const GdiBox& area) { m_workArea = area; }
+  void Beep() override { ++m_beeps; }
+  int GetBeepCount() const { return m_beeps; }
 
  private:
   int m_presents = 0;
+  int m_beeps = 0;
+  GdiBox m_screen{0, 0, 1024, 768};
+  GdiBox m_workArea{0, 0, 1024, 768};
   int m_cursorShape = kCursorShapeArrow;
   std::function<bool()> m_waitScript;
 };
@@ -216,6 +248,8 @@ class WindowSystem {
   // Shows a cursor shape over the window (its top-level window's back end shows it).
   void SetCursorShape(Window* window, int shape);
   GdiPoint GetCursorPos() const { return m_cursor; }
+  // The standard beep of the back end.
+  void MessageBeep();
 
   // Input, from a back end or a test, in screen coordinates. Buttons: 0 left, 1 right, 2 middle.
   void InputMouseMove(GdiPoint screen);

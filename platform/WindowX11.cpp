@@ -138,6 +138,17 @@ void X11Backend::SetCursorShape(Window& topLevel, int shape) {
   XFlush(display);
 }
 
+GdiBox X11Backend::GetScreenRect() const {
+  Display* display = D(m_display);
+  const int screen = DefaultScreen(display);
+  return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+void X11Backend::Beep() {
+  XBell(D(m_display), 0);
+  XFlush(D(m_display));
+}
+
 void X11Backend::OnDestroyed(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw) return;

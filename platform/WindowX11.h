@@ -22,6 +22,8 @@ class X11Backend : public WindowBackend {
   void Pump(int waitMs) override;
   bool CanWait() const override { return true; }
   void SetCursorShape(Window& topLevel, int shape) override;
+  GdiBox GetScreenRect() const override;
+  void Beep() override;
 
   // The X window of a top-level window (0 when it has none) and the display, for tests.
   unsigned long GetXWindow(const Window& topLevel) const;

@@ -30,3 +30,14 @@ CtbColor ClfLookAndFeel::ColorOfIndex(int index) {
   else color = GetSystemColor(index);
   return color;
 }
+
+namespace {
+int g_sysColorChanges = 0;
+}  // namespace
+
+void ClfLookAndFeel::OnSysColorChange() {
+  ++g_sysColorChanges;
+  if (g_current) g_current->SysColorsChanged();
+}
+
+int ClfLookAndFeel::GetSysColorChangeCount() { return g_sysColorChanges; }

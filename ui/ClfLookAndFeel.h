@@ -25,8 +25,14 @@ class ClfLookAndFeel {
   static CtbColor GetSystemColor(int index);
   // The colour of an index through the current look, or the system colour without one.
   static CtbColor ColorOfIndex(int index);
+  // Tells the current look that the system colours changed.
+  static void OnSysColorChange();
+  // How often the system colours changed in this process.
+  static int GetSysColorChangeCount();
 
  protected:
   // A look that defines its own colour of the index writes it and answers true.
   virtual bool OwnColor(int index, CtbColor& color) const;
+  // The system colours changed: a look that keeps colours derived from them renews them here.
+  virtual void SysColorsChanged() {}
 };

@@ -135,13 +135,7 @@ bool CtkDialog::PumpMessage(plat::WindowMessage& message, bool& quit) {
     quit = message.message == plat::kWmQuit;
     return false;
   }
-  // Pre-translation through the dialogs the message's window lies in, innermost first.
-  for (plat::Window* w = message.window; w && system.IsWindow(w); w = w->GetParent()) {
-    if (auto* dialog = dynamic_cast<CtkDialog*>(w->GetHandler())) {
-      if (dialog->PreTranslateMessage(message)) return true;
-    }
-  }
-  system.DispatchMessage(message);
+  if (!CtkPreTranslateMessage(message)) system.DispatchMessage(message);
   return true;
 }
 
@@ -206,17 +200,20 @@ void CtkDialog::CloseLikeEscape() {
 }
 
 bool CtkDialog::PreTranslateMessage(const plat::WindowMessage& message) {
-  if (message.message != plat::kWmKeyDown) return false;
-  if (message.wParam == plat::kVkEscape || message.wParam == plat::kVkCancel) {
-    CloseLikeEscape();
-    return true;
+  if (message.message == plat::kWmKeyDown) {
+    if (message.wParam == plat::kVkEscape || message.wParam == plat::kVkCancel) {
+      CloseLikeEscape();
+      return true;
+    }
+    if (message.wParam == plat::kVkReturn) {
+      if (m_widget && m_widget->IsModalWidget()) m_widget->OnOk();
+      else EndDialog(kIdOk);
+      return false;
+    }
   }
-  if (message.wParam == plat::kVkReturn) {
-    if (m_widget && m_widget->IsModalWidget()) m_widget->OnOk();
-    else EndDialog(kIdOk);
-    return false;
-  }
-  return false;
+  const bool input = (message.message >= plat::kWmKeyDown && message.message <= plat::kWmKeyLast) ||
+                     (message.message >= plat::kWmMouseMove && message.message <= plat::kWmMouseWheel);
+  return input && CtkCallMessageFilter(kFilterDialogBox, message);
 }
 
 intptr_t CtkDialog::OnKickIdle(int) { return 0; }

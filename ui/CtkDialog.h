@@ -18,6 +18,7 @@
 #include "core/CtbRect.h"
 #include "core/CtbString.h"
 #include "platform/Window.h"
+#include "ui/CtkMessageFilter.h"
 
 class CtbPane;
 
@@ -39,7 +40,7 @@ class CtkHostedWidget {
   virtual void OnOk() {}
 };
 
-class CtkDialog : public plat::WindowHandler {
+class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
  public:
   // Window styles of the template.
   enum : uint32_t {
@@ -76,8 +77,9 @@ class CtkDialog : public plat::WindowHandler {
   // What the dialog does with the kick-idle message (idle count): 0 stops idle processing.
   virtual intptr_t OnKickIdle(int idleCount);
   // Keys seen before dispatch: Escape (or Cancel) closes, consumed; Return confirms and is still
-  // dispatched. True when the message is consumed.
-  virtual bool PreTranslateMessage(const plat::WindowMessage& message);
+  // dispatched. Other key and mouse messages go through the application's dialog-box message
+  // filter. True when the message is consumed.
+  bool PreTranslateMessage(const plat::WindowMessage& message) override;
 
   // Builds the template and creates the window without running it: 1 when the window exists, 0
   // when creation failed, -1 when the template could not be built.

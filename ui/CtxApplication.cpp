@@ -11,6 +11,9 @@
 
 #include "core/CtbPath.h"
 #include "platform/Window.h"
+#include "ui/CtbView.h"
+#include "ui/CtkControlBar.h"
+#include "ui/CtkMessageFilter.h"
 
 extern char** environ;
 
@@ -46,10 +49,53 @@ bool CtkApplication::WriteProfileInt(const CtbString& section, const CtbString& 
   return GetProfile().WriteInt(section, entry, value);
 }
 
+CtkApplication* CtkApplication::GetApp() { return dynamic_cast<CtkApplication*>(CtxWidgetServer::GetApp()); }
+
+namespace {
+bool IsKeyboardMessage(unsigned message) { return message >= plat::kWmKeyDown && message <= plat::kWmKeyLast; }
+}  // namespace
+
+bool CtkApplication::PreTranslateMessage(const plat::WindowMessage& message) {
+  if (IsKeyboardMessage(message.message) && message.window &&
+      dynamic_cast<CtkOwnKeysWidget*>(message.window->GetHandler()))
+    return false;
+  return CtkWalkPreTranslateTree(message);
+}
+
+bool CtkApplication::ProcessMessageFilter(int code, const plat::WindowMessage& message) {
+  if (code == kFilterMenu || !message.window) return false;
+  bool navigation = message.message == plat::kWmChar;
+  if (message.message == plat::kWmKeyDown || message.message == plat::kWmKeyUp) {
+    switch (static_cast<int>(message.wParam)) {
+      case plat::kVkReturn:
+      case plat::kVkTab:
+      case plat::kVkEscape:
+      case plat::kVkLeft:
+      case plat::kVkUp:
+      case plat::kVkRight:
+      case plat::kVkDown:
+        navigation = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!navigation || !dynamic_cast<CtbView*>(message.window->GetHandler())) return false;
+  for (plat::Window* w = message.window->GetParent(); w; w = w->GetParent()) {
+    if (dynamic_cast<CtkControlBar*>(w->GetHandler())) {
+      plat::WindowSystem::Current().SendMessage(message.window, message.message, message.wParam, message.lParam);
+      return true;
+    }
+  }
+  return false;
+}
+
 int CtkApplication::RunMessageLoop() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
   plat::WindowMessage message;
-  while (system.GetMessage(message)) system.DispatchMessage(message);
+  while (system.GetMessage(message)) {
+    if (!CtkPreTranslateMessage(message)) system.DispatchMessage(message);
+  }
   return message.message == plat::kWmQuit ? static_cast<int>(message.wParam) : 0;
 }
 

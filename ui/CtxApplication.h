@@ -7,6 +7,7 @@
 // running application (GetApp) for its lifetime.
 #include <memory>
 
+#include "platform/Window.h"
 #include "ui/CtbApplication.h"
 #include "ui/CtkProfile.h"
 #include "ui/CtxCommandWidget.h"
@@ -29,6 +30,26 @@ class CtkApplication {
   int GetProfileInt(const CtbString& section, const CtbString& entry, int fallback);
   bool WriteProfileInt(const CtbString& section, const CtbString& entry, int value);
 
+  // The running application, when it is one.
+  static CtkApplication* GetApp();
+
+  // Every message a loop takes, before translation and dispatch; true when consumed. Key messages
+  // aimed at widgets that handle their own keys (CtkOwnKeysWidget) are left alone at once; others
+  // are offered to the windows they are aimed at (CtkWalkPreTranslateTree).
+  virtual bool PreTranslateMessage(const plat::WindowMessage& message);
+  // The filter of loops that stand in for the system's (code 0 a dialog's key handling, 2 a tracked
+  // menu): outside menus, navigation keys and characters aimed at a view inside a control bar are
+  // sent straight to the view (which dialog key handling would otherwise take); true then.
+  virtual bool ProcessMessageFilter(int code, const plat::WindowMessage& message);
+
+  // The show command the main window starts with (1 normal).
+  int GetCmdShow() const { return m_cmdShow; }
+  void SetCmdShow(int show) { m_cmdShow = show; }
+  // Idle processing with the idle count; true when more idle work is wanted. Nothing here.
+  virtual bool OnIdle(int) { return false; }
+  // The application's own commands, last in a frame's routing; none here.
+  virtual bool OnCmdMsg(int, int, void*, void*) { return false; }
+
   // Nested: the wait cursor shows while the depth is above 0.
   void BeginWaitCursor() { ++m_waitDepth; }
   void EndWaitCursor() {
@@ -44,6 +65,7 @@ class CtkApplication {
  private:
   std::unique_ptr<CtkProfile> m_profile;
   int m_waitDepth = 0;
+  int m_cmdShow = 1;
 };
 
 class CtxApplication : public CtkApplication, public CtbApplication {

@@ -30,6 +30,12 @@ class CtxCommandWidget : public CtbCommandWidget {
   bool OnCmdMsg(int commandId, int code, void* extra, void* handlerInfo);
   CtkCmdUI* GetCmdUI() const { return m_cmdUI; }
 
+  // The command part of a widget: what a command update does to the widget itself. Windows
+  // enable or disable (and redraw when the state changed), show or hide; others do nothing.
+  virtual void Enable(bool) {}
+  virtual void Show(bool) {}
+  virtual bool IsVisible() { return false; }
+
   // How long commands with the wait cursor are running (nested count), for the application.
   static int GetWaitCursorDepth();
 

@@ -1,6 +1,7 @@
 #include "ui/CtxMessagePrompter.h"
 
 #include "platform/PlatMessagePrompter.h"
+#include "platform/Window.h"
 
 int CtxMessagePrompter::IconOfKind(int kind) { return kind >= 0 && kind <= 3 ? kind : -1; }
 
@@ -21,6 +22,7 @@ int CtxMessagePrompter::AnswerOf(int platformAnswer) {
 }
 
 int CtxMessagePrompter::Prompt(const CtbString& text, int kind, int buttons, int defaultButton, int helpId) {
+  plat::WindowSystem::Current().MessageBeep();
   const int answer = plat::CurrentMessagePrompter().Prompt(static_cast<const char*>(text), IconOfKind(kind),
                                                            ButtonSetOf(buttons), DefaultButtonOf(defaultButton),
                                                            helpId);

@@ -14,6 +14,7 @@ class CtbMessagePrompter {
 
 class CtxMessagePrompter : public CtbMessagePrompter {
  public:
+  // Beeps, then shows the box.
   int Prompt(const CtbString& text, int kind, int buttons, int defaultButton, int helpId) override;
 
   // The platform's icon, button set and default button for the prompter's arguments, and the

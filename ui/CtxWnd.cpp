@@ -180,6 +180,18 @@ void CtxWnd::SetFocusIfEnabled() {
   if (m_window && AcceptsFocus()) System().SetFocus(m_window);
 }
 
+void CtxWnd::Enable(bool on) {
+  if (!m_window || m_window->IsEnabled() == on) return;
+  m_window->Enable(on);
+  m_window->Invalidate();
+}
+
+void CtxWnd::Show(bool shown) {
+  if (m_window) m_window->Show(shown);
+}
+
+bool CtxWnd::IsVisible() { return m_window && m_window->IsVisible(); }
+
 void CtxWnd::Place(int x, int y, int width, int height, bool redraw) {
   const int margin = GetWindowMargin();
   const CtbPoint placed(x + margin, y + margin);

@@ -93,6 +93,12 @@ class CtxWnd : public CtbView,
   CtbPane* PaneOfWindow(plat::WParam window) override;
   void ShowContextMenu(int menuId, const CtbPoint& screenPoint) override;
 
+  // The command part: the window itself is enabled or disabled (and redrawn when that changed),
+  // shown or hidden.
+  void Enable(bool on) override;
+  void Show(bool shown) override;
+  bool IsVisible() override;
+
   // Device contexts for drawing outside a paint.
   plat::GdiDC* GetDC() override;
   void ReleaseDC(plat::GdiDC* dc) override;
