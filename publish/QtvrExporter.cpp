@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/CtbThreadPool.h"
 #include "database/CtbContour.h"
 #include "database/CtbHotSpot.h"
 #include "database/CtbMapIterator.h"
 #include "image/CtbImage.h"
 #include "publish/CqtPrefsKernel.h"
 #include "publish/QtvrMovieWriter.h"
+#include "publish/QtvrTiles.h"
 
 using namespace plat;
 
@@ -147,40 +147,22 @@ QtError QtvrExporter::AddImageTiles(QtMedia* media, const QtvrCodecRecord& codec
   const int32_t tileHeight = source->GetHeight() / rows;
   if (tileWidth < 1 || tileHeight < 1 || tileWidth > 32767 || tileHeight > 32767) return kQtParamErr;
   const int16_t depth = mode == kTileGrey ? kQtDepthGrey8 : mode == kTileValues ? 8 : 0;
-  int32_t bound = 0;
-  QtError error = QtGetMaxCompressionSize(tileWidth, tileHeight, depth, codec.quality, QtOSType(codec.type), &bound);
-  if (error != kQtNoError) return error;
 
   // The pixels through the row table (entry 0 the top row).
   CtbImage* rowsOwner = const_cast<CtbImage*>(source);
   unsigned char** table = rowsOwner->GetRows();
   std::vector<const uint8_t*> rowPointers(table, table + source->GetHeight());
-  const QtPixMap pixels{rowPointers.data(), source->GetWidth(), source->GetHeight(),
-                        source->GetPixelType() == kPixelGray8 ? kQtPixelFormat8 : kQtPixelFormatBGRA};
-
-  // Tiles compress independently on the pool; they enter the media in order on this thread.
-  const int32_t count = rows * columns;
-  std::vector<std::vector<uint8_t>> data(static_cast<size_t>(count));
-  std::vector<QtImageDescription> descriptions(static_cast<size_t>(count));
-  std::vector<QtError> results(static_cast<size_t>(count), kQtNoError);
+  const std::vector<QtPixMap> pixels{QtPixMap{rowPointers.data(), source->GetWidth(), source->GetHeight(),
+                                              source->GetPixelType() == kPixelGray8 ? kQtPixelFormat8
+                                                                                     : kQtPixelFormatBGRA}};
+  std::vector<QtvrTile> tiles;
+  tiles.reserve(size_t(rows) * size_t(columns));
+  for (int32_t row = 0; row < rows; ++row)
+    for (int32_t column = 0; column < columns; ++column)
+      tiles.push_back(QtvrTile{0, QtLongRect{row * tileHeight, column * tileWidth, (row + 1) * tileHeight,
+                                             (column + 1) * tileWidth}});
   const int32_t duration = rows * (kQtvrNodeDuration / columns);
-  auto compress = [&](int i) {
-    const int32_t row = i / columns;
-    const int32_t column = i % columns;
-    QtLongRect rect{row * tileHeight, column * tileWidth, (row + 1) * tileHeight, (column + 1) * tileWidth};
-    results[i] = QtCompressImage(pixels, rect, codec.quality, QtOSType(codec.type), depth, &data[i], &descriptions[i]);
-    if (results[i] == kQtNoError && data[i].size() > size_t(bound)) results[i] = kQtParamErr;
-  };
-  CtbThreadPool::Instance().RunOrdered(count, compress, [&](int i) {
-    if (results[i] == kQtNoError)
-      results[i] = media->AddSample(std::move(data[i]), std::max(duration, 1), descriptions[i].ToSampleDescription());
-    if (results[i] != kQtNoError) {
-      error = results[i];
-      return false;
-    }
-    return true;
-  });
-  return error;
+  return AddCompressedTiles(media, pixels, tiles, QtOSType(codec.type), codec.quality, depth, std::max(duration, 1));
 }
 
 CtbImage* QtvrExporter::BlurPreview(const CtbImage& image) {

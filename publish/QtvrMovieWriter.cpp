@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
+#include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
 #include "platform/QtMovieCodecs.h"
+#include "publish/QtvrTiles.h"
 
 using namespace plat;
 
@@ -177,8 +181,19 @@ int32_t CountTrackSamples(const QtMedia& media) {
   return media.GetSampleCount() == 0 ? 0 : count;
 }
 
-QtError AddQtvrPanoTracks(const QtFileSpec& tiles, const QtFileSpec* hotSpots, const QtFileSpec* preview,
-                          const QtvrMovieParameters& given, int32_t type, QtMovie* movie, QtTrack* qtvrTrack) {
+// The preview, image and hot-spot tracks of a movie, made one way or another: copied from tile
+// movies, or tiled from images. Each maker adds them to the movie in that order, the image track
+// required and the others when their source is there, and fills their frame sizes in the info.
+struct QtvrSourceTracks {
+  QtTrack* preview = nullptr;
+  QtTrack* image = nullptr;
+  QtTrack* hotSpots = nullptr;
+};
+using QtvrTrackMaker = std::function<QtError(const QtvrMovieParameters& block, QtMovie* movie, QtvrTrackInfo* info,
+                                             QtvrSourceTracks* tracks)>;
+
+QtError AddQtvrPanoTracksWith(const QtvrMovieParameters& given, int32_t type, QtMovie* movie, QtTrack* qtvrTrack,
+                              const QtvrTrackMaker& makeTracks) {
   QtvrMovieParameters block = given;
   QtvrTrackInfo info;
   info.panoramaType = type;
@@ -188,30 +203,19 @@ QtError AddQtvrPanoTracks(const QtFileSpec& tiles, const QtFileSpec* hotSpots, c
   QtMedia* panoMedia = nullptr;
   if ((error = panoTrack->NewMedia(QtFourCC("pano"), kVrTimeScale, &panoMedia)) != kQtNoError) return error;
 
-  QtTrack* previewTrack = nullptr;
-  QtTrack* imageTrack = nullptr;
-  QtTrack* hotSpotTrack = nullptr;
-  if (Present(preview) &&
-      (error = CopyMovieVideoTrack(*preview, movie, block.nodeDuration, 0, &info.previewFrameWidth,
-                                   &info.previewFrameHeight, &previewTrack)) != kQtNoError)
-    return error;
-  if ((error = CopyMovieVideoTrack(tiles, movie, block.nodeDuration, 0, &info.imageFrameWidth,
-                                   &info.imageFrameHeight, &imageTrack)) != kQtNoError)
-    return error;
-  if (Present(hotSpots) &&
-      (error = CopyMovieVideoTrack(*hotSpots, movie, block.nodeDuration, 0, &info.hotSpotFrameWidth,
-                                   &info.hotSpotFrameHeight, &hotSpotTrack)) != kQtNoError)
-    return error;
+  QtvrSourceTracks tracks;
+  if ((error = makeTracks(block, movie, &info, &tracks)) != kQtNoError) return error;
+  if (!tracks.image) return kQtParamErr;
 
   int32_t index = 0;
   if ((error = qtvrTrack->AddReference(panoTrack, QtFourCC("pano"), &index)) != kQtNoError) return error;
-  if ((error = panoTrack->AddReference(imageTrack, QtFourCC("imgt"), &info.imageReferenceIndex)) != kQtNoError)
+  if ((error = panoTrack->AddReference(tracks.image, QtFourCC("imgt"), &info.imageReferenceIndex)) != kQtNoError)
     return error;
-  if (hotSpotTrack &&
-      (error = panoTrack->AddReference(hotSpotTrack, QtFourCC("hott"), &info.hotSpotReferenceIndex)) != kQtNoError)
+  if (tracks.hotSpots &&
+      (error = panoTrack->AddReference(tracks.hotSpots, QtFourCC("hott"), &info.hotSpotReferenceIndex)) != kQtNoError)
     return error;
-  if (previewTrack &&
-      (error = panoTrack->AddReference(previewTrack, QtFourCC("imgt"), &info.previewReferenceIndex)) != kQtNoError)
+  if (tracks.preview &&
+      (error = panoTrack->AddReference(tracks.preview, QtFourCC("imgt"), &info.previewReferenceIndex)) != kQtNoError)
     return error;
 
   AdjustQtvrViewLimits(block, info);
@@ -222,6 +226,50 @@ QtError AddQtvrPanoTracks(const QtFileSpec& tiles, const QtFileSpec* hotSpots, c
   panoMedia->EndEdits();
   if (error != kQtNoError) return error;
   return panoTrack->InsertMedia(0, 0, panoMedia->GetDuration(), 1.0);
+}
+
+// Copies the tracks from the temporary tile movies.
+QtvrTrackMaker CopiedTracks(const QtFileSpec& tiles, const QtFileSpec* hotSpots, const QtFileSpec* preview) {
+  return [&tiles, hotSpots, preview](const QtvrMovieParameters& block, QtMovie* movie, QtvrTrackInfo* info,
+                                     QtvrSourceTracks* tracks) {
+    QtError error = kQtNoError;
+    if (Present(preview) &&
+        (error = CopyMovieVideoTrack(*preview, movie, block.nodeDuration, 0, &info->previewFrameWidth,
+                                     &info->previewFrameHeight, &tracks->preview)) != kQtNoError)
+      return error;
+    if ((error = CopyMovieVideoTrack(tiles, movie, block.nodeDuration, 0, &info->imageFrameWidth,
+                                     &info->imageFrameHeight, &tracks->image)) != kQtNoError)
+      return error;
+    if (Present(hotSpots))
+      error = CopyMovieVideoTrack(*hotSpots, movie, block.nodeDuration, 0, &info->hotSpotFrameWidth,
+                                  &info->hotSpotFrameHeight, &tracks->hotSpots);
+    return error;
+  };
+}
+
+// The common body of the version 2 writers: the work movie beside the output, the VR track, the
+// panorama track with its sources, the controller type, the annotations, and the flattened output.
+QtError WriteQtvrMovieWith(const QtvrMovieParameters& block, int32_t type, const QtFileSpec& output,
+                           const QtvrTrackMaker& makeTracks) {
+  QtFileSpec work;
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  QtError error = CreateFreshMovieFile(MakeTempMovieSpec(output), &work, &ref, &movie);
+  const bool workCreated = error == kQtNoError;
+  if (error == kQtNoError) {
+    QtTrack* qtvrTrack = nullptr;
+    error = AddQtvrTrack(block, block.nodeDuration < 1 ? 7200 : block.nodeDuration, movie.get(), &qtvrTrack);
+    if (error == kQtNoError) error = AddQtvrPanoTracksWith(block, type, movie.get(), qtvrTrack, makeTracks);
+    if (error == kQtNoError) error = SetMovieControllerType(movie.get(), QtFourCC("qtvr"));
+    if (error == kQtNoError) {
+      AddQtvrAnnotations(movie.get(), block);  // a failed annotation is not worth the movie
+      error = SaveFlattenedMovie(movie.get(), block.flattenedPreviewFlags, block.flattenedPreviewResolution, output);
+    }
+  }
+  if (ref != 0) QtCloseMovieFile(ref);
+  movie.reset();
+  if (workCreated) QtDeleteMovieFile(work);
+  return error;
 }
 
 }  // namespace
@@ -505,25 +553,7 @@ QtError SaveFlattenedMovie(QtMovie* movie, uint8_t previewFlags, int16_t preview
 
 QtError WriteQtvrMovie(const QtvrMovieParameters& block, int32_t type, const QtFileSpec& tiles,
                        const QtFileSpec* hotSpots, const QtFileSpec* preview, const QtFileSpec& output) {
-  QtFileSpec work;
-  int16_t ref = 0;
-  std::unique_ptr<QtMovie> movie;
-  QtError error = CreateFreshMovieFile(MakeTempMovieSpec(output), &work, &ref, &movie);
-  const bool workCreated = error == kQtNoError;
-  if (error == kQtNoError) {
-    QtTrack* qtvrTrack = nullptr;
-    error = AddQtvrTrack(block, block.nodeDuration < 1 ? 7200 : block.nodeDuration, movie.get(), &qtvrTrack);
-    if (error == kQtNoError) error = AddQtvrPanoTracks(tiles, hotSpots, preview, block, type, movie.get(), qtvrTrack);
-    if (error == kQtNoError) error = SetMovieControllerType(movie.get(), QtFourCC("qtvr"));
-    if (error == kQtNoError) {
-      AddQtvrAnnotations(movie.get(), block);  // a failed annotation is not worth the movie
-      error = SaveFlattenedMovie(movie.get(), block.flattenedPreviewFlags, block.flattenedPreviewResolution, output);
-    }
-  }
-  if (ref != 0) QtCloseMovieFile(ref);
-  movie.reset();
-  if (workCreated) QtDeleteMovieFile(work);
-  return error;
+  return WriteQtvrMovieWith(block, type, output, CopiedTracks(tiles, hotSpots, preview));
 }
 
 QtError WriteQtvrCylinderMovie(const QtvrMovieParameters& block, const QtFileSpec& tiles, const QtFileSpec* hotSpots,
@@ -540,4 +570,222 @@ QtError WriteQtvrHorizontalCylinderMovie(const QtvrMovieParameters& block, const
 QtError WriteQtvrPanoramaMovie(const QtvrMovieParameters& block, const QtFileSpec& tiles, const QtFileSpec* hotSpots,
                                const QtFileSpec* preview, const QtFileSpec& output) {
   return WriteQtvrMovie(block, kQtvrCube, tiles, hotSpots, preview, output);
+}
+
+// Writers that tile the images themselves.
+
+namespace {
+
+constexpr QtOSType kPreviewCodec = kQtJpegCodecType;
+constexpr int32_t kPreviewQuality = 256;
+// Hot-spot values must survive exactly, so they are stored uncompressed as 8-bit values.
+constexpr QtOSType kHotSpotCodec = kQtRawCodecType;
+constexpr int32_t kHotSpotQuality = 1024;
+constexpr int16_t kHotSpotDepth = 8;
+
+int32_t AtLeastOne(int32_t value) { return value < 1 ? 1 : value; }
+
+// The tile size and the step between tiles along one side of `count` tiles. Cube faces overlap by
+// one pixel; a side the tiles do not cover exactly is refused.
+bool TileSide(int32_t size, int32_t count, bool overlap, int32_t* tile, int32_t* step) {
+  if (size < 1) return false;
+  if (overlap) {
+    if ((size + count - 1) % count != 0) return false;
+    *tile = (size + count - 1) / count;
+    *step = count == 1 ? *tile : *tile - 1;
+    if (*step < 1) return false;
+  } else {
+    if (size % count != 0) return false;
+    *tile = *step = size / count;
+  }
+  return *tile <= 32767;
+}
+
+// A new disabled video track of time scale 3600 holding the tiles of the images (all of one size),
+// image by image, rows from the top and columns from the left, together lasting `totalDuration`.
+QtError AddTiledTrack(QtMovie* movie, const std::vector<QtPixMap>& images, int32_t columns, int32_t rows,
+                      bool overlap, QtOSType codecType, int32_t quality, int16_t depth, int32_t totalDuration,
+                      int32_t* frameWidth, int32_t* frameHeight, QtTrack** newTrack) {
+  *newTrack = nullptr;
+  if (images.empty()) return kQtParamErr;
+  const int32_t width = images.front().width;
+  const int32_t height = images.front().height;
+  for (const QtPixMap& image : images)
+    if (!image.rows || image.width != width || image.height != height) return kQtParamErr;
+  int32_t tileWidth = 0, tileHeight = 0, stepX = 0, stepY = 0;
+  if (!TileSide(width, columns, overlap, &tileWidth, &stepX) || !TileSide(height, rows, overlap, &tileHeight, &stepY))
+    return kQtParamErr;
+  const int64_t count = int64_t(images.size()) * columns * rows;
+  if (count > totalDuration) return kQtParamErr;
+  const int32_t duration = int32_t(totalDuration / count);
+
+  std::vector<QtvrTile> tiles;
+  tiles.reserve(size_t(count));
+  for (int32_t image = 0; image < int32_t(images.size()); ++image)
+    for (int32_t row = 0; row < rows; ++row)
+      for (int32_t column = 0; column < columns; ++column)
+        tiles.push_back(QtvrTile{image, QtLongRect{row * stepY, column * stepX, row * stepY + tileHeight,
+                                                   column * stepX + tileWidth}});
+
+  QtTrack* track = nullptr;
+  QtError error = movie->NewTrack(tileWidth << 16, tileHeight << 16, 0, &track);
+  if (error != kQtNoError) return error;
+  QtMedia* media = nullptr;
+  if ((error = track->NewMedia(kQtVideoMediaType, kVrTimeScale, &media)) != kQtNoError) return error;
+  if ((error = media->BeginEdits()) != kQtNoError) return error;
+  error = AddCompressedTiles(media, images, tiles, codecType, quality, depth, duration);
+  media->EndEdits();
+  if (error != kQtNoError) return error;
+  if ((error = track->InsertMedia(0, 0, media->GetDuration(), 1.0)) != kQtNoError) return error;
+  track->SetEnabled(false);
+  *frameWidth = tileWidth;
+  *frameHeight = tileHeight;
+  *newTrack = track;
+  return kQtNoError;
+}
+
+size_t ImagesOfType(int32_t type) { return type == kQtvrCube ? 6 : 1; }
+
+QtvrTrackMaker TiledTracks(const std::vector<QtPixMap>& images, const std::vector<QtPixMap>& hotSpots,
+                           const std::vector<QtPixMap>& previews, bool overlap) {
+  return [&images, &hotSpots, &previews, overlap](const QtvrMovieParameters& block, QtMovie* movie,
+                                                  QtvrTrackInfo* info, QtvrSourceTracks* tracks) {
+    const int32_t columns = AtLeastOne(block.imageTileColumns);
+    const int32_t rows = AtLeastOne(block.imageTileRows);
+    QtError error = kQtNoError;
+    if (!previews.empty() &&
+        (error = AddTiledTrack(movie, previews, columns, rows, overlap, kPreviewCodec, kPreviewQuality, 0,
+                               block.nodeDuration, &info->previewFrameWidth, &info->previewFrameHeight,
+                               &tracks->preview)) != kQtNoError)
+      return error;
+    if ((error = AddTiledTrack(movie, images, columns, rows, overlap, QtOSType(block.imageCodecType),
+                               block.imageCodecQuality, 0, block.nodeDuration, &info->imageFrameWidth,
+                               &info->imageFrameHeight, &tracks->image)) != kQtNoError)
+      return error;
+    if (!hotSpots.empty())
+      error = AddTiledTrack(movie, hotSpots, columns, rows, overlap, kHotSpotCodec, kHotSpotQuality, kHotSpotDepth,
+                            block.nodeDuration, &info->hotSpotFrameWidth, &info->hotSpotFrameHeight,
+                            &tracks->hotSpots);
+    return error;
+  };
+}
+
+// A loaded image in a layout the compressors read (8-bit grey, BGR or BGRA), with its row table.
+struct LoadedImage {
+  std::unique_ptr<CtbImage> image;
+  std::vector<const uint8_t*> rows;
+  QtPixMap PixMap() const {
+    const PixelTypeId type = image->GetPixelType();
+    const uint32_t format = type == kPixelGray8 ? kQtPixelFormat8 : type == kPixelColor ? kQtPixelFormat24
+                                                                                          : kQtPixelFormatBGRA;
+    return QtPixMap{rows.data(), image->GetWidth(), image->GetHeight(), format};
+  }
+};
+
+QtError LoadImageFile(const QtFileSpec& file, LoadedImage* loaded) {
+  if (file.Name().empty() || !QtFileExists(file)) return kQtParamErr;
+  std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry::Shared().Load(file.path.c_str()));
+  if (!image || image->IsEmpty()) return kQtParamErr;
+  const PixelTypeId type = image->GetPixelType();
+  if (type != kPixelGray8 && type != kPixelColor && type != kPixelRGBA) {
+    // Deeper pixels are brought down to 8-bit colour, or grey when they are grey.
+    if (type == kPixelGray16 || type == kPixelFloat)
+      image.reset(new CtbImageT<CtbGrayT<unsigned char>>(*image));
+    else
+      image.reset(new CtbImageT<CtbColor>(*image));
+    if (image->IsEmpty()) return kQtParamErr;
+  }
+  unsigned char** table = image->GetRows();
+  loaded->rows.assign(table, table + image->GetHeight());
+  loaded->image = std::move(image);
+  return kQtNoError;
+}
+
+// A file list is used when its first file has a name.
+bool Usable(const std::vector<QtFileSpec>& files) { return !files.empty() && !files.front().Name().empty(); }
+
+QtError LoadImageFiles(const std::vector<QtFileSpec>& files, std::vector<LoadedImage>* loaded,
+                       std::vector<QtPixMap>* pixMaps) {
+  loaded->resize(files.size());
+  pixMaps->clear();
+  for (size_t i = 0; i < files.size(); ++i) {
+    QtError error = LoadImageFile(files[i], &(*loaded)[i]);
+    if (error != kQtNoError) return error;
+    pixMaps->push_back((*loaded)[i].PixMap());
+  }
+  return kQtNoError;
+}
+
+}  // namespace
+
+QtError WriteQtvrMovieFromPixMaps(const QtvrMovieParameters& block, int32_t type, const std::vector<QtPixMap>& images,
+                                  const std::vector<QtPixMap>& hotSpots, const std::vector<QtPixMap>& previews,
+                                  const QtFileSpec& output) {
+  if (type != kQtvrVerticalCylinder && type != kQtvrHorizontalCylinder && type != kQtvrCube) return kQtParamErr;
+  const size_t count = ImagesOfType(type);
+  if (images.size() != count || (!hotSpots.empty() && hotSpots.size() != count) ||
+      (!previews.empty() && previews.size() != count))
+    return kQtParamErr;
+  return WriteQtvrMovieWith(block, type, output, TiledTracks(images, hotSpots, previews, type == kQtvrCube));
+}
+
+QtError WriteQtvrMovieFromFiles(const QtvrMovieParameters& block, int32_t type, const std::vector<QtFileSpec>& images,
+                                const std::vector<QtFileSpec>& hotSpots, const std::vector<QtFileSpec>& previews,
+                                const QtFileSpec& output) {
+  if (!Usable(images)) return kQtParamErr;
+  std::vector<LoadedImage> loaded[3];
+  std::vector<QtPixMap> pixMaps[3];
+  QtError error = LoadImageFiles(images, &loaded[0], &pixMaps[0]);
+  if (error == kQtNoError && Usable(hotSpots)) error = LoadImageFiles(hotSpots, &loaded[1], &pixMaps[1]);
+  if (error == kQtNoError && Usable(previews)) error = LoadImageFiles(previews, &loaded[2], &pixMaps[2]);
+  if (error != kQtNoError) return error;
+  return WriteQtvrMovieFromPixMaps(block, type, pixMaps[0], pixMaps[1], pixMaps[2], output);
+}
+
+namespace {
+
+std::vector<QtPixMap> One(const QtPixMap* image) { return image ? std::vector<QtPixMap>{*image} : std::vector<QtPixMap>{}; }
+std::vector<QtFileSpec> One(const QtFileSpec* file) {
+  return file ? std::vector<QtFileSpec>{*file} : std::vector<QtFileSpec>{};
+}
+template <class T>
+std::vector<T> Six(const std::array<T, 6>* faces) {
+  return faces ? std::vector<T>(faces->begin(), faces->end()) : std::vector<T>{};
+}
+
+}  // namespace
+
+QtError WriteQtvrCylinderMovieFromPixMaps(const QtvrMovieParameters& block, const QtPixMap& image,
+                                          const QtPixMap* hotSpots, const QtPixMap* preview, const QtFileSpec& output) {
+  return WriteQtvrMovieFromPixMaps(block, kQtvrVerticalCylinder, {image}, One(hotSpots), One(preview), output);
+}
+
+QtError WriteQtvrHorizontalCylinderMovieFromPixMaps(const QtvrMovieParameters& block, const QtPixMap& image,
+                                                    const QtPixMap* hotSpots, const QtPixMap* preview,
+                                                    const QtFileSpec& output) {
+  return WriteQtvrMovieFromPixMaps(block, kQtvrHorizontalCylinder, {image}, One(hotSpots), One(preview), output);
+}
+
+QtError WriteQtvrPanoramaMovieFromPixMaps(const QtvrMovieParameters& block, const std::array<QtPixMap, 6>& faces,
+                                          const std::array<QtPixMap, 6>* hotSpots,
+                                          const std::array<QtPixMap, 6>* previews, const QtFileSpec& output) {
+  return WriteQtvrMovieFromPixMaps(block, kQtvrCube, Six(&faces), Six(hotSpots), Six(previews), output);
+}
+
+QtError WriteQtvrCylinderMovieFromFiles(const QtvrMovieParameters& block, const QtFileSpec& image,
+                                        const QtFileSpec* hotSpots, const QtFileSpec* preview,
+                                        const QtFileSpec& output) {
+  return WriteQtvrMovieFromFiles(block, kQtvrVerticalCylinder, {image}, One(hotSpots), One(preview), output);
+}
+
+QtError WriteQtvrHorizontalCylinderMovieFromFiles(const QtvrMovieParameters& block, const QtFileSpec& image,
+                                                  const QtFileSpec* hotSpots, const QtFileSpec* preview,
+                                                  const QtFileSpec& output) {
+  return WriteQtvrMovieFromFiles(block, kQtvrHorizontalCylinder, {image}, One(hotSpots), One(preview), output);
+}
+
+QtError WriteQtvrPanoramaMovieFromFiles(const QtvrMovieParameters& block, const std::array<QtFileSpec, 6>& faces,
+                                        const std::array<QtFileSpec, 6>* hotSpots,
+                                        const std::array<QtFileSpec, 6>* previews, const QtFileSpec& output) {
+  return WriteQtvrMovieFromFiles(block, kQtvrCube, Six(&faces), Six(hotSpots), Six(previews), output);
 }

@@ -14,11 +14,13 @@
 //
 // Panorama types: 2 vertical cylinder ('vcyl': the pan direction runs down the image), 3
 // horizontal cylinder ('hcyl'), 4 cube.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/QtMovie.h"
+#include "platform/QtMovieCodecs.h"
 #include "publish/QtvrMovieParameters.h"
 
 enum QtvrPanoramaType : int32_t {
@@ -55,6 +57,59 @@ plat::QtError WriteQtvrPanoramaMovie(const QtvrMovieParameters& block, const pla
 plat::QtError WriteQtvrMovie(const QtvrMovieParameters& block, int32_t type, const plat::QtFileSpec& tiles,
                              const plat::QtFileSpec* hotSpots, const plat::QtFileSpec* preview,
                              const plat::QtFileSpec& output);
+
+// Writers that tile the images themselves instead of copying tile movies: one image for the
+// cylinders, six cube faces in the order of the cube's tiles (front, right, back, left, top,
+// bottom). Each image is cut into the block's tile columns and rows (the faces of a cube overlapping
+// by one pixel); a side the tiles do not cover exactly is refused (kQtParamErr). The image tiles are
+// compressed with the block's codec type and quality, the preview's as JPEG at low quality, the
+// hot-spot values uncompressed; every tile lasts the node duration divided by the number of tiles
+// of its track. The hot-spot and preview lists are empty or hold one image per image.
+plat::QtError WriteQtvrMovieFromPixMaps(const QtvrMovieParameters& block, int32_t type,
+                                        const std::vector<plat::QtPixMap>& images,
+                                        const std::vector<plat::QtPixMap>& hotSpots,
+                                        const std::vector<plat::QtPixMap>& previews, const plat::QtFileSpec& output);
+plat::QtError WriteQtvrCylinderMovieFromPixMaps(const QtvrMovieParameters& block, const plat::QtPixMap& image,
+                                                const plat::QtPixMap* hotSpots, const plat::QtPixMap* preview,
+                                                const plat::QtFileSpec& output);
+plat::QtError WriteQtvrHorizontalCylinderMovieFromPixMaps(const QtvrMovieParameters& block,
+                                                          const plat::QtPixMap& image, const plat::QtPixMap* hotSpots,
+                                                          const plat::QtPixMap* preview,
+                                                          const plat::QtFileSpec& output);
+plat::QtError WriteQtvrPanoramaMovieFromPixMaps(const QtvrMovieParameters& block,
+                                                const std::array<plat::QtPixMap, 6>& faces,
+                                                const std::array<plat::QtPixMap, 6>* hotSpots,
+                                                const std::array<plat::QtPixMap, 6>* previews,
+                                                const plat::QtFileSpec& output);
+// The same from image files, read through the image loaders. A list is used when its first file has
+// a name; a file that cannot be read gives kQtParamErr.
+plat::QtError WriteQtvrMovieFromFiles(const QtvrMovieParameters& block, int32_t type,
+                                      const std::vector<plat::QtFileSpec>& images,
+                                      const std::vector<plat::QtFileSpec>& hotSpots,
+                                      const std::vector<plat::QtFileSpec>& previews, const plat::QtFileSpec& output);
+plat::QtError WriteQtvrCylinderMovieFromFiles(const QtvrMovieParameters& block, const plat::QtFileSpec& image,
+                                              const plat::QtFileSpec* hotSpots, const plat::QtFileSpec* preview,
+                                              const plat::QtFileSpec& output);
+plat::QtError WriteQtvrHorizontalCylinderMovieFromFiles(const QtvrMovieParameters& block,
+                                                        const plat::QtFileSpec& image,
+                                                        const plat::QtFileSpec* hotSpots,
+                                                        const plat::QtFileSpec* preview,
+                                                        const plat::QtFileSpec& output);
+plat::QtError WriteQtvrPanoramaMovieFromFiles(const QtvrMovieParameters& block,
+                                              const std::array<plat::QtFileSpec, 6>& faces,
+                                              const std::array<plat::QtFileSpec, 6>* hotSpots,
+                                              const std::array<plat::QtFileSpec, 6>* previews,
+                                              const plat::QtFileSpec& output);
+
+// The version 1 panorama movie: the image track and the hot-spot track copied from their tile
+// movies, then a panorama track ('STpn') whose one sample ('pHdr') and 152-byte description give
+// the view limits and the tiling, angles in 16.16 fixed point. The block is used as given. The
+// output is written beside its name and renamed over it when complete, so a failure leaves an
+// earlier file of that name as it was.
+plat::QtError WriteQtvr1PanoramaMovie(const QtvrMovieParameters& block, const plat::QtFileSpec& tiles,
+                                      const plat::QtFileSpec* hotSpots, const plat::QtFileSpec& output);
+// The 16.16 fixed-point form of an angle (the value x 65536 plus 0.5, truncated toward zero).
+int32_t QtvrFixedAngle(float degrees);
 
 // The steps, for the driver and the tests.
 

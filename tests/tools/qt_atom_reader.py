@@ -15,6 +15,10 @@ and prints one fact per line, so a test can look for lines.
                                            pano track's sample (pano); path is the types joined by /
   pdat <field>=<value>                     the panorama sample atom decoded field by field
   cuvw <field>=<value>, cufa <i> w=.. x=.. y=.. z=.. cx=.. cy=.. aspect=.. skew=..
+  pano1 <field>=<value>                    a version 1 panorama track ('STpn'): its 152-byte sample
+                                           description, the header's size and format included
+  phdr <field>=<value>                     that track's sample ('pHdr'), angles as degrees
+  data <n> <i> <hex>                       with --data: the bytes of every sample
 """
 import struct
 import sys
@@ -94,7 +98,55 @@ def decode_pdat(hexdata, out):
         out.append("pdat %s=%s" % (name, value))
 
 
-def main(path):
+def fixed(value):
+    return "%.4f" % (value / 65536.0)
+
+
+def decode_pano1(entry, out):
+    if len(entry) != 152:
+        out.append("pano1 size=%d" % len(entry))
+        return
+    size, fmt = struct.unpack(">I4s", entry[:8])
+    out.append("pano1 size=%d" % size)
+    out.append("pano1 format=%s" % fmt.decode("latin-1"))
+    major, minor, image_id, lowres_id = struct.unpack(">HHII", entry[16:28])
+    hot_id = struct.unpack(">I", entry[52:56])[0]
+    angles = struct.unpack(">6i", entry[92:116])
+    (size_x, size_y, frame_count, _r, frames_x, frames_y, depth, hot_x, hot_y, _r2, hot_frames_x,
+     hot_frames_y, hot_depth) = struct.unpack(">IIIHHHHIIHHHH", entry[116:152])
+    fields = [("major", major), ("minor", minor), ("imageTrack", image_id), ("lowResTrack", lowres_id),
+              ("hotSpotTrack", hot_id)]
+    for name, value in zip(["panStart", "panEnd", "tiltTop", "tiltBottom", "minZoom", "maxZoom"], angles):
+        fields.append((name, fixed(value)))
+    fields += [("imageSizeX", size_x), ("imageSizeY", size_y), ("frameCount", frame_count),
+               ("imageFramesX", frames_x), ("imageFramesY", frames_y), ("imageDepth", depth),
+               ("hotSizeX", hot_x), ("hotSizeY", hot_y), ("hotFramesX", hot_frames_x),
+               ("hotFramesY", hot_frames_y), ("hotDepth", hot_depth),
+               ("reservedZero", int(entry[8:14] == b"\0" * 6 and entry[28:52] == b"\0" * 24 and
+                                    entry[56:92] == b"\0" * 36 and entry[128:130] == b"\0\0" and
+                                    entry[144:146] == b"\0\0"))]
+    for name, value in fields:
+        out.append("pano1 %s=%s" % (name, value))
+
+
+def decode_phdr(sample, out):
+    if len(sample) != 64:
+        out.append("phdr size=%d" % len(sample))
+        return
+    size, kind, node = struct.unpack(">I4sI", sample[:12])
+    angles = struct.unpack(">9i", sample[12:48])
+    rest = struct.unpack(">4I", sample[48:64])
+    out.append("phdr size=%d" % size)
+    out.append("phdr type=%s" % kind.decode("latin-1"))
+    out.append("phdr node=%d" % node)
+    names = ["defPan", "defTilt", "defZoom", "minPan", "minTilt", "minZoom", "maxPan", "maxTilt", "maxZoom"]
+    for name, value in zip(names, angles):
+        out.append("phdr %s=%s" % (name, fixed(value)))
+        out.append("phdr %sRaw=%d" % (name, value))
+    out.append("phdr tail=%s" % " ".join(str(v) for v in rest))
+
+
+def main(path, with_data=False):
     data = open(path, "rb").read()
     out = []
     tops = list(atoms(data, 0, len(data)))
@@ -142,7 +194,7 @@ def main(path):
         for _ in range(count):
             size, fmt = struct.unpack(">I4s", data[p:p + 8])
             body = data[p + 16:p + size]
-            descriptions.append(body)
+            descriptions.append(data[p:p + size])
             out.append("stsd %d %s %s" % (n, fmt.decode("latin-1"), body.hex()))
             p += size
         zs, ze = child(data, stbl[0], stbl[1], "stsz")
@@ -179,8 +231,15 @@ def main(path):
         for i in range(nsamples):
             out.append("sample %d %d size=%d duration=%d offset=%d" % (n, i, sizes[i], durations[i], positions[i]))
         samples_of[media] = [data[positions[i]:positions[i] + sizes[i]] for i in range(nsamples)]
+        if with_data:
+            for i, sample in enumerate(samples_of[media]):
+                out.append("data %d %d %s" % (n, i, sample.hex()))
         if media == "qtvr" and descriptions:
-            qt_container(descriptions[0], out, "world")
+            qt_container(descriptions[0][16:], out, "world")
+        if media == "STpn" and descriptions:
+            decode_pano1(descriptions[0], out)
+            if samples_of[media]:
+                decode_phdr(samples_of[media][0], out)
     if samples_of.get("qtvr"):
         qt_container(samples_of["qtvr"][0], out, "node")
     if samples_of.get("pano"):
@@ -203,4 +262,5 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    args = [a for a in sys.argv[1:] if a != "--data"]
+    main(args[0], "--data" in sys.argv[1:])
