@@ -81,9 +81,24 @@ struct Project {
   }
 };
 
+std::unique_ptr<Project>& ProjectSlot() {
+  static std::unique_ptr<Project> project;
+  return project;
+}
+
 Project& TheProject() {
-  static Project* project = new Project;
+  std::unique_ptr<Project>& project = ProjectSlot();
+  if (project == nullptr) project = std::make_unique<Project>();
   return *project;
+}
+
+// One render and save of the sphere; false when it failed.
+bool RenderOnce(Project& project) {
+  std::remove((project.folder + "/sphere.jpg").c_str());  // no overwrite question
+  project.mosaic.PrepareCommandRender(false);
+  if (!project.mosaic.IsRendering()) return false;
+  project.mosaic.RenderAndSave(false, false);
+  return project.mosaic.IsRendering();
 }
 
 // The rendered pixels, kept for the plain save.
@@ -95,6 +110,8 @@ std::unique_ptr<CtbImage>& RenderedPixels() {
 void RenderAndSaveSphere(benchmark::State& state, int threads) {
   Project& project = TheProject();
   CtbThreadPool::Instance().SetThreadCount(threads);
+  // A first render outside the timing, so the shots' first-use work is not counted.
+  if (!RenderOnce(project)) state.SkipWithError("render failed");
   for (auto _ : state) {
     state.PauseTiming();
     std::remove((project.folder + "/sphere.jpg").c_str());  // no overwrite question
@@ -125,9 +142,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The render runs first: the plain save writes the pixels it saved.
   benchmark::RegisterBenchmark("RenderAndSaveOneCore", RenderAndSaveSphere, 1)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
   benchmark::RegisterBenchmark("RenderAndSaveAllCores", RenderAndSaveSphere, CtbThreadPool::DefaultThreadCount())
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
   benchmark::RegisterBenchmark("PlainJpegSave", BM_PlainJpegSave)
       ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
   RatioReporter reporter;
@@ -137,6 +154,8 @@ int main(int argc, char** argv) {
   const double many = reporter.Time("RenderAndSaveAllCores");
   if (plain > 0 && one > 0) std::printf("render and save on one core / plain JPEG save: %.2f\n", one / plain);
   if (plain > 0 && many > 0) std::printf("render and save on all cores / plain JPEG save: %.2f\n", many / plain);
+  RenderedPixels().reset();
+  ProjectSlot().reset();
   benchmark::Shutdown();
   return 0;
 }
