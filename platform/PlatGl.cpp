@@ -1,0 +1,630 @@
+#include "platform/PlatGl.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <GL/osmesa.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/GdiFont.h"
+#include "platform/Window.h"
+#include "platform/WindowX11.h"
+
+namespace plat {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Mesa's off-screen driver, loaded on first use so that programs that never draw off-screen do not
+// carry it.
+
+struct OffscreenDriver {
+  decltype(&OSMesaCreateContextExt) createContext = nullptr;
+  decltype(&OSMesaMakeCurrent) makeCurrent = nullptr;
+  decltype(&OSMesaDestroyContext) destroyContext = nullptr;
+  bool IsLoaded() const { return createContext && makeCurrent && destroyContext; }
+};
+
+const OffscreenDriver& GetOffscreenDriver() {
+  static OffscreenDriver driver;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"}) {
+      void* library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+      if (!library) continue;
+      driver.createContext = reinterpret_cast<decltype(&OSMesaCreateContextExt)>(dlsym(library, "OSMesaCreateContextExt"));
+      driver.makeCurrent = reinterpret_cast<decltype(&OSMesaMakeCurrent)>(dlsym(library, "OSMesaMakeCurrent"));
+      driver.destroyContext = reinterpret_cast<decltype(&OSMesaDestroyContext)>(dlsym(library, "OSMesaDestroyContext"));
+      if (driver.IsLoaded()) return;
+      driver = OffscreenDriver();
+    }
+  });
+  return driver;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// X errors of GLX calls (a refused configuration, a window already gone) are collected instead of
+// ending the program, as Xlib's default handler would.
+
+int g_trappedError = 0;
+
+int TrapError(Display*, XErrorEvent* event) {
+  g_trappedError = event->error_code;
+  return 0;
+}
+
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : m_display(display) {
+    XSync(m_display, False);
+    g_trappedError = 0;
+    m_previous = XSetErrorHandler(TrapError);
+  }
+  ~ErrorTrap() {
+    XSync(m_display, False);
+    XSetErrorHandler(m_previous);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // Waits for the server's answers; true when no error came.
+  bool Ok() {
+    XSync(m_display, False);
+    return g_trappedError == 0;
+  }
+
+ private:
+  Display* m_display;
+  int (*m_previous)(Display*, XErrorEvent*) = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The headless formats.
+
+std::mutex g_offscreenFormatsMutex;
+// The table tests set; empty for the default one.
+std::vector<GlPixelFormat> g_offscreenFormats;
+bool g_offscreenFormatsSet = false;
+
+GlPixelFormat OffscreenFormat(int depth, int stencil, bool doubleBuffer) {
+  GlPixelFormat f;
+  f.size = kGlPixelFormatSize;
+  f.version = 1;
+  f.flags = kPfdSupportOpenGL | kPfdDrawToWindow | kPfdGenericFormat;
+  // The swap copies the back buffer, which keeps its content.
+  if (doubleBuffer) f.flags |= kPfdDoubleBuffer | kPfdSwapCopy;
+  f.pixelType = kPfdTypeRgba;
+  f.colorBits = 24;
+  f.redBits = f.greenBits = f.blueBits = f.alphaBits = 8;
+  f.redShift = 0;
+  f.greenShift = 8;
+  f.blueShift = 16;
+  f.alphaShift = 24;
+  f.depthBits = static_cast<uint8_t>(depth);
+  f.stencilBits = static_cast<uint8_t>(stencil);
+  f.layerType = kPfdMainPlane;
+  return f;
+}
+
+int ShiftOf(unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+int GlxAttribute(Display* display, GLXFBConfig config, int attribute) {
+  int value = 0;
+  if (glXGetFBConfigAttrib(display, config, attribute, &value) != Success) return 0;
+  return value;
+}
+
+uint8_t Bits(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+
+GlPixelFormat DescribeConfig(Display* display, GLXFBConfig config) {
+  GlPixelFormat f;
+  f.size = kGlPixelFormatSize;
+  f.version = 1;
+  const int drawable = GlxAttribute(display, config, GLX_DRAWABLE_TYPE);
+  const int visualId = GlxAttribute(display, config, GLX_VISUAL_ID);
+  f.flags = kPfdSupportOpenGL;
+  if ((drawable & GLX_WINDOW_BIT) && visualId != 0) f.flags |= kPfdDrawToWindow;
+  if (drawable & GLX_PIXMAP_BIT) f.flags |= kPfdDrawToBitmap;
+  if (GlxAttribute(display, config, GLX_DOUBLEBUFFER)) f.flags |= kPfdDoubleBuffer;
+  if (GlxAttribute(display, config, GLX_STEREO)) f.flags |= kPfdStereo;
+  if (GlxAttribute(display, config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) f.flags |= kPfdGenericFormat;
+  const bool rgba = (GlxAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
+  f.pixelType = rgba ? kPfdTypeRgba : kPfdTypeColorIndex;
+  f.redBits = Bits(GlxAttribute(display, config, GLX_RED_SIZE));
+  f.greenBits = Bits(GlxAttribute(display, config, GLX_GREEN_SIZE));
+  f.blueBits = Bits(GlxAttribute(display, config, GLX_BLUE_SIZE));
+  f.alphaBits = Bits(GlxAttribute(display, config, GLX_ALPHA_SIZE));
+  // Colour bits count the colour channels without alpha.
+  f.colorBits = rgba ? Bits(f.redBits + f.greenBits + f.blueBits) : Bits(GlxAttribute(display, config, GLX_BUFFER_SIZE));
+  if (visualId != 0) {
+    if (XVisualInfo* visual = glXGetVisualFromFBConfig(display, config)) {
+      f.redShift = Bits(ShiftOf(visual->red_mask));
+      f.greenShift = Bits(ShiftOf(visual->green_mask));
+      f.blueShift = Bits(ShiftOf(visual->blue_mask));
+      XFree(visual);
+    }
+  }
+  f.accumRedBits = Bits(GlxAttribute(display, config, GLX_ACCUM_RED_SIZE));
+  f.accumGreenBits = Bits(GlxAttribute(display, config, GLX_ACCUM_GREEN_SIZE));
+  f.accumBlueBits = Bits(GlxAttribute(display, config, GLX_ACCUM_BLUE_SIZE));
+  f.accumAlphaBits = Bits(GlxAttribute(display, config, GLX_ACCUM_ALPHA_SIZE));
+  f.accumBits = Bits(f.accumRedBits + f.accumGreenBits + f.accumBlueBits + f.accumAlphaBits);
+  f.depthBits = Bits(GlxAttribute(display, config, GLX_DEPTH_SIZE));
+  f.stencilBits = Bits(GlxAttribute(display, config, GLX_STENCIL_SIZE));
+  f.auxBuffers = Bits(GlxAttribute(display, config, GLX_AUX_BUFFERS));
+  f.layerType = kPfdMainPlane;
+  return f;
+}
+
+X11Backend* CurrentX11Backend() {
+  return dynamic_cast<X11Backend*>(WindowSystem::Current().GetBackend());
+}
+
+// The window's client box in its top-level window's client pixels.
+GdiBox BoxInTopLevel(Window& window) {
+  Window* top = window.GetTopLevel();
+  const GdiPoint origin = window.ClientToScreen({0, 0});
+  const GdiPoint topOrigin = top->ClientToScreen({0, 0});
+  const GdiBox client = window.GetClientRect();
+  const int x = origin.x - topOrigin.x;
+  const int y = origin.y - topOrigin.y;
+  return {x, y, x + client.right, y + client.bottom};
+}
+
+thread_local GlContext* t_currentContext = nullptr;
+thread_local GlDevice* t_currentDevice = nullptr;
+// Whether the current context is an off-screen one (what releasing it takes).
+thread_local bool t_currentIsOffscreen = false;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Surfaces: one per window that has a device, shared by its devices.
+
+struct GlDevice::Surface {
+  Window* window = nullptr;
+  bool x11 = false;
+  int format = 0;
+  GlPixelFormat descriptor;
+  // Off-screen: the colour buffer, bottom row first, four bytes red, green, blue, alpha.
+  std::vector<uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  // X11: the child window with the format's visual, and where it was last placed.
+  Display* display = nullptr;
+  ::Window child = 0;
+  GLXWindow glxWindow = 0;
+  Colormap colormap = 0;
+  GdiBox placed{};
+  bool mapped = false;
+
+  ~Surface() { ReleaseNative(); }
+  void ReleaseNative();
+  // Brings the child window to the window's place, size and visibility.
+  void Place();
+  // Sizes the off-screen buffer to the window's client area (at least one pixel).
+  void SizeBuffer();
+};
+
+void GlDevice::Surface::ReleaseNative() {
+  if (!display) return;
+  ErrorTrap trap(display);
+  if (glxWindow) glXDestroyWindow(display, glxWindow);
+  // A child of a top-level window that is gone went with it.
+  if (child && WindowSystem::Current().IsWindow(window)) XDestroyWindow(display, child);
+  if (colormap) XFreeColormap(display, colormap);
+  glxWindow = 0;
+  child = 0;
+  colormap = 0;
+}
+
+void GlDevice::Surface::Place() {
+  if (!child || !WindowSystem::Current().IsWindow(window)) return;
+  GdiBox box = BoxInTopLevel(*window);
+  box.right = std::max(box.right, box.left + 1);
+  box.bottom = std::max(box.bottom, box.top + 1);
+  const bool shown = window->IsVisible();
+  if (box.left != placed.left || box.top != placed.top || box.right != placed.right || box.bottom != placed.bottom) {
+    XMoveResizeWindow(display, child, box.left, box.top, static_cast<unsigned>(box.right - box.left),
+                      static_cast<unsigned>(box.bottom - box.top));
+    placed = box;
+  }
+  if (shown != mapped) {
+    if (shown) XMapWindow(display, child);
+    else XUnmapWindow(display, child);
+    mapped = shown;
+  }
+}
+
+void GlDevice::Surface::SizeBuffer() {
+  const GdiBox client = WindowSystem::Current().IsWindow(window) ? window->GetClientRect() : GdiBox{};
+  const int w = std::max(1, client.right);
+  const int h = std::max(1, client.bottom);
+  if (w == width && h == height && !pixels.empty()) return;
+  width = w;
+  height = h;
+  pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+}
+
+namespace {
+
+// Surfaces by window, for the windows of the calling thread (the window system is per thread).
+thread_local std::map<Window*, std::weak_ptr<GlDevice::Surface>> t_surfaces;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The formats a surface's back end offers.
+
+class GlDevice::Formats {
+ public:
+  std::vector<GlPixelFormat> descriptors;
+  std::vector<GLXFBConfig> configs;  // X11 only, in the same order
+
+  ~Formats() {
+    if (m_list) XFree(m_list);
+  }
+  void LoadOffscreen() {
+    std::lock_guard<std::mutex> lock(g_offscreenFormatsMutex);
+    descriptors = g_offscreenFormatsSet ? g_offscreenFormats : GlDefaultOffscreenPixelFormats();
+  }
+  void LoadX11(Display* display) {
+    int count = 0;
+    m_list = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    for (int i = 0; m_list && i < count; ++i) {
+      configs.push_back(m_list[i]);
+      descriptors.push_back(DescribeConfig(display, m_list[i]));
+    }
+  }
+
+ private:
+  GLXFBConfig* m_list = nullptr;
+};
+
+std::vector<GlPixelFormat> GlDefaultOffscreenPixelFormats() {
+  std::vector<GlPixelFormat> formats;
+  for (int depth : {0, 16, 24, 32}) {
+    for (int stencil : {0, 8}) {
+      for (bool doubleBuffer : {false, true}) formats.push_back(OffscreenFormat(depth, stencil, doubleBuffer));
+    }
+  }
+  return formats;
+}
+
+void GlSetOffscreenPixelFormats(std::vector<GlPixelFormat> formats) {
+  std::lock_guard<std::mutex> lock(g_offscreenFormatsMutex);
+  g_offscreenFormats = std::move(formats);
+  g_offscreenFormatsSet = true;
+}
+
+void GlResetOffscreenPixelFormats() {
+  std::lock_guard<std::mutex> lock(g_offscreenFormatsMutex);
+  g_offscreenFormats.clear();
+  g_offscreenFormatsSet = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Devices
+
+std::unique_ptr<GlDevice> GlDevice::Create(Window* window) {
+  if (!window || !WindowSystem::Current().IsWindow(window)) return nullptr;
+  std::shared_ptr<Surface> surface;
+  auto found = t_surfaces.find(window);
+  if (found != t_surfaces.end()) surface = found->second.lock();
+  if (!surface) {
+    surface = std::make_shared<Surface>();
+    surface->window = window;
+    if (X11Backend* backend = CurrentX11Backend()) {
+      surface->x11 = true;
+      surface->display = static_cast<Display*>(backend->GetDisplay());
+    }
+    t_surfaces[window] = surface;
+  }
+  return std::unique_ptr<GlDevice>(new GlDevice(std::move(surface)));
+}
+
+GlDevice::GlDevice(std::shared_ptr<Surface> surface) : m_surface(std::move(surface)) {}
+
+GlDevice::~GlDevice() {
+  if (t_currentDevice == this) GlMakeCurrent(nullptr, nullptr);
+  Window* window = m_surface->window;
+  const bool last = m_surface.use_count() == 1;
+  m_formats.reset();
+  m_surface.reset();
+  if (last) t_surfaces.erase(window);
+}
+
+Window* GlDevice::GetWindow() const { return m_surface->window; }
+
+GlDevice::Formats& GlDevice::GetFormats() {
+  if (!m_formats) {
+    m_formats = std::make_unique<Formats>();
+    if (m_surface->x11) m_formats->LoadX11(m_surface->display);
+    else m_formats->LoadOffscreen();
+  }
+  return *m_formats;
+}
+
+int GlDevice::DescribePixelFormat(int index, GlPixelFormat* out) {
+  const std::vector<GlPixelFormat>& formats = GetFormats().descriptors;
+  const int count = static_cast<int>(formats.size());
+  if (index < 1 || index > count) return 0;
+  if (out) *out = formats[static_cast<size_t>(index - 1)];
+  return count;
+}
+
+int GlDevice::ChoosePixelFormat(const GlPixelFormat& request) {
+  const std::vector<GlPixelFormat>& formats = GetFormats().descriptors;
+  constexpr uint32_t kRequired = kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDrawToBitmap | kPfdSupportGdi;
+  auto shortfall = [](int wanted, int have) { return std::max(0, wanted - have); };
+  auto excess = [](int wanted, int have) { return std::max(0, have - wanted); };
+  int best = 0;
+  std::tuple<int, int, int, int, int, int, int> bestKey{};
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const GlPixelFormat& f = formats[i];
+    const int missing = __builtin_popcount(request.flags & kRequired & ~f.flags) + (f.pixelType != request.pixelType);
+    const int bufferMismatch = (request.flags & kPfdDoubleBuffer) != (f.flags & kPfdDoubleBuffer);
+    const std::tuple<int, int, int, int, int, int, int> key{
+        missing,
+        bufferMismatch,
+        shortfall(request.depthBits, f.depthBits),
+        shortfall(request.colorBits, f.colorBits),
+        shortfall(request.stencilBits, f.stencilBits),
+        excess(request.depthBits, f.depthBits),
+        excess(request.colorBits, f.colorBits)};
+    if (best == 0 || key < bestKey) {
+      best = static_cast<int>(i) + 1;
+      bestKey = key;
+    }
+  }
+  return best;
+}
+
+int GlDevice::GetPixelFormat() const { return m_surface->format; }
+
+bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
+  Surface& s = *m_surface;
+  if (index < 1 || index > static_cast<int>(GetFormats().descriptors.size())) return false;
+  if (s.format != 0) return s.format == index;
+  if (!WindowSystem::Current().IsWindow(s.window)) return false;
+  const GlPixelFormat& descriptor = GetFormats().descriptors[static_cast<size_t>(index - 1)];
+  if (!s.x11) {
+    s.format = index;
+    s.descriptor = descriptor;
+    return true;
+  }
+  if (!(descriptor.flags & kPfdDrawToWindow)) return false;
+  const ::Window parent = s.window->GetTopLevel()->GetNativeHandle();
+  if (!parent) return false;
+  GLXFBConfig config = GetFormats().configs[static_cast<size_t>(index - 1)];
+  XVisualInfo* visual = glXGetVisualFromFBConfig(s.display, config);
+  if (!visual) return false;
+  bool ok = false;
+  {
+    ErrorTrap trap(s.display);
+    s.colormap = XCreateColormap(s.display, parent, visual->visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = s.colormap;
+    attributes.border_pixel = 0;
+    attributes.background_pixmap = None;
+    // Input goes on to the top-level window, which hands it to the window layer.
+    attributes.event_mask = 0;
+    GdiBox box = BoxInTopLevel(*s.window);
+    box.right = std::max(box.right, box.left + 1);
+    box.bottom = std::max(box.bottom, box.top + 1);
+    s.child = XCreateWindow(s.display, parent, box.left, box.top, static_cast<unsigned>(box.right - box.left),
+                            static_cast<unsigned>(box.bottom - box.top), 0, visual->depth, InputOutput,
+                            visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+    s.placed = box;
+    if (trap.Ok() && s.child) {
+      s.glxWindow = glXCreateWindow(s.display, config, s.child, nullptr);
+      ok = trap.Ok() && s.glxWindow;
+    }
+  }
+  XFree(visual);
+  if (!ok) {
+    s.ReleaseNative();
+    return false;
+  }
+  s.format = index;
+  s.descriptor = descriptor;
+  s.Place();
+  XFlush(s.display);
+  return true;
+}
+
+bool GlDevice::SwapBuffers() {
+  Surface& s = *m_surface;
+  if (s.format == 0 || !WindowSystem::Current().IsWindow(s.window)) return false;
+  if (s.x11) {
+    s.Place();
+    glXSwapBuffers(s.display, s.glxWindow);
+    return true;
+  }
+  if (!(s.descriptor.flags & kPfdDoubleBuffer)) return true;
+  if (t_currentDevice && t_currentDevice->m_surface.get() == &s) glFinish();
+  Window* top = s.window->GetTopLevel();
+  GdiBitmap* image = top->GetImage();
+  if (!image || s.pixels.empty() || !s.window->IsVisible()) return true;
+  const GdiBox box = BoxInTopLevel(*s.window);
+  // The buffer's rows run from the bottom up; the image's from the top down.
+  const int right = std::min({box.right, box.left + s.width, image->Width()});
+  const int bottom = std::min({box.bottom, box.top + s.height, image->Height()});
+  for (int y = std::max(0, box.top); y < bottom; ++y) {
+    const uint8_t* source = &s.pixels[static_cast<size_t>(s.height - 1 - (y - box.top)) * s.width * 4];
+    uint32_t* row = image->Row(y);
+    for (int x = std::max(0, box.left); x < right; ++x) {
+      const uint8_t* p = source + static_cast<size_t>(x - box.left) * 4;
+      row[x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+  }
+  if (WindowBackend* backend = WindowSystem::Current().GetBackend()) {
+    backend->Present(*top, {std::max(0, box.left), std::max(0, box.top), right, bottom});
+  }
+  return true;
+}
+
+std::shared_ptr<const GdiFont> GlDevice::SelectFont(std::shared_ptr<const GdiFont> font) {
+  std::shared_ptr<const GdiFont> previous = std::move(m_font);
+  m_font = std::move(font);
+  return previous;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Contexts
+
+struct GlContext::Native {
+  bool x11 = false;
+  OSMesaContext offscreen = nullptr;
+  GlPixelFormat descriptor;
+  Display* display = nullptr;
+  GLXFBConfig config = nullptr;
+  GLXContext glx = nullptr;
+
+  ~Native() {
+    if (offscreen) GetOffscreenDriver().destroyContext(offscreen);
+    if (glx) glXDestroyContext(display, glx);
+  }
+  // A new native context of the same kind, sharing the lists of `share` (may be null).
+  static std::unique_ptr<Native> Make(const Native& kind, const Native* share) {
+    auto native = std::make_unique<Native>();
+    native->x11 = kind.x11;
+    native->descriptor = kind.descriptor;
+    native->display = kind.display;
+    native->config = kind.config;
+    if (!kind.x11) {
+      const OffscreenDriver& driver = GetOffscreenDriver();
+      if (!driver.IsLoaded()) return nullptr;
+      native->offscreen = driver.createContext(OSMESA_RGBA, kind.descriptor.depthBits, kind.descriptor.stencilBits,
+                                               kind.descriptor.accumBits, share ? share->offscreen : nullptr);
+      return native->offscreen ? std::move(native) : nullptr;
+    }
+    ErrorTrap trap(kind.display);
+    native->glx = glXCreateNewContext(kind.display, kind.config, GLX_RGBA_TYPE, share ? share->glx : nullptr, True);
+    if (!trap.Ok() || !native->glx) return nullptr;
+    return native;
+  }
+};
+
+GlContext::GlContext(std::unique_ptr<Native> native, int format) : m_native(std::move(native)), m_format(format) {}
+
+std::unique_ptr<GlContext> GlContext::Create(GlDevice& device) {
+  const GlDevice::Surface& s = *device.m_surface;
+  if (s.format == 0) return nullptr;
+  Native kind;
+  kind.x11 = s.x11;
+  kind.descriptor = s.descriptor;
+  kind.display = s.display;
+  if (s.x11) kind.config = device.GetFormats().configs[static_cast<size_t>(s.format - 1)];
+  std::unique_ptr<Native> native = Native::Make(kind, nullptr);
+  if (!native) return nullptr;
+  return std::unique_ptr<GlContext>(new GlContext(std::move(native), s.format));
+}
+
+GlContext::~GlContext() {
+  if (t_currentContext == this) GlMakeCurrent(nullptr, nullptr);
+}
+
+bool GlContext::ShareListsFrom(GlContext& from) {
+  if (&from == this || m_wasCurrent) return false;
+  if (from.m_native->x11 != m_native->x11 || from.m_native->display != m_native->display) return false;
+  std::unique_ptr<Native> shared = Native::Make(*m_native, from.m_native.get());
+  if (!shared) return false;
+  m_native = std::move(shared);
+  return true;
+}
+
+bool GlMakeCurrent(GlDevice* device, GlContext* context) {
+  if (!device || !context) {
+    if (t_currentContext) {
+      if (t_currentIsOffscreen) {
+        GetOffscreenDriver().makeCurrent(nullptr, nullptr, 0, 0, 0);
+      } else {
+        glXMakeContextCurrent(t_currentContext->m_native->display, None, None, nullptr);
+      }
+    }
+    t_currentContext = nullptr;
+    t_currentDevice = nullptr;
+    return !device && !context;
+  }
+  GlDevice::Surface& s = *device->m_surface;
+  GlContext::Native& n = *context->m_native;
+  bool ok = s.format != 0 && s.format == context->m_format && s.x11 == n.x11 && s.display == n.display &&
+            WindowSystem::Current().IsWindow(s.window);
+  if (ok && !n.x11) {
+    s.SizeBuffer();
+    ok = GetOffscreenDriver().makeCurrent(n.offscreen, s.pixels.data(), GL_UNSIGNED_BYTE, s.width, s.height) == GL_TRUE;
+    // The program's own OpenGL entry points must reach the off-screen driver.
+    if (ok && glGetString(GL_VERSION) == nullptr) {
+      GetOffscreenDriver().makeCurrent(nullptr, nullptr, 0, 0, 0);
+      ok = false;
+    }
+  } else if (ok) {
+    s.Place();
+    ok = glXMakeContextCurrent(s.display, s.glxWindow, s.glxWindow, n.glx) == True;
+  }
+  if (!ok) {
+    if (t_currentContext) GlMakeCurrent(nullptr, nullptr);
+    return false;
+  }
+  t_currentContext = context;
+  t_currentDevice = device;
+  t_currentIsOffscreen = !n.x11;
+  context->m_wasCurrent = true;
+  return true;
+}
+
+GlContext* GlGetCurrentContext() { return t_currentContext; }
+GlDevice* GlGetCurrentDevice() { return t_currentDevice; }
+
+// ---------------------------------------------------------------------------------------------------
+// Font bitmaps
+
+bool GlUseFontBitmaps(GlDevice& device, uint32_t first, uint32_t count, uint32_t listBase) {
+  const std::shared_ptr<const GdiFont>& font = device.GetFont();
+  if (!font || !t_currentContext) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  std::vector<uint8_t> bits;
+  for (uint32_t i = 0; i < count; ++i) {
+    const GdiGlyph& glyph = font->Glyph(first + i);
+    const int rowBytes = (glyph.width + 7) / 8;
+    // An empty glyph (a blank) still gets a byte: the library refuses to record a bitmap without
+    // data even when it has no pixels.
+    bits.assign(std::max<size_t>(1, static_cast<size_t>(rowBytes) * static_cast<size_t>(glyph.rows)), 0);
+    // Rows bottom first, leftmost pixel in the most significant bit; half coverage sets a pixel.
+    for (int y = 0; y < glyph.rows; ++y) {
+      uint8_t* row = &bits[static_cast<size_t>(glyph.rows - 1 - y) * static_cast<size_t>(rowBytes)];
+      for (int x = 0; x < glyph.width; ++x) {
+        if (glyph.coverage[static_cast<size_t>(y) * glyph.width + x] >= 128) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+    }
+    glNewList(listBase + i, GL_COMPILE);
+    glBitmap(glyph.width, glyph.rows, static_cast<GLfloat>(-glyph.left), static_cast<GLfloat>(glyph.rows - glyph.top),
+             static_cast<GLfloat>(glyph.advance), 0.0f, bits.data());
+    glEndList();
+  }
+  glPopClientAttrib();
+  return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace plat
