@@ -1,0 +1,230 @@
+#include "ui/CtbImageStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/CtbKernelNotifiers.h"
+#include "kernel/CtbPreferenceNotifiers.h"
+#include "mosaic/CshotKernelNotifiers.h"
+#include "platform/GdiResources.h"
+#include "tests/ui/StripFixture.h"
+
+namespace {
+
+using striptest::kBackgroundPixel;
+using striptest::kBluePixel;
+using striptest::kGreenPixel;
+using striptest::kRedPixel;
+using striptest::StripFixture;
+
+class StripLayout : public StripFixture {
+ protected:
+  // Three 300 x 200 shots, red, green and blue, flowed into the strip.
+  std::vector<int> AddThree() {
+    std::vector<int> ids = {AddShot(WriteImage("a.bmp", 300, 200, CtbColor(255, 0, 0))),
+                            AddShot(WriteImage("b.bmp", 300, 200, CtbColor(0, 255, 0))),
+                            AddShot(WriteImage("c.bmp", 300, 200, CtbColor(0, 0, 255)))};
+    for (int id : ids) strip->AddThumbnail(id);
+    return ids;
+  }
+};
+
+TEST_F(StripLayout, CellsFlowInRowsOfTheThumbnailSizeWithPicturesCentred) {
+  OpenStrip(400, 600);
+  const std::vector<int> ids = AddThree();
+  // Cells at (14, 14), (156, 14) and (14, 180); a 300 x 200 picture is 128 x 85, 21 pixels down
+  // in its cell.
+  EXPECT_EQ(RectOf(ids[0]), CtbRect(14, 35, 142, 120));
+  EXPECT_EQ(RectOf(ids[1]), CtbRect(156, 35, 284, 120));
+  EXPECT_EQ(RectOf(ids[2]), CtbRect(14, 201, 142, 286));
+  EXPECT_EQ(strip->GetExtent(), CtbSize(284, 286));
+  EXPECT_EQ(strip->GetViewSize(), CtbSize(14 + 284, 14 + 286 + 24));
+
+  // Drawn off-screen exactly there, with each file's name on white below its picture.
+  Paint();
+  // Each file has a white marker in its top-left corner.
+  EXPECT_EQ(strip->Pixel(14, 35), 0xFFFFFFu);
+  EXPECT_EQ(strip->Pixel(20, 40), kRedPixel);
+  EXPECT_EQ(strip->Pixel(141, 119), kRedPixel);
+  EXPECT_EQ(strip->Pixel(13, 35), kBackgroundPixel);
+  EXPECT_EQ(strip->Pixel(14, 34), kBackgroundPixel);
+  EXPECT_EQ(strip->Pixel(142, 60), kBackgroundPixel);
+  EXPECT_EQ(strip->Pixel(160, 40), kGreenPixel);
+  EXPECT_EQ(strip->Pixel(283, 119), kGreenPixel);
+  EXPECT_EQ(strip->Pixel(20, 206), kBluePixel);
+  EXPECT_EQ(strip->Pixel(141, 285), kBluePixel);
+  EXPECT_EQ(strip->Pixel(15, 121), 0xFFFFFFu);
+  // The label height now is the label font's.
+  EXPECT_GT(strip->GetLabelHeight(), 0);
+  EXPECT_LT(strip->GetLabelHeight(), 24);
+}
+
+struct NarrowCase {
+  const char* name;
+  int width;
+};
+
+class StripNarrowView : public StripLayout, public testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(StripNarrowView, TakesOneThumbnailPerRow) {
+  OpenStrip(GetParam().width, 600);
+  const std::vector<int> ids = AddThree();
+  EXPECT_EQ(RectOf(ids[0]).left, 14);
+  EXPECT_EQ(RectOf(ids[1]), CtbRect(14, 201, 142, 286));
+  EXPECT_EQ(RectOf(ids[2]), CtbRect(14, 367, 142, 452));
+}
+
+// 100 is narrower than a cell; 150 is wider than a picture but too narrow for a cell and its
+// margins, where a row that takes nothing would be searched for ever.
+INSTANTIATE_TEST_SUITE_P(Widths, StripNarrowView,
+                         testing::Values(NarrowCase{"NarrowerThanACell", 100}, NarrowCase{"BetweenCellAndStep", 150},
+                                         NarrowCase{"ZeroWidth", 0}),
+                         [](const testing::TestParamInfo<NarrowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StripLayout, APictureWhoseLabelOnlyReachesARowBlocksItsEdgeColumns) {
+  OpenStrip(1000, 600);
+  const std::vector<int> ids = AddThree();
+  // A wide picture in the first row whose label reaches into the second row's band (from 180,
+  // middle 263): it blocks the columns of its left and right edges there, 0 and 3, and no other.
+  strip->MoveThumbnail(ids[0], CtbRect(0, 100, 450, 170));
+  strip->MoveThumbnail(ids[1], CtbRect(600, 0, 700, 10));
+  strip->MoveThumbnail(ids[2], CtbRect(800, 0, 900, 10));
+  EXPECT_EQ(strip->FindFreeColumnX(14, 142, 180, 346), 156);
+  // Reaching past the band's middle it blocks every column up to its right edge.
+  strip->MoveThumbnail(ids[0], CtbRect(0, 100, 450, 270));
+  EXPECT_EQ(strip->FindFreeColumnX(14, 142, 180, 346), 14 + 4 * 142);
+}
+
+TEST_F(StripLayout, LayoutFlowsAgainInProjectOrderAndForgetsStoredPlaces) {
+  OpenStrip(400, 600);
+  const std::vector<int> ids = AddThree();
+  strip->MoveThumbnail(ids[0], CtbRect(300, 300, 428, 385));
+  double row = 0, column = 0;
+  Shot(ids[0])->GetRowColumn(row, column);
+  EXPECT_DOUBLE_EQ(row, 300.0 / 128);
+  EXPECT_DOUBLE_EQ(column, 300.0 / 128);
+  EXPECT_EQ(strip->GetExtent(), CtbSize(428, 385));
+  strip->Layout();
+  EXPECT_EQ(RectOf(ids[0]), CtbRect(14, 35, 142, 120));
+  EXPECT_EQ(RectOf(ids[1]), CtbRect(156, 35, 284, 120));
+  Shot(ids[0])->GetRowColumn(row, column);
+  EXPECT_EQ(row, 0.0);
+  EXPECT_EQ(column, 0.0);
+  EXPECT_EQ(strip->GetExtent(), CtbSize(284, 286));
+}
+
+TEST_F(StripLayout, StoredPlacesComeBackAndAZeroRowOrColumnMeansNone) {
+  OpenStrip(400, 600);
+  const int a = AddShot(WriteImage("a.bmp", 300, 200, CtbColor(255, 0, 0)));
+  const int b = AddShot(WriteImage("b.bmp", 300, 200, CtbColor(0, 255, 0)));
+  Shot(a)->SetRowColumn(2.0, 1.5);
+  EXPECT_TRUE(strip->PlaceFromShot(a));
+  EXPECT_EQ(RectOf(a), CtbRect(192, 256, 320, 341));
+  // Moved to top 0: a row of 0, which counts as no stored place.
+  strip->MoveThumbnail(a, CtbRect(192, 0, 320, 85));
+  double row = -1, column = -1;
+  Shot(a)->GetRowColumn(row, column);
+  EXPECT_EQ(row, 0.0);
+  Shot(b)->SetRowColumn(0.0, 3.0);
+  EXPECT_FALSE(strip->PlaceFromShot(b));
+  EXPECT_EQ(RectOf(b), CtbRect(14, 35, 142, 120));
+}
+
+TEST_F(StripLayout, HitsCoverPictureAndLabelEvenWithLabelsHidden) {
+  OpenStrip(400, 600);
+  const std::vector<int> ids = AddThree();
+  struct Case {
+    bool labels;
+    CtbPoint point;
+    int hit;
+  };
+  // Below the 85-pixel picture (bottom 120): the label's 24 pixels and 2 more, or 2 without labels.
+  const Case cases[] = {{true, {14, 35}, ids[0]},  {true, {142, 120}, ids[0]}, {true, {60, 146}, ids[0]},
+                        {true, {60, 147}, 0},      {true, {13, 60}, 0},        {false, {60, 122}, ids[0]},
+                        {false, {60, 123}, 0},     {true, {200, 60}, ids[1]}};
+  for (const Case& c : cases) {
+    strip->SetShowLabels(c.labels);
+    std::vector<int> hits;
+    EXPECT_EQ(strip->HitTest(c.point, hits), c.hit) << c.point.x << "," << c.point.y << " labels " << c.labels;
+  }
+  // A hidden shot is never hit.
+  strip->SetShowLabels(false);
+  strip->hidden.insert(ids[1]);
+  std::vector<int> hits;
+  EXPECT_EQ(strip->HitTest(CtbPoint(200, 60), hits), 0);
+}
+
+TEST_F(StripLayout, FollowsTheProjectsNotifications) {
+  OpenStrip(400, 600);
+  const int a = AddShot(WriteImage("a.bmp", 300, 200, CtbColor(255, 0, 0)));
+  CtbAddShotNotifier added(a);
+  CtbPublisher::Publish(&added);
+  ASSERT_NE(strip->GetThumbnail(a), nullptr);
+  // Turned a quarter: the picture turns and stays centred in its cell.
+  Shot(a)->SetViewUp(1);
+  CtbShotTransformationChangeNotifier turned(a);
+  turned.previousCodes[a] = 0;
+  CtbPublisher::Publish(&turned);
+  EXPECT_EQ(RectOf(a), CtbRect(35, 14, 120, 142));
+  // Flipped top to bottom instead: the quarter turn is undone first.
+  Shot(a)->SetViewUp(5);
+  CtbShotTransformationChangeNotifier flipped(a);
+  flipped.previousCodes[a] = 1;
+  CtbPublisher::Publish(&flipped);
+  EXPECT_EQ(RectOf(a), CtbRect(14, 35, 142, 120));
+  Paint();
+  // The white marker of the file's top-left corner is now at the bottom-left.
+  EXPECT_EQ(strip->Pixel(14, 119), 0xFFFFFFu);
+  EXPECT_EQ(strip->Pixel(14, 40), kRedPixel);
+  // A new image file: the picture is made again from it.
+  ASSERT_TRUE(Shot(a)->SetImageFile(CtbString(WriteImage("g.bmp", 200, 300, CtbColor(0, 255, 0))), 0));
+  CtbShotSequenceChangeNotifier changed(a);
+  CtbPublisher::Publish(&changed);
+  EXPECT_EQ(strip->GetThumbnail(a)->GetImage()->GetWidth(), 85);
+  CtbReleaseShotNotifier released(a);
+  CtbPublisher::Publish(&released);
+  EXPECT_EQ(strip->GetThumbnail(a), nullptr);
+  EXPECT_EQ(strip->GetExtent(), CtbSize(0, 0));
+  // Emptying the project empties the strip.
+  strip->AddThumbnail(a);
+  CtbDatabaseEmptiedNotifier emptied;
+  CtbPublisher::Publish(&emptied);
+  EXPECT_TRUE(strip->GetThumbnails().empty());
+}
+
+TEST_F(StripLayout, AThumbnailSizeChangeScalesPlacesAndRemakesPictures) {
+  OpenStrip(400, 600);
+  const std::vector<int> ids = AddThree();
+  preferences.GetPreferences()->Set2DTextureSize(64);
+  Ctb2DTexturePrefsChangeNotifier changed;
+  CtbPublisher::Publish(&changed);
+  EXPECT_EQ(strip->GetThumbnailSize(), 64);
+  EXPECT_EQ(RectOf(ids[1]), CtbRect(78, 17, 142, 60));
+  EXPECT_EQ(strip->GetThumbnail(ids[1])->GetImage()->GetWidth(), 64);
+  EXPECT_EQ(strip->GetThumbnail(ids[1])->GetImage()->GetHeight(), 42);
+}
+
+TEST_F(StripLayout, ShotsWithoutAnImageGetNoThumbnail) {
+  OpenStrip(400, 600);
+  const int missing = AddShot(folder.File("missing.bmp"));
+  strip->AddThumbnail(missing);
+  EXPECT_EQ(strip->GetThumbnail(missing), nullptr);
+  strip->AddThumbnail(12345);
+  EXPECT_TRUE(strip->GetThumbnails().empty());
+  EXPECT_FALSE(strip->RemoveThumbnail(missing));
+}
+
+TEST_F(StripLayout, ZoomScalesTheDrawnStrip) {
+  OpenStrip(600, 600);
+  const std::vector<int> ids = AddThree();
+  strip->ZoomInBy(100);
+  EXPECT_DOUBLE_EQ(strip->GetZoom(), 2.0);
+  EXPECT_EQ(RectOf(ids[1]), CtbRect(312, 70, 568, 240));
+  EXPECT_EQ(strip->GetViewSize(), CtbSize(14 + 2 * 426, 14 + 2 * 120 + 24));
+  strip->ZoomOutBy(100);
+  EXPECT_DOUBLE_EQ(strip->GetZoom(), 1.0);
+}
+
+}  // namespace
