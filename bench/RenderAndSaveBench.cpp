@@ -1,7 +1,9 @@
 // Render and save through the mosaic kernel: 8 stitched views of 1.2 megapixels (1264 x 948, about
 // 64 degrees wide, every 45 degrees around the horizon) rendered into a 20-megapixel sphere (6324 x
 // 3162) and saved as a JPEG, on one core and on all cores, against the plain JPEG save of the same
-// pixels. After the run the ratio of each render-and-save to the plain save is printed.
+// pixels. After the run the ratio of each render-and-save to the plain save is printed. CPU times
+// are the whole process's (every thread), so on a busy machine they show the work where the wall
+// times show the wait.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -142,11 +144,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The render runs first: the plain save writes the pixels it saved.
   benchmark::RegisterBenchmark("RenderAndSaveOneCore", RenderAndSaveSphere, 1)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+      ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1)->Repetitions(3);
   benchmark::RegisterBenchmark("RenderAndSaveAllCores", RenderAndSaveSphere, CtbThreadPool::DefaultThreadCount())
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+      ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1)->Repetitions(3);
   benchmark::RegisterBenchmark("PlainJpegSave", BM_PlainJpegSave)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+      ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(3);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double plain = reporter.Time("PlainJpegSave");

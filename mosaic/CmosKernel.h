@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "database/CtbHotSpot.h"
@@ -289,6 +290,8 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   bool SaveRenderedImage();
   // The saver of an image format 1 to 8 (null for another), set up from the preferences.
   virtual std::unique_ptr<CtbImageSaver> CreateImageSaver(int imageFormat) const;
+  // Moves a finished output from its staged name over its final name (tests make it fail).
+  virtual bool MoveStagedOutput(const std::string& staged, const std::string& target);
   // The VRML world of the six faces; throws std::runtime_error when it cannot be written.
   void WriteVrmlWorld();
   bool PrepareStitchProjection(CtbStitch* stitch, CtbQuiltorRenderParams& record);
@@ -426,8 +429,9 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   void PublishStatus(int32_t text, int32_t text2, bool cleaningUp = false);
   void PublishRenderMessage(int32_t text, const CtbString& argument = CtbString());
   // Outputs of one saving render are written to staged names beside their final names and moved
-  // over them only when the whole render succeeded.
-  CtbString StagedName(const CtbString& finalName);
+  // over them only when the whole render succeeded. A staged name ends in `extension` when given
+  // (a movie's must end in ".mov" to be written under it), otherwise in the final name's extension.
+  CtbString StagedName(const CtbString& finalName, const char* extension = nullptr);
   bool CommitStagedOutputs();
   void DiscardStagedOutputs();
   std::vector<std::pair<std::string, std::string>> m_staged;  // (staged, final)

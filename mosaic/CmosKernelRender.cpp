@@ -7,7 +7,10 @@
 // - outputs are staged beside their final names and moved over them only when the whole render
 //   succeeded (CmosRenderOutputs.cpp), so an existing output is never deleted before the render;
 // - a failed cubic movie, a camera file that cannot be written and a failed move of the staged
-//   outputs fail the render like any other write;
+//   outputs fail the render like any other write; when one staged output cannot be moved in, those
+//   already moved are put back, so the user's files are all old or all new;
+// - a movie's staged name always ends in ".mov", so with the extension switched off the movie is
+//   still written to the file that is then moved to the name the user chose;
 // - each cube face is rendered into a cleared image, so a face never shows pixels of the one before;
 // - the cylindrical movie's panorama is rendered a quarter turn counter-clockwise, the turn the movie
 //   writer takes, so the movie shows it upright and unmirrored.
@@ -51,6 +54,7 @@ void CopyRenderSettings(CtbQuiltorRenderParams& to, const CtbQuiltorRenderParams
 
 namespace {
 constexpr int kTileSide = 512;
+constexpr const char* kMovieExtension = ".mov";
 constexpr double kPi = 3.141592653589793;
 // Message texts.
 constexpr int32_t kPreparingText = 5000060;
@@ -422,7 +426,9 @@ void CmosKernel::RenderSixFaces(CtbStitch& stitch, bool renderOnly) {
           !LoadCubeFaceImages(preferences.GetPreviewFile(), m_previewFaces, nullptr, true))
         throw kRenderWriteFailed;
       if (m_movieServices == nullptr) throw kRenderWriteFailed;
-      const CtbString staged = StagedName(BuildOutputFileName(record, kMainFile, 2));
+      // The movie writer names a movie only by a trailing ".mov", so the staged name ends in one
+      // whatever the final name is (with the extension switched off it has none).
+      const CtbString staged = StagedName(BuildOutputFileName(record, kMainFile, 2), kMovieExtension);
       if (staged.IsEmpty()) throw kRenderWriteFailed;
       const int previewSize = m_previewFaces[0] != nullptr ? m_previewFaces[0]->GetWidth() : 0;
       m_cubeMovieOpen = true;
@@ -630,7 +636,7 @@ bool CmosKernel::SaveRenderedImage() {
       minTilt = (1.0 - (record.cropY + record.cropHeight) / h) * 180.0 - 90.0;
       maxTilt = (1.0 - record.cropY / h) * 180.0 - 90.0;
     }
-    const CtbString staged = StagedName(finalName);
+    const CtbString staged = StagedName(finalName, kMovieExtension);
     if (staged.IsEmpty()) return false;
     CtbMapIterator<CtbContour*> contours = GetDatabase()->GetContourIterator();
     const bool hotSpots = HasHotSpots();

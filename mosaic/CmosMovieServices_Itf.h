@@ -7,7 +7,8 @@
 //
 // Results are the movie services' codes: 0 success, -128 cancelled, -108 or -4960 out of memory,
 // anything else a failed write. A writer that has begun and then fails or is abandoned leaves no
-// file behind and keeps a movie that stood at the path before.
+// file behind and keeps a movie that stood at the path before. A movie's path ends in ".mov" and is
+// the file written; the path of a 3D cube is the file written as it stands.
 #include <cstdint>
 
 #include "core/CtbString.h"

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +78,38 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+bool EqualNoCase(const std::string& a, const char* b) {
+  const std::string other(b);
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(other[i]))) return false;
+  return true;
+}
+
+// Gives an existing file a second, hidden name beside it and answers that name (empty on failure).
+// The file keeps its own name when the folder takes hard links; otherwise it is renamed.
+std::string KeepAside(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = folder + "." + name + "-kept-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) return std::string();
+    ::close(fd);
+    const std::string kept(buffer.data());
+    // link() will not replace the placeholder, so it goes first; a name taken in between is retried.
+    ::unlink(kept.c_str());
+    if (::link(target.c_str(), kept.c_str()) == 0) return kept;
+    if (errno == EEXIST) continue;
+    if (std::rename(target.c_str(), kept.c_str()) == 0) return kept;
+    return std::string();
+  }
+  return std::string();
+}
+
 const char* FaceLetter(int face) {
   static constexpr const char* kLetters[] = {"f", "r", "b", "l", "u", "d"};
   return face >= 2 && face <= 7 ? kLetters[face - 2] : "";
@@ -136,14 +170,19 @@ bool CmosKernel::CheckOutputWritable(const CtbString& path, bool* askedBefore) {
 
 // Staging.
 
-CtbString CmosKernel::StagedName(const CtbString& finalName) {
+CtbString CmosKernel::StagedName(const CtbString& finalName, const char* requiredExtension) {
   const std::string target = finalName.ToStdString();
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
-  const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  std::string pattern = folder + "." + name.substr(0, name.size() - extension.size()) + "-XXXXXX" + extension;
+  std::string stem = name;
+  std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  if (requiredExtension != nullptr && !EqualNoCase(extension, requiredExtension))
+    extension = requiredExtension;  // the whole final name stays in the stem
+  else
+    stem = name.substr(0, name.size() - extension.size());
+  std::string pattern = folder + "." + stem + "-XXXXXX" + extension;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkstemps(buffer.data(), static_cast<int>(extension.size()));
@@ -156,17 +195,55 @@ CtbString CmosKernel::StagedName(const CtbString& finalName) {
   return CtbString(staged);
 }
 
+bool CmosKernel::MoveStagedOutput(const std::string& staged, const std::string& target) {
+  return std::rename(staged.c_str(), target.c_str()) == 0;
+}
+
+// The staged outputs replace the final ones all together or not at all: each existing final file
+// first gets a second name (a hard link, or a rename where links are refused), so when one move
+// fails, the outputs already moved are put back as they were and those that did not exist before
+// are removed. The second names go once every output is in place.
 bool CmosKernel::CommitStagedOutputs() {
+  struct Replaced {
+    std::string target;
+    std::string kept;  // the earlier file's second name; empty when there was none
+    bool moved = false;
+  };
+  std::vector<Replaced> done;
   bool ok = true;
-  for (const auto& [staged, target] : m_staged) {
-    if (!ok) {
-      ::unlink(staged.c_str());
-      continue;
+  for (size_t i = 0; ok && i < m_staged.size(); ++i) {
+    const auto& [staged, target] = m_staged[i];
+    Replaced entry{target, std::string(), false};
+    if (Exists(target)) {
+      entry.kept = KeepAside(target);
+      ok = !entry.kept.empty();
     }
-    if (std::rename(staged.c_str(), target.c_str()) != 0) {
-      ::unlink(staged.c_str());
-      ok = false;
+    if (ok) {
+      entry.moved = MoveStagedOutput(staged, target);
+      ok = entry.moved;
     }
+    if (!entry.moved && !entry.kept.empty()) {
+      // The earlier file is still in place (linked) or goes back there (renamed aside).
+      if (Exists(target))
+        ::unlink(entry.kept.c_str());
+      else
+        std::rename(entry.kept.c_str(), target.c_str());
+      entry.kept.clear();
+    }
+    done.push_back(entry);
+  }
+  if (!ok) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      if (!it->moved) continue;
+      if (it->kept.empty())
+        ::unlink(it->target.c_str());
+      else
+        std::rename(it->kept.c_str(), it->target.c_str());  // a failure keeps the earlier file under its second name
+    }
+    for (const auto& [staged, target] : m_staged) ::unlink(staged.c_str());
+  } else {
+    for (const Replaced& entry : done)
+      if (!entry.kept.empty()) ::unlink(entry.kept.c_str());
   }
   m_staged.clear();
   return ok;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +50,15 @@ class RenderingKernel : public TestMosaicKernel {
     if (failAfter >= 0) return std::make_unique<FailingSaver>(&failAfter);
     return CmosKernel::CreateImageSaver(imageFormat);
   }
+  // Moves of finished outputs fail at the n-th (from 1), to stand for a move the system refuses
+  // half-way through a render's outputs.
+  bool MoveStagedOutput(const std::string& staged, const std::string& target) override {
+    if (++moves == failMoveAt) return false;
+    return CmosKernel::MoveStagedOutput(staged, target);
+  }
   mutable int failAfter = -1;
+  int moves = 0;
+  int failMoveAt = -1;
 };
 
 // Answers the overwrite question and keeps what the render announced.
@@ -415,6 +425,95 @@ TEST_F(RenderSave, AnEmptyFileNameStopsThePreparation) {
   EXPECT_FALSE(renderer.IsRendering());
   EXPECT_FALSE(renderer.IsBusy());
   EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
+// One output that cannot be moved in after others were: the render fails and every final name holds
+// what it held before (the earlier file, or nothing), with no staged or kept file left over.
+TEST_F(RenderSave, AMoveThatFailsHalfWayPutsBackTheOutputsAlreadyMoved) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> earlier;  // faces there before the render
+    int failingMove;
+  } cases[] = {{"all six there before", {"pano_f.jpg", "pano_r.jpg", "pano_b.jpg", "pano_l.jpg", "pano_u.jpg", "pano_d.jpg"}, 4},
+               {"none there before", {}, 3},
+               {"two there before", {"pano_b.jpg", "pano_f.jpg"}, 6}};
+  for (const Case& c : cases) {
+    for (const std::string& name : FolderNames(folder.Path())) std::remove(Path(name).c_str());
+    for (const std::string& name : c.earlier) folder.Write(name, "earlier " + name);
+    heard.messages.clear();
+    renderer.moves = 0;
+    renderer.failMoveAt = c.failingMove;
+    Configure(6, 2, 100);
+    EXPECT_FALSE(Save()) << c.name;
+    EXPECT_EQ(renderer.moves, c.failingMove) << c.name;
+    std::vector<std::string> expected = c.earlier;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(folder.Path()), expected) << c.name;
+    for (const std::string& name : c.earlier) EXPECT_EQ(testsupport::ReadFileBytes(Path(name)), "earlier " + name) << c.name;
+    EXPECT_EQ(heard.messages, std::vector<std::string>{"Error during file save, check that QuickTime Player is not open."})
+        << c.name;
+  }
+  // With every move allowed the same render replaces them all.
+  renderer.failMoveAt = -1;
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 6u);
+  EXPECT_EQ(Identify(Path("pano_b.jpg")), "100 100 JPEG");
+}
+
+// A small grey TIFF scan as a scanner writes it: a software tag and a private directory (tag 34954)
+// holding the scanner's entry 2000.
+std::string ScanWithPrivateDirectory() {
+  auto u16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+  struct Entry {
+    int tag, type;
+    uint32_t count;
+    std::string value;
+  };
+  const std::string software("scanner", 8), privateData("SCANDATA", 8);
+  const uint32_t mainAt = 12, mainEntries = 11;
+  const uint32_t softwareAt = mainAt + 2 + 12 * mainEntries + 4;
+  const uint32_t privateAt = softwareAt + uint32_t(software.size());
+  const uint32_t privateDataAt = privateAt + 2 + 12 + 4;
+  const std::vector<Entry> main = {
+      {256, 3, 1, u16(4)}, {257, 3, 1, u16(1)}, {258, 3, 1, u16(8)}, {259, 3, 1, u16(1)},
+      {262, 3, 1, u16(1)}, {273, 4, 1, u32(8)}, {277, 3, 1, u16(1)}, {278, 3, 1, u16(1)},
+      {279, 4, 1, u32(4)}, {305, 2, 8, u32(softwareAt)}, {34954, 13, 1, u32(privateAt)}};
+  std::string file = "II" + u16(42) + u32(mainAt) + std::string("\x10\x20\x30\x40", 4);
+  file += u16(mainEntries);
+  for (const Entry& e : main) file += u16(uint32_t(e.tag)) + u16(uint32_t(e.type)) + u32(e.count) + e.value + std::string(4 - e.value.size(), '\0');
+  file += u32(0) + software;
+  file += u16(1) + u16(2000) + u16(7) + u32(uint32_t(privateData.size())) + u32(privateDataAt) + u32(0) + privateData;
+  return file;
+}
+
+// A scanned document saved as TIFF takes the scanner's private entry and gains a preview.
+TEST_F(RenderSave, ATiffOfAScannedDocumentTakesTheScansPrivateTags) {
+  folder.Write("scan.tif", ScanWithPrivateDirectory());
+  CtbTiffTagCopier scan;
+  ASSERT_TRUE(scan.ReadFile(CtbString(Path("scan.tif"))));
+  ASSERT_TRUE(scan.HasTag(305));
+  ASSERT_TRUE(scan.HasTag(CtbTiffTagCopier::kPrivateDataTag));
+  CtbShot* first = stitch->members.begin()->second;
+  first->SetImageFile(CtbString(Path("scan.tif")), 0);
+  first->SetImageSize(320, 240);
+  stitch->focalState = CmosKernel::kModeFlat;
+  Configure(5, 8, 200);
+  EXPECT_TRUE(Save());
+  EXPECT_TRUE(heard.messages.empty()) << heard.messages[0];
+  EXPECT_EQ(Identify(Path("pano.tif")), "200 150 TIFF");
+  CtbTiffTagCopier tags;
+  ASSERT_TRUE(tags.ReadFile(CtbString(Path("pano.tif"))));
+  EXPECT_TRUE(tags.HasTag(CtbTiffTagCopier::kPrivateDirectoryTag));
+  const CtbTiffTagEntry* privateEntry = tags.FindTag(CtbTiffTagCopier::kPrivateDataTag);
+  ASSERT_NE(privateEntry, nullptr);
+  EXPECT_EQ(std::string(privateEntry->data.begin(), privateEntry->data.end()), "SCANDATA");
+  EXPECT_TRUE(tags.HasTag(CtbTiffTagCopier::kPreviewTag));
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pano.tif", "scan.tif"}));
+  // libtiff reads the rewritten file's pixels as before.
+  std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry::Shared().Load(Path("pano.tif").c_str()));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 200);
 }
 
 // A scanned document keeps its plain TIFF when the source's tags cannot be copied into it, and the

@@ -3,6 +3,7 @@
 // independent atom reader and by ffprobe.
 #include "kernel/CtbKernel.h"
 #include "mosaic/CmosKernel.h"
+#include "mosaic/CmosRenderNotifiers.h"
 #include "publish/CmosQtMovieServices.h"
 #include "tests/publish/PublishTestSupport.h"
 #include "tests/stitch/ShotStitchingTestRig.h"
@@ -15,6 +16,15 @@ namespace {
 using namespace publishtest;
 using testsupport::HaveProgram;
 using testsupport::RunCommand;
+
+// Says yes to every overwrite question.
+class OverwriteAllowed : public CtbSubscriber {
+ public:
+  OverwriteAllowed() { Subscribe(kCtbPromptOverwriteFileDomain); }
+  void Notify(CtbNotifier* notifier) override {
+    if (auto* question = dynamic_cast<CtbPromptOverwriteFileNotifier*>(notifier)) question->answer = true;
+  }
+};
 
 class MovieKernel : public CmosKernel, public testsupport::RecordingProgress, public testsupport::FakeImageSource {};
 
@@ -47,8 +57,9 @@ class MosaicMovies : public BoundSettings {
     mosaic.SetStitchCamera(640, 480, reference);
   }
 
-  bool Save(int format, int width) {
+  bool Save(int format, int width, bool addExtension = true) {
     CtbQuiltorRenderParams& record = kernel.GetDatabase()->GetRenderParams();
+    record.appendExtension = addExtension ? 1 : 0;
     record.outputFormat = format;
     record.outputFolder = CtbString(folder.Path() + "/");
     record.outputBaseName = CtbString("pano");
@@ -78,6 +89,21 @@ TEST_F(MosaicMovies, ACylindricalRenderWritesAMovieFfprobeReads) {
   int status = -1;
   RunCommand("ffprobe -v error '" + folder.File("pano.mov") + "'", &status);
   EXPECT_EQ(status, 0);
+}
+
+// With the extension switched off the movie goes to exactly the name chosen, and only there.
+TEST_F(MosaicMovies, WithoutTheExtensionTheMovieIsWrittenUnderTheNameAsItStands) {
+  OverwriteAllowed yes;
+  folder.Write("pano", "earlier file");
+  ASSERT_TRUE(Save(2, 96, false));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"pano"});
+  std::string report = AtomReport(folder.File("pano"));
+  EXPECT_TRUE(HasLine(report, "pdat panoType=cube")) << report;
+
+  ASSERT_TRUE(Save(1, 480, false));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"pano"});
+  report = AtomReport(folder.File("pano"));
+  EXPECT_TRUE(HasLine(report, "pdat panoType=vcyl")) << report;
 }
 
 }  // namespace
