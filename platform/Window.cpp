@@ -416,7 +416,11 @@ void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
   PostMessage(target, message, MouseKeyState(), MakeLParam(p.x, p.y));
 }
 
-intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam, LParam lParam) {
+intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam) {
+  if (message == kWmNcActivate && IsWindow(window)) {
+    window->m_captionActive = wParam != 0;
+    return 1;
+  }
   if (message == kWmRButtonUp && IsWindow(window)) {
     const GdiPoint screen = window->ClientToScreen({LowWord(static_cast<uintptr_t>(lParam)),
                                                     HighWord(static_cast<uintptr_t>(lParam))});
@@ -437,17 +441,23 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
   const bool repeat = down && m_keysHeld[virtualKey];
   m_keysHeld[virtualKey] = down;
   SetKeyDown(virtualKey, down);
-  if (!m_focus) return;
+  Window* target = KeyTarget();
+  if (!target) return;
   const bool system = IsKeyDown(kVkMenu) && virtualKey != kVkMenu;
   const unsigned message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
   LParam lParam = 1;
   if (repeat) lParam |= LParam(1) << 30;
   if (!down) lParam |= LParam(3) << 30;
-  PostMessage(m_focus, message, static_cast<WParam>(virtualKey), lParam);
+  PostMessage(target, message, static_cast<WParam>(virtualKey), lParam);
+}
+
+Window* WindowSystem::KeyTarget() const {
+  if (m_focus) return m_focus;
+  return m_capture ? m_capture : m_active;
 }
 
 void WindowSystem::InputChar(unsigned character) {
-  if (m_focus) PostMessage(m_focus, kWmChar, character, 1);
+  if (Window* target = KeyTarget()) PostMessage(target, kWmChar, character, 1);
 }
 
 void WindowSystem::SetCursorShape(Window* window, int shape) {
@@ -459,7 +469,9 @@ Window* WindowSystem::SetActiveWindow(Window* window) {
   Window* previous = m_active;
   if (previous == window) return previous;
   m_active = window;
+  if (previous) SendMessage(previous, kWmNcActivate, 0, 0);
   if (previous) SendMessage(previous, kWmActivate, 0, reinterpret_cast<LParam>(window));
+  if (window) SendMessage(window, kWmNcActivate, 1, 0);
   if (window) SendMessage(window, kWmActivate, 1, reinterpret_cast<LParam>(previous));
   return previous;
 }

@@ -8,7 +8,8 @@
 // Messages come out of the queue in this order: posted messages and input in arrival order, then
 // paint messages for windows with an invalid area, then due timers. Input goes to the window that
 // holds the capture, else to the deepest visible, enabled window under the point (mouse) or to the
-// focus window (keys); points of mouse messages are in the receiving window's client coordinates.
+// focus window (keys; without a focus window, the capture window, else the active window); points of
+// mouse messages are in the receiving window's client coordinates.
 // A double click is reported to windows that ask for double clicks when the same button is
 // pressed again within 500 ms and 4 pixels.
 #include <cstdint>
@@ -89,6 +90,8 @@ class Window {
   // The window's text: a top-level window's title, a control's caption (UTF-8).
   const std::string& GetText() const { return m_text; }
   void SetText(const std::string& text) { m_text = text; }
+  // Whether the caption is drawn active (the non-client activation a window last took).
+  bool IsCaptionActive() const { return m_captionActive; }
   // Back-end data of a top-level window.
   uintptr_t GetNativeHandle() const { return m_native; }
   void SetNativeHandle(uintptr_t native) { m_native = native; }
@@ -109,6 +112,7 @@ class Window {
   std::unique_ptr<GdiBitmap> m_image;
   uintptr_t m_native = 0;
   std::string m_text;
+  bool m_captionActive = false;
 };
 
 // Shows top-level windows and brings in input. The system calls it on the user-interface thread.
@@ -223,7 +227,8 @@ class WindowSystem {
   bool GetMessage(WindowMessage& out);
   intptr_t DispatchMessage(const WindowMessage& message);
   // What a window does with a message its handler leaves alone: a right release becomes a
-  // context-menu message at the release's screen point.
+  // context-menu message at the release's screen point; the non-client activation draws the
+  // caption active or not, as wParam says.
   intptr_t DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam);
   // Sends the paint message now when the window has an invalid area.
   void UpdateWindow(Window* window);
@@ -271,6 +276,9 @@ class WindowSystem {
   };
   friend class Window;
   void Forget(Window* window);
+  // Keys go to the focus window; without one, to the window holding the capture (a tracked
+  // menu), else to the active window.
+  Window* KeyTarget() const;
   Window* Deepest(Window* window, GdiPoint screen) const;
   WParam MouseKeyState() const;
   void Present(Window& window, const GdiBox& box);

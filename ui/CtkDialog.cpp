@@ -5,6 +5,7 @@
 #include "platform/GdiResources.h"
 #include "platform/WindowMessages.h"
 #include "ui/CtbPane.h"
+#include "ui/CtkMenu.h"
 
 namespace {
 
@@ -199,7 +200,35 @@ void CtkDialog::CloseLikeEscape() {
   else EndDialog(kIdCancel);
 }
 
+std::unique_ptr<CtkMenu> CtkDialog::BuildSystemMenu() const {
+  auto items = std::make_unique<CtkMenu>();
+  items->AppendItem(kScRestore, CtbString("&Restore"));
+  items->AppendItem(kScMove, CtbString("&Move"));
+  items->AppendItem(kScSize, CtbString("&Size"));
+  items->AppendItem(kScMinimize, CtbString("Mi&nimize"));
+  items->AppendItem(kScMaximize, CtbString("Ma&ximize"));
+  items->AppendSeparator();
+  items->AppendItem(kScClose, CtbString("&Close\tAlt+F4"));
+  auto menu = std::make_unique<CtkMenu>();
+  menu->AppendSubMenu(CtbString("System"), std::move(items));
+  return menu;
+}
+
+void CtkDialog::ShowSystemMenu() {
+  if (!m_window) return;
+  std::unique_ptr<CtkMenu> menu = BuildSystemMenu();
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  system.SendMessage(m_window, plat::kWmInitMenu, reinterpret_cast<plat::WParam>(menu.get()), 0);
+  const plat::GdiPoint corner = m_window->ClientToScreen({0, 0});
+  const int chosen = menu->GetSubMenu(0)->TrackPopupMenu(CtkMenu::kTrackReturnCommand, corner.x, corner.y, nullptr);
+  if (chosen > 0 && m_window) system.SendMessage(m_window, plat::kWmSysCommand, static_cast<plat::WParam>(chosen), 0);
+}
+
 bool CtkDialog::PreTranslateMessage(const plat::WindowMessage& message) {
+  if (message.message == plat::kWmSysKeyDown && message.wParam == plat::kVkSpace) {
+    ShowSystemMenu();
+    return true;
+  }
   if (message.message == plat::kWmKeyDown) {
     if (message.wParam == plat::kVkEscape || message.wParam == plat::kVkCancel) {
       CloseLikeEscape();
@@ -259,6 +288,17 @@ intptr_t CtkDialog::OnMessage(plat::Window& window, unsigned message, plat::WPar
     case plat::kWmActivate:
       if (wParam != 0 && m_widget && m_widget->GetPane()) m_widget->GetPane()->Invalidate();
       return 0;
+    case plat::kWmNcActivate:
+      // The caption looks active whenever the dialog can take input, whatever the activation.
+      return system.DefWindowProc(&window, message, window.IsEnabled() ? 1 : 0, lParam);
+    case plat::kWmInitMenu:
+      if (!(m_style & kStyleMaximizeBox) && wParam != 0) {
+        if (CtkMenu* items = reinterpret_cast<CtkMenu*>(wParam)->GetSubMenu(0)) {
+          items->EnableCommand(kScMaximize, false);
+          items->EnableCommand(kScSize, false);
+        }
+      }
+      break;
     case plat::kWmPaint: {
       // The dialog's own background; the hosted widget covers it.
       if (auto dc = window.BeginPaint()) {

@@ -13,6 +13,7 @@
 // little-endian. Pixels become dialog units by 2/3 across and 8/13 down (a base unit of 6 by 13
 // pixels) and back.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CtbRect.h"
@@ -21,6 +22,7 @@
 #include "ui/CtkMessageFilter.h"
 
 class CtbPane;
+class CtkMenu;
 
 // What the dialog needs of the widget it hosts (the widget library implements it).
 class CtkHostedWidget {
@@ -60,6 +62,15 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   enum : unsigned { kLoopShowOnIdle = 0x1, kLoopNoIdleMessage = 0x2, kLoopNoKickIdle = 0x4 };
   // The cursor over the dialog (the program's arrow).
   enum : int { kArrowCursor = 10005 };
+  // System commands of the system menu.
+  enum : int {
+    kScSize = 0xF000,
+    kScMove = 0xF010,
+    kScMinimize = 0xF020,
+    kScMaximize = 0xF030,
+    kScClose = 0xF060,
+    kScRestore = 0xF120,
+  };
 
   // Popup, visible, caption and modal frame; 300 by 300 dialog units at 0, 0.
   CtkDialog(int dataId, CtkHostedWidget* widget, plat::Window* parent);
@@ -92,6 +103,10 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   void EndDialogOk(bool ok) { EndDialog(ok ? kIdOk : kIdCancel); }
   // The hosted widget's window first, then the dialog's.
   void DestroyWindow();
+  // The system menu (one submenu: Restore, Move, Size, Minimize, Maximize, Close); Alt+Space
+  // anywhere in the dialog shows it at the dialog's corner, after the init-menu message.
+  std::unique_ptr<CtkMenu> BuildSystemMenu() const;
+  void ShowSystemMenu();
 
   CtkHostedWidget* GetWidget() const { return m_widget; }
   plat::Window* GetWindow() const { return m_window; }

@@ -10,6 +10,7 @@
 #include "ui/CtbLabel.h"
 #include "ui/CtkCmdUI.h"
 #include "ui/CtkDockBar.h"
+#include "ui/CtkMenu.h"
 #include "ui/CtkMouseTracker.h"
 #include "ui/CtxApplication.h"
 #include "ui/CtxWnd.h"
@@ -23,6 +24,19 @@ const CtbString kNormalBarSection("BarSettings\\Normal");
 const CtbString kFullScreenBarSection("BarSettings\\FullScreen");
 
 thread_local CtkFrameWnd* g_routingFrame = nullptr;
+
+// The frame's menu resource: the full-screen commands.
+const bool g_menuRegistered = [] {
+  CtkMenu::RegisterResource(CtkFrameWnd::kMenuFullScreen, [] {
+    auto items = std::make_unique<CtkMenu>();
+    items->AppendItem(CtkFrameWnd::kCmdFullScreenToolBar, CtbString("F&ull Screen Toolbar"));
+    items->AppendItem(CtkFrameWnd::kCmdFullScreen, CtbString("&Full Screen"));
+    auto menu = std::make_unique<CtkMenu>();
+    menu->AppendSubMenu(CtbString("View"), std::move(items));
+    return menu;
+  });
+  return true;
+}();
 
 // a * b / c rounded to the nearest integer, halves away from zero; -1 when c is 0.
 int MulDiv(int a, int b, int c) {

@@ -45,6 +45,20 @@ void CtkMenu::Enable(int position, bool enabled) {
   if (Valid(position)) m_items[position].enabled = enabled;
 }
 
+void CtkMenu::EnableCommand(int commandId, bool enabled) {
+  for (Item& item : m_items) {
+    if (item.commandId == commandId) item.enabled = enabled;
+    if (item.submenu) item.submenu->EnableCommand(commandId, enabled);
+  }
+}
+
+int CtkMenu::FindCommand(int commandId) const {
+  for (int i = 0; i < GetItemCount(); ++i) {
+    if (m_items[i].commandId == commandId) return i;
+  }
+  return -1;
+}
+
 namespace {
 
 // The caption as a decimal number; 0 when it is not one.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/CtkMenu.h"
 #include "ui/CtkMouseTracker.h"
+#include "ui/CtxApplication.h"
 
 namespace {
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
@@ -268,7 +270,17 @@ CtbPane* CtxWnd::PaneOfWindow(plat::WParam window) {
   return dynamic_cast<CtbPane*>(w->GetHandler());
 }
 
-void CtxWnd::ShowContextMenu(int menuId, const CtbPoint&) { m_lastMenu = menuId; }
+void CtxWnd::ShowContextMenu(int menuId, const CtbPoint& screenPoint) {
+  m_lastMenu = menuId;
+  std::unique_ptr<CtkMenu> menu = CtkMenu::LoadMenu(menuId);
+  CtkMenu* popup = menu ? menu->GetSubMenu(0) : nullptr;
+  if (!popup) return;
+  CtbMenuTexts::Apply(*popup);
+  // The chosen command goes to the application's main window, as any framework command.
+  CtxApplication* app = CtxApplication::GetApp();
+  plat::Window* owner = app && app->GetMainWindow() ? app->GetMainWindow() : m_window;
+  popup->TrackPopupMenu(CtkMenu::kTrackRightButton, screenPoint.x, screenPoint.y, owner);
+}
 
 plat::GdiDC* CtxWnd::GetDC() {
   if (!m_window) return nullptr;

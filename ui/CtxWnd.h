@@ -91,6 +91,8 @@ class CtxWnd : public CtbView,
   void CaptureMouse() override;
   void ReleaseMouse() override;
   CtbPane* PaneOfWindow(plat::WParam window) override;
+  // Loads the menu resource, rewrites the texts of its first submenu and tracks it at the point;
+  // the chosen command goes to the application's main window (this one without).
   void ShowContextMenu(int menuId, const CtbPoint& screenPoint) override;
 
   // The command part: the window itself is enabled or disabled (and redrawn when that changed),
@@ -106,7 +108,7 @@ class CtxWnd : public CtbView,
   const CtbSize& GetViewSize() const { return m_viewSize; }
   // The cursor the window shows (a resource id or kCursorIBeam / kCursorWait).
   int GetShownCursor() const { return m_cursor; }
-  // The context menu last asked for, for the menu layer; -1 before.
+  // The context menu last asked for; -1 before.
   int GetLastContextMenu() const { return m_lastMenu; }
 
  private:

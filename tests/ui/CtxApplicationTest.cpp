@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/CtbMessageServer.h"
 #include "core/CtbPath.h"
+#include "platform/Window.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TempFolder.h"
 #include "ui/CtxMessagePrompter.h"
@@ -176,8 +178,14 @@ TEST_P(PrompterMapping, KindsButtonsDefaultsAndAnswers) {
   const PromptCase& c = GetParam();
   RecordingPrompter prompter;
   prompter.QueueAnswer(c.platformAnswer);
+  auto backend = std::make_unique<plat::HeadlessBackend>();
+  plat::HeadlessBackend* beeps = backend.get();
+  plat::WindowSystem::Current().SetBackend(std::move(backend));
   CtxMessagePrompter box;
   EXPECT_EQ(box.Prompt(CtbString("Question?"), c.kind, c.buttons, c.defaultButton, 77), c.answer);
+  // Every box comes with the standard beep.
+  EXPECT_EQ(beeps->GetBeepCount(), 1);
+  plat::WindowSystem::Current().SetBackend(nullptr);
   ASSERT_EQ(prompter.Prompts().size(), 1u);
   EXPECT_EQ(prompter.Prompts()[0].text, "Question?");
   EXPECT_EQ(prompter.Prompts()[0].icon, c.icon);
