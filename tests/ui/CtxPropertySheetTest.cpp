@@ -9,6 +9,7 @@
 #include "platform/GdiResources.h"
 #include "platform/WindowKeyboard.h"
 #include "ui/CtbPage.h"
+#include "ui/CtkFrameWnd.h"
 #include "ui/CtbWidget.h"
 #include "ui/CtxPage.h"
 
@@ -192,6 +193,26 @@ TEST_F(PropertySheetTest, CursorOverTheFrameIsTheProgramsArrow) {
     EXPECT_EQ(sheet.GetShownCursor(), 10005);
   }
   EXPECT_EQ(System().SendMessage(sheet.GetWindow(), plat::kWmSetCursor, 0, plat::MakeLParam(12, 0)), 0);
+}
+
+TEST_F(PropertySheetTest, AFrameTakingTheActivationHidesTheSheetUnlessItIsPinned) {
+  CtkFrameWnd frame;
+  ASSERT_TRUE(frame.Create(CtbString("main"), CtbRect(0, 0, 600, 400)));
+  CtxPropertySheet sheet(kSheetCaption, 0);
+  sheet.AddPage(&general);
+  ASSERT_TRUE(sheet.Create(frame.GetWindow()));
+  frame.SetAttachedSheet(&sheet);
+  sheet.Show(true);
+  EXPECT_EQ(System().GetActiveWindow(), sheet.GetWindow());
+  System().SetActiveWindow(frame.GetWindow());
+  EXPECT_FALSE(sheet.GetWindow()->IsVisible());
+  sheet.SetAutoHide(false);
+  sheet.Show(true);
+  System().SetActiveWindow(frame.GetWindow());
+  EXPECT_TRUE(sheet.GetWindow()->IsVisible());
+  frame.SetAttachedSheet(nullptr);
+  sheet.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 TEST_F(PropertySheetTest, PinButtonSitsInTheTopRightCornerAndTogglesAutoHide) {
