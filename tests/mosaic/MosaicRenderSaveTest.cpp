@@ -14,6 +14,7 @@
 #include "database/CtbHotSpot.h"
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbPngSaver.h"
 #include "image/io/CtbTiffTagCopier.h"
 #include "mosaic/CmosMovieServices_Itf.h"
 #include "mosaic/CmosRenderNotifiers.h"
@@ -458,6 +459,81 @@ TEST_F(RenderSave, AMoveThatFailsHalfWayPutsBackTheOutputsAlreadyMoved) {
   EXPECT_TRUE(Save());
   EXPECT_EQ(FolderNames(folder.Path()).size(), 6u);
   EXPECT_EQ(Identify(Path("pano_b.jpg")), "100 100 JPEG");
+}
+
+// Cube faces given as six files: which names count as a set, and how a set is laid out for a cubic
+// movie's preview.
+class CubeFaceFiles : public RenderSave {
+ protected:
+  // An 8 x 8 face of one colour (blue = 30 x face) with a white pixel at its top-left corner.
+  void WriteFace(const std::string& name, int face) {
+    CtbImageT<CtbColor> image(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) image.Row(y)[x] = CtbColor(20, 10, uint8_t(30 * face));
+    image.Row(0)[0] = CtbColor{255, 255, 255};
+    CtbPNGSaver png;
+    ASSERT_TRUE(png.Save(&image, Path(name)));
+  }
+  void WriteSet(const char* const names[6]) {
+    for (int face = 2; face <= 7; ++face) WriteFace(names[face - 2], face);
+  }
+  static constexpr const char* kDigits[6] = {"pano1.png", "pano2.png", "pano3.png", "pano4.png", "pano5.png", "pano6.png"};
+  static constexpr const char* kLetters[6] = {"pano_f.png", "pano_r.png", "pano_b.png",
+                                              "pano_l.png", "pano_u.png", "pano_d.png"};
+};
+
+TEST_F(CubeFaceFiles, ASetIsNamedByItsLastCharacterAndNeedsAllSixFiles) {
+  WriteSet(kDigits);
+  WriteSet(kLetters);
+  EXPECT_EQ(CmosKernel::DetectCubeFaceFiles(CtbString(Path("pano4.png"))), 1);
+  EXPECT_EQ(CmosKernel::DetectCubeFaceFiles(CtbString(Path("pano_x.png"))), 2);
+  EXPECT_EQ(CmosKernel::DetectCubeFaceFiles(CtbString(Path("pano.png"))), 0);
+  EXPECT_EQ(CmosKernel::MakeCubeFaceFileName(CtbString(Path("pano_x.png")), 2, 6).ToStdString(), Path("pano_u.png"));
+  EXPECT_EQ(CmosKernel::MakeCubeFaceFileName(CtbString(Path("pano1.png")), 1, 7).ToStdString(), Path("pano6.png"));
+  std::remove(Path("pano5.png").c_str());
+  EXPECT_EQ(CmosKernel::DetectCubeFaceFiles(CtbString(Path("pano1.png"))), 0);
+}
+
+TEST_F(CubeFaceFiles, AMoviePreviewSetIsFlippedAndTakesTheMoviesFaceOrder) {
+  WriteSet(kDigits);
+  CmosKernel::CubeFaceSlots plain, movie;
+  int naming = -1;
+  ASSERT_TRUE(renderer.LoadCubeFaceImages(CtbString(Path("pano1.png")), plain, &naming, false));
+  EXPECT_EQ(naming, 1);
+  ASSERT_TRUE(renderer.LoadCubeFaceImages(CtbString(Path("pano1.png")), movie, nullptr, true));
+  auto blueOf = [](CtbImage& image, int x, int y) { return int(image.GetRows()[y][x * (image.GetPixelType() == kPixelRGBA ? 4 : 3)]); };
+  for (int slot = 0; slot < 6; ++slot) {
+    ASSERT_NE(plain[slot], nullptr);
+    EXPECT_EQ(blueOf(*plain[slot], 0, 0), 255) << slot;  // as the file has it
+    EXPECT_EQ(blueOf(*plain[slot], 3, 3), 30 * (slot + 2)) << slot;
+  }
+  // Front and back, right and left exchange places; every face is turned into 32-bit pixels, and
+  // the side faces are flipped top to bottom.
+  const int faceOfSlot[6] = {4, 5, 2, 3, 6, 7};
+  for (int slot = 0; slot < 6; ++slot) {
+    ASSERT_NE(movie[slot], nullptr);
+    EXPECT_EQ(movie[slot]->GetPixelType(), kPixelRGBA) << slot;
+    EXPECT_EQ(movie[slot]->GetWidth(), 8);
+    EXPECT_EQ(blueOf(*movie[slot], 3, 3), 30 * faceOfSlot[slot]) << slot;
+  }
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(blueOf(*movie[slot], 0, 7), 255) << slot;
+    EXPECT_EQ(blueOf(*movie[slot], 0, 0), 30 * faceOfSlot[slot]) << slot;
+  }
+}
+
+TEST_F(CubeFaceFiles, OnePanoramaFileIsCutIntoTheSixFaces) {
+  CtbImageT<CtbColor> panorama(64, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) panorama.Row(y)[x] = CtbColor{uint8_t(y < 8 ? 200 : 40), 60, 60};
+  CtbPNGSaver png;
+  ASSERT_TRUE(png.Save(&panorama, Path("sphere.png")));
+  CmosKernel::CubeFaceSlots slots;
+  int naming = -1;
+  ASSERT_TRUE(renderer.LoadCubeFaceImages(CtbString(Path("sphere.png")), slots, &naming, false));
+  EXPECT_EQ(naming, 0);
+  for (const auto& slot : slots) ASSERT_NE(slot, nullptr);
+  EXPECT_FALSE(renderer.LoadCubeFaceImages(CtbString(Path("absent.png")), slots, nullptr, false));
 }
 
 // A small grey TIFF scan as a scanner writes it: a software tag and a private directory (tag 34954)
