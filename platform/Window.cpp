@@ -164,6 +164,11 @@ int GetSystemMetrics(int metric) {
       return screen.right - screen.left;
     case kSmCyScreen:
       return screen.bottom - screen.top;
+    case kSmCxVScroll:
+    case kSmCyHScroll:
+    case kSmCyVThumb:
+    case kSmCxHThumb:
+      return 17;
     case kSmCxBorder:
     case kSmCyBorder:
       return 1;

@@ -143,8 +143,12 @@ class WindowBackend {
 enum SystemMetric : int {
   kSmCxScreen = 0,
   kSmCyScreen = 1,
+  kSmCxVScroll = 2,
+  kSmCyHScroll = 3,
   kSmCxBorder = 5,
   kSmCyBorder = 6,
+  kSmCyVThumb = 9,
+  kSmCxHThumb = 10,
   kSmCxIcon = 11,
   kSmCyIcon = 12,
   kSmCyMenu = 15,

@@ -38,7 +38,7 @@ class CtxWnd : public CtbView,
   bool Create(int style, CtxWnd* parent, const CtbRect& rect, int controlId);
   // The same in a window that is not a CtxWnd (a dialog's).
   bool CreateIn(int style, plat::Window* parent, const CtbRect& rect, int controlId);
-  void DestroyWindow();
+  virtual void DestroyWindow();
   plat::Window* GetWindow() const { return m_window; }
   static CtxWnd* FromWindow(plat::Window* window);
   bool IsCreated() const { return m_created; }
