@@ -243,6 +243,15 @@ int CqlkKernel::PostCreateContour(int shotId, int frame, CtbPolygon2D* polygon) 
   return CshotKernel::PostCreateContour(shotId, frame, polygon);
 }
 
+int CqlkKernel::CreateShotContour(int shotId, int frame, CtbPolygon2D* polygon) {
+  ForgetShotMask(shotId);
+  return CshotKernel::PostCreateContour(shotId, frame, polygon);
+}
+
+int CqlkKernel::RemoveShotContours(int shotId, int frame, const std::set<int>& contourIds) {
+  return PostRemoveContours(shotId, frame, contourIds);
+}
+
 int CqlkKernel::PostRemoveContours(int shotId, int frame, const std::set<int>& contourIds) {
   ForgetShotMask(shotId);
   return CshotKernel::PostRemoveContours(shotId, frame, contourIds);

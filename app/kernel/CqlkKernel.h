@@ -100,6 +100,8 @@ class CqlkKernel : public CtbDataServer,
 
  protected:
   void InstallDatabaseHandlers() override;
+  int CreateShotContour(int shotId, int frame, CtbPolygon2D* polygon) override;
+  int RemoveShotContours(int shotId, int frame, const std::set<int>& contourIds) override;
 
  private:
   void ReleaseCached(CtbImage* image);

@@ -11,6 +11,7 @@
 // reduce-working-size flag set, every shot is recorded at about 640 x 480 pixels of area.
 #include <cstdint>
 #include <list>
+#include <set>
 
 #include "core/CtbComputationProgress_Itf.h"
 #include "core/CtbString.h"
@@ -20,6 +21,7 @@ class CmosKernel;
 class CshotKernel;
 class CtbCameraDevice;
 class CtbDatabase;
+class CtbPolygon2D;
 class CtbShot;
 class CtbStitch;
 
@@ -161,6 +163,14 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   void SetProjectText2(const CtbString& text) { SetProjectText(1, text); }
   void SetProjectText3(const CtbString& text) { SetProjectText(2, text); }
   bool HasProjectTexts() const;
+  // Writes the applied crop borders into the mask of the selected shot (of every shot while the
+  // every-shot flag is set), as one undo step: the shot's earlier crop contours go and each border
+  // that is not 0 becomes a four-node contour named as LoadGroup reads it back.
+  void WriteCropBorders();
+  // Writes the applied capture settings as a project file: one camera device, the shots of every
+  // row named "image_001" on, turned in equal steps round the circle, and one stitch of them all
+  // whose view is 1.1 times as wide as the camera's. False when the file could not be written.
+  bool WriteCapturePattern(const CtbString& path) const;
   void RefreshStitchValues();
   void ApplyEqualizationPreference();
 
@@ -179,6 +189,9 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   // Gives the emptied database the handlers through which a project reader makes and reports the
   // shots it reads; the application kernel installs itself.
   virtual void InstallDatabaseHandlers() {}
+  // The shot kernel's contour edits; the application kernel forgets the masks they make stale.
+  virtual int CreateShotContour(int shotId, int frame, CtbPolygon2D* polygon);
+  virtual int RemoveShotContours(int shotId, int frame, const std::set<int>& contourIds);
 
  public:
 
