@@ -75,6 +75,8 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
     kFilmBackWidthLabel = 6000009,
     kFilmBackHeightLabel = 6000010,
     kLoadErrorMessage = 6000011,
+    kTemplateErrorMessage = 6000019,
+    kTemplateImagesMessage = 6000020,
   };
   static constexpr int kRows = 7;
   // The area every shot is brought to while working at the reduced size: 640 x 480 pixels.
@@ -171,6 +173,15 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   // row named "image_001" on, turned in equal steps round the circle, and one stitch of them all
   // whose view is 1.1 times as wide as the camera's. False when the file could not be written.
   bool WriteCapturePattern(const CtbString& path) const;
+  // Reads a project template (such as a capture pattern), binds numbered photographs to its shots
+  // in shot order and writes the result as a project file. `firstImage` names the first
+  // photograph; the number in its file name (its last run of digits) counts up for the shots that
+  // follow, and a number whose file does not open is passed over, at most five times for one shot.
+  // A failure is told: message 6000019 when the template cannot be read or the result written,
+  // 6000020 when photographs are missing; nothing is written then.
+  bool ExportProject(const CtbString& templatePath, const CtbString& firstImage, const CtbString& outputPath);
+  // The same, written to the current project's file.
+  bool ExportCurrentProject(const CtbString& templatePath, const CtbString& firstImage);
   void RefreshStitchValues();
   void ApplyEqualizationPreference();
 

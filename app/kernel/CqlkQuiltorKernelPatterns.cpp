@@ -1,20 +1,25 @@
 // The wizard kernel's writers of patterns: crop borders as mask contours of the shots, and the
 // capture settings of a panoramic head as a project file to shoot and stitch by.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/kernel/CqlkQuiltorKernel.h"
+#include "core/CtbMessageServer.h"
+#include "core/CtbPath.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbDatabase.h"
+#include "database/CtbDatabaseHandlers.h"
 #include "database/CtbMask.h"
 #include "database/CtbPolygon2D.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "geometry/Rotations.h"
 #include "mosaic/CshotKernel.h"
+#include "project/CtbProjectReader.h"
 #include "project/CtbProjectWriter.h"
 
 namespace {
@@ -47,6 +52,51 @@ double OrientationRoll(int orientation) {
     case 3: return 180 * kDegree;
     default: return 0;
   }
+}
+
+// How often one shot of a template may pass over a number whose file does not open.
+constexpr int kMostSkippedNumbers = 5;
+
+// A file name whose last run of digits is a number that counts: the text before and after it, the
+// number and its width (kept with leading zeros).
+struct NumberedName {
+  std::string before, after;
+  long number = 0;
+  size_t width = 0;
+  bool valid = false;
+
+  explicit NumberedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t end = path.size();
+    while (end > nameStart && !std::isdigit(static_cast<unsigned char>(path[end - 1]))) --end;
+    size_t begin = end;
+    while (begin > nameStart && std::isdigit(static_cast<unsigned char>(path[begin - 1]))) --begin;
+    if (begin == end || end - begin > 9) return;
+    before = path.substr(0, begin);
+    after = path.substr(end);
+    width = end - begin;
+    number = std::stol(path.substr(begin, width));
+    valid = true;
+  }
+  std::string Name(long n) const {
+    std::string digits = std::to_string(n);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return before + digits + after;
+  }
+};
+
+// The shots of a template are plain shots; their photographs are bound afterwards.
+class PlainShots : public CtbCreateShotHandler {
+ public:
+  CtbShot* CreateShot() override { return new CtbShot(); }
+};
+
+bool OpensForReading(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
 }
 
 }  // namespace
@@ -162,4 +212,47 @@ bool CqlkQuiltorKernel::WriteCapturePattern(const CtbString& path) const {
   stitch->panoramaCamera.principalY = height * 0.5;
   if (!stitch->members.empty()) stitch->panoramaCamera.rotation = stitch->members.begin()->second->GetCamera().GetFirstRotation();
   return CtbProjectWriter::SaveProjectFile(pattern, path, CtbProjectWriter::kJpeg, CtbProjectWriter::kPhotos, true);
+}
+
+bool CqlkQuiltorKernel::ExportProject(const CtbString& templatePath, const CtbString& firstImage,
+                                      const CtbString& outputPath) {
+  auto fail = [](int message) {
+    Inform(CtbMessageServer::GetInstance().GetMessage(message));
+    return false;
+  };
+  CtbDatabase project(false);
+  PlainShots shots;
+  project.SetCreateShotHandler(&shots);
+  if (!CtbProjectReader::LoadProjectFile(project, templatePath, -1, nullptr)) return fail(kTemplateErrorMessage);
+  const NumberedName images(firstImage.ToStdString());
+  if (!images.valid) return fail(kTemplateImagesMessage);
+  long number = images.number;
+  for (CtbMapIterator<CtbShot*> it = project.GetShotIterator(); !it.IsDone(); it.Next()) {
+    int skipped = 0;
+    while (!OpensForReading(images.Name(number)) && skipped < kMostSkippedNumbers) {
+      ++number;
+      ++skipped;
+    }
+    const std::string file = images.Name(number);
+    if (!OpensForReading(file)) return fail(kTemplateImagesMessage);
+    CtbShot& shot = *it.Current();
+    const int width = shot.GetWidth(), height = shot.GetHeight();
+    shot.SetImageFile(CtbString(file), 0);
+    // The template decides the size the shot is worked at, whatever the photograph's own.
+    if (width > 0 && height > 0) shot.SetImageSize(width, height);
+    ++number;
+  }
+  if (!CtbProjectWriter::SaveProjectFile(project, outputPath, CtbProjectWriter::kJpeg, CtbProjectWriter::kEverything,
+                                         true))
+    return fail(kTemplateErrorMessage);
+  return true;
+}
+
+bool CqlkQuiltorKernel::ExportCurrentProject(const CtbString& templatePath, const CtbString& firstImage) {
+  CtbDatabase* database = GetDatabase();
+  if (!database || database->GetName().IsEmpty()) {
+    Inform(CtbMessageServer::GetInstance().GetMessage(kTemplateErrorMessage));
+    return false;
+  }
+  return ExportProject(templatePath, firstImage, database->GetName());
 }

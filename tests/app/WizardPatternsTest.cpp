@@ -1,6 +1,8 @@
 // The wizard kernel's patterns: crop borders written into shot masks and read back by the crop
 // settings group, and the capture settings written as a project file.
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/kernel/CqlkKernel.h"
 #include "database/CtbDatabase.h"
@@ -103,6 +105,67 @@ TEST_F(WizardPatternsTest, CapturePatternNamesEveryShotOfEveryRow) {
   EXPECT_NE(text.find("image_001"), std::string::npos);
   EXPECT_NE(text.find("image_010"), std::string::npos);
   EXPECT_EQ(text.find("image_011"), std::string::npos);
+}
+
+class TemplateExportTest : public WizardPatternsTest {
+ protected:
+  // A pattern of one row of three shots.
+  std::string Pattern() {
+    CtbDataServer& server = kernel.Server();
+    testsupport::SendInt(server, 6000024, 3);
+    server.ApplyGroup(6000001);
+    const std::string path = folder.File("pattern.tbs");
+    EXPECT_TRUE(kernel.WriteCapturePattern(CtbString(path)));
+    return path;
+  }
+  std::vector<std::string> Prompts() { return listener.Texts(kCtbMessagePromptDomain); }
+};
+
+TEST_F(TemplateExportTest, NumberedPhotographsAreBoundInOrderPassingOverMissingNumbers) {
+  const std::string pattern = Pattern();
+  const std::string first = Photo("p_001.ppm", 80, 60);
+  Photo("p_003.ppm", 80, 60);
+  Photo("p_004.ppm", 80, 60);
+  const std::string out = folder.File("bound.tbs");
+  ASSERT_TRUE(kernel.ExportProject(CtbString(pattern), CtbString(first), CtbString(out)));
+  const std::string text = testsupport::ReadFileBytes(out);
+  EXPECT_NE(text.find("p_001.ppm"), std::string::npos);
+  EXPECT_EQ(text.find("p_002.ppm"), std::string::npos);
+  EXPECT_NE(text.find("p_003.ppm"), std::string::npos);
+  EXPECT_NE(text.find("p_004.ppm"), std::string::npos);
+  // The bound project loads with its photographs.
+  kernel.SetReduceWorkingSize(false);
+  ASSERT_TRUE(kernel.LoadProject(CtbString(out)));
+  CtbMapIterator<CtbShot*> shots = kernel.GetDatabase()->GetShotIterator();
+  ASSERT_EQ(shots.Count(), 3);
+  // Three shots round the circle: each turned a third of it from the one before.
+  const CtbMatrix33 r1 = shots.Current()->GetCamera().GetFirstRotation();
+  shots.Next();
+  const CtbMatrix33 r2 = shots.Current()->GetCamera().GetFirstRotation();
+  const CtbMatrix33 turn = r1.Transpose() * r2;
+  const double angle = std::acos((turn(0, 0) + turn(1, 1) + turn(2, 2) - 1) / 2) * 180 / 3.141592653589793;
+  EXPECT_NEAR(angle, 120.0, 1e-3);
+}
+
+TEST_F(TemplateExportTest, TooFewPhotographsWriteNothingAndSaySo) {
+  const std::string pattern = Pattern();
+  const std::string first = Photo("p_001.ppm", 80, 60);
+  Photo("p_008.ppm", 80, 60);  // six numbers on: beyond what one shot may pass over
+  const std::string out = folder.File("bound.tbs");
+  listener.Clear();
+  EXPECT_FALSE(kernel.ExportProject(CtbString(pattern), CtbString(first), CtbString(out)));
+  EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
+  ASSERT_FALSE(Prompts().empty());
+  EXPECT_EQ(Prompts().back(), "Image missing or not enough images to use template.");
+}
+
+TEST_F(TemplateExportTest, UnreadableTemplateIsTold) {
+  const std::string bad = folder.Write("bad.tbs", "<TBML><SHOT");
+  listener.Clear();
+  EXPECT_FALSE(kernel.ExportProject(CtbString(bad), CtbString(Photo("p_001.ppm", 80, 60)),
+                                    CtbString(folder.File("bound.tbs"))));
+  ASSERT_FALSE(Prompts().empty());
+  EXPECT_EQ(Prompts().back(), "Error when applying template.");
 }
 
 }  // namespace
