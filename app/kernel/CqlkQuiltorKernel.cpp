@@ -476,6 +476,13 @@ bool CqlkQuiltorKernel::LoadProject(const CtbString& path) {
   kernel->CtbKernel::NewProject();
   InstallDatabaseHandlers();
   if (!kernel->CtbKernel::LoadProject(path)) return false;
+  // A loaded project is published as a cylindrical movie until told otherwise.
+  CtbQuiltorRenderParams& record = database->GetRenderParams();
+  const bool sizeMissing = record.width == 0 || record.height == 0;
+  if (m_mosaicKernel) {
+    record.outputFormat = CmosKernel::kFormatCylindricalQtvr;
+    m_mosaicKernel->SetPanoramaTypeFromFormat(record, false);
+  }
   // Every shot is matched at one number of pyramid levels.
   int common = 1;
   if (!CommonPyramidLevelCount(*database, common)) {
@@ -488,8 +495,8 @@ bool CqlkQuiltorKernel::LoadProject(const CtbString& path) {
     common = CqlStitchingComputationBasic::ComputePyramidLevelCount(shots.Current()->GetWidth(),
                                                                    shots.Current()->GetHeight());
   for (; !shots.IsDone(); shots.Next()) shots.Current()->SetLevelCount(common);
-  CtbQuiltorRenderParams& record = database->GetRenderParams();
-  if (record.width == 0 || record.height == 0) {
+  // The file's own size decides, before the format's width rules filled it in.
+  if (sizeMissing) {
     record.width = m_fallbackWidth;
     record.height = m_fallbackHeight;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CbrevDoc.h"
+#include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
@@ -276,6 +277,10 @@ TEST_F(DocumentTest, SavedProjectLoadsBackWithItsShots) {
   EXPECT_NE(shot->GetImage(-1), nullptr);
   EXPECT_EQ(shot->GetLevelCount(), 1);
   EXPECT_FLOAT_EQ(shot->GetEqualizationFactor(), 0.7f);
+  // Published as a cylindrical movie until told otherwise.
+  const CtbQuiltorRenderParams& record = kernel.GetDatabase()->GetRenderParams();
+  EXPECT_EQ(record.outputFormat, CmosKernel::kFormatCylindricalQtvr);
+  EXPECT_EQ(record.projection, CqlRenderingData::kCylinder);
 }
 
 TEST(PyramidLevels, ShotsMustAgreeOnOneCountOtherThanOne) {

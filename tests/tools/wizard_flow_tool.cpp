@@ -295,9 +295,12 @@ int main(int argc, char** argv) {
   std::string failure;
   for (Output& output : outputs) {
     const std::string ext = Extension(output.target);
-    const std::optional<std::string> staging =
-        ext == ".tbs" ? plat::MakeTempFile(FolderOf(output.target), "." + NameOf(output.target) + "-")
-                      : plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
+    // A project is staged as a hidden file beside its target: ".<name>-XXXXXX".
+    std::string hidden(".");
+    hidden += NameOf(output.target);
+    hidden += '-';
+    const std::optional<std::string> staging = ext == ".tbs" ? plat::MakeTempFile(FolderOf(output.target), hidden)
+                                                             : plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
     if (!staging) {
       failure = "cannot write beside " + output.target;
       break;
