@@ -75,7 +75,12 @@ void CsgLocator::DrawPoint3D(CsgDrawContext& context, bool selected, const CsgLo
   glColor3ub(0, 0, 0);
   DrawPoint(p, selected ? kSelectedRingSize : kRingSize);
   SendLocatorColor(selected, material, false);
+  // The dot lies at the ring's depth: under a depth test it must pass where the ring already wrote.
+  GLint depthFunc = GL_LESS;
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  glDepthFunc(GL_LEQUAL);
   DrawPoint(p, selected ? kSelectedDotSize : kDotSize);
+  glDepthFunc(static_cast<GLenum>(depthFunc));
 }
 
 void CsgLocator::DrawImagePoint(CsgDrawContext& context, bool selected, const CsgLocatorMaterial* material) {

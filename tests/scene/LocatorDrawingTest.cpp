@@ -198,6 +198,19 @@ TEST_F(LocatorDrawing, ALocatorIsADotInABlackRingSizedBySelection) {
   EXPECT_EQ(Count(Read(), kBackground), kSize * kSize);
 }
 
+TEST_F(LocatorDrawing, TheDotShowsInsideItsRingUnderTheMaterialsDepthTest) {
+  context_.SetDisplayFlag(2, false);
+  material_.Begin(context_);  // turns the depth test on
+  Draw(&material_);
+  material_.End(context_);
+  const std::vector<Rgb> pixels = Read();
+  EXPECT_EQ(Count(pixels, kPointColor), 5 * 5);
+  EXPECT_EQ(Count(pixels, kBlack), 7 * 7 - 5 * 5);
+  GLint func = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &func);
+  EXPECT_EQ(func, GL_LESS);
+}
+
 TEST_F(LocatorDrawing, TheLabelIsDrawnOnlyWithBothDisplayFlags) {
   const GLuint font = port_.AcquireFontLists(CtbString("Test"), 10);
   ASSERT_NE(font, 0u);
