@@ -422,6 +422,12 @@ void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
 }
 
 intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam) {
+  if (message == kWmSetIcon && IsWindow(window) && wParam <= 1) {
+    const Icon* previous = window->m_icons[wParam];
+    window->m_icons[wParam] = reinterpret_cast<const Icon*>(lParam);
+    if (!window->m_parent && m_backend) m_backend->OnIconChanged(*window);
+    return reinterpret_cast<intptr_t>(previous);
+  }
   if (message == kWmNcActivate && IsWindow(window)) {
     window->m_captionActive = wParam != 0;
     return 1;

@@ -27,6 +27,8 @@
 
 namespace plat {
 
+struct Icon;
+
 class Window;
 class WindowSystem;
 
@@ -90,6 +92,9 @@ class Window {
   // The window's text: a top-level window's title, a control's caption (UTF-8).
   const std::string& GetText() const { return m_text; }
   void SetText(const std::string& text) { m_text = text; }
+  // The icons a top-level window shows (0 small, 1 big), as the set-icon message gave them; not
+  // owned: whoever sent them keeps them alive while they are set.
+  const Icon* GetIcon(int which) const { return which == 0 || which == 1 ? m_icons[which] : nullptr; }
   // Whether the caption is drawn active (the non-client activation a window last took).
   bool IsCaptionActive() const { return m_captionActive; }
   // Back-end data of a top-level window.
@@ -113,6 +118,7 @@ class Window {
   uintptr_t m_native = 0;
   std::string m_text;
   bool m_captionActive = false;
+  const Icon* m_icons[2] = {nullptr, nullptr};
 };
 
 // Shows top-level windows and brings in input. The system calls it on the user-interface thread.
@@ -137,6 +143,10 @@ class WindowBackend {
   virtual GdiBox GetWorkArea() const { return GetScreenRect(); }
   // The standard beep.
   virtual void Beep() {}
+  // A top-level window's icons changed.
+  virtual void OnIconChanged(Window&) {}
+  // Whether windows are shown on a real display (where message boxes are drawn as windows).
+  virtual bool HasDisplay() const { return false; }
 };
 
 // Sizes of the system's window parts, in pixels, by the numbers the program asks for them with.
@@ -232,7 +242,8 @@ class WindowSystem {
   intptr_t DispatchMessage(const WindowMessage& message);
   // What a window does with a message its handler leaves alone: a right release becomes a
   // context-menu message at the release's screen point; the non-client activation draws the
-  // caption active or not, as wParam says.
+  // caption active or not, as wParam says; the set-icon message keeps the icon (lParam, an Icon*)
+  // of the size wParam names (0 small, 1 big) and answers the one it replaces.
   intptr_t DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam);
   // Sends the paint message now when the window has an invalid area.
   void UpdateWindow(Window* window);

@@ -1,5 +1,6 @@
 #include "platform/WindowX11.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -7,6 +8,9 @@
 #include <poll.h>
 
 #include <cstring>
+#include <vector>
+
+#include "platform/PlatIcon.h"
 
 namespace plat {
 
@@ -142,6 +146,28 @@ GdiBox X11Backend::GetScreenRect() const {
   Display* display = D(m_display);
   const int screen = DefaultScreen(display);
   return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+void X11Backend::OnIconChanged(Window& topLevel) {
+  const ::Window xw = topLevel.GetNativeHandle();
+  if (!xw) return;
+  Display* display = D(m_display);
+  // The window manager's icon property: for each picture its width, its height, then its pixels
+  // as ARGB, each in a long.
+  std::vector<unsigned long> data;
+  for (int which : {1, 0}) {
+    const Icon* icon = topLevel.GetIcon(which);
+    if (!icon) continue;
+    data.push_back(static_cast<unsigned long>(icon->width));
+    data.push_back(static_cast<unsigned long>(icon->height));
+    for (int i = 0; i < icon->width * icon->height; ++i) data.push_back(icon->pixels[i]);
+  }
+  const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+  if (data.empty()) XDeleteProperty(display, xw, property);
+  else
+    XChangeProperty(display, xw, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  XFlush(display);
 }
 
 void X11Backend::Beep() {

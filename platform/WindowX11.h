@@ -24,6 +24,8 @@ class X11Backend : public WindowBackend {
   void SetCursorShape(Window& topLevel, int shape) override;
   GdiBox GetScreenRect() const override;
   void Beep() override;
+  void OnIconChanged(Window& topLevel) override;
+  bool HasDisplay() const override { return true; }
 
   // The X window of a top-level window (0 when it has none) and the display, for tests.
   unsigned long GetXWindow(const Window& topLevel) const;

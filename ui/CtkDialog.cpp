@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/GdiResources.h"
+#include "platform/PlatIcon.h"
 #include "platform/WindowMessages.h"
 #include "ui/CtbPane.h"
 #include "ui/CtkMenu.h"
@@ -252,6 +253,21 @@ bool CtkDialog::OnInitDialog() {
     const plat::GdiBox c = m_window->GetClientRect();
     m_widget->CreateWidget(plat::kWindowChild | plat::kWindowVisible, m_window, CtbRect(c.left, c.top, c.right, c.bottom),
                            1);
+  }
+  if (m_iconResource == -1 && m_iconFile.IsEmpty()) return false;
+  if (m_iconResource == -1) {
+    const std::string path = static_cast<const char*>(m_iconFile);
+    m_bigIcon = plat::LoadIconFile(path, 32);
+    m_smallIcon = plat::LoadIconFile(path, 16);
+  } else {
+    m_bigIcon = plat::LoadIconResource(m_iconResource, 32);
+    m_smallIcon = plat::LoadIconResource(m_iconResource, 16);
+  }
+  if (m_window) {
+    plat::WindowSystem& system = plat::WindowSystem::Current();
+    const plat::Icon* small = m_smallIcon ? m_smallIcon.get() : m_bigIcon.get();
+    system.SendMessage(m_window, plat::kWmSetIcon, 1, reinterpret_cast<plat::LParam>(m_bigIcon.get()));
+    system.SendMessage(m_window, plat::kWmSetIcon, 0, reinterpret_cast<plat::LParam>(small));
   }
   return false;
 }

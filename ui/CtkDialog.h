@@ -23,6 +23,9 @@
 
 class CtbPane;
 class CtkMenu;
+namespace plat {
+struct Icon;
+}
 
 // What the dialog needs of the widget it hosts (the widget library implements it).
 class CtkHostedWidget {
@@ -109,6 +112,9 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   void ShowSystemMenu();
 
   CtkHostedWidget* GetWidget() const { return m_widget; }
+  // The icons loaded when the window was made (null when none loaded).
+  const plat::Icon* GetBigIcon() const { return m_bigIcon.get(); }
+  const plat::Icon* GetSmallIcon() const { return m_smallIcon.get(); }
   plat::Window* GetWindow() const { return m_window; }
   bool ContinueModal() const { return m_continueModal; }
   int GetModalResult() const { return m_modalResult; }
@@ -132,7 +138,9 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
 
  protected:
-  // Creates the hosted widget over the client area; no focus is set (false).
+  // Creates the hosted widget over the client area, then loads the icons (32 and 16 pixels) from
+  // the icon file or the icon resource and sets them on the window (the big one for both when the
+  // small one does not load); no focus is set (false).
   virtual bool OnInitDialog();
 
  private:
@@ -151,6 +159,8 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   plat::Window* m_parent;
   int m_iconResource = -1;
   CtbString m_iconFile;
+  std::unique_ptr<plat::Icon> m_bigIcon;
+  std::unique_ptr<plat::Icon> m_smallIcon;
   plat::Window* m_window = nullptr;
   bool m_continueModal = false;
   bool m_inModalLoop = false;

@@ -11,6 +11,7 @@
 
 #include "core/CtbPath.h"
 #include "platform/Window.h"
+#include "platform/WindowPrompter.h"
 #include "ui/CtbView.h"
 #include "ui/CtkControlBar.h"
 #include "ui/CtkMessageFilter.h"
@@ -101,11 +102,28 @@ int CtkApplication::RunMessageLoop() {
 
 CtxApplication::CtxApplication() { CtxWidgetServer::SetApp(this); }
 
-CtxApplication::~CtxApplication() = default;
+CtxApplication::~CtxApplication() {
+  if (m_prompter) {
+    plat::MessagePrompter* current = plat::InstallMessagePrompter(nullptr);
+    if (current != m_prompter.get()) plat::InstallMessagePrompter(current);
+  }
+}
 
 CtxApplication* CtxApplication::GetApp() { return dynamic_cast<CtxApplication*>(CtxWidgetServer::GetApp()); }
 
-int CtxApplication::InitInstance() { return OnStart() ? 1 : 0; }
+int CtxApplication::InitInstance() {
+  const plat::WindowBackend* backend = plat::WindowSystem::Current().GetBackend();
+  if (backend && backend->HasDisplay() && !m_prompter) {
+    m_prompter = std::make_unique<plat::WindowPrompter>();
+    m_prompter->SetTitleSource([this] { return std::string(static_cast<const char*>(GetProductName())); });
+    // Another prompter installed before (a test's) stays.
+    if (plat::MessagePrompter* previous = plat::InstallMessagePrompter(m_prompter.get())) {
+      plat::InstallMessagePrompter(previous);
+      m_prompter.reset();
+    }
+  }
+  return OnStart() ? 1 : 0;
+}
 
 int CtxApplication::Run() {
   const std::new_handler previous = std::set_new_handler(CtbOutOfMemoryHandler);

@@ -13,6 +13,9 @@
 #include "ui/CtxCommandWidget.h"
 
 class CtxDocument;
+namespace plat {
+class WindowPrompter;
+}
 
 class CtkApplication {
  public:
@@ -75,7 +78,8 @@ class CtxApplication : public CtkApplication, public CtbApplication {
   ~CtxApplication() override;
 
   static CtxApplication* GetApp();
-  // 0 when the start-up hook refuses, else 1.
+  // On a real display, message boxes become windows titled with the product name (unless another
+  // prompter is installed already). 0 when the start-up hook refuses, else 1.
   int InitInstance();
   // Runs the message loop with the out-of-memory handler in place; an exception that escapes it
   // is reported as a fatal error (with the current document) and answers -1.
@@ -99,6 +103,7 @@ class CtxApplication : public CtkApplication, public CtbApplication {
  private:
   CtxDocument* m_document = nullptr;
   plat::Window* m_mainWindow = nullptr;
+  std::unique_ptr<plat::WindowPrompter> m_prompter;
   Version m_version{0, 0, 0, 0};
 };
 

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <chrono>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/PlatIcon.h"
 #include "platform/Window.h"
+#include "platform/WindowPrompter.h"
 #include "platform/WindowX11.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbToolEvent.h"
@@ -131,7 +135,73 @@ int main() {
   PumpFor(system, 10);
   ok &= Check(view.tool.presses == 1 && view.tool.releases == 1, "click reached the tool");
   ok &= Check(view.tool.where == CtbPoint(300, 200), "at the clicked point");
+
+  // The window's icon reaches the window manager's icon property.
+  plat::Icon icon;
+  icon.width = icon.height = 16;
+  icon.pixels = std::make_unique<uint32_t[]>(256);
+  for (int i = 0; i < 256; ++i) icon.pixels[i] = 0xFF00FF00u;
+  system.SendMessage(view.GetWindow(), plat::kWmSetIcon, 1, reinterpret_cast<plat::LParam>(&icon));
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, xw, XInternAtom(display, "_NET_WM_ICON", False), 0, 1024, False, XA_CARDINAL, &type,
+                       &format, &count, &after, &data);
+    const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+    ok &= Check(data && count == 2 + 256 && values[0] == 16 && values[1] == 16 && (values[2] & 0xFFFFFFFFu) == 0xFF00FF00u,
+                "icon set on the window");
+    if (data) XFree(data);
+  }
   view.DestroyWindow();
+  PumpFor(system, 2);
+
+  // A message box drawn as a window: a user (here another connection to the server) clicks its
+  // second button.
+  const plat::WindowPrompter::Layout layout = plat::WindowPrompter::Measure("Save the panorama?", 3, 3);
+  std::thread user([&layout] {
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) return;
+    for (int tries = 0; tries < 200; ++tries) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count);
+      ::Window box = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(other, children[i], &a) && a.map_state == IsViewable && a.width == layout.width &&
+            a.height == layout.height)
+          box = children[i];
+      }
+      if (children) XFree(children);
+      if (box) {
+        const plat::GdiBox& b = layout.buttons[1];
+        for (int type : {ButtonPress, ButtonRelease}) {
+          XEvent event{};
+          event.xbutton.type = type;
+          event.xbutton.display = other;
+          event.xbutton.window = box;
+          event.xbutton.root = DefaultRootWindow(other);
+          event.xbutton.x = (b.left + b.right) / 2;
+          event.xbutton.y = (b.top + b.bottom) / 2;
+          event.xbutton.button = Button1;
+          event.xbutton.same_screen = True;
+          XSendEvent(other, box, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(other);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(other);
+  });
+  plat::WindowPrompter prompter;
+  prompter.SetTitleSource([] { return std::string("probe"); });
+  const int answer = prompter.Prompt("Save the panorama?", 3, 3, 1, -1);
+  user.join();
+  ok &= Check(answer == 4, "message box window answered No (" + std::to_string(answer) + ")");
+  system.MessageBeep();
   system.SetBackend(nullptr);
   return ok ? 0 : 1;
 }

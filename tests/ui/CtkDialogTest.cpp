@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatIcon.h"
 #include "platform/WindowKeyboard.h"
 #include "tests/support/TestClock.h"
 #include "ui/CtbTool.h"
@@ -295,6 +296,41 @@ TEST_F(ModalTest, SizeReachesTheWidgetAndTheArrowShowsOverTheFrame) {
   EXPECT_EQ(dialog.GetShownCursor(), 10005);
   dialog.DestroyWindow();
   EXPECT_EQ(widget->GetWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<plat::Icon> SolidIcon(int size) {
+  auto icon = std::make_unique<plat::Icon>();
+  icon->width = icon->height = size;
+  icon->pixels = std::make_unique<uint32_t[]>(static_cast<size_t>(size) * size);
+  return icon;
+}
+
+TEST(DialogIcons, FromTheResourceOrTheFileOrNone) {
+  plat::RegisterIconResource(39007, [](int size) { return SolidIcon(size); });
+  // Only a big picture: the small icon falls back to it.
+  plat::RegisterIconResource(39008, [](int size) { return size == 32 ? SolidIcon(32) : nullptr; });
+  struct Case {
+    int resource;
+    const char* file;
+    int big;
+    int small;
+  };
+  for (const Case& c : {Case{39007, "", 32, 16}, Case{39008, "", 32, 32}, Case{-1, "/nonexistent/custom.ico", 0, 0},
+                        Case{-1, "", 0, 0}}) {
+    CtkDialog dialog(-1, nullptr, CtbRect(0, 0, 300, 200), 0, nullptr);
+    if (c.resource != -1) dialog.SetIconResource(c.resource);
+    dialog.SetIconFile(CtbString(c.file));
+    ASSERT_EQ(dialog.Create(CtbString("icons")), 1);
+    const plat::Icon* big = dialog.GetWindow()->GetIcon(1);
+    const plat::Icon* small = dialog.GetWindow()->GetIcon(0);
+    EXPECT_EQ(big ? big->width : 0, c.big) << c.resource << c.file;
+    EXPECT_EQ(small ? small->width : 0, c.small) << c.resource << c.file;
+    dialog.DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ TEST(WindowX11, ShowsThePaintedImageAndTakesAClick) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("ok shown pixels equal the headless painting"), std::string::npos) << out;
   EXPECT_NE(out.find("ok click reached the tool"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok icon set on the window"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok message box window answered No"), std::string::npos) << out;
   EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
 }
 

@@ -1,0 +1,158 @@
+#include "platform/WindowPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/Window.h"
+
+namespace {
+
+plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
+
+// Runs one step each time the box waits for input; nothing more can come after the last.
+class Script {
+ public:
+  Script() {
+    auto backend = std::make_unique<plat::HeadlessBackend>();
+    backend->SetWaitScript([this] {
+      if (m_steps.empty()) return false;
+      auto step = std::move(m_steps.front());
+      m_steps.pop_front();
+      step();
+      return !m_steps.empty();
+    });
+    System().SetBackend(std::move(backend));
+  }
+  ~Script() { System().SetBackend(nullptr); }
+  void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+
+ private:
+  std::deque<std::function<void()>> m_steps;
+};
+
+// The box shown now: the one top-level window there is.
+plat::Window* Box() {
+  auto windows = System().GetTopLevelWindows();
+  return windows.empty() ? nullptr : windows.back();
+}
+
+void ClickButton(int buttons, int index) {
+  const plat::WindowPrompter::Layout layout = plat::WindowPrompter::Measure("Save changes?", 3, buttons);
+  const plat::GdiBox& b = layout.buttons.at(static_cast<size_t>(index));
+  const plat::GdiPoint p = Box()->ClientToScreen({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  System().InputMouseMove(p);
+  System().InputButton(0, true, p);
+  System().InputButton(0, false, p);
+}
+
+void Key(int key) {
+  System().InputKey(key, true);
+  System().InputKey(key, false);
+}
+
+struct BoxCase {
+  const char* name;
+  int buttons;
+  int defaultButton;
+  std::function<void()> input;
+  int answer;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageBoxWindow : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxWindow, AnswersWhatTheUserDoes) {
+  const BoxCase& c = GetParam();
+  Script script;
+  if (c.input) script.Then(c.input);
+  plat::WindowPrompter prompter;
+  EXPECT_EQ(prompter.Prompt("Save changes?", 3, c.buttons, c.defaultButton, -1), c.answer);
+  EXPECT_TRUE(System().GetTopLevelWindows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxWindow,
+    testing::Values(
+        BoxCase{"ClickNo", plat::kPromptButtonsYesNoCancel, 1, [] { ClickButton(3, 1); }, plat::kPromptAnswerNo},
+        BoxCase{"ClickIgnore", plat::kPromptButtonsAbortRetryIgnore, 1, [] { ClickButton(5, 2); },
+                plat::kPromptAnswerIgnore},
+        BoxCase{"ReturnTakesTheDefault", plat::kPromptButtonsYesNoCancel, 3, [] { Key(plat::kVkReturn); },
+                plat::kPromptAnswerCancel},
+        BoxCase{"TabMovesTheFocus", plat::kPromptButtonsOkCancel, 1,
+                [] {
+                  Key(plat::kVkTab);
+                  Key(plat::kVkSpace);
+                },
+                plat::kPromptAnswerCancel},
+        BoxCase{"EscapeIsCancel", plat::kPromptButtonsRetryCancel, 1, [] { Key(plat::kVkEscape); },
+                plat::kPromptAnswerCancel},
+        BoxCase{"EscapeInAnOkBoxIsOk", plat::kPromptButtonsOk, 1, [] { Key(plat::kVkEscape); },
+                plat::kPromptAnswerOk},
+        // A Yes/No box has no Cancel: Escape does nothing, then Return answers Yes.
+        BoxCase{"EscapeWithoutCancelDoesNothing", plat::kPromptButtonsYesNo, 1,
+                [] {
+                  Key(plat::kVkEscape);
+                  Key(plat::kVkReturn);
+                },
+                plat::kPromptAnswerYes},
+        BoxCase{"CloseBoxIsCancel", plat::kPromptButtonsOkCancel, 1,
+                [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerCancel},
+        BoxCase{"NoMoreInputAnswersTheDefault", plat::kPromptButtonsYesNo, 2, nullptr, plat::kPromptAnswerNo}),
+    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxWindow, ShowsItsTitleIconTextAndButtonsCentred) {
+  Script script;
+  plat::WindowPrompter prompter;
+  prompter.SetTitleSource([] { return std::string("Stitcher"); });
+  std::string title;
+  int iconPixels = 0, plainPixels = 0;
+  for (int icon : {static_cast<int>(plat::kPromptIconStop), 9}) {
+    script.Then([&, icon] {
+      plat::Window* box = Box();
+      title = box->GetText();
+      System().UpdateWindow(box);
+      const plat::GdiBitmap* image = box->GetImage();
+      const plat::WindowPrompter::Layout layout = plat::WindowPrompter::Measure("One\nTwo lines", icon, 0);
+      // The icon's middle row differs from the face colour where the icon is drawn.
+      const uint32_t face = image->Pixel(2, 2);
+      int& count = icon == 9 ? plainPixels : iconPixels;
+      for (int x = 12; x < 44; ++x) count += image->Pixel(x, 28) != face;
+      EXPECT_EQ(layout.icon.right > layout.icon.left, icon != 9);
+      Key(plat::kVkReturn);
+    });
+    prompter.Prompt("One\nTwo lines", icon, plat::kPromptButtonsOk, 1, -1);
+  }
+  EXPECT_EQ(title, "Stitcher");
+  EXPECT_GT(iconPixels, 10);
+  EXPECT_EQ(plainPixels, 0);
+  const plat::WindowPrompter::Layout three = plat::WindowPrompter::Measure("x", 0, plat::kPromptButtonsYesNoCancel);
+  ASSERT_EQ(three.buttons.size(), 3u);
+  EXPECT_EQ(three.buttons[0].left - 0, three.width - three.buttons[2].right);
+  EXPECT_EQ(three.buttons[1].left - three.buttons[0].right, plat::WindowPrompter::kButtonGap);
+  EXPECT_EQ(plat::WindowPrompter::ButtonCaption(plat::kPromptButtonsAbortRetryIgnore, 1), "&Retry");
+}
+
+TEST(MessageBoxWindow, GivesTheFocusBackAfterwards) {
+  Script script;
+  struct Handler : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+  } handler;
+  plat::Window* main = System().CreateWindow(&handler, nullptr, {0, 0, 100, 100}, plat::kWindowVisible);
+  System().SetActiveWindow(main);
+  System().SetFocus(main);
+  script.Then([] { Key(plat::kVkReturn); });
+  plat::WindowPrompter prompter;
+  prompter.Prompt("Hello", 2, 0, 1, -1);
+  EXPECT_EQ(System().GetActiveWindow(), main);
+  EXPECT_EQ(System().GetFocus(), main);
+  System().DestroyWindow(main);
+}
+
+}  // namespace
