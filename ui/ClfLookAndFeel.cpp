@@ -23,6 +23,36 @@ ClfLookAndFeel& ClfLookAndFeel::Get() {
   return g_current ? *g_current : plain;
 }
 
+CtbColor ClfLookAndFeel::GetLookColor(int index) const {
+  CtbColor color(0, 0, 0);
+  if (OwnColor(index, color)) return color;
+  int system = -1;
+  switch (index) {
+    case 0: system = plat::kColorWindow; break;
+    case 1: system = plat::kColorWindowFrame; break;
+    case 2: system = plat::kColorWindowText; break;
+    case 3: system = plat::kColorHighlight; break;
+    case 4: system = plat::kColorHighlightText; break;
+    case 7: case 15: system = plat::kColorGrayText; break;
+    case 9: case 19: system = plat::kColorBtnShadow; break;
+    case 10: case 20: system = plat::kColor3dDkShadow; break;
+    case 11: case 18: system = plat::kColorBtnHighlight; break;
+    case 12: case 13: system = plat::kColorBtnFace; break;
+    case 14: system = plat::kColorBtnText; break;
+    case 17: case 25: case 26: system = plat::kColor3dLight; break;
+    case 21: case 22: case 23: case 24: system = plat::kColorActiveCaption; break;
+    default: return CtbColor(0, 0, 0);
+  }
+  color = GetSystemColor(system);
+  auto lighten = [](uint8_t c) { return static_cast<uint8_t>((c + 255) / 2); };
+  if (index == 13 || index == 22 || index == 25 || index == 26) {
+    color = CtbColor(lighten(color.red), lighten(color.green), lighten(color.blue));
+  } else if (index == 24) {
+    color = CtbColor(color.red / 2, color.green / 2, color.blue / 2);
+  }
+  return color;
+}
+
 bool ClfLookAndFeel::GetMetric(int index, int& value) {
   const int horizontalBar = plat::GetSystemMetrics(plat::kSmCyHScroll);
   switch (index) {
@@ -82,8 +112,7 @@ void ClfLookAndFeel::DrawScrollTrack(Ctb2DDraw&, const CtbRect&, const CtbRect&,
 void ClfLookAndFeel::DrawScrollThumb(Ctb2DDraw&, int, int, int, int, int, const CtwSliderInfo&) {}
 
 void ClfLookAndFeel::DrawScrollCorner(Ctb2DDraw& draw, const CtbRect& client, int size) {
-  CtbColor face;
-  GetColorByIndex(12, face);
+  const CtbColor face = GetLookColor(12);
   draw.FillRectColor(CtbRect(client.right, client.bottom, client.right + size, client.bottom + size), face);
 }
 

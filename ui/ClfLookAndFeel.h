@@ -20,6 +20,11 @@ class ClfLookAndFeel {
   static void SetCurrent(ClfLookAndFeel* look);
   // The current look, or a plain one (the base drawing) while none is chosen.
   static ClfLookAndFeel& Get();
+  // The widgets' colour of a look index (0..26: 12 face, 14 button text, 15 grey text, 17 light,
+  // 18 highlight, 19 shadow, 20 dark shadow, 25 light track ...): the look's own colour of the
+  // index when it has one, else the system colour the index stands for, lightened or darkened for
+  // some indices; black for an index without a colour.
+  CtbColor GetLookColor(int index) const;
 
   // Sizes by index, the same in every look: false and -1 for an unknown index.
   static bool GetMetric(int index, int& value);

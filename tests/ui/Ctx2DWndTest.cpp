@@ -170,8 +170,7 @@ TEST_F(Ctx2DWndTest, BothScrollBarsLeaveTheirCornerToTheLookAndFeel) {
   Recording w;
   w.bars = true;
   ASSERT_TRUE(Open(w));
-  CtbColor face;
-  ClfLookAndFeel::Get().GetColorByIndex(12, face);
+  const CtbColor face = ClfLookAndFeel::Get().GetLookColor(12);
   plat::Window* window = w.GetWindow();
   EXPECT_EQ(PixelAt(window, 90, 70), face);
   EXPECT_EQ(PixelAt(window, 87, 67), face);
