@@ -19,12 +19,11 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/WindowKeyboard.h"
 #include "tests/support/TempFolder.h"
-#include "ui/Ctx2DDisplay.h"
+#include "ui/Ctx2DWnd.h"
 #include "ui/CtbImageStrip.h"
 #include "ui/CtbImageStripToolSelect.h"
 #include "ui/CtbThumbnail.h"
 #include "ui/CtbToolEvent.h"
-#include "ui/CtxWnd.h"
 
 namespace striptest {
 
@@ -35,11 +34,11 @@ inline void Pump() {
   while (System().PeekMessage(m)) System().DispatchMessage(m);
 }
 
-class StripWindow : public CtxWnd, public CtbImageStrip {
+// The strip in a 2D window, painted by the window's own paint sequence: the background colour
+// at the start of a paint, the strip as the content, the selection tool over it.
+class StripWindow : public Ctx2DWnd, public CtbImageStrip {
  public:
-  StripWindow(CtbSubKernel* kernel, CtbPreferencesKernel* preferences) : m_kernel(kernel), m_preferences(preferences) {
-    m_display.SetWindow(this);
-  }
+  StripWindow(CtbSubKernel* kernel, CtbPreferencesKernel* preferences) : m_kernel(kernel), m_preferences(preferences) {}
   ~StripWindow() override { DestroyWindow(); }
 
   CtxWnd* GetStripWindow() override { return this; }
@@ -49,20 +48,9 @@ class StripWindow : public CtxWnd, public CtbImageStrip {
   int HitTest(const CtbPoint& point, std::vector<int>& ids) override { return HitStrip(point, ids); }
   void OnTrackedRect(const CtbRect& rect, CtbToolEvent&) override { SelectInRect(rect); }
   CtbTool* GetTool() override { return tool; }
-
-  void OnPaint(plat::GdiDC& dc, const CtbRect&) override {
-    m_display.AttachDC(&dc);
-    const CtbPoint scroll = GetScrollPosition();
-    dc.SetWindowOrg(scroll.x, scroll.y);
-    Ctx2DDraw& draw = *m_display.GetDraw();
-    draw.SetScrollPosition(scroll);
-    CtbRect client;
-    GetClientRect(client);
-    draw.FillRectColor(ClientToContentRect(this, client), GetBackgroundColor());
-    DrawStrip(draw);
-    if (tool) tool->Draw2D(draw);
-    m_display.AttachDC(nullptr);
-  }
+  void OnResize(int, int) override { OnStripResized(); }
+  void OnPaintBegin() override { GetDraw()->SetBackgroundColor(GetBackgroundColor()); }
+  void Draw(Ctb2DDraw& draw) override { DrawStrip(draw); }
 
   // The painted pixel at a client point.
   uint32_t Pixel(int x, int y) { return GetWindow()->GetImage()->Pixel(x, y); }
@@ -71,7 +59,6 @@ class StripWindow : public CtxWnd, public CtbImageStrip {
   std::set<int> hidden;
 
  private:
-  Ctx2DDisplay m_display;
   CtbSubKernel* m_kernel;
   CtbPreferencesKernel* m_preferences;
 };
@@ -80,6 +67,8 @@ class Selector : public CtbImageStripToolSelect {
  public:
   Selector(CtbSubKernel* kernel, bool move, bool toggle) : CtbImageStripToolSelect(move, toggle), m_kernel(kernel) {}
   CtbSubKernel* GetKernel() override { return m_kernel; }
+  // The window draws the tool of its current interaction over the strip.
+  CtbTool* GetHandlingTool(CtbView*) override { return this; }
 
  private:
   CtbSubKernel* m_kernel;
