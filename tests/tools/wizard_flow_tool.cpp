@@ -44,6 +44,7 @@
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevSaveJob.h"
 #include "app/CbrevStitchRun.h"
+#include "app/CbrevStitchWatcher.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbNotifier.h"
 #include "database/CtbDatabase.h"
@@ -262,6 +263,9 @@ int main(int argc, char** argv) {
 
   // Progress page: the load page's stitch run.
   CbrevStitchRun run(doc);
+  CbrevStitchWatcher watcher(doc);
+  // No view follows the stitch: it need not wait to animate each shot placed.
+  kernel.SetAnimationFrameMilliseconds(0);
   stage = Clock::now();
   std::fprintf(stderr, "Stitching\n");
   run.Prepare();
@@ -272,6 +276,8 @@ int main(int argc, char** argv) {
   }
   const int placed = CountPlaced(kernel);
   Stage("stitch", stage);
+  if (watcher.HasStopped())
+    return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not make one row");
   if (stitched == CbrevStitchRun::kCancelled) return Finish(kCancelled, start, "the stitch was cancelled");
   if (stitched == CbrevStitchRun::kFailed || placed == 0 || (loaded > 1 && placed < 2))
     return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
