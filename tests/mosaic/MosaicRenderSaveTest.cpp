@@ -786,5 +786,66 @@ TEST_F(RenderMovies, AThreeDimensionalCubeTakesItsQualityFromThePreferencesDefau
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.w3d"});
 }
 
+// A render area kept with the stitch: its rectangle within the panorama, the format it asks for,
+// and the camera it belongs to.
+TEST_F(RenderMovies, ARenderAreaIsKeptClippedWithItsCameraAndChoosesTheFormat) {
+  CtbCameraParameters camera;
+  camera.focal = 500;
+  camera.principalX = 320;
+  camera.principalY = 240;
+  const float area[4] = {-10, 5, 3000, 900};
+  CtbQuiltorRenderParams& project = Database().GetRenderParams();
+  project.imageFileType = 0;
+  renderer.SetStitchRenderArea(area, 2, camera, 2000, 800);
+  EXPECT_EQ(project.outputFormat, CmosKernel::kFormatCylindricalQtvr) << "movies can be written";
+  EXPECT_EQ(project.imageFileType, 2);
+  float kept[4] = {};
+  ASSERT_TRUE(renderer.GetStitchRenderArea(2, camera, kept));
+  EXPECT_EQ(std::vector<float>(kept, kept + 4), (std::vector<float>{0, 5, 2000, 800}));
+  EXPECT_FALSE(renderer.GetStitchRenderArea(3, camera, kept)) << "another kind";
+  CtbCameraParameters other = camera;
+  other.focal = 600;
+  EXPECT_FALSE(renderer.GetStitchRenderArea(2, other, kept)) << "another camera";
+
+  project.outputFormat = CmosKernel::kFormatCylindrical;
+  renderer.SetStitchRenderArea(area, 2, camera, 2000, 800);
+  EXPECT_EQ(project.outputFormat, CmosKernel::kFormatCylindrical) << "a plain cylinder stays one";
+  renderer.SetStitchRenderArea(area, 3, CtbCameraParameters(), 2000, 1000);
+  EXPECT_EQ(project.outputFormat, CmosKernel::kFormatSpherical);
+  EXPECT_TRUE(renderer.GetStitchRenderArea(3, other, kept)) << "an area without a camera fits every camera";
+  renderer.SetStitchRenderArea(area, 1, camera, 2000, 1500);
+  EXPECT_EQ(project.outputFormat, CmosKernel::kFormatPlanar);
+  renderer.SetStitchRenderArea(area, 0, camera, 2000, 1500);
+  EXPECT_FALSE(renderer.GetStitchRenderArea(1, camera, kept)) << "cleared";
+}
+
+// The expected work of the next render: one entry per image, at least 1000 each, growing with it.
+TEST_F(RenderSave, TheWorkOfARenderIsCountedPerImage) {
+  std::vector<int> work;
+  Configure(7, 2, 400);
+  renderer.PrepareCommandRender(true);
+  ASSERT_TRUE(renderer.IsRendering());
+  renderer.ApplyRenderArea(work);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_GE(work[0], 1000);
+  const int small = work[0];
+  renderer.RenderAndSave(true, false);
+
+  Configure(7, 2, 1600);
+  renderer.PrepareCommandRender(true);
+  renderer.ApplyRenderArea(work);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_GT(work[0], small) << small;
+  renderer.RenderAndSave(true, false);
+
+  Configure(6, 2, 100);
+  renderer.PrepareCommandRender(true);
+  renderer.ApplyRenderArea(work);
+  EXPECT_EQ(work.size(), 6u);
+  for (int entry : work) EXPECT_GE(entry, 1000);
+  renderer.RenderAndSave(true, false);
+  EXPECT_EQ(heard.faces.size(), 6u) << "the cube renders all its faces after the count";
+}
+
 }  // namespace
 }  // namespace mosaictest
