@@ -22,6 +22,7 @@
 
 class CtkDockBar;
 class CtkMouseTracker;
+class CtxDocument;
 class CtxWnd;
 
 // The floating sheet a frame may have attached: hidden when the frame takes the activation from
@@ -147,6 +148,10 @@ class CtkFrameWnd : public plat::WindowHandler {
   virtual bool OnCmdMsg(int commandId, int code, void* extra, void* handlerInfo);
   static CtkFrameWnd* GetRoutingFrame();
 
+  // The document of the active view, which the application names as its current one.
+  void SetActiveDocument(CtxDocument* document) { m_document = document; }
+  CtxDocument* GetActiveDocument() const { return m_document; }
+
   void SetAttachedSheet(CtkAttachedSheet* sheet) { m_sheet = sheet; }
   CtkAttachedSheet* GetAttachedSheet() const { return m_sheet; }
   CtkMouseTracker* GetMouseTracker() const { return m_tracker.get(); }
@@ -167,6 +172,7 @@ class CtkFrameWnd : public plat::WindowHandler {
   uint32_t m_style = 0;
   int m_showCmd = kShowNormal;
   CtkAttachedSheet* m_sheet = nullptr;
+  CtxDocument* m_document = nullptr;
   bool m_fullScreen = false;
   CtkWindowPlacement m_savedPlacement;
   CtbRect m_fullScreenRect;

@@ -14,6 +14,7 @@
 #include "platform/WindowPrompter.h"
 #include "ui/CtbView.h"
 #include "ui/CtkControlBar.h"
+#include "ui/CtkFrameWnd.h"
 #include "ui/CtkMessageFilter.h"
 
 extern char** environ;
@@ -137,6 +138,15 @@ int CtxApplication::Run() {
   }
   std::set_new_handler(previous);
   return result;
+}
+
+CtxDocument* CtxApplication::GetCurrentDocument() {
+  if (m_mainWindow && plat::WindowSystem::Current().IsWindow(m_mainWindow)) {
+    if (auto* frame = dynamic_cast<CtkFrameWnd*>(m_mainWindow->GetHandler())) {
+      if (CtxDocument* document = frame->GetActiveDocument()) return document;
+    }
+  }
+  return m_document;
 }
 
 void CtxApplication::ReadProfile() {

@@ -17,10 +17,17 @@ namespace plat {
 class WindowPrompter;
 }
 
-class CtkApplication {
+// The application's icon chooser: a hook with two arguments that nothing here gives a meaning.
+class CtxIconChooser {
+ public:
+  virtual ~CtxIconChooser() = default;
+  virtual void ChooseIcon(int, int) {}
+};
+
+class CtkApplication : public CtxIconChooser {
  public:
   CtkApplication() = default;
-  virtual ~CtkApplication() = default;
+  ~CtkApplication() override = default;
   CtkApplication(const CtkApplication&) = delete;
   CtkApplication& operator=(const CtkApplication&) = delete;
 
@@ -85,8 +92,9 @@ class CtxApplication : public CtkApplication, public CtbApplication {
   // is reported as a fatal error (with the current document) and answers -1.
   int Run();
   int ExitInstance() { return 0; }
-  // The document of the application, or null; the program names it.
-  virtual CtxDocument* GetCurrentDocument() { return m_document; }
+  // The current document: the active document of the main window when that is a frame with one,
+  // else the document the program named; null without either.
+  virtual CtxDocument* GetCurrentDocument();
   void SetCurrentDocument(CtxDocument* document) { m_document = document; }
 
   plat::Window* GetMainWindow() override { return m_mainWindow; }

@@ -267,6 +267,7 @@ void CtxWnd::ReleaseMouse() {
 CtbPane* CtxWnd::PaneOfWindow(plat::WParam window) {
   auto* w = reinterpret_cast<plat::Window*>(window);
   if (!w || !System().IsWindow(w)) return nullptr;
+  if (auto* popup = dynamic_cast<CtkPopupWindow*>(w->GetHandler())) return popup->GetPopupOwner();
   return dynamic_cast<CtbPane*>(w->GetHandler());
 }
 

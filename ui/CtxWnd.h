@@ -20,6 +20,16 @@
 
 class Ctb2DDraw;
 
+class CtxWnd;
+
+// A popup window of the widget library: in focus messages it stands for the widget that owns it.
+class CtkPopupWindow {
+ public:
+  virtual ~CtkPopupWindow() = default;
+  // The owning widget; null when the popup has none.
+  virtual CtxWnd* GetPopupOwner() const = 0;
+};
+
 class CtxWnd : public CtbView,
                public CtbToolHandler,
                public CtxCommandWidget,
@@ -90,6 +100,7 @@ class CtxWnd : public CtbView,
   // The translator's window side.
   void CaptureMouse() override;
   void ReleaseMouse() override;
+  // A popup stands for its owner's view (none without an owner); any other window for itself.
   CtbPane* PaneOfWindow(plat::WParam window) override;
   // Loads the menu resource, rewrites the texts of its first submenu and tracks it at the point;
   // the chosen command goes to the application's main window (this one without).
