@@ -97,6 +97,14 @@ class CtbDatabase : public CtbElementNamed {
     return Insert(entities_, entityCounter_, entity, id, markModified);
   }
   CtbEntity* RemoveEntity(int id, bool markModified) { return Remove(entities_, id, markModified); }
+  // Emptying the database leaves the entity counter running, so that entities kept filed never
+  // share an id with new ones; with no entity filed it may start again at 0. False when entities
+  // are filed (the counter stays).
+  bool RestartEntityCounter() {
+    if (GetEntityIterator().Count() != 0) return false;
+    entityCounter_.Reset();
+    return true;
+  }
   void RenameEntity(int id, const CtbString& name) { Rename(entities_, id, name); }
 
   // Locators (kind 5).

@@ -201,6 +201,9 @@ void CtbKernel::NewProject() {
   CtbDatabaseBeforeEmptyNotifier beforeEmpty;
   Publish(&beforeEmpty);
   m_database.DeleteAllElements();
+  // With nothing left filed, entity ids start again, so that a project loaded into the new one
+  // keeps the numbers its file gives its materials.
+  m_database.RestartEntityCounter();
   SetProjectName(CtbString());
   m_database.SetModified(false);
   ClearUndoBuffer();

@@ -53,8 +53,10 @@ class CtbKernel : public CtbSubKernel,
   void UpdateCommand(CtbDataControl& control) override;
 
   // Project files. LoadProject reads the file into the project (the kernel's handlers installed);
-  // a file that cannot be read leaves the open project as it was and shows message 1000007. On
-  // success the project counts as modified only when pictures were found elsewhere.
+  // a file that cannot be read leaves the open project as it was and shows the first sentence of
+  // message 1000007 ("Error during file load."); a file that fails only when read into the project
+  // (a handler refused a shot the trial read took) leaves an empty project and shows the whole
+  // message. On success the project counts as modified only when pictures were found elsewhere.
   virtual bool LoadProject(const CtbString& path);
   // Writes the project to another file, leaving the project's path, modified flag and history.
   virtual bool WriteProjectCopy(const CtbString& path);
@@ -65,8 +67,9 @@ class CtbKernel : public CtbSubKernel,
   virtual bool SaveProjectAs(const CtbString& path);
   // Asks first; reloads the file only when the answer is Yes.
   virtual bool RevertProject();
-  // Empties the project: no elements, no name, not modified, no undo history. Announced before
-  // (so views can let go of elements) and after, followed by a selection notice.
+  // Empties the project: no elements, no name, not modified, no undo history; with no entity left
+  // filed, entity ids start again. Announced before (so views can let go of elements) and after,
+  // followed by a selection notice.
   virtual void NewProject();
   // Stores the path as the project's name and the database's, marks the project modified and
   // announces the new name.
@@ -185,6 +188,9 @@ class CtbKernel : public CtbSubKernel,
   CtbElementNamed* FindNamedElement(CtbElementId id) const;
   // An information prompt with an OK button.
   void PublishPrompt(const CtbString& text);
+  // What a load that left the open project as it was tells the user (message 1000007 without its
+  // sentence about emptying the document).
+  static CtbString LoadFailedKeepingProject();
 
   CtbDatabase m_database;
   CtbActionManager m_actionManager;

@@ -58,6 +58,18 @@ class TrialHandlers : public CtbCreateShotHandler, public CtbShotLoadedHandler, 
 
 }  // namespace
 
+CtbString CtbKernel::LoadFailedKeepingProject() {
+  // The message goes on to say that the document is emptied, which happens only when the file
+  // fails after it was found readable; here the open project stays, so only the first sentence is
+  // shown (the whole text when it has no second sentence).
+  const CtbString text = FormatMessageText(kLoadFailedMessage, {});
+  const std::u16string& units = text.Units();
+  for (size_t i = 0; i + 1 < units.size(); ++i) {
+    if (units[i] == u'.' && (units[i + 1] == u' ' || units[i + 1] == u'\n')) return CtbString(units.substr(0, i + 1));
+  }
+  return text;
+}
+
 bool CtbKernel::SaveProjectFile(const CtbString& path, int imageType, int flags, bool copy) {
   return CtbProjectWriter::SaveProjectFile(m_database, path, imageType, flags, copy);
 }
@@ -94,7 +106,7 @@ bool CtbKernel::LoadProject(const CtbString& path) {
   if (!readable) {
     m_foundImages.clear();
     m_relocatedInTrial = false;
-    PublishPrompt(FormatMessageText(kLoadFailedMessage, {}));
+    PublishPrompt(LoadFailedKeepingProject());
     return false;
   }
   SetProjectName(path);

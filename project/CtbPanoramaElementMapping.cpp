@@ -19,6 +19,7 @@
 #include "markup/CtbmlProject.h"
 #include "markup/CtbmlRectangle.h"
 #include "markup/CtbmlReferenceSystem.h"
+#include "markup/CtbmlRuler.h"
 #include "markup/CtbmlSceneObject.h"
 #include "markup/CtbmlShot.h"
 #include "markup/CtbmlTransform.h"
@@ -31,6 +32,7 @@
 #include "scene/CsgLocator.h"
 #include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgRuler.h"
 #include "scene/CsgTexture.h"
 #include "scene/CsgTransformProperty.h"
 #include "scene/CsgWorldSpace.h"
@@ -250,11 +252,16 @@ CtbmlReferenceSystem* CtbPanoramaElementMapping::SaveWorldSpace(const CsgWorldSp
   CtbmlReferenceSystem* element = project.AddReferenceSystem();
   element->SetId(SerialOf(space.id));
   element->SetName(MarkupText(space.GetName()));
-  // The serial of the database locator that a reference's scene locator stands for; false when the
-  // reference names no scene locator.
+  // The serial of the database locator a reference names: through the scene locator it names, or
+  // directly (the reader leaves locator ids); false when it names neither.
   const auto locatorSerial = [&database](int reference, int& serial) {
+    if (reference == kNoElementId) return false;
+    if (ElementKindOf(reference) == kElementKindLocator) {
+      serial = SerialOf(reference);
+      return serial != 0;
+    }
     const auto* locator = dynamic_cast<const CsgLocator*>(database.GetEntity(reference));
-    if (reference == kNoElementId || locator == nullptr) return false;
+    if (locator == nullptr) return false;
     serial = SerialOf(locator->GetReferenceId());
     return true;
   };
@@ -328,6 +335,15 @@ CtbmlCameraFrame* CtbPanoramaElementMapping::SaveSceneCamera(const CsgCamera& ca
   SetVector(frame->CreateTranslation(), camera.GetTransform().GetTranslation());
   SetVector(frame->CreateRotation(), camera.GetTransform().GetRotation(), kDegreesPerRadian);
   return frame;
+}
+
+CtbmlRuler* CtbPanoramaElementMapping::SaveRuler(const CsgRuler& ruler, CtbmlProject& project) {
+  CtbmlRuler* element = project.AddRuler();
+  element->SetName(MarkupText(ruler.GetName()));
+  SaveTransform(ruler.GetTransform(), *element->CreateTransform());
+  SetVector(element->AddVertex(), ruler.GetStart());
+  SetVector(element->AddVertex(), ruler.GetEnd());
+  return element;
 }
 
 bool CtbPanoramaElementMapping::SaveSceneObject(CsgTransformed& node, CxmlElement& parent,

@@ -244,7 +244,8 @@ bool CtbPhotoElementMapping::SaveImageFrames(const CtbShot& shot, CtbDatabase& d
       }
     }
   }
-  const int frameCount = shot.GetImageFrameCount();
+  // The frame count the file keeps is the shot's number of pyramid levels.
+  const int frameCount = shot.GetLevelCount();
   SaveMarkerSlice(markers, CtbMarkerDatabase::kSetReduced, 0, shotId, [&] {
     if (frame == nullptr) frame = plane.AddImageFrame();
     frame->SetRl(frameCount > 0 ? frameCount - 1 : 0);

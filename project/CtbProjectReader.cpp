@@ -1,6 +1,7 @@
 #include "project/CtbProjectReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 #include <string>
@@ -40,6 +41,7 @@
 #include "markup/CtbmlTransformComponents.h"
 #include "markup/CtbmlVertex.h"
 #include "mesh/CtbFace.h"
+#include "mesh/CtbVertex.h"
 #include "project/CtbCheckFileHandler.h"
 #include "project/CtbMarkupConversions.h"
 #include "project/CtbmlParser.h"
@@ -47,6 +49,7 @@
 #include "scene/CsgGroup.h"
 #include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgRuler.h"
 #include "image/CtbImage.h"
 #include "scene/CsgTexture.h"
 #include "scene/CsgTransformProperty.h"
@@ -195,7 +198,14 @@ void LoadWorldSpace(LoadState& s, const CtbmlReferenceSystem& element) {
   space->distanceLocatorIdB = locatorId(distance->GetLocator2Id());
   if (!space->HasValidReferences()) return;
   space->SetName(TextFromMarkup(element.GetName()));
-  if (s.database.AddEntity(space.get(), false) != kNoElementId) space.release();
+  // Filed under its own id like every element that names one, so that it cannot take the id of an
+  // element read after it (a material) and comes back as it was saved.
+  const int32_t id = IdFromSerial(element.GetId(), s.bases.entity, kElementKindEntity);
+  if (File(
+          space.get(), id, [&](CtbEntity* e, int32_t i) { return s.database.InsertEntity(e, i, false); },
+          [&](CtbEntity* e) { return s.database.AddEntity(e, false); })) {
+    space.release();
+  }
 }
 
 bool LoadCameraDevice(LoadState& s, const CtbmlCameraInfo& element) {
@@ -274,7 +284,11 @@ void LoadImageFrames(LoadState& s, CtbShot& shot, const CtbmlShot& shotElement, 
     const CtbmlImageFrame& frame = *plane.GetImageFrame(static_cast<unsigned>(f));
     static const char* const kFaces[] = {"f", "l", "b", "r", "u", "d"};
     const int face = IndexOfKeyword(CtbmlImageFrame::FaceToString(frame.GetFace()), kFaces, frame.GetTime());
-    if (frame.GetRl() > highestRl) highestRl = frame.GetRl();
+    if (frame.GetRl() > highestRl) {
+      // The file's frame count is the shot's number of pyramid levels.
+      highestRl = frame.GetRl();
+      shot.SetLevelCount(highestRl < INT_MAX ? highestRl + 1 : INT_MAX);
+    }
     const int group = frame.GetRl() > 0 ? CtbMarkerDatabase::kSetReduced : CtbMarkerDatabase::kSetFull;
     for (int m = 0; m < frame.GetMarkerCount(); ++m) {
       const CtbmlMarker& element = *frame.GetMarker(static_cast<unsigned>(m));
@@ -536,6 +550,35 @@ bool LoadSceneObject(LoadState& s, const CtbmlSceneObject& element, CsgTransform
   return true;
 }
 
+// A ruler needs its two ends. Both are set in one step after the transform: setting them one at a
+// time would move the node between the two and the second end would not come back where it was.
+// A ruler is saved centred on its node (its ends opposite), where setting the ends would only
+// recentre it to the same place up to rounding: such ends are put back exactly as saved.
+bool LoadRuler(LoadState& s, const CtbmlRuler& element) {
+  if (element.GetVertexCount() < 2) return false;
+  auto ruler = std::make_unique<CsgRuler>();
+  ruler->SetName(TextFromMarkup(element.GetName()));
+  if (const CtbmlTransform* transform = element.GetTransform()) LoadTransform(ruler->GetTransform(), *transform);
+  const CtbmlVertex& start = *element.GetVertex(0);
+  const CtbmlVertex& end = *element.GetVertex(1);
+  const bool centred = start.GetX() == -end.GetX() && start.GetY() == -end.GetY() && start.GetZ() == -end.GetZ();
+  if (centred && ruler->GetStartVertex() != nullptr && ruler->GetEndVertex() != nullptr) {
+    CtbVertex& a = *ruler->GetStartVertex();
+    CtbVertex& b = *ruler->GetEndVertex();
+    a.x = start.GetX();
+    a.y = start.GetY();
+    a.z = start.GetZ();
+    b.x = end.GetX();
+    b.y = end.GetY();
+    b.z = end.GetZ();
+    ruler->MarkChanged();
+  } else {
+    ruler->SetPoints(start.GetX(), start.GetY(), start.GetZ(), end.GetX(), end.GetY(), end.GetZ());
+  }
+  if (s.database.AddEntity(ruler.get(), false) != kNoElementId) ruler.release();
+  return true;
+}
+
 void LoadRenderParams(LoadState& s, const CtbmlPanorama& element) {
   CtbQuiltorRenderParams& params = s.database.GetRenderParams();
   static const char* const kFormats[] = {nullptr, "qt4", "qt5", "sw3d", "vrml", nullptr,
@@ -776,13 +819,12 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
       if (CtbStitch* first = database.GetStitch(kNoElementId)) delete database.RemoveStitch(first->id, false);
       if (partMask == -1 && !LoadStitch(s, *mosaic)) return false;
     }
-    if (partMask == -1 || (partMask & 1) != 0) {
+    if ((partMask & 1) != 0 && database.HasMeshFactory()) {
       for (int i = 0; i < project->GetSceneObjectCount(); ++i) {
         if (!LoadSceneObject(s, *project->GetSceneObject(static_cast<unsigned>(i)), parent)) return false;
       }
-      // Rulers have no scene node here; a ruler without its two ends still fails the load.
       for (int i = 0; i < project->GetRulerCount(); ++i) {
-        if (project->GetRuler(static_cast<unsigned>(i))->GetVertexCount() < 2) return false;
+        if (!LoadRuler(s, *project->GetRuler(static_cast<unsigned>(i)))) return false;
       }
     }
     database.GetMarkerDatabase().Sort();

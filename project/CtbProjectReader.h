@@ -2,13 +2,15 @@
 // Reads a project file into the project database: parses it with the project parser, corrects for
 // older format versions, and builds the database objects from the elements in an order that lets
 // later objects find earlier ones (locators, reference systems, camera devices, scene cameras and
-// shots, materials, their textures, the stitch, scene objects), through the same conversions the
-// writer uses in the other direction.
+// shots, materials, their textures, the stitch, scene objects, rulers), through the same conversions
+// the writer uses in the other direction, so that a project saved, read back and saved again gives
+// the same file.
 //
 // Ids. Every serial of the file is shifted by the counter its kind had before the load, so a project
-// read into a database that holds elements keeps them apart. Elements that carry an id are filed
-// under it in a first pass; those without (id 0) get fresh ids in a second pass, after every
-// explicit id is reserved.
+// read into a database that holds elements keeps them apart. Elements that carry an id (the world
+// space included) are filed under it in a first pass; those without (id 0) get fresh ids in a second
+// pass, after every explicit id is reserved. A shot's frame count in the file is its number of
+// pyramid levels.
 //
 // Versions. A file below "1.1.1" counts vertical image coordinates from the bottom; its markers,
 // principal points and camera devices are flipped as they are read.

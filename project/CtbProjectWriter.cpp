@@ -24,6 +24,7 @@
 #include "project/CtbPhotoElementMapping.h"
 #include "scene/CsgCamera.h"
 #include "scene/CsgMaterial.h"
+#include "scene/CsgRuler.h"
 #include "scene/CsgTexture.h"
 #include "scene/CsgTransformed.h"
 #include "scene/CsgWorldSpace.h"
@@ -114,6 +115,11 @@ bool SaveScene(SaveState& state) {
   for (auto entities = state.database.GetEntityIterator(); !entities.IsDone(); entities.Next()) {
     auto* node = dynamic_cast<CsgTransformed*>(entities.Current());
     if (node == nullptr || !node->TestFlag(CtbEntity::kFlagWriteMaterialAndMesh) || !node->IsRoot()) continue;
+    // A ruler is a mesh node too: it is written as a ruler, never as a scene object.
+    if (const auto* ruler = dynamic_cast<const CsgRuler*>(node)) {
+      CtbPanoramaElementMapping::SaveRuler(*ruler, state.project);
+      continue;
+    }
     if (const auto* camera = dynamic_cast<const CsgCamera*>(node)) {
       if (!camera->HasImagePlane()) CtbPanoramaElementMapping::SaveSceneCamera(*camera, state.project);
       continue;

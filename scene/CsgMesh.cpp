@@ -1,5 +1,6 @@
 #include "scene/CsgMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -48,6 +49,14 @@ std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face) {
     h = h->next;
     if (h == first) break;
   }
+  return loop;
+}
+
+// The same half-edges from the face's corner 0, the one before its first half-edge: corner 0 points
+// to the loop's first vertex as it was given to the creator, so a face is written as it was read.
+std::vector<CtbHalfEdge*> CornersOf(const CtbFace* face) {
+  std::vector<CtbHalfEdge*> loop = LoopOf(face);
+  if (loop.size() > 1) std::rotate(loop.begin(), loop.end() - 1, loop.end());
   return loop;
 }
 
@@ -156,6 +165,9 @@ void CsgMesh::SetKeepCache(bool keep) {
 bool CsgMesh::BuildFromMarkup(const CtbmlMesh* element, int materialIdBase) {
   if (element == nullptr) return false;
   MarkupTables tables;
+  // The faces enter their vertices into the mesh as they use them; those of this element are put
+  // back into the element's order afterwards, so that the mesh is written as it was read.
+  const int verticesBefore = mesh_.GetVertexCount();
   const int vertexCount = element->GetVertexCount();
   tables.vertices.reserve(static_cast<size_t>(vertexCount));
   for (int i = 0; i < vertexCount; ++i) {
@@ -258,6 +270,15 @@ bool CsgMesh::BuildFromMarkup(const CtbmlMesh* element, int materialIdBase) {
     }
   }
 
+  {
+    CtbCollection<CtbVertex*>& list = mesh_.Vertices();
+    std::vector<CtbVertex*> ordered(list.begin(), list.end());
+    std::stable_sort(ordered.begin() + verticesBefore, ordered.end(),
+                     [&tables](const CtbVertex* a, const CtbVertex* b) { return tables.numbers[a] < tables.numbers[b]; });
+    list.Clear();
+    for (CtbVertex* v : ordered) list.Append(v);
+  }
+
   // Vertices that no face took never joined the mesh; they are released here.
   for (CtbVertex* v : tables.vertices) {
     if (v->halfEdge == nullptr) {
@@ -298,7 +319,7 @@ bool CsgMesh::WriteToMarkup(const MarkupRecord& record) {
     for (CtbFace* face : mesh_.Faces()) {
       CtbmlFace* out = element->AddFace();
       if (out == nullptr) throw std::bad_alloc();
-      const std::vector<CtbHalfEdge*> loop = LoopOf(face);
+      const std::vector<CtbHalfEdge*> loop = CornersOf(face);
       bool everyCornerHasUV = !loop.empty();
       for (CtbHalfEdge* h : loop) {
         out->AddVertexIndex(vertexNumbers[h->vertex]);

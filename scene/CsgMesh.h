@@ -5,7 +5,9 @@
 // Project files keep a mesh as a "MESH" element: lists of vertices "V", texture coordinates "TC",
 // faces "F" (1-based vertex, normal and texture-coordinate numbers per corner), normals "N", sharp
 // edges "SE" and material groups "MG". BuildFromMarkup reads one and WriteToMarkup writes one; a face
-// whose numbers lie outside their lists is dropped on reading, never used to index.
+// whose numbers lie outside their lists is dropped on reading, never used to index. A mesh read and
+// written again gives the same lists: its vertices keep the element's order and each face is written
+// from the corner it was read from.
 //
 // Smooth corner normals are not stored as such: on reading, an edge between two faces whose corner
 // normal numbers differ at one of its ends becomes a sharp edge, and on writing each corner's smooth

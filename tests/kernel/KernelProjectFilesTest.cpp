@@ -103,12 +103,25 @@ TEST_F(KernelProjectFiles, LoadAnnouncesNameShotsLoadedAndSelectionInOrder) {
   EXPECT_EQ(ShotCount(), 3);
   EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
   EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
-  // Saved again through the Save command: the same file (meshes aside, whose loops rotate).
+  // Saved again through the Save command: the same file.
   kernel_.GetDatabase()->SetModified(true);
   ASSERT_TRUE(server_.IsCommandEnabled(CtbKernel::kSaveCommandId));
   server_.ExecuteCommand(CtbKernel::kSaveCommandId);
   EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
-  EXPECT_EQ(sample_project::WithoutMeshes(ReadFileBytes(path)), sample_project::WithoutMeshes(saved));
+  EXPECT_EQ(ReadFileBytes(path), saved);
+}
+
+TEST_F(KernelProjectFiles, SaveNewLoadSaveGivesTheSameFileForEveryKindOfElement) {
+  sample_project::FillEveryKind(*kernel_.GetDatabase(), folder_.Path());
+  ASSERT_TRUE(sample_project::WriteEveryKindPhotos(folder_.Path()));
+  const std::string path = folder_.File("every.tbs");
+  ASSERT_TRUE(kernel_.SaveProjectAs(CtbString(path)));
+  const std::string saved = ReadFileBytes(path);
+  kernel_.NewProject();
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_FALSE(kernel_.GetDatabase()->IsModified());
+  ASSERT_TRUE(kernel_.SaveProject());
+  EXPECT_EQ(ReadFileBytes(path), saved);
 }
 
 TEST_F(KernelProjectFiles, ADamagedFileLeavesTheOpenProjectAsItWas) {
@@ -120,6 +133,28 @@ TEST_F(KernelProjectFiles, ADamagedFileLeavesTheOpenProjectAsItWas) {
   EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
   EXPECT_EQ(ShotCount(), 3);
   EXPECT_EQ(witness.events, (std::vector<std::string>{"1000003/0"}));
+  // The open project stays, so the message says no more than that the load failed.
+  ASSERT_EQ(witness.prompts.size(), 1u);
+  EXPECT_EQ(witness.prompts[0], "Error during file load.");
+}
+
+// A kernel whose shot-loaded step refuses every shot: the file reads in the trial but not into the
+// project.
+class RefusingKernel : public CtbKernel {
+ public:
+  RefusingKernel() : CtbKernel(false) {}
+  bool OnShotLoaded(CtbShot*, const CtbString&, const CtbString&, const CtbString&) override { return false; }
+};
+
+TEST_F(KernelProjectFiles, AFileThatFailsOnlyInTheProjectEmptiesItAndSaysSo) {
+  const std::string path = SaveSample();
+  RefusingKernel refusing;
+  refusing.SetActionOwner(&refusing);
+  sample_project::FillProject(*refusing.GetDatabase(), folder_.Path());
+  Witness witness;
+  EXPECT_FALSE(refusing.LoadProject(CtbString(path)));
+  EXPECT_EQ(refusing.GetDatabase()->GetShotIterator().Count(), 0);
+  EXPECT_TRUE(refusing.GetProjectName().IsEmpty());
   ASSERT_EQ(witness.prompts.size(), 1u);
   EXPECT_EQ(witness.prompts[0], "Error during file load. Reverting to an empty document.");
 }
@@ -214,6 +249,32 @@ TEST_F(KernelProjectFiles, DeleteDirectoryFilesKeepsTheTexturesInUse) {
   EXPECT_EQ(ReadFileBytes(textures + "/stale.png"), "");
   struct stat st;
   EXPECT_EQ(stat((textures + "/keep").c_str(), &st), 0);
+}
+
+TEST_F(KernelProjectFiles, ApplicationFilesAreLookedForInTheProgramsFolder) {
+  const std::string folder = CtbPath::GetModuleDirectory().ToStdString();
+  CtbString program("velquin_tests_kernel");
+  Witness witness;
+  EXPECT_TRUE(kernel_.FindApplicationFile(program, true));
+  EXPECT_EQ(program.ToStdString(), CtbPath::ResolveRelativePath(CtbString("velquin_tests_kernel"),
+                                                                CtbPath::GetModuleDirectory()).ToStdString());
+  EXPECT_EQ(program.ToStdString().rfind(folder, 0), 0u);
+  EXPECT_TRUE(witness.prompts.empty());
+
+  // An absolute path stays as it is.
+  const std::string elsewhere = folder_.Write("custom.ico", "icon");
+  CtbString absolute(elsewhere);
+  EXPECT_TRUE(kernel_.FindApplicationFile(absolute, true));
+  EXPECT_EQ(absolute.ToStdString(), elsewhere);
+
+  CtbString quiet("no-such-file.txt");
+  EXPECT_FALSE(kernel_.FindApplicationFile(quiet, false));
+  EXPECT_TRUE(witness.prompts.empty());
+  CtbString missing("no-such-file.txt");
+  EXPECT_FALSE(kernel_.FindApplicationFile(missing, true));
+  ASSERT_EQ(witness.prompts.size(), 1u);
+  EXPECT_EQ(witness.prompts[0], "Cannot find the file " + missing.ToStdString() + "\nPlease reinstall the application.");
+  EXPECT_EQ(missing.ToStdString().rfind(folder, 0), 0u);
 }
 
 }  // namespace

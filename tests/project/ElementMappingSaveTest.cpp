@@ -22,6 +22,7 @@
 #include "markup/CtbmlShot.h"
 #include "markup/CtbmlVertex.h"
 #include "project/CtbProjectWriter.h"
+#include "scene/CsgGroup.h"
 #include "scene/CsgLocator.h"
 #include "scene/CsgWorldSpace.h"
 
@@ -116,6 +117,7 @@ TEST(ShotSave, ACubeShotWritesTheMaskFrameAndOneFrameForEachFaceWithMarkers) {
   CtbDatabase db(true);
   CtbShot* shot = AddShot(db, CtbShot::kCubeFaces);
   shot->SetFrameRange(0, 5, 1);
+  shot->SetLevelCount(4);
   auto* mask = new CtbMaskContour(640, 480, 8);
   auto* polygon = new CtbPolygon2D();
   polygon->SetName("sky");
@@ -135,7 +137,7 @@ TEST(ShotSave, ACubeShotWritesTheMaskFrameAndOneFrameForEachFaceWithMarkers) {
   ASSERT_EQ(plane->GetImageFrameCount(), 3);
   const CtbmlImageFrame* first = plane->GetImageFrame(0);
   EXPECT_EQ(CtbmlImageFrame::FaceToString(first->GetFace()), "na");
-  EXPECT_EQ(first->GetRl(), 5);  // the frame count less one
+  EXPECT_EQ(first->GetRl(), 3);  // the frame count (the pyramid levels) less one, not the six faces
   ASSERT_EQ(first->GetContourMaskCount(), 1);
   const CtbmlContourMask* contour = first->GetContourMask(0);
   EXPECT_EQ(CtbmlContourMask::TypeToString(contour->GetType()), "p2d");
@@ -197,16 +199,18 @@ TEST(WorldSpaceSave, ReferencesNameTheLocatorsTheSceneLocatorsStandFor) {
   EXPECT_EQ(system->GetReferenceDistance()->GetLocator2Id(), 14);
 }
 
-TEST(WorldSpaceSave, StopsAtAReferenceThatNamesNoSceneLocator) {
+TEST(WorldSpaceSave, DatabaseLocatorsAreWrittenAsTheyAreAndOtherReferencesStopTheElement) {
   CtbDatabase db(true);
   auto* locator = new CsgLocator(&db);
   locator->SetReferenceId(MakeElementId(kElementKindLocator, 3));
   const int origin = db.AddEntity(locator, false);
+  const int group = db.AddEntity(new CsgGroup(), false);
   auto* space = new CsgWorldSpace();
   space->originLocatorId = origin;
-  space->firstAxisLocatorId = MakeElementId(kElementKindLocator, 40);  // a database locator id
+  // A database locator id, as a world space read from a file holds them.
+  space->firstAxisLocatorId = MakeElementId(kElementKindLocator, 40);
   space->firstAxisKind = 1;
-  space->secondAxisLocatorId = MakeElementId(kElementKindLocator, 41);
+  space->secondAxisLocatorId = group;  // an entity that is no locator
   space->secondAxisKind = 2;
   space->distanceLocatorIdA = MakeElementId(kElementKindLocator, 42);
   space->distanceLocatorIdB = MakeElementId(kElementKindLocator, 43);
@@ -214,7 +218,8 @@ TEST(WorldSpaceSave, StopsAtAReferenceThatNamesNoSceneLocator) {
   CtbmlDocument document;
   const CtbmlReferenceSystem* system = Build(db, document).GetReferenceSystem(0);
   EXPECT_EQ(system->GetOriginLocatorId(), 3);
-  EXPECT_EQ(system->GetReferenceAxisCount(), 0);
+  ASSERT_EQ(system->GetReferenceAxisCount(), 1);
+  EXPECT_EQ(system->GetReferenceAxis(0)->GetLocator1Id(), 40);
   EXPECT_EQ(system->GetReferenceDistance(), nullptr);
 }
 

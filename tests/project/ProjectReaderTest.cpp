@@ -20,7 +20,9 @@
 #include "scene/CsgCamera.h"
 #include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgRuler.h"
 #include "scene/CsgTexture.h"
+#include "scene/CsgWorldSpace.h"
 #include "tests/project/SampleProject.h"
 #include "tests/support/FakeDatabaseHandlers.h"
 #include "tests/support/TempFolder.h"
@@ -88,51 +90,35 @@ TEST_F(ProjectReader, ASavedProjectReadBackSavesToTheSameBytes) {
   EXPECT_FALSE(db_.AreFilesRelocated());
   ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(path), 2, -1, false));
   const std::string second = ReadFileBytes(path);
-  EXPECT_EQ(sample_project::WithoutMeshes(second), sample_project::WithoutMeshes(first));
-  EXPECT_NE(second.find("<F v=\"2 3 1\" n=\"1 1 1\"/>"), std::string::npos);
+  EXPECT_EQ(second, first);
+  // The mesh's face is written from the corner it was made from.
+  EXPECT_NE(second.find("<F v=\"1 2 3\" n=\"1 1 1\"/>"), std::string::npos);
 }
 
 TEST_F(ProjectReader, EveryKindOfElementSurvivesASaveAndALoad) {
   const std::string path = folder_.File("trip.tbs");
   {
     CtbDatabase original(true);
-    // A scene camera first, so that it stays before the scene objects in entity order (the reader
-    // files scene cameras before scene objects).
-    auto* camera = new CsgCamera();
-    camera->SetName("View");
-    camera->SetFlag(CtbEntity::kFlagWriteMaterialAndMesh, true);
-    camera->SetFieldOfView(45);
-    camera->GetTransform().SetTranslation({1, 2, 3});
-    camera->GetTransform().SetRotation({0.5, 0, 0});
-    original.AddEntity(camera, false);
-    sample_project::FillProject(original, folder_.Path());
-    const CtbElementId ids[6] = {MakeElementId(5, 1), MakeElementId(5, 2), MakeElementId(5, 3),
-                                 MakeElementId(5, 4), MakeElementId(5, 5), MakeElementId(5, 6)};
-    auto* manip = new CtbMonoCalibrationManip(ids);
-    manip->SetName("calibration");
-    original.AddMonoCalibrationManip(manip, false);
-    auto* colour = new CsgTexturableColorMaterial();
-    colour->SetName("red");
-    colour->SetColor(0xC08040);
-    colour->SetTransparency(0.25);
-    original.AddEntity(colour, false);
-    auto* texture = new CsgFileTexture();
-    texture->SetImage(new CtbImageT<CtbColor>(4, 2, true));
-    original.AddEntity(texture, false);
-    auto* textured = new CsgTexturableColorMaterial();
-    textured->SetName("wood");
-    textured->SetTexture(texture);
-    original.AddEntity(textured, false);
-    ASSERT_TRUE(sample_project::WritePhotos(folder_.Path()));
+    sample_project::FillEveryKind(original, folder_.Path());
+    ASSERT_TRUE(sample_project::WriteEveryKindPhotos(folder_.Path()));
     ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(original, CtbString(path), 2, -1, false));
   }
   const std::string first = ReadFileBytes(path);
-  for (const char* tag : {"<RSYS", "<MTL", "<MAP img=", "<C r=", "<CFRM n=\"View\"", "<SOBJ", "<MOSAIC", "<L "})
+  // Every element the writer makes is in the file.
+  for (const char* tag :
+       {"<L ", "<RSYS i=\"1\" n=\"World\"", "<RAXIS", "<RDST", "<RSYS i=\"1\" n=\"calibration\"", "<CINF",
+        "<SHOT", "<IPLN k=\"cube\"", "<IFRM rl=\"2\">", "<IFRM f=\"l\">", "<IFRM f=\"d\">", "t=\"p2d\"",
+        "k=\"f\"", "k=\"m\"", "<EQLZ", "<EQPR", "<LUT", "<MOSAIC", "<STITCH", "<PAN", "<HZ>", "<HS",
+        "<URL", "t=\"p3d\"", "<RDA", "<RECT", "gcu=\"0.5\"", "<MTL", "<C ", "<MAP img=", "sl=\"2 1\"",
+        "<CFRM n=\"View\"", "<RULER n=\"tape\"", "<SOBJ", "<VBOOL", "<VINT", "<VREAL", "<VSTR", "<XF>", "<MESH>",
+        "<TC ", "<N ", "<MG "}) {
     EXPECT_NE(first.find(tag), std::string::npos) << tag;
+  }
   db_.SetShotLoadedHandler(&handlers_.loaded);
   ASSERT_TRUE(Load(path));
+  EXPECT_FALSE(db_.AreFilesRelocated());
   ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(path), 2, -1, false));
-  EXPECT_EQ(sample_project::WithoutMeshes(ReadFileBytes(path)), sample_project::WithoutMeshes(first));
+  EXPECT_EQ(ReadFileBytes(path), first);
 }
 
 TEST_F(ProjectReader, TheSampleComesBackWithItsObjects) {
@@ -210,6 +196,104 @@ TEST_F(ProjectReader, IdsOfTheFileAreKeptAndZeroIdsGetFreshOnes) {
   EXPECT_EQ(db_.GetShot(MakeElementId(1, 3))->GetName(), CtbString("kept"));
   ASSERT_NE(db_.GetShot(MakeElementId(1, 4)), nullptr);
   EXPECT_EQ(db_.GetShot(MakeElementId(1, 4))->GetName(), CtbString("fresh"));
+}
+
+TEST_F(ProjectReader, ARulerComesBackEndingWhereItWas) {
+  const std::string path = folder_.File("ruler.tbs");
+  using V3 = CtbVect3<double>;
+  V3 turnedStart, turnedEnd;
+  {
+    CtbDatabase original(true);
+    auto* ruler = new CsgRuler();
+    ruler->SetName("tape");
+    ruler->SetPoints(0, 0, 0, 10, 0, 0);
+    original.AddEntity(ruler, false);
+    auto* turned = new CsgRuler();
+    turned->SetPoints(1, 2, 3, 4, 5, 6);
+    turned->GetTransform().SetRotation({0, 0.4, 0.3});
+    turned->Recenter();
+    turnedStart = turned->LocalToWorldPoint(turned->GetStart());
+    turnedEnd = turned->LocalToWorldPoint(turned->GetEnd());
+    original.AddEntity(turned, false);
+    ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(original, CtbString(path), 2, -1, false));
+  }
+  const std::string first = ReadFileBytes(path);
+  ASSERT_TRUE(Load(path));
+  std::vector<CsgRuler*> rulers;
+  for (auto e = db_.GetEntityIterator(); !e.IsDone(); e.Next())
+    if (auto* ruler = dynamic_cast<CsgRuler*>(e.Current())) rulers.push_back(ruler);
+  ASSERT_EQ(rulers.size(), 2u);
+  EXPECT_EQ(rulers[0]->GetName(), CtbString("tape"));
+  const auto near = [](const V3& a, const V3& b) { return (a - b).Dot(a - b) < 1e-8; };
+  EXPECT_TRUE(near(rulers[0]->LocalToWorldPoint(rulers[0]->GetStart()), V3(0, 0, 0)));
+  EXPECT_TRUE(near(rulers[0]->LocalToWorldPoint(rulers[0]->GetEnd()), V3(10, 0, 0)));
+  EXPECT_NEAR(rulers[0]->GetLength(), 10, 1e-9);
+  // The turned one is where it was, within the six digits the file keeps of its angles.
+  EXPECT_TRUE(near(rulers[1]->LocalToWorldPoint(rulers[1]->GetStart()), turnedStart));
+  EXPECT_TRUE(near(rulers[1]->LocalToWorldPoint(rulers[1]->GetEnd()), turnedEnd));
+  ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(path), 2, -1, false));
+  EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+TEST_F(ProjectReader, ARulerWrittenAroundAnotherCentreEndsWhereTheFileSays) {
+  // Ends in the node's coordinates that are not centred on it, under a moved node: both come back
+  // where the file puts them, and the node is centred between them.
+  const std::string path = folder_.Write(
+      "tape.tbs",
+      "<?xml version=\"1.0\"?><TBML v=\"1.2.1\"><RULER n=\"tape\"><XF><T x=\"1\"/></XF>"
+      "<V x=\"-1\" y=\"0\" z=\"0\"/><V x=\"9\" y=\"0\" z=\"0\"/></RULER></TBML>");
+  ASSERT_TRUE(Load(path));
+  CsgRuler* ruler = nullptr;
+  for (auto e = db_.GetEntityIterator(); !e.IsDone(); e.Next())
+    if (auto* r = dynamic_cast<CsgRuler*>(e.Current())) ruler = r;
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_EQ(ruler->LocalToWorldPoint(ruler->GetStart()), CtbVect3<double>(0, 0, 0));
+  EXPECT_EQ(ruler->LocalToWorldPoint(ruler->GetEnd()), CtbVect3<double>(10, 0, 0));
+  EXPECT_EQ(ruler->GetTransform().GetTranslation(), CtbVect3<double>(5, 0, 0));
+  EXPECT_EQ(ruler->GetStart(), CtbVect3<double>(-5, 0, 0));
+}
+
+TEST_F(ProjectReader, AWorldSpaceKeepsItsIdAndTakesNoneOfAMaterial) {
+  // The world space comes before the material in the file but names the higher id.
+  const std::string path = folder_.Write(
+      "world.tbs",
+      "<?xml version=\"1.0\"?><TBML v=\"1.2.1\"><RSYS i=\"2\" n=\"w\" l0=\"1\"><RAXIS a=\"x\" l1=\"2\"/>"
+      "<RAXIS a=\"z\" l1=\"3\"/><RDST d=\"2\" l1=\"4\" l2=\"5\"/></RSYS><MTL i=\"1\" n=\"m\"/></TBML>");
+  ASSERT_TRUE(Load(path));
+  const auto* space = dynamic_cast<const CsgWorldSpace*>(db_.GetEntity(MakeElementId(kElementKindEntity, 2)));
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space->GetName(), CtbString("w"));
+  EXPECT_EQ(space->secondAxisLocatorId, MakeElementId(kElementKindLocator, 3));
+  EXPECT_DOUBLE_EQ(space->GetScale(), 2);
+  const auto* material = dynamic_cast<const CsgTexturableColorMaterial*>(db_.GetEntity(MakeElementId(kElementKindEntity, 1)));
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetName(), CtbString("m"));
+  // Saved again, the world space names its locators as it read them.
+  ASSERT_TRUE(CtbProjectWriter::SaveProjectFile(db_, CtbString(folder_.File("again.tbs")), 2, -1, false));
+  EXPECT_NE(ReadFileBytes(folder_.File("again.tbs"))
+                .find("<RSYS i=\"2\" n=\"w\" l0=\"1\">\n<RAXIS a=\"x\" l1=\"2\"/>\n<RAXIS a=\"z\" l1=\"3\"/>\n"
+                      "<RDST d=\"2\" l1=\"4\" l2=\"5\"/>\n</RSYS>"),
+            std::string::npos);
+}
+
+TEST_F(ProjectReader, TheFrameCountIsTheShotsPyramidLevelCount) {
+  const std::string path = folder_.Write(
+      "levels.tbs",
+      "<?xml version=\"1.0\"?><TBML v=\"1.2.1\"><SHOT i=\"1\"><IPLN><IFRM rl=\"2\"><M i=\"5\"/></IFRM>"
+      "<IFRM rl=\"1\"><M i=\"6\"/></IFRM><IFRM><M i=\"7\"/></IFRM></IPLN></SHOT>"
+      "<SHOT i=\"2\"><IPLN><IFRM rl=\"0\"><M i=\"8\"/></IFRM></IPLN></SHOT></TBML>");
+  ASSERT_TRUE(Load(path));
+  EXPECT_EQ(db_.GetShot(MakeElementId(kElementKindShot, 1))->GetLevelCount(), 3);
+  EXPECT_EQ(db_.GetShot(MakeElementId(kElementKindShot, 2))->GetLevelCount(), 1);
+  // Frames with a frame count hold the reduced level's markers; the others the full image's.
+  CtbMarkerDatabase& markers = db_.GetMarkerDatabase();
+  const int shot1 = MakeElementId(kElementKindShot, 1);
+  const int shot2 = MakeElementId(kElementKindShot, 2);
+  const int reduced[4] = {CtbMarkerDatabase::kSetReduced, 0, shot1, MakeElementId(kElementKindLocator, 5)};
+  const int full[4] = {CtbMarkerDatabase::kSetFull, 0, shot1, MakeElementId(kElementKindLocator, 7)};
+  const int single[4] = {CtbMarkerDatabase::kSetFull, 0, shot2, MakeElementId(kElementKindLocator, 8)};
+  for (const int* keys : {reduced, full, single}) EXPECT_TRUE(markers.Contains(keys)) << keys[0] << " " << keys[3];
+  EXPECT_EQ(markers.GetSize(), 4);
 }
 
 struct BadFile {

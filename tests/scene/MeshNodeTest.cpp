@@ -307,6 +307,39 @@ TEST(MeshMarkup, ReadThenWrittenKeepsEveryLoop) {
   for (const CtbVertex* v : mesh.GetVertices()) EXPECT_EQ(v->mark, 0);
 }
 
+TEST(MeshMarkup, AMeshReadAndWrittenGivesTheSameLists) {
+  // Faces that take their vertices out of order and from a corner other than the lowest, with
+  // texture coordinates, so the vertex list, every loop and every corner's numbers must come back
+  // exactly as they were read.
+  CtbmlMesh element;
+  AddVertices(element, kStrip);
+  AddTexCoords(element, 4);
+  AddFace(element, {3, 1, 2}, {}, {3, 1, 2});
+  AddFace(element, {4, 1, 3}, {}, {4, 1, 3});
+  AddFace(element, {5, 6, 3, 2});
+  CsgMesh mesh;
+  ASSERT_TRUE(mesh.BuildFromMarkup(&element, 0));
+  CtbmlMesh out;
+  ASSERT_TRUE(mesh.WriteToMarkup({&out, 0, true, false}));
+  ASSERT_EQ(out.GetVertexCount(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(V(out.GetVertex(i)->GetX(), out.GetVertex(i)->GetY(), 0), kStrip[i]) << i;
+  ASSERT_EQ(out.GetFaceCount(), 3);
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(VertexList(*out.GetFace(f)), VertexList(*element.GetFace(f))) << "face " << f;
+  for (int k = 0; k < 3; ++k) {
+    const int t = out.GetFace(0)->GetTextureCoordinateIndex(k);
+    EXPECT_DOUBLE_EQ(out.GetTextureCoordinate(t - 1)->GetU(), 0.1 * (element.GetFace(0)->GetTextureCoordinateIndex(k) - 1));
+  }
+  // And once more: the written element reads back to the same lists again, normals included.
+  CsgMesh again;
+  ASSERT_TRUE(again.BuildFromMarkup(&out, 0));
+  CtbmlMesh second;
+  ASSERT_TRUE(again.WriteToMarkup({&second, 0, true, false}));
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_EQ(VertexList(*second.GetFace(f)), VertexList(*out.GetFace(f)));
+    EXPECT_EQ(NormalList(*second.GetFace(f)), NormalList(*out.GetFace(f)));
+  }
+}
+
 struct HostileFace {
   const char* name;
   std::vector<int> v, n, t;
