@@ -21,9 +21,11 @@ class CsgTransformed;
 class CtbCheckFileHandler;
 class CtbSelectionChangeNotifier;
 
+// The shot-loaded handler is a virtual base: a kernel that joins this one with another component
+// declaring the same interface implements it once for both.
 class CtbKernel : public CtbSubKernel,
                   public CtbCreateShotHandler,
-                  public CtbShotLoadedHandler,
+                  public virtual CtbShotLoadedHandler,
                   public CtbDisplayMessageHandler {
  public:
   // Data ids of the block.

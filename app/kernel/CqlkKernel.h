@@ -51,7 +51,8 @@ class CqlkKernel : public CtbDataServer,
   bool LoadProject(const CtbString& path) override { return CqlkQuiltorKernel::LoadProject(path); }
   void InitNewShot(CtbShot* shot) override;
   void InitShotFieldModes(CtbShot* shot) override;
-  // Each shot a project file brings: its picture found, its equalisation and mask set up.
+  // Each shot a project file brings: its picture found, its equalisation and mask set up. The one
+  // shot-loaded handler of the main and the wizard kernels, which share it.
   bool OnShotLoaded(CtbShot* shot, const CtbString& loadedPath, const CtbString& savedPath,
                     const CtbString& imageFile) override;
 

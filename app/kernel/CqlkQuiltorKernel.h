@@ -15,6 +15,7 @@
 
 #include "core/CtbComputationProgress_Itf.h"
 #include "core/CtbString.h"
+#include "database/CtbDatabaseHandlers.h"
 #include "kernel/CtbSubKernel.h"
 
 class CmosKernel;
@@ -25,7 +26,11 @@ class CtbPolygon2D;
 class CtbShot;
 class CtbStitch;
 
-class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProgress_Itf {
+// The project reader's shot-loaded handler is one interface, shared (a virtual base) with the main
+// kernel: the application kernel overrides it once for both.
+class CqlkQuiltorKernel : public CtbSubKernel,
+                          public virtual CtbComputationProgress_Itf,
+                          public virtual CtbShotLoadedHandler {
  public:
   // Settings groups.
   enum : CtbDataId { kCaptureGroup = 6000001, kTextsGroup = 6000002, kCropGroup = 6000003 };
@@ -117,7 +122,7 @@ class CqlkQuiltorKernel : public CtbSubKernel, public virtual CtbComputationProg
   void LoadGroup(CtbDataId groupId) override;
 
   // Reached through the application kernel, which makes each the final one of its name.
-  virtual bool OnShotLoaded(CtbShot* shot, const CtbString& path1, const CtbString& path2, const CtbString& path3);
+  bool OnShotLoaded(CtbShot* shot, const CtbString& path1, const CtbString& path2, const CtbString& path3) override;
   virtual void InitShotFieldModes(CtbShot* shot);
   virtual bool Uses16BitImages() { return m_16BitImages != 0; }
 

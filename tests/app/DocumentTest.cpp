@@ -281,6 +281,11 @@ TEST_F(DocumentTest, SavedProjectLoadsBackWithItsShots) {
   const CtbQuiltorRenderParams& record = kernel.GetDatabase()->GetRenderParams();
   EXPECT_EQ(record.outputFormat, CmosKernel::kFormatCylindricalQtvr);
   EXPECT_EQ(record.projection, CqlRenderingData::kCylinder);
+  // The reader reached the application kernel through the one shot-loaded handler that the main
+  // and the wizard kernels share.
+  CtbShotLoadedHandler* handler = kernel.GetDatabase()->GetShotLoadedHandler();
+  EXPECT_EQ(handler, static_cast<CtbShotLoadedHandler*>(static_cast<CqlkQuiltorKernel*>(&kernel)));
+  EXPECT_EQ(handler, static_cast<CtbShotLoadedHandler*>(static_cast<CtbKernel*>(&kernel)));
 }
 
 TEST(PyramidLevels, ShotsMustAgreeOnOneCountOtherThanOne) {
