@@ -230,9 +230,9 @@ bool CtbKernel::IsElementNameAllowed(CtbElementId, const CtbString&) { return tr
 
 void CtbKernel::InitNewShot(CtbShot* shot) {
   if (shot == nullptr) return;
-  shot->SetImageFieldMode(kNewShotFieldMode);
-  shot->SetMaskFieldMode(kNewShotFieldMode);
-  shot->SetOverlayFieldMode(kNewShotFieldMode);
+  shot->SetImagePixelFormat(kNewShotPixelFormat);
+  shot->SetMaskPixelFormat(kNewShotPixelFormat);
+  shot->SetOverlayPixelFormat(kNewShotPixelFormat);
 }
 
 CtbShot* CtbKernel::CreateShot() {

@@ -42,8 +42,9 @@ class CtbKernel : public CtbSubKernel,
   };
   // Caller data of the history ids: which stack is meant.
   enum : intptr_t { kUndoHistory = 0, kRedoHistory = 1 };
-  // The field mode every new shot's planes start in.
-  static constexpr int kNewShotFieldMode = 10;
+  // The pixel-format code every new shot's planes start in (the set of pixel types their sequences
+  // accept); their field modes stay at whole frames.
+  static constexpr int kNewShotPixelFormat = 10;
 
   explicit CtbKernel(bool exclusiveSelection);
   ~CtbKernel() override;
@@ -81,7 +82,7 @@ class CtbKernel : public CtbSubKernel,
   // Whether an element may be renamed, and whether a name is allowed for it; any, here.
   virtual bool CanRenameElement(CtbElementId id);
   virtual bool IsElementNameAllowed(CtbElementId id, const CtbString& name);
-  // Puts the image, mask and overlay planes of a new shot in the field mode new shots start in.
+  // Puts the image, mask and overlay planes of a new shot in the pixel format new shots start in.
   virtual void InitNewShot(CtbShot* shot);
   // Messages a project reader shows while it reads (CtbDisplayMessageHandler): a file of a later
   // version (0: readable, 1: unreadable) and equalisation data left out (2), each as an

@@ -87,6 +87,8 @@ struct LoadState {
   bool skipEqualization = false;
   // Textures made while the materials are read, filed after the last material.
   std::vector<std::unique_ptr<CsgFileTexture>> textures;
+  // The stitch this load made to collect the shots while no stitch was selected, if any.
+  int temporaryStitchId = kNoElementId;
 };
 
 // Versions compare unit by unit, a proper prefix being smaller ("1.10" is below "1.2.0").
@@ -272,6 +274,7 @@ CtbStitch* CollectingStitch(LoadState& s, const CtbmlMosaic& mosaic) {
   const int id = s.database.AddStitch(stitch.get(), false);
   if (id == kNoElementId) return nullptr;
   s.database.Select(id);
+  s.temporaryStitchId = id;
   return stitch.release();
 }
 
@@ -785,7 +788,8 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
     CtbmlProject* project = document.GetProject();
     if (project == nullptr) return false;
 
-    LoadState s{database, document, *project, Bases{}, partMask, parent, CtbString(), CtbString(), false, false, {}};
+    LoadState s{database, document, *project, Bases{}, partMask, parent, CtbString(), CtbString(), false, false, {},
+                kNoElementId};
     s.bases.shot = database.GetCounter(kElementKindShot);
     s.bases.device = database.GetCounter(kElementKindCameraDevice);
     s.bases.entity = database.GetCounter(kElementKindEntity);
@@ -816,7 +820,9 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
 
     const CtbmlMosaic* mosaic = project->GetMosaic();
     if (mosaic != nullptr) {
-      if (CtbStitch* first = database.GetStitch(kNoElementId)) delete database.RemoveStitch(first->id, false);
+      // Only the stitch this load made goes: a stitch of the open project (into which a file is
+      // read, or whose materials are taken) is the user's.
+      if (s.temporaryStitchId != kNoElementId) delete database.RemoveStitch(s.temporaryStitchId, false);
       if (partMask == -1 && !LoadStitch(s, *mosaic)) return false;
     }
     if ((partMask & 1) != 0 && database.HasMeshFactory()) {

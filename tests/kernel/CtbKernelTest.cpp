@@ -291,10 +291,16 @@ TEST_F(KernelTest, NewProjectLeavesNothingBehindAndSaysSoInOrder) {
 
 TEST_F(KernelTest, NewShotsAndMarkers) {
   CtbShot shot;
+  shot.SetImagePixelFormat(7);
+  shot.SetMaskPixelFormat(8);
+  shot.SetOverlayPixelFormat(8);
   kernel.InitNewShot(&shot);
-  EXPECT_EQ(shot.GetImageFieldMode(), CtbKernel::kNewShotFieldMode);
-  EXPECT_EQ(shot.GetMaskFieldMode(), CtbKernel::kNewShotFieldMode);
-  EXPECT_EQ(shot.GetOverlayFieldMode(), CtbKernel::kNewShotFieldMode);
+  EXPECT_EQ(shot.GetImagePixelFormat(), CtbKernel::kNewShotPixelFormat);
+  EXPECT_EQ(shot.GetMaskPixelFormat(), CtbKernel::kNewShotPixelFormat);
+  EXPECT_EQ(shot.GetOverlayPixelFormat(), CtbKernel::kNewShotPixelFormat);
+  // Whole frames: no interlaced field is picked out.
+  EXPECT_EQ(shot.GetImageFieldMode(), 0);
+  EXPECT_EQ(shot.GetOverlayFieldMode(), 0);
   kernel.InitNewShot(nullptr);
 
   ASSERT_GE(kernel.GetDatabase()->AddMarker(CtbMarker(), 0, 0, MakeElementId(1, 1)), 0);
@@ -307,8 +313,8 @@ TEST_F(KernelTest, ReaderGetsReadyShotsAndInformationPrompts) {
   RegisterDefaultMessages();
   std::unique_ptr<CtbShot> shot(kernel.CreateShot());
   ASSERT_NE(shot, nullptr);
-  EXPECT_EQ(shot->GetImageFieldMode(), CtbKernel::kNewShotFieldMode);
-  EXPECT_EQ(shot->GetOverlayFieldMode(), CtbKernel::kNewShotFieldMode);
+  EXPECT_EQ(shot->GetImagePixelFormat(), CtbKernel::kNewShotPixelFormat);
+  EXPECT_EQ(shot->GetImageFieldMode(), 0);
 
   // The user's answer comes back, but an information prompt asks nothing of it.
   class PromptRecorder : public CtbSubscriber {

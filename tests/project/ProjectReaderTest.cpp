@@ -296,6 +296,31 @@ TEST_F(ProjectReader, TheFrameCountIsTheShotsPyramidLevelCount) {
   EXPECT_EQ(markers.GetSize(), 4);
 }
 
+TEST_F(ProjectReader, AStitchOfTheOpenProjectIsNeverTakenAway) {
+  // A stitch of the project the file is read into: neither taking the file's materials nor reading
+  // the whole file into the project deletes it in place of the load's own collecting stitch.
+  const std::string path = folder_.Write(
+      "more.tbs",
+      "<?xml version=\"1.0\"?><TBML v=\"1.2.1\"><CINF i=\"1\" sw=\"10\"/><SHOT i=\"1\"/>"
+      "<MOSAIC n=\"theirs\" sl=\"1\"><CFRM/></MOSAIC><MTL i=\"1\" n=\"m\"/></TBML>");
+  auto* mine = new CtbStitch();
+  mine->SetName("mine");
+  const int mineId = db_.AddStitch(mine, false);
+  ASSERT_TRUE(CtbProjectReader::LoadProjectFile(db_, CtbString(path), 1, nullptr));
+  EXPECT_EQ(db_.GetStitch(mineId), mine);
+  EXPECT_EQ(db_.GetStitchIterator().Count(), 1);
+
+  ASSERT_TRUE(Load(path));
+  EXPECT_EQ(db_.GetStitch(mineId), mine);
+  ASSERT_EQ(db_.GetStitchIterator().Count(), 2);
+  // With no stitch selected the shot was collected by the load's own stitch, which is gone again.
+  int theirs = 0;
+  for (auto st = db_.GetStitchIterator(); !st.IsDone(); st.Next())
+    if (st.Current()->GetName() == CtbString("theirs")) theirs = st.Current()->GetShotCount();
+  EXPECT_EQ(theirs, 1);
+  EXPECT_EQ(mine->GetShotCount(), 0);
+}
+
 struct BadFile {
   const char* name;
   const char* text;
