@@ -1,9 +1,14 @@
 // Saving and loading a project file through the project writer and reader: N shots with 100 markers
-// each (200 shots give 20,000 markers) and a stitch over all of them. The counters report the time
-// per thousand elements (shots plus markers); Complexity fits the growth, which must stay linear.
-// Measured on the shared machine with the sanitized debug libraries: saving 14-16 ms and loading
-// 34-47 ms per thousand elements from 25 to 200 shots (2,525 to 20,200 elements), both fitted as
-// O(N) with an RMS of 4 % and 14 %.
+// each (200 shots give 20,000 markers) and a stitch over all of them, N from 25 to 800. The counters
+// report the time per thousand elements (shots plus markers); Complexity fits the growth.
+//
+// Measured in a Release build on the shared machine (load average 14 to 19 on 8 cores, three runs
+// of three repetitions): at 200 shots (20,200 elements) a save takes about 45 ms of CPU and a load
+// about 40 to 70 ms. Per thousand elements, saving costs 1.8 to 2.7 ms of CPU from 25 to 400 shots
+// and loading 2.0 to 3.7 ms, flat within the noise as N doubles (no doubling of the cost per element
+// with each doubling of N, as quadratic work would give); the largest size (80,800 elements) costs
+// 2.0 to 3.1 ms for saving and 2.8 to 4.0 ms for loading. The fits come out O(N) or O(N lg N) (the
+// marker sort of the load) with an RMS of 10 to 40 %, mostly the machine's noise.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -78,7 +83,7 @@ void BM_SaveProject(benchmark::State& state) {
   SetElementCounters(state);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_SaveProject)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SaveProject)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_LoadProject(benchmark::State& state) {
   const std::string folder = TemporaryFolder();
@@ -104,7 +109,7 @@ void BM_LoadProject(benchmark::State& state) {
   SetElementCounters(state);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LoadProject)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadProject)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 
