@@ -1,0 +1,235 @@
+#include "widgets/CtbImage2DView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/CtbImage.h"
+#include "ui/CtbMemDC.h"
+
+void CtbImage2DView::SetImage(const CtbImage* image) {
+  m_image = image;
+  UpdateViewSize();
+  OnImageChanged();
+  Invalidate();
+}
+
+bool CtbImage2DView::ApplyZoom(bool roundDown) {
+  const double half = roundDown ? 0.0 : 0.5;
+  const double r = m_requestedZoom;
+  const double before = m_effectiveZoom;
+  if (r >= 1.0) m_effectiveZoom = std::trunc(r + half);
+  else m_effectiveZoom = std::trunc(r * 20.0 + half) * 0.05;
+  return m_effectiveZoom != before;
+}
+
+void CtbImage2DView::ClampZoom() {
+  if (std::isnan(m_effectiveZoom) || m_effectiveZoom < m_minimumZoom) {
+    m_requestedZoom = m_effectiveZoom = m_minimumZoom;
+  } else if (m_effectiveZoom > m_maximumZoom) {
+    m_requestedZoom = m_effectiveZoom = m_maximumZoom;
+  }
+  if (!m_image) return;
+  const int largest = std::max(m_image->GetWidth(), m_image->GetHeight());
+  const CtbSize zoomed = GetZoomedSize();
+  if (largest > 0 && std::max(zoomed.cx, zoomed.cy) > m_sizeLimit) {
+    m_requestedZoom = m_sizeLimit / largest;
+    ApplyZoom(true);
+    // An image larger than the limit itself gets a quotient of 0: it is shown at the minimum zoom
+    // rather than at no size at all.
+    if (m_effectiveZoom < m_minimumZoom) m_requestedZoom = m_effectiveZoom = m_minimumZoom;
+  }
+}
+
+CtbSize CtbImage2DView::GetZoomedSize() const {
+  if (!m_image) return CtbSize(0, 0);
+  return CtbSize(static_cast<int>(m_image->GetWidth() * m_effectiveZoom),
+                 static_cast<int>(m_image->GetHeight() * m_effectiveZoom));
+}
+
+void CtbImage2DView::ImageToView(double& x, double& y) const {
+  x *= m_effectiveZoom;
+  y *= m_effectiveZoom;
+}
+
+void CtbImage2DView::ViewToImage(double& x, double& y) const {
+  x /= m_effectiveZoom;
+  y /= m_effectiveZoom;
+}
+
+CtbPoint CtbImage2DView::ScalePoint(const CtbPoint& point) const {
+  return CtbPoint(static_cast<int>(point.x * m_effectiveZoom), static_cast<int>(point.y * m_effectiveZoom));
+}
+
+CtbSize CtbImage2DView::ContentSize() {
+  CtbRect content;
+  GetClientRect(content);
+  return CtbSize(content.Width(), content.Height());
+}
+
+CtbPoint CtbImage2DView::CentringOffset() {
+  if (!m_centreWhenSmaller) return CtbPoint(0, 0);
+  const CtbSize content = ContentSize();
+  const CtbSize zoomed = GetZoomedSize();
+  CtbPoint offset(0, 0);
+  if (zoomed.cx != 0 && zoomed.cx < content.cx) offset.x = (content.cx - zoomed.cx) / 2;
+  if (zoomed.cy != 0 && zoomed.cy < content.cy) offset.y = (content.cy - zoomed.cy) / 2;
+  return offset;
+}
+
+CtbPoint CtbImage2DView::ClientToContent(const CtbPoint& point) {
+  return CtbPane::ClientToContent(point) - CentringOffset();
+}
+
+CtbPoint CtbImage2DView::ContentToClient(const CtbPoint& point) {
+  return CtbPane::ContentToClient(point + CentringOffset());
+}
+
+void CtbImage2DView::UpdateViewSize() {
+  const CtbSize zoomed = GetZoomedSize();
+  SetViewSize(zoomed.cx, zoomed.cy);
+}
+
+void CtbImage2DView::StoreViewCentre() {
+  const CtbSize content = ContentSize();
+  const CtbPoint middle = ClientToContent(CtbPoint(content.cx / 2, content.cy / 2));
+  double x = middle.x, y = middle.y;
+  ViewToImage(x, y);
+  m_centreX = x;
+  m_centreY = y;
+}
+
+void CtbImage2DView::CentreOn(double x, double y) {
+  ImageToView(x, y);
+  const CtbSize content = ContentSize();
+  SetScrollPosition(CtbPoint(static_cast<int>(x) - content.cx / 2, static_cast<int>(y) - content.cy / 2));
+}
+
+void CtbImage2DView::ZoomIn() {
+  StoreViewCentre();
+  m_requestedZoom += m_effectiveZoom >= 1.0 ? 1.0 : 0.05;
+  ApplyZoom(false);
+  ClampZoom();
+  UpdateViewSize();
+  CentreOn(m_centreX, m_centreY);
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::ZoomOut() {
+  StoreViewCentre();
+  m_requestedZoom -= m_effectiveZoom > 1.0 ? 1.0 : 0.05;
+  ApplyZoom(false);
+  ClampZoom();
+  UpdateViewSize();
+  CentreOn(m_centreX, m_centreY);
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::ZoomBy(double factor) {
+  StoreViewCentre();
+  m_requestedZoom *= factor;
+  if (!ApplyZoom(false)) return;
+  ClampZoom();
+  UpdateViewSize();
+  CentreOn(m_centreX, m_centreY);
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::ZoomToFit() {
+  if (!m_image || m_image->GetWidth() < 1 || m_image->GetHeight() < 1) return;
+  const CtbSize content = ContentSize();
+  const double across = static_cast<double>(content.cx) / m_image->GetWidth();
+  const double down = static_cast<double>(content.cy) / m_image->GetHeight();
+  m_requestedZoom = std::min(across, down);
+  if (!ApplyZoom(true)) return;
+  ClampZoom();
+  UpdateViewSize();
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::ZoomToFitHeight() {
+  if (!m_image || m_image->GetWidth() <= 0 || m_image->GetHeight() <= 0) return;
+  m_requestedZoom = static_cast<double>(ContentSize().cy) / m_image->GetHeight();
+  if (!ApplyZoom(true)) return;
+  ClampZoom();
+  UpdateViewSize();
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::ResetZoom() {
+  StoreViewCentre();
+  m_requestedZoom = m_effectiveZoom = 1.0;
+  UpdateViewSize();
+  CentreOn(m_centreX, m_centreY);
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::CenterImage() {
+  if (!m_image) return;
+  UpdateViewSize();
+  CentreOn(m_image->GetWidth() / 2, m_image->GetHeight() / 2);
+}
+
+void CtbImage2DView::ZoomToRect(const CtbRect& tracked) {
+  CtbRect rect = tracked;
+  rect.NormalizeRect();
+  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  double x = rect.left + rect.Width() / 2, y = rect.top + rect.Height() / 2;
+  ViewToImage(x, y);
+  m_centreX = x;
+  m_centreY = y;
+  const CtbSize content = ContentSize();
+  m_requestedZoom *= std::min(static_cast<double>(content.cx) / rect.Width(),
+                              static_cast<double>(content.cy) / rect.Height());
+  if (!ApplyZoom(false)) return;
+  ClampZoom();
+  UpdateViewSize();
+  CentreOn(m_centreX, m_centreY);
+  OnZoomChanged();
+  Invalidate();
+}
+
+void CtbImage2DView::OnTrackedRect(const CtbRect& rect, CtbToolEvent&) { ZoomToRect(rect); }
+
+bool CtbImage2DView::OnViewCommand(int id) {
+  if (id == kCommandZoomToFit) ZoomToFit();
+  else if (id == kCommandResetZoom) ResetZoom();
+  else return false;
+  return true;
+}
+
+void CtbImage2DView::AttachDC(plat::GdiDC* dc) {
+  Ctw2DWidget::AttachDC(dc);
+  if (!dc || dc == static_cast<plat::GdiDC*>(GetBuffer()) || !m_centreWhenSmaller) return;
+  const CtbPoint offset = CentringOffset();
+  const plat::GdiPoint origin = dc->GetWindowOrg();
+  dc->SetWindowOrg(offset.x != 0 ? -offset.x : origin.x, offset.y != 0 ? -offset.y : origin.y);
+}
+
+void CtbImage2DView::EraseBackground(const CtbRect& rect) {
+  const CtbSize zoomed = GetZoomedSize();
+  if (zoomed.cx >= rect.Width() && zoomed.cy >= rect.Height()) return;
+  const CtbColor back = m_draw.GetBackgroundColor();
+  // The parts of the rectangle around the image (0, 0, zoomed width, zoomed height).
+  const CtbRect strips[] = {
+      CtbRect(rect.left, rect.top, rect.right, std::min(rect.bottom, 0)),
+      CtbRect(rect.left, std::max(rect.top, zoomed.cy), rect.right, rect.bottom),
+      CtbRect(rect.left, std::max(rect.top, 0), std::min(rect.right, 0), std::min(rect.bottom, zoomed.cy)),
+      CtbRect(std::max(rect.left, zoomed.cx), std::max(rect.top, 0), rect.right, std::min(rect.bottom, zoomed.cy)),
+  };
+  for (const CtbRect& strip : strips) {
+    if (strip.Width() > 0 && strip.Height() > 0) m_draw.FillRectColor(strip, back);
+  }
+}
+
+void CtbImage2DView::Draw(Ctb2DDraw& draw) {
+  if (!m_image) return;
+  CtbRect content;
+  GetClientRect(content);
+  draw.BlitImageScaled(m_effectiveZoom, ClientToContentRect(this, content), m_image);
+}
