@@ -288,6 +288,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   runStopped = false;
   featuresMadeAhead.clear();
   candidateRegistrations.clear();
+  candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
   finePointsOut.clear();

@@ -8,6 +8,10 @@
 // candidates are then taken in list order on the calling thread, which alone touches the mosaic,
 // the callbacks and the progress sink. The link made is the one the one-thread run makes.
 //
+// Only the candidates of the vote that scored the pair are registered (CandidatesInTheVote): a pair of
+// shots that do not overlap holds hundreds of chance proposals, each of which would cost a failed
+// registration.
+//
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
 #include <algorithm>
@@ -119,12 +123,31 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
   registrations.resize(candidates.size());
 
+  // Only the candidates of the vote that scored the pair are registered: the others are chance
+  // proposals of an overlap the score does not stand for, and on shots that do not overlap each
+  // would cost a registration that fails.
+  int scoredWidth = 0, scoredHeight = 0;
+  if (otherData->firstPyramid && levelCount >= 1 && otherData->firstPyramid->GetLevelCount() >= levelCount) {
+    const CqlGreyImage& scored = *otherData->firstPyramid->GetLevel(levelCount - 1);
+    scoredWidth = scored.GetWidth();
+    scoredHeight = scored.GetHeight();
+  }
+  const std::vector<bool> inTheVote = CandidatesInTheVote(candidates, scoredWidth, scoredHeight);
+
   // The best candidate first on its own, as it mostly links; then the others over all cores, each
   // one's link tried in list order as soon as it and those before it are registered.
   CtbThreadPool& pool = CtbThreadPool::Instance();
   bool linked = false;
+  // Each piece writes its own entry; counted on this thread once the pieces are done.
+  std::vector<char> ran(candidates.size(), 0);
   auto registerCandidate = [&](size_t c) {
-    if (!registrations[c].done) RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
+    if (registrations[c].done) return;
+    if (!inTheVote[c]) {
+      registrations[c].done = true;
+      return;
+    }
+    RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
+    ran[c] = 1;
   };
   auto tryLink = [&](size_t c) {
     if (registrations[c].registered) linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
@@ -143,6 +166,7 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
           });
     }
   }
+  for (char r : ran) candidateRegistrationsRun += r;
   return linked;
 }
 
@@ -179,6 +203,7 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
     jobs.push_back(Job{refData, otherData, &list->second[0], &registrations[0]});
   }
   const int levelCount = levelCountB;
+  candidateRegistrationsRun += int(jobs.size());
   CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
     const Job& job = jobs[size_t(k)];
     RegisterCandidate(*job.candidate, *job.ref, *job.other, levelCount, *job.registration);

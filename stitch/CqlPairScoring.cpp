@@ -306,6 +306,29 @@ double CqlStitchingComputationAuto::ScorePair(const CqlWedgeMap& wedgesI, const 
   return vote.peakCount * Centredness(packedI, packedJ, width, height);
 }
 
+std::vector<bool> CqlStitchingComputationAuto::CandidatesInTheVote(const CqlCandidateList& candidates, int width,
+                                                                   int height) {
+  std::vector<bool> in(candidates.size(), true);
+  if (candidates.empty() || width <= 0 || height <= 0) return in;
+  // The vote again: every candidate voted where it sends the centre.
+  VoteFrame frame(width, height);
+  std::vector<CtbVect2<double>> landed(candidates.size());
+  std::vector<bool> placed(candidates.size(), false);
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    placed[k] = ApplyHomography(candidates[k], frame.centre, landed[k]);
+    if (placed[k]) frame.histogram.Add(landed[k].x, landed[k].y);
+  }
+  PairVote vote;
+  TakePeak(frame, vote);
+  if (vote.peakCount == 0) return in;
+  // Every proposal of the peak's bin lands within a bin of the bin's mean along each axis.
+  const double reachX = frame.histogram.dx, reachY = frame.histogram.dy;
+  for (size_t k = 1; k < candidates.size(); ++k)
+    in[k] = placed[k] && std::abs(landed[k].x - vote.peakMean.x) <= reachX &&
+            std::abs(landed[k].y - vote.peakMean.y) <= reachY;
+  return in;
+}
+
 int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoStitchDataMap& data,
                                             const CqlShotPairList& allowedPairs, double focalLength,
                                             double distortionValue, int level, bool sequential) {

@@ -231,6 +231,13 @@ public:
   double ScorePair(const CqlWedgeMap& wedgesI, const CqlWedgeMap& wedgesJ, int angleI, int angleJ,
                    const CqlGreyImage& maskJ, const PointMap& texturePointsI, const CtbDisto1Camera& cameraI,
                    CqlCandidateList& candidates);
+  // Which candidates of a scored pair (i, j) belong to the vote that scored it, j's scored level
+  // being width x height: the pair's score counts the proposals that sent i's centre into the
+  // vote's fullest bin, and each candidate was one proposal. The best candidate belongs, and every
+  // other that lands within a bin (along each axis) of the mean landing of that fullest bin, which
+  // holds the whole bin; the others proposed another overlap than the score stands for (on shots
+  // that do not overlap, the hundreds of chance proposals). All belong when none could vote.
+  static std::vector<bool> CandidatesInTheVote(const CqlCandidateList& candidates, int width, int height);
 
   // --- Pair linking and ring closing ---
 
@@ -269,6 +276,8 @@ public:
   void RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data, const ScoredPairSet& scoredPairs, int count);
   // (reference shot, other shot) -> one record per candidate, in list order.
   std::map<std::pair<int32_t, int32_t>, std::vector<CandidateRegistration>> candidateRegistrations;
+  // Candidate registrations run since the run started (counted on the calling thread).
+  int candidateRegistrationsRun = 0;
 
   // --- Angular distances and end shots ---
 

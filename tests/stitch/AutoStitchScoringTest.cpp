@@ -1,6 +1,7 @@
 // Corner features and pair scoring of the automatic stitch: the wedge derivations, the vote
 // histogram, the order and content of the scored pairs, and the scoring of real views of the
 // synthetic world, judged against the scene's ground truth.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/CtbMosaic.h"
 #include "tests/stitch/AutoStitchShots.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/RecordingProgress.h"
@@ -235,6 +237,26 @@ std::vector<std::pair<int, int>> EntriesFromTop(const ScoredPairSet& set) {
 std::vector<std::pair<int, int>> Sorted(std::vector<std::pair<int, int>> v) {
   std::sort(v.begin(), v.end());
   return v;
+}
+
+// The vote over a 320 x 240 level has bins of 32 x 24 pixels; its centre is (160, 120).
+TEST(CandidatesInTheVote, KeepsTheBestAndWhatLandsWithinABinOfThePeaksMean) {
+  // The candidate that sends the centre to (x, y).
+  auto landingAt = [](double x, double y) { return CtbMatrix33(1, 0, x - 160, 0, 1, y - 120, 0, 0, 1); };
+  // Sends the centre to infinity.
+  const CtbMatrix33 horizon(1, 0, 0, 0, 1, 0, 1.0 / 160, 0, -1);
+  // Three votes in one bin, mean (101, 100); the best candidate is kept wherever it lands.
+  const CqlCandidateList list = {landingAt(160, 150), landingAt(100, 100), landingAt(101, 101), landingAt(102, 99),
+                                 landingAt(101 + 31.9, 100), landingAt(101 - 32.1, 100), landingAt(101, 100 + 23.9),
+                                 landingAt(101, 100 - 24.1), horizon, landingAt(400, 300)};
+  const std::vector<bool> expected = {true, true, true, true, true, false, true, false, false, false};
+  EXPECT_EQ(CqlStitchingComputationAuto::CandidatesInTheVote(list, 320, 240), expected);
+
+  // Nothing could vote, or no frame: nothing is left out.
+  const CqlCandidateList lost = {horizon, horizon};
+  EXPECT_EQ(CqlStitchingComputationAuto::CandidatesInTheVote(lost, 320, 240), std::vector<bool>(2, true));
+  EXPECT_EQ(CqlStitchingComputationAuto::CandidatesInTheVote(list, 0, 240), std::vector<bool>(list.size(), true));
+  EXPECT_TRUE(CqlStitchingComputationAuto::CandidatesInTheVote({}, 320, 240).empty());
 }
 
 TEST(ScorePairs, WhichPairsGetEntries) {
@@ -490,6 +512,52 @@ TEST_F(ScoredViews, ScoringOnePairAgreesWithTheWholeSet) {
   EXPECT_EQ(stopping.ScorePair(a.wedges, b.wedges, 0, 0, maskB, textureA, camera, partial), 0.0);
   EXPECT_EQ(partial.size(), 1u);
   EXPECT_EQ(stopping.questions, 1);
+}
+
+TEST_F(ScoredViews, OnlyTheCandidatesOfThePairsVoteAreRegistered) {
+  AutoComputation computation;
+  computation.shotMap = &run_->orientations;
+  ScoredPairSet set;
+  ASSERT_EQ(computation.ScorePairs(set, run_->data, {}, kFocal, 0, kLevels - 1, false), 0);
+  const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
+
+  // On the overlapping pairs every candidate that places the centre where the truth does stays.
+  for (const auto& [i, j] : {std::pair{1, 2}, std::pair{2, 4}}) {
+    const CqlCandidateList& list = run_->data[i]->pairResults[j];
+    const std::vector<bool> in = CqlStitchingComputationAuto::CandidatesInTheVote(list, width, height);
+    const CtbVect2<double> truth = TrueCentreImage(run_->views[size_t(i - 1)], run_->views[size_t(j - 1)]);
+    int near = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+      CtbVect2<double> mapped;
+      if (!ApplyHomography(list[k], CtbVect2<double>(width / 2, height / 2), mapped)) continue;
+      if (std::abs(mapped.x - truth.x) > 3 || std::abs(mapped.y - truth.y) > 3) continue;
+      ++near;
+      EXPECT_TRUE(in[k]) << i << "-" << j << " candidate " << k;
+    }
+    EXPECT_GT(near, 1) << i << "-" << j;
+  }
+
+  // Shots half a turn apart: their chance candidates are not registered.
+  const CqlCandidateList& chance = run_->data[1]->pairResults[3];
+  ASSERT_GT(chance.size(), 20u);
+  const std::vector<bool> in = CqlStitchingComputationAuto::CandidatesInTheVote(chance, width, height);
+  const int kept = int(std::count(in.begin(), in.end(), true));
+  EXPECT_LT(kept, int(chance.size()) / 10);
+  double focal = kFocal, distortion = 0;
+  computation.focal = &focal;
+  computation.distortion = &distortion;
+  computation.levelCountA = kLevels;
+  computation.levelCountB = kLevels;
+  CtbMosaic mosaic;
+  EXPECT_FALSE(computation.LinkPair(mosaic, {1, 3}, run_->data));
+  EXPECT_EQ(computation.candidateRegistrationsRun, kept);
+  EXPECT_EQ(mosaic.GetShotCount(), 0);
+  const auto& registrations = computation.candidateRegistrations[{1, 3}];
+  ASSERT_EQ(registrations.size(), chance.size());
+  for (const auto& r : registrations) {
+    EXPECT_TRUE(r.done);
+    EXPECT_FALSE(r.registered);
+  }
 }
 
 TEST_F(ScoredViews, TurnedShotsNeedTheirOrientationAngles) {
