@@ -7,7 +7,8 @@
 // "features" the full pyramids and feature points; "link" the linking, ring closing and adjustments.
 // Memory, per megapixel of the photos: "peakB/px" the process's peak resident memory during a run
 // (the photos, held decoded as a loader would, included), "addedB/px" what the run adds over the
-// memory resident before it (bytes per pixel both).
+// memory resident before it (bytes per pixel both). "registrations": the candidate registrations the
+// run made.
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
@@ -139,7 +140,7 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   CtbThreadPool& pool = CtbThreadPool::Instance();
   pool.SetThreadCount(int(state.range(0)));
   double prepare = 0, score = 0, features = 0, link = 0, peak = 0, added = 0;
-  int result = 0, stitched = 0;
+  int result = 0, stitched = 0, registrations = 0;
   for (auto _ : state) {
     const double before = StatusBytes("VmRSS");
     ResetPeakMemory();
@@ -154,6 +155,7 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     peak = std::max(peak, high);
     added = std::max(added, high - before);
     stitched = mosaic.CountStitched();
+    registrations = views.computation.candidateRegistrationsRun;
     BenchComputation& c = views.computation;
     prepare += std::chrono::duration<double>(c.prepared - start).count();
     score += std::chrono::duration<double>(c.featuresStart - c.prepared).count();
@@ -169,6 +171,7 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   state.counters["peakB/px"] = peak / views.pixels;
   state.counters["addedB/px"] = added / views.pixels;
   state.counters["stitched"] = stitched;
+  state.counters["registrations"] = registrations;
   state.counters["result"] = result;
   state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
 }

@@ -310,12 +310,16 @@ std::vector<bool> CqlStitchingComputationAuto::CandidatesInTheVote(const CqlCand
                                                                    int height) {
   std::vector<bool> in(candidates.size(), true);
   if (candidates.empty() || width <= 0 || height <= 0) return in;
-  // The vote again: every candidate voted where it sends the centre.
+  // The vote again: every candidate voted where it sends the centre. Votes beyond the histogram's
+  // range are left out here: the edge bins gather them from anywhere out there, so a pile of chance
+  // proposals that overlap little or nothing can outnumber a true overlap's bin.
   VoteFrame frame(width, height);
   std::vector<CtbVect2<double>> landed(candidates.size());
   std::vector<bool> placed(candidates.size(), false);
+  const CtbHistogram2D& range = frame.histogram;
   for (size_t k = 0; k < candidates.size(); ++k) {
-    placed[k] = ApplyHomography(candidates[k], frame.centre, landed[k]);
+    placed[k] = ApplyHomography(candidates[k], frame.centre, landed[k]) && landed[k].x >= range.x0 &&
+                landed[k].x < range.x1 && landed[k].y >= range.y0 && landed[k].y < range.y1;
     if (placed[k]) frame.histogram.Add(landed[k].x, landed[k].y);
   }
   PairVote vote;

@@ -234,9 +234,10 @@ public:
   // Which candidates of a scored pair (i, j) belong to the vote that scored it, j's scored level
   // being width x height: the pair's score counts the proposals that sent i's centre into the
   // vote's fullest bin, and each candidate was one proposal. The best candidate belongs, and every
-  // other that lands within a bin (along each axis) of the mean landing of that fullest bin, which
-  // holds the whole bin; the others proposed another overlap than the score stands for (on shots
-  // that do not overlap, the hundreds of chance proposals). All belong when none could vote.
+  // other that lands within a bin (along each axis) of the mean landing of the fullest bin of the
+  // vote's range (proposals beyond it left out); the others proposed another overlap than the vote
+  // stands for (on shots that do not overlap, the hundreds of chance proposals). All belong when
+  // none landed in the range.
   static std::vector<bool> CandidatesInTheVote(const CqlCandidateList& candidates, int width, int height);
 
   // --- Pair linking and ring closing ---

@@ -245,11 +245,14 @@ TEST(CandidatesInTheVote, KeepsTheBestAndWhatLandsWithinABinOfThePeaksMean) {
   auto landingAt = [](double x, double y) { return CtbMatrix33(1, 0, x - 160, 0, 1, y - 120, 0, 0, 1); };
   // Sends the centre to infinity.
   const CtbMatrix33 horizon(1, 0, 0, 0, 1, 0, 1.0 / 160, 0, -1);
-  // Three votes in one bin, mean (101, 100); the best candidate is kept wherever it lands.
+  // Three votes in one bin, mean (101, 100); the best candidate is kept wherever it lands. Four
+  // proposals beyond the range, which the scoring's edge bin would gather, are no peak.
   const CqlCandidateList list = {landingAt(160, 150), landingAt(100, 100), landingAt(101, 101), landingAt(102, 99),
                                  landingAt(101 + 31.9, 100), landingAt(101 - 32.1, 100), landingAt(101, 100 + 23.9),
-                                 landingAt(101, 100 - 24.1), horizon, landingAt(400, 300)};
-  const std::vector<bool> expected = {true, true, true, true, true, false, true, false, false, false};
+                                 landingAt(101, 100 - 24.1), horizon, landingAt(400, 300), landingAt(500, 400),
+                                 landingAt(600, 500), landingAt(700, 365), landingAt(480, 900)};
+  const std::vector<bool> expected = {true,  true,  true,  true,  true,  false, true,
+                                      false, false, false, false, false, false, false};
   EXPECT_EQ(CqlStitchingComputationAuto::CandidatesInTheVote(list, 320, 240), expected);
 
   // Nothing could vote, or no frame: nothing is left out.
