@@ -56,7 +56,7 @@ bool CsgLocator::GetLocalPoint(CtbVect3<double>& out) const {
 bool CsgLocator::HasMarkers() const {
   if (locatorId_ == -1 || database_ == nullptr) return false;
   const CtbMarkerDatabase& markers = database_->GetMarkerDatabase();
-  int keys[CtbMarkerDatabase::kDimensionCount];
+  int keys[CtbMarkerDatabase::kDimensionCount] = {};
   for (int position = 0; position < markers.GetSize(); ++position) {
     markers.GetKeysAt(0, position, keys);
     if (keys[CtbMarkerDatabase::kDimensionNumber] == locatorId_) return true;
@@ -67,7 +67,7 @@ bool CsgLocator::HasMarkers() const {
 bool CsgLocator::IsMatchable() const {
   if (locatorId_ == -1 || database_ == nullptr) return false;
   const CtbMarkerDatabase& markers = database_->GetMarkerDatabase();
-  int keys[CtbMarkerDatabase::kDimensionCount];
+  int keys[CtbMarkerDatabase::kDimensionCount] = {};
   bool seen = false;
   int firstShot = 0;
   for (int position = 0; position < markers.GetSize(); ++position) {
