@@ -1,0 +1,8 @@
+#pragma once
+// A list control of the widget library. What the window framework relies on so far is its run-time type:
+// it handles its navigation keys itself, so key messages aimed at it skip the dialog's key
+// translation (Return and Escape stay with it).
+#include "ui/CtkMessageFilter.h"
+#include "widgets/CtwWidget.h"
+
+class CtwListCtrl : public CtwWidget, public CtkOwnKeysWidget {};
