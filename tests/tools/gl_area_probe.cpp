@@ -17,6 +17,7 @@
 #include "ui/CtbglArea.h"
 #include "ui/CtxWnd.h"
 #include "ui/CtxglContext.h"
+#include "tests/support/XorRectTool.h"
 
 // Mesa's GLX driver and its compiler keep allocations for the life of the process, and its
 // libraries have no frame pointers, so the leak checker cannot tell their allocations from ours
@@ -46,32 +47,7 @@ class SceneArea : public CtbglArea {
   }
 };
 
-// An exclusive-or rectangle frame drawn alone over what is there.
-class XorBand : public CtbTool {
- public:
-  XorBand() { SetFlag3(false); }
-  void DrawGL(CtbView*) override {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, viewport[2], viewport[3], 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.375f, 0.375f, 0.0f);
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    glColor3ub(255, 255, 255);
-    glBegin(GL_LINE_LOOP);
-    glVertex2i(10, 10);
-    glVertex2i(100, 10);
-    glVertex2i(100, 70);
-    glVertex2i(10, 70);
-    glEnd();
-    glPopAttrib();
-  }
-};
+using XorBand = testsupport::XorRectTool;
 
 bool Check(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
@@ -163,7 +139,7 @@ int main() {
                 "the server shows it in the window");
 
     const std::vector<uint8_t> before = ReadFrame(GL_BACK, kWidth, kHeight);
-    XorBand band;
+    XorBand band(10, 10, 100, 70);
     const CtbglArea::Tools tools{&band};
     area.PaintWithTools(CtbRect(), tools);
     const std::vector<uint8_t> banded = ReadFrame(GL_BACK, kWidth, kHeight);

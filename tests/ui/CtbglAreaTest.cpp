@@ -12,6 +12,7 @@
 #include "ui/CtxWindowClass.h"
 #include "ui/CtxWnd.h"
 #include "ui/CtxglContext.h"
+#include "tests/support/XorRectTool.h"
 
 namespace {
 
@@ -39,43 +40,7 @@ class SceneArea : public CtbglArea {
   int scenes = 0;
 };
 
-// A tool that draws a rectangle frame by exclusive-or over what the area shows, alone or (as an
-// overlay) over a freshly drawn scene.
-class XorBand : public CtbTool {
- public:
-  explicit XorBand(bool overlay) { SetFlag3(overlay); }
-  void DrawGL(CtbView* view) override {
-    ++drawn;
-    seenView = view;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, viewport[2], viewport[3], 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(0.375f, 0.375f, 0.0f);
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    glColor3ub(255, 255, 255);
-    glBegin(GL_LINE_LOOP);
-    glVertex2i(10, 10);
-    glVertex2i(60, 10);
-    glVertex2i(60, 40);
-    glVertex2i(10, 40);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-  }
-  int drawn = 0;
-  CtbView* seenView = reinterpret_cast<CtbView*>(1);
-};
+using XorBand = testsupport::XorRectTool;
 
 GlPixelFormat Format(uint32_t flags, int colorBits, int depthBits, uint8_t type = plat::kPfdTypeRgba) {
   GlPixelFormat f;
@@ -239,7 +204,7 @@ TEST_F(AreaFixture, AnExclusiveOrBandDrawnTwiceLeavesTheFrameUnchanged) {
   const plat::GdiBitmap& image = *frame.GetWindow()->GetImage();
   const uint32_t shownBefore = image.Pixel(40 + 10, 30 + 10);
 
-  XorBand band(false);
+  XorBand band(10, 10, 60, 40, false);
   const CtbglArea::Tools tools{&band};
   area.PaintWithTools(CtbRect(), tools);
   EXPECT_EQ(area.scenes, 1) << "a band drawn alone keeps what is there";
@@ -255,7 +220,7 @@ TEST_F(AreaFixture, AnExclusiveOrBandDrawnTwiceLeavesTheFrameUnchanged) {
   EXPECT_EQ(band.drawn, 2);
   EXPECT_EQ(band.seenView, nullptr) << "the area is not a view";
 
-  XorBand overlay(true);
+  XorBand overlay(10, 10, 60, 40, true);
   area.PaintWithTools(CtbRect(), {&overlay});
   EXPECT_EQ(area.scenes, 2) << "an overlay tool draws over a fresh scene";
 }

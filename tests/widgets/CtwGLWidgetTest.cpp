@@ -8,6 +8,7 @@
 #include "platform/PlatGl.h"
 #include "ui/CtxWindowClass.h"
 #include "widgets/look/ClfWindowsLAF.h"
+#include "tests/support/XorRectTool.h"
 
 // Mesa's off-screen driver keeps a few small framebuffer records for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
@@ -23,34 +24,7 @@ uint32_t ShownPixel(plat::Window* window, int x, int y) {
   return top->GetImage()->Pixel(t.x, t.y) & 0xFFFFFF;
 }
 
-// An exclusive-or frame drawn alone over what the view shows.
-class XorBand : public CtbTool {
- public:
-  XorBand() { SetFlag3(false); }
-  void DrawGL(CtbView* view) override {
-    seenView = view;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, viewport[2], viewport[3], 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.375f, 0.375f, 0.0f);
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    glColor3ub(255, 255, 255);
-    glBegin(GL_LINE_LOOP);
-    glVertex2i(5, 5);
-    glVertex2i(40, 5);
-    glVertex2i(40, 30);
-    glVertex2i(5, 30);
-    glEnd();
-    glPopAttrib();
-  }
-  CtbView* seenView = nullptr;
-};
+using XorBand = testsupport::XorRectTool;
 
 // Red, with a green square over the middle half; a band tool while one is set.
 class SceneWidget : public CtwGLWidget {
@@ -127,7 +101,7 @@ TEST_F(GLWidgetTest, TheToolsOverlayIsDrawnOverTheSceneAndABandTwiceLeavesItUnch
   Repaint();
   const uint32_t before = ShownPixel(widget->GetWindow(), 5, 5);
   const int scenes = widget->scenes;
-  XorBand band;
+  XorBand band(5, 5, 40, 30);
   widget->band = &band;
   Repaint();
   EXPECT_EQ(widget->scenes, scenes) << "the band draws alone over the frame";
