@@ -46,6 +46,21 @@ enum : int {
   kWindowDoubleClicks = 0x10,
 };
 
+// Window style bits as dialog templates and recorded window styles hold them.
+enum : uint32_t {
+  kStylePopup = 0x80000000u,
+  kStyleChild = 0x40000000u,
+  kStyleVisible = 0x10000000u,
+  kStyleCaption = 0x00C00000u,
+  kStyleSysMenu = 0x00080000u,
+  kStyleThickFrame = 0x00040000u,
+  kStyleMinimizeBox = 0x00020000u,
+  kStyleMaximizeBox = 0x00010000u,
+  kStyleOverlappedWindow = 0x00CF0000u,
+  kStyleContextHelp = 0x00002000u,
+  kStyleModalFrame = 0x00000080u,
+};
+
 struct WindowMessage {
   Window* window = nullptr;
   unsigned message = 0;

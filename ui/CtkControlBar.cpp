@@ -127,15 +127,17 @@ void CtkControlBar::RefreshLayout() {
   if (IsDocked() && m_frame) m_frame->RecalcLayout();
 }
 
-void CtkControlBar::EraseBackground() {
-  if (!m_window) return;
-  std::unique_ptr<plat::GdiDC> dc = m_window->GetDC();
+void CtkControlBar::FillBarBackground(plat::Window* window) {
+  if (!window) return;
+  std::unique_ptr<plat::GdiDC> dc = window->GetDC();
   if (!dc) return;
   const CtbColor c = ClfLookAndFeel::ColorOfIndex(plat::kColorAppWorkspace);
   dc->SetBkColor(plat::MakeColorRef(c.red, c.green, c.blue));
-  const plat::GdiBox r = m_window->GetClientRect();
+  const plat::GdiBox r = window->GetClientRect();
   dc->FillOpaque(r.left, r.top, r.right, r.bottom);
 }
+
+void CtkControlBar::EraseBackground() { FillBarBackground(m_window); }
 
 intptr_t CtkControlBar::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
   switch (message) {

@@ -75,7 +75,7 @@ class CtkControlBar : public plat::WindowHandler {
     kBarAll = 0x0040FFFF,
   };
   // Window styles of the bar's window.
-  enum : uint32_t { kWindowStyleVisible = 0x10000000u, kWindowStyleChild = 0x40000000u };
+  enum : uint32_t { kWindowStyleVisible = plat::kStyleVisible, kWindowStyleChild = plat::kStyleChild };
   // Layout modes.
   enum : unsigned {
     kLayoutStretch = 0x01,
@@ -140,6 +140,9 @@ class CtkControlBar : public plat::WindowHandler {
   void RefreshLayout();
 
   intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
+
+  // Fills the window's client area with the bars' background colour (bars and dock rows alike).
+  static void FillBarBackground(plat::Window* window);
 
  private:
   CtbSize Layout(unsigned mode, int length, bool place);

@@ -49,12 +49,12 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
  public:
   // Window styles of the template.
   enum : uint32_t {
-    kStylePopup = 0x80000000u,
-    kStyleVisible = 0x10000000u,
-    kStyleCaption = 0x00C00000u,
-    kStyleSysMenu = 0x00080000u,
-    kStyleMinimizeBox = 0x00020000u,
-    kStyleMaximizeBox = 0x00010000u,
+    kStylePopup = plat::kStylePopup,
+    kStyleVisible = plat::kStyleVisible,
+    kStyleCaption = plat::kStyleCaption,
+    kStyleSysMenu = plat::kStyleSysMenu,
+    kStyleMinimizeBox = plat::kStyleMinimizeBox,
+    kStyleMaximizeBox = plat::kStyleMaximizeBox,
     kStyleModalFrame = 0x00000080u,
     kStyleNoIdleMessage = 0x00000100u,
   };

@@ -96,15 +96,7 @@ CtbSize CtkDockBar::CalcFixedLayout(int width, bool stretch) {
   return CtbSize(stretch ? width : widest, height);
 }
 
-void CtkDockBar::Erase() {
-  if (!m_window) return;
-  std::unique_ptr<plat::GdiDC> dc = m_window->GetDC();
-  if (!dc) return;
-  const CtbColor c = ClfLookAndFeel::ColorOfIndex(plat::kColorAppWorkspace);
-  dc->SetBkColor(plat::MakeColorRef(c.red, c.green, c.blue));
-  const plat::GdiBox r = m_window->GetClientRect();
-  dc->FillOpaque(r.left, r.top, r.right, r.bottom);
-}
+void CtkDockBar::Erase() { CtkControlBar::FillBarBackground(m_window); }
 
 intptr_t CtkDockBar::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
   switch (message) {

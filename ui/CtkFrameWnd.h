@@ -72,13 +72,13 @@ class CtkFrameWnd : public plat::WindowHandler {
  public:
   enum : int { kCmdFullScreenToolBar = 802, kCmdFullScreen = 815, kMenuFullScreen = 801 };
   enum : uint32_t {
-    kStyleVisible = 0x10000000u,
-    kStyleCaption = 0x00C00000u,
-    kStyleSysMenu = 0x00080000u,
-    kStyleThickFrame = 0x00040000u,
-    kStyleMinimizeBox = 0x00020000u,
-    kStyleMaximizeBox = 0x00010000u,
-    kStyleOverlappedWindow = 0x00CF0000u,
+    kStyleVisible = plat::kStyleVisible,
+    kStyleCaption = plat::kStyleCaption,
+    kStyleSysMenu = plat::kStyleSysMenu,
+    kStyleThickFrame = plat::kStyleThickFrame,
+    kStyleMinimizeBox = plat::kStyleMinimizeBox,
+    kStyleMaximizeBox = plat::kStyleMaximizeBox,
+    kStyleOverlappedWindow = plat::kStyleOverlappedWindow,
   };
   enum : int { kShowNormal = 1 };
   // The message id of the idle prompt, and the text shown for it ("Ready").

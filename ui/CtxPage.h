@@ -9,7 +9,7 @@
 #include "core/CtbString.h"
 #include "platform/Window.h"
 #include "ui/CtbLabeledWidget.h"
-#include "ui/CtbPage.h"
+#include "kernel/CtbPage.h"
 #include "ui/CtbWidgetContainer.h"
 
 class CtxPage : public plat::WindowHandler, public CtbPage, public CtbWidgetContainer, public CtbLabeledWidget {

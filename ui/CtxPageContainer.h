@@ -19,7 +19,7 @@
 #include "core/CtbString.h"
 #include "platform/Window.h"
 #include "ui/CtbLabeledWidget.h"
-#include "ui/CtbPageContainer.h"
+#include "kernel/CtbPageContainer.h"
 
 class CtxPage;
 
@@ -29,10 +29,10 @@ class CtxPageContainer : public plat::WindowHandler, public CtbPageContainer, pu
   enum : int { kShowHide = 0, kShowShow = 5 };
   // Window styles recorded for the sheet's window.
   enum : uint32_t {
-    kStylePopup = 0x80000000u,
-    kStyleCaption = 0x00C00000u,
-    kStyleSysMenu = 0x00080000u,
-    kStyleContextHelp = 0x00002000u,
+    kStylePopup = plat::kStylePopup,
+    kStyleCaption = plat::kStyleCaption,
+    kStyleSysMenu = plat::kStyleSysMenu,
+    kStyleContextHelp = plat::kStyleContextHelp,
     kStyleModalFrame = 0x00000080u,
   };
   enum : uint32_t { kExStyleToolWindow = 0x80u };

@@ -8,7 +8,7 @@
 #include "core/CtbMessageServer.h"
 #include "platform/GdiResources.h"
 #include "platform/WindowKeyboard.h"
-#include "ui/CtbPage.h"
+#include "kernel/CtbPage.h"
 #include "ui/CtkFrameWnd.h"
 #include "ui/CtbWidget.h"
 #include "ui/CtxPage.h"
