@@ -122,6 +122,11 @@ enum : unsigned { kMsgfDialogBox = 0, kMsgfMenu = 2 };
 
 // Hit-test codes of the cursor message.
 enum : int { kHtNowhere = 0, kHtClient = 1, kHtMaxButton = 9, kHtBorder = 18, kHtClose = 20 };
+// Whether a hit code names the client area or a part of the window's frame and caption (a
+// border, the close box); dialogs and frames show their arrow cursor there.
+inline bool IsFrameOrClientHit(int hit) {
+  return (hit >= kHtNowhere && hit <= kHtMaxButton) || hit == kHtBorder || hit == kHtClose;
+}
 
 constexpr LParam MakeLParam(int low, int high) {
   return static_cast<LParam>(static_cast<uint32_t>(static_cast<uint16_t>(low)) |

@@ -294,8 +294,7 @@ intptr_t CtkDialog::OnMessage(plat::Window& window, unsigned message, plat::WPar
                           false);
       return 0;
     case plat::kWmSetCursor: {
-      const int hit = plat::LowWord(static_cast<uintptr_t>(lParam));
-      if ((hit >= plat::kHtNowhere && hit <= plat::kHtMaxButton) || hit == plat::kHtBorder || hit == plat::kHtClose) {
+      if (plat::IsFrameOrClientHit(plat::LowWord(static_cast<uintptr_t>(lParam)))) {
         m_cursor = kArrowCursor;
         return 1;
       }

@@ -91,11 +91,7 @@ bool CtkDispatchMessage::Dispatch(CtbView* view, CtbTool* handler, unsigned mess
       }
       return false;
     case plat::kWmSetCursor: {
-      const int hit = plat::LowWord(static_cast<uintptr_t>(lParam));
-      if (!((hit >= plat::kHtNowhere && hit <= plat::kHtMaxButton) || hit == plat::kHtBorder ||
-            hit == plat::kHtClose)) {
-        return false;
-      }
+      if (!plat::IsFrameOrClientHit(plat::LowWord(static_cast<uintptr_t>(lParam)))) return false;
       CtbToolEvent event(view, GetKeyboardMask(), view->ScreenToClient(view->GetCursorPos()));
       UpdateCursor(tool, event);
       return true;

@@ -465,8 +465,7 @@ intptr_t CtkFrameWnd::OnMessage(plat::Window& window, unsigned message, plat::WP
       ClfLookAndFeel::OnSysColorChange();
       return 0;
     case plat::kWmSetCursor: {
-      const int hit = plat::LowWord(static_cast<uintptr_t>(lParam));
-      if ((hit >= plat::kHtNowhere && hit <= plat::kHtMaxButton) || hit == plat::kHtBorder || hit == plat::kHtClose) {
+      if (plat::IsFrameOrClientHit(plat::LowWord(static_cast<uintptr_t>(lParam)))) {
         m_cursor = kArrowCursor;
         return 1;
       }

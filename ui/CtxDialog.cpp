@@ -187,9 +187,7 @@ intptr_t CtxDialog::OnMessage(plat::Window& window, unsigned message, plat::WPar
       OnCancel();
       return 0;
     case plat::kWmSetCursor: {
-      const int hit = plat::LowWord(static_cast<uintptr_t>(lParam));
-      if ((hit >= plat::kHtNowhere && hit <= plat::kHtMaxButton) || hit == plat::kHtBorder || hit == plat::kHtClose)
-        return 1;
+      if (plat::IsFrameOrClientHit(plat::LowWord(static_cast<uintptr_t>(lParam)))) return 1;
       break;
     }
     case plat::kWmDestroy:
