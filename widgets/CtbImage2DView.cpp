@@ -143,16 +143,16 @@ void CtbImage2DView::ZoomToFit() {
   const double across = static_cast<double>(content.cx) / m_image->GetWidth();
   const double down = static_cast<double>(content.cy) / m_image->GetHeight();
   m_requestedZoom = std::min(across, down);
-  if (!ApplyZoom(true)) return;
-  ClampZoom();
-  UpdateViewSize();
-  OnZoomChanged();
-  Invalidate();
+  FitRequestedZoom();
 }
 
 void CtbImage2DView::ZoomToFitHeight() {
   if (!m_image || m_image->GetWidth() <= 0 || m_image->GetHeight() <= 0) return;
   m_requestedZoom = static_cast<double>(ContentSize().cy) / m_image->GetHeight();
+  FitRequestedZoom();
+}
+
+void CtbImage2DView::FitRequestedZoom() {
   if (!ApplyZoom(true)) return;
   ClampZoom();
   UpdateViewSize();

@@ -84,6 +84,8 @@ class CtbImage2DView : public Ctw2DWidget {
  private:
   // Holds the zoom between the limits; with an image, keeps the zoomed size under the size limit.
   void ClampZoom();
+  // Applies a zoom a fit asked for and shows the image at it, when it changed.
+  void FitRequestedZoom();
   void UpdateViewSize();
   void StoreViewCentre();
   void CentreOn(double x, double y);
