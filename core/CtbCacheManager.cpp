@@ -8,6 +8,7 @@
 CtbCacheManager::CtbCacheManager(int percent) { SetMemoryPercent(percent); }
 
 CtbCacheManager::~CtbCacheManager() {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   for (auto& [id, object] : m_objects) delete object;
 }
 
@@ -16,11 +17,17 @@ CtbCacheManager& CtbCacheManager::Global() {
   return cache;
 }
 
-int CtbCacheManager::Add(CtbCachedObject* object) {
+int CtbCacheManager::Add(CtbCachedObject* object) { return AddHeld(object, false); }
+
+int CtbCacheManager::AddLocked(CtbCachedObject* object) { return AddHeld(object, true); }
+
+int CtbCacheManager::AddHeld(CtbCachedObject* object, bool keepLocked) {
   if (!object) return -1;
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   auto known = m_ids.find(object);
   if (known != m_ids.end()) {
     MoveToFront(known->second);
+    if (keepLocked) ++m_locks[known->second];
     return known->second;
   }
   const int id = m_nextId++;
@@ -29,14 +36,17 @@ int CtbCacheManager::Add(CtbCachedObject* object) {
   m_ids[object] = id;
   m_recency.push_front(id);
   // Hold the newcomer for the trim so that it is never its own victim.
-  Lock(id);
-  Trim();
-  auto lock = m_locks.find(id);
-  if (--lock->second <= 0) m_locks.erase(lock);
+  ++m_locks[id];
+  TrimHeld();
+  if (!keepLocked) {
+    auto lock = m_locks.find(id);
+    if (--lock->second <= 0) m_locks.erase(lock);
+  }
   return id;
 }
 
 CtbCachedObject* CtbCacheManager::GetObject(int id) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   auto it = m_objects.find(id);
   if (it == m_objects.end()) return nullptr;
   MoveToFront(id);
@@ -44,17 +54,20 @@ CtbCachedObject* CtbCacheManager::GetObject(int id) {
 }
 
 int CtbCacheManager::FindId(const CtbCachedObject* object) const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   auto it = m_ids.find(object);
   return it == m_ids.end() ? -1 : it->second;
 }
 
 bool CtbCacheManager::Lock(int id) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   if (m_objects.find(id) == m_objects.end()) return false;
   ++m_locks[id];
   return true;
 }
 
 void CtbCacheManager::Unlock(const CtbCachedObject* object) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   const int id = FindId(object);
   if (id < 0) return;
   auto lock = m_locks.find(id);
@@ -62,9 +75,45 @@ void CtbCacheManager::Unlock(const CtbCachedObject* object) {
   if (--lock->second == 0) m_locks.erase(lock);
 }
 
-bool CtbCacheManager::IsLocked(int id) const { return m_locks.find(id) != m_locks.end(); }
+bool CtbCacheManager::IsLocked(int id) const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_locks.find(id) != m_locks.end();
+}
+
+bool CtbCacheManager::Holds(int id) const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_objects.find(id) != m_objects.end();
+}
+
+int CtbCacheManager::GetMemoryPercent() const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_percent;
+}
+
+int64_t CtbCacheManager::GetBudget() const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_budget;
+}
+
+int64_t CtbCacheManager::GetTotal() const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_total;
+}
+
+int64_t CtbCacheManager::GetLockedTotal() const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  int64_t locked = 0;
+  for (const auto& [id, count] : m_locks) locked += m_objects.at(id)->GetMemorySize();
+  return locked;
+}
+
+size_t CtbCacheManager::GetCount() const {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  return m_objects.size();
+}
 
 bool CtbCacheManager::Remove(int id) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   if (m_objects.find(id) == m_objects.end()) return false;
   // A locked object is in someone's hands: it stays, and the caller learns that it was not removed.
   if (IsLocked(id)) return false;
@@ -74,11 +123,13 @@ bool CtbCacheManager::Remove(int id) {
 }
 
 bool CtbCacheManager::RemoveObject(const CtbCachedObject* object) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   const int id = FindId(object);
   return id >= 0 && Remove(id);
 }
 
 bool CtbCacheManager::Flush() {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   for (auto it = m_recency.begin(); it != m_recency.end();) {
     if (IsLocked(*it)) {
       ++it;
@@ -95,13 +146,19 @@ bool CtbCacheManager::SetMemoryPercent(int percent) {
 }
 
 bool CtbCacheManager::SetMemoryPercent(int percent, uint64_t physicalBytes) {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
   m_percent = percent;
   m_budget = static_cast<int64_t>(percent * 0.01 * static_cast<double>(physicalBytes));
-  Trim();
+  TrimHeld();
   return true;
 }
 
 void CtbCacheManager::Trim() {
+  std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  TrimHeld();
+}
+
+void CtbCacheManager::TrimHeld() {
   if (m_total <= m_budget) return;
   std::vector<int> evicted;
   for (auto it = m_recency.rbegin(); it != m_recency.rend(); ++it) {

@@ -6,10 +6,15 @@
 // object; an object in use is locked against eviction.
 //
 // Sizes, the budget and the total are 64-bit counts, so budgets of several GiB keep their meaning.
+//
+// Every call may come from any thread: one lock guards the tables. A pointer from GetObject stays
+// valid only while the object is locked (another thread's addition may evict an unlocked one), so a
+// holder that works on an object locks it first (or adds it locked) and unlocks it when done.
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 
 // Everything the cache can hold.
 class CtbCachedObject {
@@ -35,6 +40,9 @@ public:
   // and only becomes the most recently used; a new one survives its own insertion even when it
   // alone exceeds the budget.
   int Add(CtbCachedObject* object);
+  // Add, the object locked at once (one lock), so that no one evicts it before its holder is done;
+  // the trim evicts others only.
+  int AddLocked(CtbCachedObject* object);
   // The held object of `id` (which becomes the most recently used), or null.
   CtbCachedObject* GetObject(int id);
   // The id of a held object, or -1.
@@ -45,6 +53,8 @@ public:
   bool Lock(int id);
   void Unlock(const CtbCachedObject* object);
   bool IsLocked(int id) const;
+  // Whether `id` is held (not yet evicted or removed), without making it the most recently used.
+  bool Holds(int id) const;
 
   // Deletes an unlocked held object and returns true; false for an id that is not held, and false
   // for a locked id, whose object stays held (callers take false as "still in use").
@@ -60,14 +70,21 @@ public:
   // Evicts least recently used unlocked objects while the total exceeds the budget.
   void Trim();
 
-  int GetMemoryPercent() const { return m_percent; }
-  int64_t GetBudget() const { return m_budget; }
-  int64_t GetTotal() const { return m_total; }
-  size_t GetCount() const { return m_objects.size(); }
+  int GetMemoryPercent() const;
+  int64_t GetBudget() const;
+  int64_t GetTotal() const;
+  // The sizes of the locked objects added up: what the total may exceed the budget by.
+  int64_t GetLockedTotal() const;
+  size_t GetCount() const;
 
 private:
+  int AddHeld(CtbCachedObject* object, bool keepLocked);
+  void TrimHeld();
   void MoveToFront(int id);
   void DeleteHeld(int id);
+
+  // Guards everything below; recursive so that an object's destructor may call back.
+  mutable std::recursive_mutex m_mutex;
 
   int m_percent = 0;
   int64_t m_budget = 0;

@@ -10,7 +10,7 @@ CtbPyramid::CtbPyramid(CtbImage* image, int levelCount, bool takeImage) : m_owns
   }
   m_levels.assign(size_t(levelCount), nullptr);
   m_floatLevels.resize(size_t(levelCount));
-  m_floatMade = std::make_unique<std::once_flag[]>(size_t(levelCount));
+  m_floatLocks = std::make_unique<std::mutex[]>(size_t(levelCount));
   if (auto* grey = dynamic_cast<Level*>(image)) {
     m_levels[0] = grey;
   } else {
@@ -27,7 +27,8 @@ CtbPyramid::~CtbPyramid() {
 }
 
 const CtbPyramid::FloatLevel& CtbPyramid::GetFloatLevel(int index) const {
-  std::call_once(m_floatMade[size_t(index)], [&] {
+  std::lock_guard<std::mutex> guard(m_floatLocks[size_t(index)]);
+  if (!m_floatLevels[size_t(index)]) {
     const Level& level = *m_levels[size_t(index)];
     const int w = level.GetWidth(), h = level.GetHeight();
     auto out = std::make_unique<FloatLevel>(w, h);
@@ -39,8 +40,21 @@ const CtbPyramid::FloatLevel& CtbPyramid::GetFloatLevel(int index) const {
       }
     }
     m_floatLevels[size_t(index)] = std::move(out);
-  });
+  }
   return *m_floatLevels[size_t(index)];
+}
+
+void CtbPyramid::DropFloatLevels() {
+  for (size_t i = 0; i < m_floatLevels.size(); ++i) {
+    std::lock_guard<std::mutex> guard(m_floatLocks[i]);
+    m_floatLevels[i].reset();
+  }
+}
+
+int64_t CtbPyramid::GetLevelBytes() const {
+  int64_t bytes = 0;
+  for (const Level* level : m_levels) bytes += level->GetMemorySize();
+  return bytes;
 }
 
 CtbPyramid::Level* CtbPyramid::Halve(const Level& source) {

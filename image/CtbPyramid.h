@@ -7,7 +7,8 @@
 //
 // Each level can also be had as float grey values, for correlation work: made the first time it is
 // asked for and kept with the pyramid, so that repeated registrations on one pyramid convert a
-// level once.
+// level once, until its holder lets the float copies go (four times the bytes of the levels).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,11 @@ public:
   // Level `index` (not checked) as float values, each pixel the level's byte; several threads may ask
   // at once. An empty image when the memory could not be had.
   const FloatLevel& GetFloatLevel(int index) const;
+  // Deletes the float copies made so far; they are made again when asked for. Only while no one
+  // uses one of them.
+  void DropFloatLevels();
+  // Bytes of the grey levels (the float copies not counted).
+  int64_t GetLevelBytes() const;
 
   // The next level of `source`: (w / 2) x (h / 2) pixels, each the rounded mean of a 2 x 2 block.
   static Level* Halve(const Level& source);
@@ -43,7 +49,7 @@ private:
   std::vector<Level*> m_levels;
   // Level 0 is deleted with the pyramid (its own grey copy, or the caller's image given away).
   bool m_ownsBaseLevel = false;
-  // The float levels made so far, one flag per level.
+  // The float levels made so far, each made under its level's lock.
   mutable std::vector<std::unique_ptr<FloatLevel>> m_floatLevels;
-  mutable std::unique_ptr<std::once_flag[]> m_floatMade;
+  mutable std::unique_ptr<std::mutex[]> m_floatLocks;
 };

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "geometry/CornerMap.h"
 #include "geometry/HarrisCorners.h"
@@ -44,6 +45,13 @@ constexpr int kWedgeHalfWindow = 5;
 constexpr double kPreSmoothAlpha = 0.7;
 // Point ids of a shot's features start at its position in the shot map times this.
 constexpr int kPointIdsPerShot = 1000000;
+// Memory a shot takes while it is prepared, besides its image, in bytes per pixel: the grey copy,
+// its smoothing in floats and the first pyramid; the grey image and the corner detection's work
+// images of the features.
+constexpr int64_t kFirstPreparationBytesPerPixel = 7;
+constexpr int64_t kFeatureBytesPerPixel = 16;
+// Shots worked on at once, per thread, when the memory allows.
+constexpr int kShotsAtOncePerThread = 2;
 
 // Everything of one shot's first preparation that does not touch the sink or the image source.
 struct FirstPreparation {
@@ -196,7 +204,7 @@ void CqlStitchingComputationAuto::RecordPlacement(int32_t shot, CqlAutoStitchDat
   }
 }
 
-bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32_t shot, int levelCount) {
+bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32_t shot, int) {
   // Made ahead on a worker thread: hand on what it reported, then answer as it answered.
   const auto ahead = featuresMadeAhead.find(shot);
   if (ahead != featuresMadeAhead.end()) {
@@ -205,18 +213,29 @@ bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32
     for (int n : progress) AddProgress(n);
     return result;
   }
-  if (!data.fullPyramid) {
-    HeldShotImage image(*this, shot);
-    if (!image.Get()) return false;
-    data.fullPyramid = std::make_unique<CtbPyramid>(image.Get(), levelCount, false);
-  }
-  if (!data.coarsePoints.empty() || !data.finePoints.empty()) return true;
-  if (data.fullPyramid->GetLevelCount() < 1) return false;
-  const CqlGreyImage& grey = *data.fullPyramid->GetLevel(0);
+  const bool haveFeatures = !data.coarsePoints.empty() || !data.finePoints.empty();
+  if (data.imageWidth > 0 && haveFeatures) return true;
+  // The full pyramid's level 0 (the grey image) is all the features are made from; it goes again
+  // once they are made, only its size kept.
+  HeldShotImage image(*this, shot);
+  if (!image.Get()) return false;
+  const CtbPyramid base(image.Get(), 1, false);
+  if (base.GetLevelCount() < 1) return false;
+  const CqlGreyImage& grey = *base.GetLevel(0);
+  data.imageWidth = grey.GetWidth();
+  data.imageHeight = grey.GetHeight();
+  if (haveFeatures) return true;
   const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
   const int firstId = GetShotIndex(shot) * kPointIdsPerShot;
   int coarseCounter = firstId, fineCounter = firstId;
   return PrepareShotFeatures(grey, shot, levels, data.coarsePoints, data.finePoints, &coarseCounter, &fineCounter);
+}
+
+int CqlStitchingComputationAuto::ShotsAtOnce(int64_t bytesPerShot) {
+  const int threads = CtbThreadPool::Instance().GetThreadCount();
+  const int64_t allowance = CtbCacheManager::Global().GetBudget() / 2;
+  const int64_t fit = bytesPerShot > 0 ? allowance / bytesPerShot : threads;
+  return int(std::clamp<int64_t>(fit, 1, int64_t(kShotsAtOncePerThread) * threads));
 }
 
 void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& data) {
@@ -229,45 +248,97 @@ void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& 
     std::vector<int> progress;
   };
   std::vector<Job> jobs;
-  jobs.reserve(data.size());
+  for (auto& [shot, d] : data) {
+    if (d->imageWidth > 0 || !d->coarsePoints.empty() || !d->finePoints.empty()) continue;
+    jobs.push_back(Job{shot, d.get(), nullptr, false, {}});
+  }
+  // The shots go in batches that the memory allows: the images of a batch are held while its
+  // features are made.
+  std::vector<Job*> batch;
   // Every image acquired goes back, also when memory runs out on the way.
   struct ReleaseAll {
     CqlStitchingComputationAuto& self;
-    std::vector<Job>& jobs;
+    std::vector<Job*>& batch;
     ~ReleaseAll() {
-      for (Job& job : jobs) {
-        if (job.image) self.ReleaseShotImage(job.image);
-        job.image = nullptr;
+      for (Job* job : batch) {
+        if (job->image) self.ReleaseShotImage(job->image);
+        job->image = nullptr;
       }
     }
-  } releaseAll{*this, jobs};
-  // Images come from the source on this thread; the workers only read their pixels.
-  for (auto& [shot, d] : data) {
-    if (d->fullPyramid || !d->coarsePoints.empty() || !d->finePoints.empty()) continue;
-    jobs.push_back(Job{shot, d.get(), nullptr, false, {}});
-    jobs.back().image = AcquireShotImage(shot, 0);
+  } releaseAll{*this, batch};
+  int batchSize = 0;
+  for (size_t next = 0; next < jobs.size();) {
+    // Images come from the source on this thread; the workers only read their pixels.
+    batch.clear();
+    while (next < jobs.size() && (batchSize == 0 || int(batch.size()) < batchSize)) {
+      Job& job = jobs[next++];
+      job.image = AcquireShotImage(job.shot, 0);
+      batch.push_back(&job);
+      if (batchSize == 0 && job.image) {
+        const int64_t pixels = int64_t(job.image->GetWidth()) * job.image->GetHeight();
+        batchSize = ShotsAtOnce(job.image->GetMemorySize() + kFeatureBytesPerPixel * pixels);
+      }
+    }
+    CtbThreadPool::Instance().Run(int(batch.size()), [&](int k) {
+      Job& job = *batch[size_t(k)];
+      if (!job.image) return;
+      const CtbPyramid base(job.image, 1, false);
+      if (base.GetLevelCount() < 1) return;
+      const CqlGreyImage& grey = *base.GetLevel(0);
+      const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
+      const int firstId = GetShotIndex(job.shot) * kPointIdsPerShot;
+      int coarseCounter = firstId, fineCounter = firstId;
+      DetachedFeatureComputation detached;
+      job.result = detached.PrepareShotFeatures(grey, job.shot, levels, job.data->coarsePoints,
+                                                job.data->finePoints, &coarseCounter, &fineCounter);
+      job.progress = std::move(detached.progress);
+      job.data->imageWidth = grey.GetWidth();
+      job.data->imageHeight = grey.GetHeight();
+    });
+    for (Job* job : batch) {
+      if (job->image) ReleaseShotImage(job->image);
+      job->image = nullptr;
+      // Without an image the shot is prepared on demand.
+      if (job->data->imageWidth > 0) featuresMadeAhead[job->shot] = {job->result, std::move(job->progress)};
+    }
+    batch.clear();
   }
-  const int levelCount = levelCountA;
-  CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
-    Job& job = jobs[size_t(k)];
-    if (!job.image) return;
-    auto pyramid = std::make_unique<CtbPyramid>(job.image, levelCount, false);
-    if (pyramid->GetLevelCount() < 1) return;
-    const CqlGreyImage& grey = *pyramid->GetLevel(0);
-    const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
-    const int firstId = GetShotIndex(job.shot) * kPointIdsPerShot;
-    int coarseCounter = firstId, fineCounter = firstId;
-    DetachedFeatureComputation detached;
-    job.result = detached.PrepareShotFeatures(grey, job.shot, levels, job.data->coarsePoints,
-                                              job.data->finePoints, &coarseCounter, &fineCounter);
-    job.progress = std::move(detached.progress);
-    job.data->fullPyramid = std::move(pyramid);
+}
+
+std::unique_ptr<CtbPyramid> CqlStitchingComputationAuto::MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey,
+                                                                          int levelCount) {
+  PreSmooth(*grey);
+  return std::make_unique<CtbPyramid>(grey.release(), levelCount, true);
+}
+
+void CqlStitchingComputationAuto::LockFirstPyramids(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots,
+                                                    CqlLockedPyramids& locked) {
+  std::vector<int32_t> missing;
+  for (int32_t shot : shots) {
+    const auto it = data.find(shot);
+    if (it == data.end() || !it->second || !it->second->firstPyramid) continue;
+    CqlCachedPyramid& pyramid = it->second->firstPyramid;
+    if (pyramid.Lock()) {
+      locked.Add(&pyramid);
+    } else if (std::find(missing.begin(), missing.end(), shot) == missing.end()) {
+      missing.push_back(shot);
+    }
+  }
+  if (missing.empty()) return;
+  // The cache let these go: made again as they were first made, the grey copies on this thread.
+  std::vector<std::unique_ptr<CqlGreyImage>> greys(missing.size());
+  for (size_t k = 0; k < missing.size(); ++k) {
+    HeldShotImage image(*this, missing[k]);
+    if (image.Get()) greys[k] = std::make_unique<CqlGreyImage>(*image.Get());
+  }
+  std::vector<std::unique_ptr<CtbPyramid>> made(missing.size());
+  const int levels = levelCountB;
+  CtbThreadPool::Instance().Run(int(missing.size()), [&](int k) {
+    if (greys[size_t(k)]) made[size_t(k)] = MakeFirstPyramid(std::move(greys[size_t(k)]), levels);
   });
-  for (Job& job : jobs) {
-    if (job.image) ReleaseShotImage(job.image);
-    job.image = nullptr;
-    // Without an image the shot is prepared on demand.
-    if (job.data->fullPyramid) featuresMadeAhead[job.shot] = {job.result, std::move(job.progress)};
+  for (size_t k = 0; k < missing.size(); ++k) {
+    CqlCachedPyramid& pyramid = data.at(missing[k])->firstPyramid;
+    if (made[k] && pyramid.Restore(std::move(made[k]))) locked.Add(&pyramid);
   }
 }
 
@@ -428,23 +499,14 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
 
 bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter) {
   std::vector<int32_t> ids;
-  std::vector<FirstPreparation> prepared(shotMap->size());
-  // The grey copies, made on this thread: the image source is not asked from anywhere else.
-  for (const auto& [shot, angle] : *shotMap) {
-    FirstPreparation& p = prepared[ids.size()];
-    ids.push_back(shot);
-    HeldShotImage image(*this, shot);
-    if (!image.Get()) continue;
-    p.grey = std::make_unique<CqlGreyImage>(*image.Get());
-    if (levelCountB < 0) ChooseLevelCounts(p.grey->GetWidth(), p.grey->GetHeight(), levelCountA, levelCountB);
-  }
-  const int levelsB = levelCountB;
+  for (const auto& [shot, angle] : *shotMap) ids.push_back(shot);
 
+  std::vector<FirstPreparation> prepared;
+  int levelsB = levelCountB;  // set for the workers before each batch
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     if (!p.grey) return;
-    PreSmooth(*p.grey);
-    p.pyramid = std::make_unique<CtbPyramid>(p.grey.release(), levelsB, true);
+    p.pyramid = MakeFirstPyramid(std::move(p.grey), levelsB);
     if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
     const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
     CornerMap primary, secondary;
@@ -459,14 +521,16 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     for (const auto& [id, c] : secondary) p.secondary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
   };
 
+  size_t first = 0;  // the batch's first shot
   auto consume = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
-    const int32_t shot = ids[size_t(k)];
+    const int32_t shot = ids[first + size_t(k)];
     if (!ContinueRun()) return false;
     if (!ContinueRun()) return false;
     // A shot whose image cannot be had takes no part in the run.
     if (p.pyramid) {
       auto d = std::make_unique<CqlAutoStitchData>();
+      // Into the cache: over budget, the pyramids least recently used go.
       d->firstPyramid = std::move(p.pyramid);
       d->primaryCorners = ShiftIds(std::move(p.primary), cornerCounter);
       d->secondaryCorners = ShiftIds(std::move(p.secondary), cornerCounter);
@@ -476,16 +540,38 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
       data[shot] = std::move(d);
       OnShotPrepared(shot);
     }
+    p = FirstPreparation();
     return ContinueRun();
   };
-  return CtbThreadPool::Instance().RunOrdered(int(ids.size()), work, consume);
+
+  // The shots go in batches that the memory allows. The grey copies are made on this thread: the
+  // image source is not asked from anywhere else.
+  int batchSize = 0;
+  while (first < ids.size()) {
+    prepared.clear();
+    while (first + prepared.size() < ids.size() && (batchSize == 0 || int(prepared.size()) < batchSize)) {
+      FirstPreparation& p = prepared.emplace_back();
+      HeldShotImage image(*this, ids[first + prepared.size() - 1]);
+      if (!image.Get()) continue;
+      p.grey = std::make_unique<CqlGreyImage>(*image.Get());
+      if (levelCountB < 0) ChooseLevelCounts(p.grey->GetWidth(), p.grey->GetHeight(), levelCountA, levelCountB);
+      if (batchSize == 0) {
+        const int64_t pixels = int64_t(p.grey->GetWidth()) * p.grey->GetHeight();
+        batchSize = ShotsAtOnce(image.Get()->GetMemorySize() + kFirstPreparationBytesPerPixel * pixels);
+      }
+    }
+    levelsB = levelCountB;
+    if (!CtbThreadPool::Instance().RunOrdered(int(prepared.size()), work, consume)) return false;
+    first += prepared.size();
+  }
+  return true;
 }
 
 bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t s, CqlAutoStitchData& data) {
   double alpha = 0, beta = 0, gamma = 0;
   if (!AverageRelativeRotation(mosaic, alpha, beta, gamma)) return false;
   auto at = shotMap->find(s);
-  if (at == shotMap->end() || !data.fullPyramid || data.fullPyramid->GetLevelCount() < 1) return false;
+  if (at == shotMap->end() || data.imageWidth <= 0) return false;
   const int32_t pred = at == shotMap->begin() ? s : std::prev(at)->first;
   const int32_t succ = std::next(at) == shotMap->end() ? shotMap->begin()->first : std::next(at)->first;
   CtbMatrix33 rotation;
@@ -496,8 +582,7 @@ bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t 
   } else {
     return false;
   }
-  const CqlGreyImage& level0 = *data.fullPyramid->GetLevel(0);
-  const int w = level0.GetWidth(), h = level0.GetHeight();
+  const int w = data.imageWidth, h = data.imageHeight;
   const CtbCameraParameters camera(w / 2.0, h / 2.0, *focal, *distortion, rotation);
   mosaic.AddShot(w, h, s, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
   data.nextPointId = NextFreePointId(data.finePoints);

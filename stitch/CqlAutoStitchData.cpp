@@ -5,8 +5,7 @@
 #include "stitch/CqlStitchingComputationAuto.h"
 
 CqlAutoStitchData::~CqlAutoStitchData() {
-  firstPyramid.reset();
-  fullPyramid.reset();
+  firstPyramid = CqlCachedPyramid();
   pairResults.clear();
   wedges.clear();
   tried.clear();

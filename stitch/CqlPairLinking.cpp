@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbImageAlgoMCM.h"
 #include "geometry/CtbMatrix33.h"
@@ -51,23 +52,30 @@ const CtbCorrelationParameters kFirstPassSettings{15, 5, 0.8f};
 const CtbCorrelationParameters kSecondPassSettings{5, 5, 0.8f};
 constexpr int kFirstPassMode = 2;
 constexpr int kSecondPassMode = 1;
+// A locked pyramid in use by registrations takes its grey levels' bytes and four times as many for
+// their float copies.
+constexpr int64_t kFloatCopiesFactor = 5;
 
 // Both passes for one candidate, on a registration object of its own.
 void RegisterCandidate(const CtbMatrix33& candidate, CqlAutoStitchData& ref, CqlAutoStitchData& other, int levelCount,
                        CqlStitchingComputationAuto::CandidateRegistration& result) {
   result.done = true;
-  if (!ref.firstPyramid || !other.firstPyramid) return;
+  // The pyramids are locked by the caller; one the cache let go and that could not be made again
+  // registers nothing.
+  CtbPyramid* refPyramid = ref.firstPyramid.Get();
+  CtbPyramid* otherPyramid = other.firstPyramid.Get();
+  if (!refPyramid || !otherPyramid) return;
   CtbImageAlgoMCM_Impl registration;
   CtbMatrix33 h = candidate;
   const double scale = double(int64_t(1) << (levelCount - 1));
-  const double first = registration.RegisterPair(h, *ref.firstPyramid, *other.firstPyramid, ref.primaryCorners,
+  const double first = registration.RegisterPair(h, *refPyramid, *otherPyramid, ref.primaryCorners,
                                                  result.matches, &kFirstPassSettings,
                                                  CqlStitchingComputationAuto::AcceptMatchCount, kAcceptanceUserValue,
                                                  kFirstPassMode, false, levelCount);
   if (first > kRegistrationScoreFloor) {
     // Back from level 0 to the coarsest level, where the second pass starts.
     ScaleHomographyUp(h, 1 / scale);
-    const double second = registration.RegisterPair(h, *ref.firstPyramid, *other.firstPyramid, ref.secondaryCorners,
+    const double second = registration.RegisterPair(h, *refPyramid, *otherPyramid, ref.secondaryCorners,
                                                     result.matches, &kSecondPassSettings,
                                                     CqlStitchingComputationAuto::AcceptMatchCount,
                                                     kAcceptanceUserValue, kSecondPassMode, true, levelCount);
@@ -127,10 +135,9 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   // proposals of an overlap the score does not stand for, and on shots that do not overlap each
   // would cost a registration that fails.
   int scoredWidth = 0, scoredHeight = 0;
-  if (otherData->firstPyramid && levelCount >= 1 && otherData->firstPyramid->GetLevelCount() >= levelCount) {
-    const CqlGreyImage& scored = *otherData->firstPyramid->GetLevel(levelCount - 1);
-    scoredWidth = scored.GetWidth();
-    scoredHeight = scored.GetHeight();
+  if (levelCount >= 1 && otherData->firstPyramid.GetLevelCount() >= levelCount) {
+    scoredWidth = otherData->firstPyramid.GetLevelWidth(levelCount - 1);
+    scoredHeight = otherData->firstPyramid.GetLevelHeight(levelCount - 1);
   }
   const std::vector<bool> inTheVote = CandidatesInTheVote(candidates, scoredWidth, scoredHeight);
 
@@ -140,6 +147,19 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   bool linked = false;
   // Each piece writes its own entry; counted on this thread once the pieces are done.
   std::vector<char> ran(candidates.size(), 0);
+  // The two first pyramids are locked (made again when the cache let them go) only when a
+  // registration is still to run: mostly the best candidate was registered ahead and links.
+  CqlLockedPyramids locked;
+  bool pairLocked = false;
+  auto lockPairWhenNeeded = [&](size_t from) {
+    if (pairLocked) return;
+    for (size_t c = from; c < candidates.size(); ++c)
+      if (!registrations[c].done && inTheVote[c]) {
+        LockFirstPyramids(data, {ref, other}, locked);
+        pairLocked = true;
+        return;
+      }
+  };
   auto registerCandidate = [&](size_t c) {
     if (registrations[c].done) return;
     if (!inTheVote[c]) {
@@ -155,9 +175,11 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   };
   size_t next = 0;
   if (!candidates.empty()) {
+    if (!registrations[0].done && inTheVote[0]) lockPairWhenNeeded(0);
     registerCandidate(0);
     next = 1;
     if (tryLink(0)) {
+      lockPairWhenNeeded(1);
       pool.RunOrdered(
           int(candidates.size() - 1), [&](int k) { registerCandidate(size_t(k) + 1); },
           [&](int k) {
@@ -173,6 +195,8 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
 void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data,
                                                               const ScoredPairSet& scoredPairs, int count) {
   struct Job {
+    int32_t refShot;
+    int32_t otherShot;
     CqlAutoStitchData* ref;
     CqlAutoStitchData* other;
     const CtbMatrix33* candidate;
@@ -200,14 +224,40 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
     std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
     if (registrations.empty()) registrations.resize(list->second.size());
     if (registrations[0].done) continue;
-    jobs.push_back(Job{refData, otherData, &list->second[0], &registrations[0]});
+    jobs.push_back(Job{ref, other, refData, otherData, &list->second[0], &registrations[0]});
   }
   const int levelCount = levelCountB;
   candidateRegistrationsRun += int(jobs.size());
-  CtbThreadPool::Instance().Run(int(jobs.size()), [&](int k) {
-    const Job& job = jobs[size_t(k)];
-    RegisterCandidate(*job.candidate, *job.ref, *job.other, levelCount, *job.registration);
+  // Each job writes its own record, so they may go in any order: by the shots they join, so that
+  // batches share pyramids. A batch's pyramids, with the float copies the registrations make of
+  // them, take at most half the cache's budget (a batch holds one job at least).
+  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+    return std::minmax(a.refShot, a.otherShot) < std::minmax(b.refShot, b.otherShot);
   });
+  const int64_t allowance = CtbCacheManager::Global().GetBudget() / 2;
+  for (size_t start = 0; start < jobs.size();) {
+    std::vector<int32_t> shots;
+    int64_t bytes = 0;
+    size_t end = start;
+    for (; end < jobs.size(); ++end) {
+      int64_t more = 0;
+      for (const auto& [shot, shotData] : {std::pair(jobs[end].refShot, jobs[end].ref),
+                                           std::pair(jobs[end].otherShot, jobs[end].other)})
+        if (std::find(shots.begin(), shots.end(), shot) == shots.end())
+          more += kFloatCopiesFactor * shotData->firstPyramid.GetLevelBytes();
+      if (end > start && bytes + more > allowance) break;
+      bytes += more;
+      for (int32_t shot : {jobs[end].refShot, jobs[end].otherShot})
+        if (std::find(shots.begin(), shots.end(), shot) == shots.end()) shots.push_back(shot);
+    }
+    CqlLockedPyramids locked;
+    LockFirstPyramids(data, shots, locked);
+    CtbThreadPool::Instance().Run(int(end - start), [&](int k) {
+      const Job& job = jobs[start + size_t(k)];
+      RegisterCandidate(*job.candidate, *job.ref, *job.other, levelCount, *job.registration);
+    });
+    start = end;
+  }
 }
 
 bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t ref, int32_t other,
@@ -223,16 +273,15 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
     }
   };
   auto frameOf = [](const CqlAutoStitchData& d, Frame& frame) {
-    if (!d.fullPyramid || d.fullPyramid->GetLevelCount() < 1) return false;
-    const CqlGreyImage& level0 = *d.fullPyramid->GetLevel(0);
-    frame.w = level0.GetWidth();
-    frame.h = level0.GetHeight();
+    if (d.imageWidth <= 0 || d.imageHeight <= 0) return false;
+    frame.w = d.imageWidth;
+    frame.h = d.imageHeight;
     frame.levels = ComputePyramidLevelCount(frame.w, frame.h);
     return true;
   };
   Frame refFrame, otherFrame;
   if (!frameOf(refData, refFrame)) return false;
-  // A shot without a full pyramid is framed like the reference.
+  // A shot whose image was never had is framed like the reference.
   if (!frameOf(otherData, otherFrame)) otherFrame = refFrame;
 
   // The pair alone, to solve one shot's turn from the other.

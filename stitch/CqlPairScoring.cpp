@@ -177,11 +177,8 @@ double Centredness(const std::vector<VoteWedge>& wedgesI, const std::vector<Vote
 // The camera of shot i in the vote: no rotation, centred on its first pyramid, with the focal
 // length and principal point of the level the corners are on (level 0's, scaled down).
 CtbDisto1Camera VoteCamera(const CqlAutoStitchData& data, int level, double focal, double distortion) {
-  int w0 = 0, h0 = 0;
-  if (data.firstPyramid && data.firstPyramid->GetLevelCount() > 0) {
-    w0 = data.firstPyramid->GetLevel(0)->GetWidth();
-    h0 = data.firstPyramid->GetLevel(0)->GetHeight();
-  }
+  const int w0 = data.firstPyramid.GetLevelWidth(0);
+  const int h0 = data.firstPyramid.GetLevelHeight(0);
   const double scale = std::ldexp(1.0, std::clamp(level, 0, 30));
   return CtbDisto1Camera(CtbVect3<double>(0, 0, 0), CtbMatrix33(), focal / scale, 1.0, double(w0 / 2) / scale,
                          double(h0 / 2) / scale, distortion);
@@ -361,19 +358,33 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
   }
 
   // Texture points and masks of the coarse level, one shot per piece. A shot without that level has
-  // neither and scores 0 with every other shot.
-  pool.Run(int(shots.size()), [&](int k) {
-    Shot& shot = shots[size_t(k)];
-    if (!shot.data) return;
-    shot.wedges = PackWedges(shot.data->wedges);
-    const CtbPyramid* pyramid = shot.data->firstPyramid.get();
-    if (!pyramid || level < 0 || level >= pyramid->GetLevelCount()) return;
-    const CqlGreyImage& coarse = *pyramid->GetLevel(level);
-    shot.mask = std::make_unique<CqlGreyImage>(coarse.GetWidth(), coarse.GetHeight(), true);
-    PointMap texturePoints;
-    MarkHarrisCorners(coarse, texturePoints, *shot.mask);
-    shot.texturePoints = PointsOf(texturePoints);
-  });
+  // neither and scores 0 with every other shot. The coarsest level is kept with each shot; another
+  // one is had from its pyramid, locked meanwhile.
+  std::vector<const CqlGreyImage*> coarseLevels(shots.size(), nullptr);
+  {
+    std::vector<int32_t> toLock;
+    for (const Shot& shot : shots)
+      if (shot.data && !shot.data->firstPyramid.GetKeptLevel(level)) toLock.push_back(shot.id);
+    CqlLockedPyramids locked;
+    if (!toLock.empty()) LockFirstPyramids(data, toLock, locked);
+    for (size_t k = 0; k < shots.size(); ++k) {
+      const CqlAutoStitchData* shotData = shots[k].data;
+      if (!shotData || level < 0 || level >= shotData->firstPyramid.GetLevelCount()) continue;
+      coarseLevels[k] = shotData->firstPyramid.GetKeptLevel(level);
+      if (!coarseLevels[k] && shotData->firstPyramid.Get()) coarseLevels[k] = shotData->firstPyramid.Get()->GetLevel(level);
+    }
+    pool.Run(int(shots.size()), [&](int k) {
+      Shot& shot = shots[size_t(k)];
+      if (!shot.data) return;
+      shot.wedges = PackWedges(shot.data->wedges);
+      if (!coarseLevels[size_t(k)]) return;
+      const CqlGreyImage& coarse = *coarseLevels[size_t(k)];
+      shot.mask = std::make_unique<CqlGreyImage>(coarse.GetWidth(), coarse.GetHeight(), true);
+      PointMap texturePoints;
+      MarkHarrisCorners(coarse, texturePoints, *shot.mask);
+      shot.texturePoints = PointsOf(texturePoints);
+    });
+  }
   if (!ContinueProcess()) return 1;
 
   // The walk over the pairs in the one-thread order: entries of 0 and progress questions between

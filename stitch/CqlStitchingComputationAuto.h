@@ -20,6 +20,7 @@
 #include "geometry/WedgeCorner.h"
 #include "image/CtbImage.h"
 #include "image/CtbPyramid.h"
+#include "stitch/CqlCachedPyramid.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbMosaic.h"
 #include "stitch/StitchPointMaps.h"
@@ -46,20 +47,25 @@ using CqlGreyImage = CtbImageT<CtbGrayT<unsigned char>>;
 
 // The working data of one shot during one automatic stitch. Corner positions are in pixels of the
 // first pyramid's coarsest level.
+//
+// The first pyramid is held through the memory-budgeted cache (made again from the shot's image when
+// the cache let it go). The full pyramid serves only to make the feature points: it is made from the
+// shot's image for that and let go at once, its size kept.
 class CqlAutoStitchData {
 public:
   CqlAutoStitchData() = default;
   CqlAutoStitchData(const CqlAutoStitchData&) = delete;
   CqlAutoStitchData& operator=(const CqlAutoStitchData&) = delete;
-  // Frees both pyramids and every candidate homography.
+  // Frees the pyramid and every candidate homography.
   virtual ~CqlAutoStitchData();
 
   ShotPointMap primaryCorners;    // strength threshold 200, by corner id
   ShotPointMap secondaryCorners;  // strength threshold 300, by corner id
   ShotPointMap coarsePoints;      // coarse feature points of the shot
   ShotPointMap finePoints;        // fine feature points; placements add theirs
-  std::unique_ptr<CtbPyramid> firstPyramid;  // from the smoothed grey image; may be null
-  std::unique_ptr<CtbPyramid> fullPyramid;   // from the shot's image, made on demand; may be null
+  CqlCachedPyramid firstPyramid;             // from the smoothed grey image; may be none
+  int imageWidth = 0;                        // the shot image's size, once its full pyramid was made;
+  int imageHeight = 0;                       // 0 while not
   CqlWedgeMap wedges;                        // the wedge of every primary corner
   std::map<int32_t, bool> tried;             // shot id -> a link was attempted in this pass
   std::map<int32_t, CqlCandidateList> pairResults;  // other shot id -> candidate homographies
@@ -207,6 +213,16 @@ public:
   bool ContinueRun();
   bool PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter);
   void PrepareAllShotDataAhead(CqlAutoStitchDataMap& data);
+  // A first pyramid from the shot's grey copy (which it takes): smoothed, then levelCount levels.
+  static std::unique_ptr<CtbPyramid> MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey, int levelCount);
+  // Locks the first pyramids of `shots` for use on any thread, making again those the cache let go
+  // (their images asked for on this thread, the pyramids made over all cores); each pyramid locked
+  // goes into `locked`, which unlocks it. A shot without
+  // data, pyramid or image is left out.
+  void LockFirstPyramids(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots, CqlLockedPyramids& locked);
+  // How many shots of `bytesPerShot` to work on at once: as many as there are threads, fewer when
+  // they would take more than half the cache's budget, at least one.
+  static int ShotsAtOnce(int64_t bytesPerShot);
   bool PlaceByOrientation(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data);
   bool ForceCloseWanted(CtbMosaic& mosaic, int32_t firstEnd, int32_t secondEnd);
   bool ForceClose(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t firstEnd, int32_t secondEnd);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,6 +193,78 @@ TEST(CacheLifetime, DestructorDeletesEveryObjectLockedOrNot) {
 
 TEST(CacheLifetime, GlobalCacheStartsAtFortyPercent) {
   EXPECT_EQ(CtbCacheManager::Global().GetMemoryPercent(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CacheTest, AnObjectAddedLockedStaysUntilUnlockedAndCountsAsLocked) {
+  SetBudget(100);
+  SizedObject* a = Make(60);
+  SizedObject* b = Make(70);
+  const int idA = cache.Add(a);
+  const int idB = cache.AddLocked(b);  // a, the least recently used, goes; b stays
+  EXPECT_TRUE(IsDeleted(a));
+  EXPECT_FALSE(cache.Holds(idA));
+  EXPECT_TRUE(cache.Holds(idB));
+  EXPECT_TRUE(cache.IsLocked(idB));
+  EXPECT_EQ(cache.GetLockedTotal(), 70);
+  SizedObject* c = Make(50);
+  cache.Add(c);  // over budget, and b is locked: only the newcomer's own insertion keeps it
+  EXPECT_FALSE(IsDeleted(b));
+  EXPECT_EQ(cache.GetTotal(), 120);
+  EXPECT_LE(cache.GetTotal(), cache.GetBudget() + cache.GetLockedTotal() + 50);
+  cache.Unlock(b);
+  EXPECT_EQ(cache.GetLockedTotal(), 0);
+  cache.Trim();  // b is now the least recently used
+  EXPECT_TRUE(IsDeleted(b));
+  EXPECT_FALSE(IsDeleted(c));
+  EXPECT_EQ(cache.GetTotal(), 50);
+}
+
+// Holders on several threads add, lock, use and unlock their objects while the budget evicts: an
+// object is never deleted while locked, and the total ends as the sum of what is held.
+TEST_F(CacheTest, HoldersOnSeveralThreadsNeverLoseALockedObject) {
+  SetBudget(1000);
+  std::mutex deletedLock;
+  std::set<const void*> gone;
+  class Watched : public CtbCachedObject {
+  public:
+    Watched(std::mutex& lock, std::set<const void*>& gone) : lock_(lock), gone_(gone) {}
+    ~Watched() override {
+      std::lock_guard<std::mutex> guard(lock_);
+      gone_.insert(this);
+    }
+    int64_t GetMemorySize() const override { return 300; }
+    int value = 7;
+
+  private:
+    std::mutex& lock_;
+    std::set<const void*>& gone_;
+  };
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        auto* object = new Watched(deletedLock, gone);
+        const int id = cache.AddLocked(object);
+        if (static_cast<Watched*>(cache.GetObject(id))->value != 7) ++failures;
+        cache.Unlock(object);
+        if (cache.Lock(id)) {
+          if (static_cast<Watched*>(cache.GetObject(id))->value != 7) ++failures;
+          cache.Unlock(static_cast<Watched*>(cache.GetObject(id)));
+        }
+        cache.Trim();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(cache.GetTotal(), cache.GetBudget());
+  EXPECT_EQ(cache.GetTotal(), 300 * int64_t(cache.GetCount()));
+  EXPECT_EQ(gone.size(), 800u - cache.GetCount());
+  cache.Flush();  // while the record of deletions still exists
 }
 
 }  // namespace

@@ -166,3 +166,24 @@ TEST(Pyramid, GivesEachLevelAsFloatsMadeOnce) {
         ASSERT_EQ(f.Row(y)[x].value, float(level.Row(y)[x].value)) << x << "," << y;
   }
 }
+
+TEST(PyramidFloatLevels, DroppedCopiesAreMadeAgainAlikeAndTheGreyBytesAreCounted) {
+  auto* base = new Grey8(37, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37; ++x) base->Row(y)[x].value = static_cast<unsigned char>((x * 7 + y * 13) % 256);
+  CtbPyramid pyramid(base, 3, true);
+  int64_t bytes = 0;
+  for (int l = 0; l < 3; ++l) bytes += pyramid.GetLevel(l)->GetMemorySize();
+  EXPECT_EQ(pyramid.GetLevelBytes(), bytes);
+  std::vector<float> before;
+  for (int y = 0; y < pyramid.GetLevel(1)->GetHeight(); ++y)
+    for (int x = 0; x < pyramid.GetLevel(1)->GetWidth(); ++x) before.push_back(pyramid.GetFloatLevel(1).Row(y)[x].value);
+  pyramid.DropFloatLevels();
+  pyramid.DropFloatLevels();  // nothing made: nothing to drop
+  std::vector<float> after;
+  const CtbPyramid::FloatLevel& again = pyramid.GetFloatLevel(1);
+  for (int y = 0; y < again.GetHeight(); ++y)
+    for (int x = 0; x < again.GetWidth(); ++x) after.push_back(again.Row(y)[x].value);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(pyramid.GetLevelBytes(), bytes);  // the float copies are not counted
+}

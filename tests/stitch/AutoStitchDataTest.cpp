@@ -42,13 +42,14 @@ TEST(AutoStitchFrame, DestroyedThroughTheBasicComputation) {
 TEST(AutoStitchData, OwnsItsPyramidsAndCandidates) {
   auto data = std::make_unique<CqlAutoStitchData>();
   EXPECT_EQ(data->nextPointId, -1);
-  EXPECT_EQ(data->firstPyramid, nullptr);
-  EXPECT_EQ(data->fullPyramid, nullptr);
+  EXPECT_FALSE(data->firstPyramid);
+  EXPECT_EQ(data->imageWidth, 0);
   auto* grey = new CqlGreyImage(32, 24);
   data->firstPyramid = std::make_unique<CtbPyramid>(grey, 2, true);
   data->pairResults[4].push_back(CtbMatrix33::Identity());
   data->pairResults[4].push_back(CtbMatrix33::Zero());
-  EXPECT_EQ(data->firstPyramid->GetLevelCount(), 2);
+  EXPECT_EQ(data->firstPyramid.GetLevelCount(), 2);
+  EXPECT_EQ(data->firstPyramid.GetLevelWidth(1), 16);
   data.reset();
 }
 

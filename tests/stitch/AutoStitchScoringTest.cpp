@@ -489,8 +489,8 @@ TEST_F(ScoredViews, ScoringOnePairAgreesWithTheWholeSet) {
   computation.shotMap = &run_->orientations;
   const CqlAutoStitchData& a = *run_->data[1];
   const CqlAutoStitchData& b = *run_->data[2];
-  const CqlGreyImage& coarseA = *a.firstPyramid->GetLevel(kLevels - 1);
-  const CqlGreyImage& coarseB = *b.firstPyramid->GetLevel(kLevels - 1);
+  const CqlGreyImage& coarseA = *a.firstPyramid.GetKeptLevel(kLevels - 1);
+  const CqlGreyImage& coarseB = *b.firstPyramid.GetKeptLevel(kLevels - 1);
   PointMap textureA, textureB;
   CqlGreyImage maskA(coarseA.GetWidth(), coarseA.GetHeight(), true), maskB(coarseB.GetWidth(), coarseB.GetHeight(), true);
   MarkHarrisCorners(coarseA, textureA, maskA);
@@ -568,8 +568,8 @@ TEST_F(ScoredViews, TurnedShotsNeedTheirOrientationAngles) {
   // pairs are tried: never fewer proposals than with equal angles.
   const CqlAutoStitchData& a = *run_->data[1];
   const CqlAutoStitchData& b = *run_->data[2];
-  const CqlGreyImage& coarseB = *b.firstPyramid->GetLevel(kLevels - 1);
-  const CqlGreyImage& coarseA = *a.firstPyramid->GetLevel(kLevels - 1);
+  const CqlGreyImage& coarseB = *b.firstPyramid.GetKeptLevel(kLevels - 1);
+  const CqlGreyImage& coarseA = *a.firstPyramid.GetKeptLevel(kLevels - 1);
   PointMap textureA, textureB;
   CqlGreyImage maskA(coarseA.GetWidth(), coarseA.GetHeight(), true), maskB(coarseB.GetWidth(), coarseB.GetHeight(), true);
   MarkHarrisCorners(coarseA, textureA, maskA);

@@ -23,8 +23,8 @@ inline std::unique_ptr<CqlAutoStitchData> PrepareShot(const testsupport::Synthet
   for (int y = 0; y < grey->GetHeight(); ++y)
     for (int x = 0; x < grey->GetWidth(); ++x)
       grey->Row(y)[x].value = (unsigned char)(std::clamp(smooth.Row(y)[x].value + 0.5f, 0.0f, 255.0f));
-  data->firstPyramid = std::make_unique<CtbPyramid>(grey.release(), levels, true);
-  const CqlGreyImage& cornerLevel = *data->firstPyramid->GetLevel(levels - 2);
+  auto pyramid = std::make_unique<CtbPyramid>(grey.release(), levels, true);
+  const CqlGreyImage& cornerLevel = *pyramid->GetLevel(levels - 2);
   CornerMap primary, secondary;
   DetectHarrisCornerSets(cornerLevel, 200, 300, 10, 100, 300, primary, secondary, cornerId, true);
   for (const auto& [id, c] : primary) {
@@ -33,6 +33,7 @@ inline std::unique_ptr<CqlAutoStitchData> PrepareShot(const testsupport::Synthet
     if (FitCoarseWedge(cornerLevel, c.x, c.y, 5, wedge)) data->wedges[id] = wedge;
   }
   for (const auto& [id, c] : secondary) data->secondaryCorners[id] = CtbVect2<double>(c.x / 2, c.y / 2);
+  data->firstPyramid = std::move(pyramid);
   return data;
 }
 

@@ -1,0 +1,217 @@
+// The automatic stitch within the cache's budget: a shot's first pyramid is held through the cache,
+// let go when the budget is exceeded and made again, alike, when needed; so a run with a tiny budget
+// gives exactly what a run with a large one gives, the cache never holds more than its budget and
+// what is locked, and every image is given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CtbCacheManager.h"
+#include "stitch/CqlCachedPyramid.h"
+#include "tests/stitch/AutoStitchRig.h"
+
+namespace {
+
+using autostitchtest::RecordingAutoStitch;
+using autostitchtest::Scene;
+
+using Grey = CtbPyramid::Level;
+
+std::unique_ptr<CtbPyramid> PatternPyramid(int width, int height, int levels, int seed) {
+  auto* grey = new Grey(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey->Row(y)[x].value = static_cast<unsigned char>((x * 7 + y * 3 + seed) % 256);
+  return std::make_unique<CtbPyramid>(grey, levels, true);
+}
+
+// A cache whose budget is given in bytes.
+class CachedPyramidTest : public ::testing::Test {
+protected:
+  void SetBudget(int64_t bytes) { cache.SetMemoryPercent(1, uint64_t(bytes) * 100); }
+  CtbCacheManager cache;
+};
+
+TEST_F(CachedPyramidTest, KeepsItsShapeAndCoarsestLevelWhenTheCacheLetsItGo) {
+  CqlCachedPyramid pyramid(PatternPyramid(64, 40, 3, 1), &cache);
+  ASSERT_TRUE(pyramid);
+  const int64_t bytes = pyramid.GetLevelBytes();
+  EXPECT_TRUE(pyramid.IsHeld());
+  SetBudget(bytes / 2);  // the budget trims it
+  EXPECT_FALSE(pyramid.IsHeld());
+  EXPECT_EQ(pyramid.Lock(), nullptr);
+  EXPECT_TRUE(pyramid);
+  EXPECT_EQ(pyramid.GetLevelCount(), 3);
+  EXPECT_EQ(pyramid.GetLevelWidth(2), 16);
+  EXPECT_EQ(pyramid.GetLevelHeight(2), 10);
+  EXPECT_EQ(pyramid.GetLevelWidth(3), 0);
+  ASSERT_NE(pyramid.GetKeptLevel(2), nullptr);
+  EXPECT_EQ(pyramid.GetKeptLevel(1), nullptr);
+  const auto made = PatternPyramid(64, 40, 3, 1);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(pyramid.GetKeptLevel(2)->Row(y)[x].value, made->GetLevel(2)->Row(y)[x].value);
+}
+
+TEST_F(CachedPyramidTest, ALockedPyramidStaysUntilItsLastUnlockThenTheBudgetTrimsIt) {
+  CqlCachedPyramid a(PatternPyramid(64, 40, 3, 1), &cache);
+  CqlCachedPyramid b(PatternPyramid(64, 40, 3, 2), &cache);
+  SetBudget(a.GetLevelBytes() + b.GetLevelBytes() + 4096);
+  CtbPyramid* locked = a.Lock();
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(a.Lock(), locked);  // locks count
+  EXPECT_EQ(a.Get(), locked);
+  SetBudget(100);  // b goes; a is locked
+  EXPECT_FALSE(b.IsHeld());
+  EXPECT_TRUE(a.IsHeld());
+  EXPECT_GT(cache.GetLockedTotal(), a.GetLevelBytes());
+  locked->GetFloatLevel(0);
+  a.Unlock();
+  EXPECT_TRUE(a.IsHeld());
+  EXPECT_EQ(a.Get(), locked);
+  a.Unlock();  // the last lock: over budget, it goes at once
+  EXPECT_FALSE(a.IsHeld());
+  EXPECT_EQ(a.Get(), nullptr);
+  EXPECT_EQ(cache.GetTotal(), 0);
+  a.Unlock();  // not locked: nothing
+}
+
+TEST_F(CachedPyramidTest, APyramidMadeAgainIsPutBackLockedOnlyWhenItHasTheSameShape) {
+  CqlCachedPyramid pyramid(PatternPyramid(64, 40, 3, 1), &cache);
+  EXPECT_FALSE(pyramid.Restore(PatternPyramid(64, 40, 3, 1)));  // still held
+  SetBudget(100);
+  ASSERT_FALSE(pyramid.IsHeld());
+  EXPECT_FALSE(pyramid.Restore(PatternPyramid(64, 40, 2, 1)));
+  EXPECT_FALSE(pyramid.Restore(PatternPyramid(66, 40, 3, 1)));
+  EXPECT_FALSE(pyramid.Restore(nullptr));
+  ASSERT_TRUE(pyramid.Restore(PatternPyramid(64, 40, 3, 1)));
+  EXPECT_TRUE(pyramid.IsLocked());
+  ASSERT_NE(pyramid.Get(), nullptr);
+  EXPECT_EQ(pyramid.Get()->GetLevel(1)->GetWidth(), 32);
+  pyramid.Unlock();
+  EXPECT_FALSE(pyramid.IsHeld());
+}
+
+TEST_F(CachedPyramidTest, LeavesTheCacheWhenDestroyedOrMovedFrom) {
+  {
+    CqlCachedPyramid a(PatternPyramid(64, 40, 3, 1), &cache);
+    a.Lock();
+    CqlCachedPyramid b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(b.IsLocked());
+    EXPECT_EQ(cache.GetCount(), 1u);
+    CqlCachedPyramid c;
+    c = std::move(b);
+    EXPECT_EQ(cache.GetCount(), 1u);
+  }
+  EXPECT_EQ(cache.GetCount(), 0u);
+  EXPECT_EQ(cache.GetTotal(), 0);
+}
+
+// ---- Whole runs under budgets from tiny to large ----
+
+// Checks the cache's bounds whenever the run asks the sink or the image source, and the images it
+// holds at once.
+class BudgetedAutoStitch : public RecordingAutoStitch {
+public:
+  bool ContinueProcess() override {
+    Check();
+    return RecordingAutoStitch::ContinueProcess();
+  }
+  CtbImage* AcquireShotImage(int shot, int reserved) override {
+    Check();
+    CtbImage* image = RecordingAutoStitch::AcquireShotImage(shot, reserved);
+    mostOutstanding = std::max(mostOutstanding, Outstanding());
+    return image;
+  }
+  void ReleaseShotImage(CtbImage* image) override {
+    Check();
+    RecordingAutoStitch::ReleaseShotImage(image);
+  }
+  void Check() {
+    CtbCacheManager& cache = CtbCacheManager::Global();
+    const int64_t over = cache.GetTotal() - (cache.GetBudget() + cache.GetLockedTotal());
+    mostOverBudget = std::max(mostOverBudget, over);
+    mostHeld = std::max(mostHeld, cache.GetTotal());
+  }
+
+  int64_t mostOverBudget = INT64_MIN;
+  int64_t mostHeld = 0;
+  int mostOutstanding = 0;
+};
+
+struct BudgetRun {
+  int result = -1;
+  double focal = 0, distortion = 0;
+  MatchMap coarse, fine, matches;
+  CqlCameraMap cameras;
+  std::vector<int> progress;
+  int questions = 0;
+  int acquires = 0;
+};
+
+BudgetRun StitchWithin(const Scene& scene, bool sequential, int64_t budgetBytes, BudgetedAutoStitch& computation) {
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  const int percent = cache.GetMemoryPercent();
+  const size_t heldBefore = cache.GetCount();
+  cache.SetMemoryPercent(1, uint64_t(budgetBytes) * 100);
+  scene.Load(computation);
+  CtbMosaic mosaic;
+  BudgetRun run;
+  run.focal = scene.focal;
+  run.result = computation.AutoStitch(mosaic, scene.Shots(), run.coarse, run.fine, {}, sequential, run.focal,
+                                      run.distortion);
+  for (const auto& [id, shot] : mosaic) run.cameras.emplace(id, shot.camera);
+  run.matches = computation.matchMap;
+  run.progress = computation.progress;
+  run.questions = computation.questions;
+  run.acquires = computation.imageAcquires;
+  EXPECT_EQ(cache.GetCount(), heldBefore) << "the run leaves nothing in the cache";
+  cache.SetMemoryPercent(percent);
+  return run;
+}
+
+class AutoStitchBudget : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AutoStitchBudget, ATinyBudgetGivesExactlyWhatALargeOneGivesWithinBudgetAndLocks) {
+  const bool sequential = GetParam();
+  Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 4; ++k) scene.Add(scene.View(32.0 * k, k % 2 ? 1.0 : -1.0, 0.3 * k));
+
+  BudgetedAutoStitch large, twoPyramids, tiny;
+  const BudgetRun big = StitchWithin(scene, sequential, int64_t(1) << 32, large);
+  ASSERT_EQ(big.cameras.size(), 4u);
+  // Room for about two first pyramids of 480 x 360 (230 kB each): some stay, some go.
+  const BudgetRun some = StitchWithin(scene, sequential, 500000, twoPyramids);
+  const BudgetRun none = StitchWithin(scene, sequential, 1000, tiny);
+
+  for (const BudgetRun* run : {&some, &none}) {
+    EXPECT_EQ(run->result, big.result);
+    EXPECT_EQ(run->focal, big.focal);
+    EXPECT_EQ(run->distortion, big.distortion);
+    ASSERT_EQ(run->cameras.size(), big.cameras.size());
+    for (const auto& [id, camera] : big.cameras) EXPECT_TRUE(run->cameras.at(id) == camera) << id;
+    EXPECT_EQ(run->coarse, big.coarse);
+    EXPECT_EQ(run->fine, big.fine);
+    EXPECT_EQ(run->matches, big.matches);
+    EXPECT_EQ(run->progress, big.progress);
+    EXPECT_EQ(run->questions, big.questions);
+  }
+  // The pyramids the tiny budget let go were made again from the images.
+  EXPECT_GT(none.acquires, big.acquires);
+  EXPECT_GE(some.acquires, big.acquires);
+  for (const BudgetedAutoStitch* c : {&large, &twoPyramids, &tiny}) {
+    EXPECT_LE(c->mostOverBudget, 0);
+    EXPECT_EQ(c->Outstanding(), 0);
+    EXPECT_EQ(c->unknownReleases, 0);
+  }
+  // With the tiny budget nothing stays that is not in use: at most the two pyramids of a pair.
+  EXPECT_LE(tiny.mostHeld, 2 * 240000);
+  EXPECT_LE(tiny.mostOutstanding, large.mostOutstanding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AutoStitchBudget, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OneRow" : "Ordinary"; });
+
+}  // namespace
