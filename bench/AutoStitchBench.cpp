@@ -12,6 +12,16 @@
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
+// Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
+// degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
+// stitch asks for them, as the application's loader does (an image the cache let go is read again).
+// Range 0: photos; range 1: the cache's budget in MB (0: the default, 40 % of the machine's memory,
+// which holds everything). Counters: "peakMB" the process's peak resident memory during the run,
+// "peakB/px" and "addedB/px" as above, "cacheMB" the most the cache held (images and first pyramids,
+// sampled whenever an image is asked for), "aboveCacheMB" the peak less the memory before the run
+// and that most (the working memory the budget does not bound), "decodes" the images read. Set
+// VELQUIN_BENCH_LARGE=1 to add 12 photos of 24 MP (6000 x 4000) under a 1-GB budget.
+//
 // On the development machine (8 cores, Release), seconds:
 //   8 x 1.2 MP, one core: 3.3 (prepare 0.23, score 0.08, features 0.38, link 2.6)
 //   8 x 1.2 MP, all cores: 0.72 (prepare 0.06, score 0.02, features 0.07, link 0.57)
@@ -25,12 +35,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
+#include "image/io/CtbJpegLoader.h"
+#include "image/io/CtbJpegSaver.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
 #include "tests/support/FakeImageSource.h"
@@ -198,6 +214,154 @@ BENCHMARK(BM_AutoStitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_AutoStitch_10Small)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AutoStitch_TwoApart)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// ---- Memory at a fixed cache budget ----
+
+// Photos kept as JPEG files in a folder of their own and decoded into the global cache when asked
+// for; an image stays in the cache, locked while the stitch holds it, until the budget evicts it.
+class LoadingComputation : public CqlStitchingComputationAuto, public CtbComputationProgressNone {
+public:
+  ~LoadingComputation() override {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  bool IsShotImageReady(int, int) override { return true; }
+  CtbImage* AcquireShotImage(int shot, int) override {
+    CtbCacheManager& cache = CtbCacheManager::Global();
+    mostCached = std::max(mostCached, double(cache.GetTotal()));
+    const auto known = cacheIds.find(shot);
+    if (known != cacheIds.end() && cache.Lock(known->second)) return static_cast<CtbImage*>(cache.GetObject(known->second));
+    const auto file = files.find(shot);
+    if (file == files.end()) return nullptr;
+    std::FILE* f = std::fopen(file->second.c_str(), "rb");
+    if (!f) return nullptr;
+    CtbImage* image = JPGLoader().Load(f);
+    std::fclose(f);
+    if (!image) return nullptr;
+    ++decodes;
+    cacheIds[shot] = cache.AddLocked(image);
+    return image;
+  }
+  void AcquireShotOverlay(int, CtbImage*& overlay) override { overlay = nullptr; }
+  int QueryShotImage(int, int, int) override { return 0; }
+  void ReleaseShotImage(CtbImage* image) override {
+    if (image) CtbCacheManager::Global().Unlock(image);
+  }
+  CtbImage* AcquireShotMask(int, int) override { return nullptr; }
+  void ReleaseShotMask(CtbImage*) override {}
+
+  std::string folder;
+  std::map<int, std::string> files;
+  std::map<int, int> cacheIds;
+  int decodes = 0;
+  double mostCached = 0;
+};
+
+struct SavedViews {
+  LoadingComputation computation;
+  CqlShotOrientationMap shots;
+  double focal = 0;
+  double pixels = 0;
+
+  // `count` photos of a row, `step` degrees apart, made over all cores and saved as JPEG files.
+  SavedViews(int count, int width, int height, double step) {
+    pixels = double(count) * width * height;
+    focal = (width / 2.0) / std::tan(30 * kPi / 180);
+    char pattern[] = "/tmp/velquin-bench-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) computation.folder = made;
+    const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
+    for (int i = 0; i < count; ++i) {
+      computation.files[i + 1] = computation.folder + "/view" + std::to_string(i + 1) + ".jpg";
+      shots[i + 1] = 0;
+    }
+    CtbThreadPool::Instance().Run(count, [&](int i) {
+      testsupport::SceneCamera view;
+      view.WithSize(width, height).WithTurn(step * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
+      view.focal = focal;
+      view.k = -0.02;
+      view.WithTone(0.85 + 0.05 * (i % 4), 0.9 + 0.05 * (i % 3));
+      CtbJPGSaver(95).Save(Photograph(world, view, 100 + uint64_t(i)).get(), computation.files[i + 1]);
+    });
+  }
+};
+
+void RunMemory(benchmark::State& state, SavedViews& views) {
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  const int percent = cache.GetMemoryPercent();
+  const int64_t budgetMB = state.range(1);
+  double peak = 0, added = 0, aboveCache = 0, cached = 0;
+  int result = 0, stitched = 0, decodes = 0;
+  for (auto _ : state) {
+    // Every run starts from files: nothing of an earlier run stays decoded.
+    views.computation.cacheIds.clear();
+    cache.Flush();
+    if (budgetMB > 0) cache.SetMemoryPercent(1, uint64_t(budgetMB) * 100 * 1024 * 1024);
+    const double before = StatusBytes("VmRSS");
+    ResetPeakMemory();
+    CtbMosaic mosaic;
+    MatchMap coarse, fine;
+    double focal = views.focal, distortion = 0;
+    views.computation.decodes = 0;
+    views.computation.mostCached = 0;
+    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, true, focal, distortion);
+    const double high = StatusBytes("VmHWM");
+    peak = std::max(peak, high);
+    added = std::max(added, high - before);
+    cached = std::max(cached, views.computation.mostCached);
+    aboveCache = std::max(aboveCache, high - before - views.computation.mostCached);
+    stitched = mosaic.CountStitched();
+    decodes = views.computation.decodes;
+    cache.Flush();
+    cache.SetMemoryPercent(percent);
+  }
+  constexpr double kMB = 1024.0 * 1024.0;
+  state.counters["peakMB"] = peak / kMB;
+  state.counters["peakB/px"] = peak / views.pixels;
+  state.counters["addedB/px"] = added / views.pixels;
+  state.counters["cacheMB"] = cached / kMB;
+  state.counters["aboveCacheMB"] = aboveCache / kMB;
+  state.counters["budgetMB"] = double(budgetMB > 0 ? budgetMB : cache.GetBudget() / kMB);
+  state.counters["decodes"] = decodes;
+  state.counters["stitched"] = stitched;
+  state.counters["result"] = result;
+}
+
+SavedViews& ThreeMegapixelRow(int count) {
+  static std::map<int, SavedViews*> rows;
+  SavedViews*& views = rows[count];
+  if (!views) views = new SavedViews(count, 2048, 1536, 15);
+  return *views;
+}
+
+void BM_AutoStitchMemory(benchmark::State& state) { RunMemory(state, ThreeMegapixelRow(int(state.range(0)))); }
+void BM_AutoStitchMemory_12x24MP(benchmark::State& state) {
+  static SavedViews* views = new SavedViews(12, 6000, 4000, 15);
+  RunMemory(state, *views);
+}
+
+// Photos, budget in MB (0 the default): the count grows at a budget smaller than what the photos
+// and pyramids take; the default budget, which holds everything, for comparison.
+BENCHMARK(BM_AutoStitchMemory)
+    ->Args({4, 160})
+    ->Args({8, 160})
+    ->Args({16, 160})
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* large = std::getenv("VELQUIN_BENCH_LARGE"); large && std::string(large) == "1")
+    benchmark::RegisterBenchmark("BM_AutoStitchMemory_12x24MP", BM_AutoStitchMemory_12x24MP)
+        ->Args({12, 1024})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

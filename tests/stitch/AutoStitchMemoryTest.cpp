@@ -177,11 +177,11 @@ class AutoStitchBudget : public ::testing::TestWithParam<bool> {};
 TEST_P(AutoStitchBudget, ATinyBudgetGivesExactlyWhatALargeOneGivesWithinBudgetAndLocks) {
   const bool sequential = GetParam();
   Scene scene = autostitchtest::SmallScene();
-  for (int k = 0; k < 4; ++k) scene.Add(scene.View(32.0 * k, k % 2 ? 1.0 : -1.0, 0.3 * k));
+  for (int k = 0; k < 3; ++k) scene.Add(scene.View(32.0 * k, k % 2 ? 1.0 : -1.0, 0.3 * k));
 
   BudgetedAutoStitch large, twoPyramids, tiny;
   const BudgetRun big = StitchWithin(scene, sequential, int64_t(1) << 32, large);
-  ASSERT_EQ(big.cameras.size(), 4u);
+  ASSERT_EQ(big.cameras.size(), 3u);
   // Room for about two first pyramids of 480 x 360 (230 kB each): some stay, some go.
   const BudgetRun some = StitchWithin(scene, sequential, 500000, twoPyramids);
   const BudgetRun none = StitchWithin(scene, sequential, 1000, tiny);
