@@ -1,14 +1,25 @@
 // The automatic stitch of synthetic photographs (lens distortion, a different exposure per view, a
-// little noise), load excluded: 8 views of 1.2 MP (1280 x 960, about 60 degrees wide, 36 degrees
-// apart along the horizon) and 24 views of 3 MP (2048 x 1536, a full turn every 15 degrees) in the
-// one-row mode, each on one core and on all cores; 10 small views (640 x 480, 36 degrees apart) in
-// both modes, and 2 small views half a turn apart in the default mode. Besides the whole run's time each reports its stages as counters
-// (seconds): "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
-// "features" the full pyramids and feature points; "link" the linking, ring closing and adjustments.
+// little noise): 8 views of 1.2 MP (1280 x 960, about 60 degrees wide, 36 degrees apart along the
+// horizon) and 24 views of 3 MP (2048 x 1536, a full turn every 15 degrees).
+//
+// Whole runs ("Whole"): the photos are JPEG files on disk; a run loads them, stitches them in the
+// default mode, renders the area the placed photos cover on a sphere and saves it as a JPEG file, as
+// the stitch tool does. The stitch alone ("Stitch"), the photos held decoded, in the one-row mode,
+// each on one core and on all cores; 10 small views (640 x 480, 36 degrees apart) in both modes, and
+// 2 small views half a turn apart in the default mode.
+//
+// Each reports its stages as counters (seconds of wall time): "load" the decoding of the photos (whole
+// runs); "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
+// "features" the full pyramids and feature points; "link" the linking up to the last shot placed;
+// "solve" from there to the end of the stitch (a ring closed by the last links, the final adjustment
+// of every camera); "render" the render of the panorama and "save" its JPEG file (whole runs).
+// "cpu" is the CPU time of the process during a run (every thread), in seconds, so that a run on a
+// busy machine can be judged by its CPU cost as well as its wall time.
 // Memory, per megapixel of the photos: "peakB/px" the process's peak resident memory during a run
 // (the photos, held decoded as a loader would, included), "addedB/px" what the run adds over the
 // memory resident before it (bytes per pixel both). "registrations": the candidate registrations the
-// run made.
+// run made. The label of each run is a fingerprint of the cameras it solved (equal before and after a
+// change that must not change any result).
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
@@ -21,20 +32,15 @@
 // sampled whenever an image is asked for), "aboveCacheMB" the peak less the memory before the run
 // and that most (the working memory the budget does not bound), "decodes" the images read. Set
 // VELQUIN_BENCH_LARGE=1 to add 12 photos of 24 MP (6000 x 4000) under a 1-GB budget.
-//
-// On the development machine (8 cores, Release), seconds:
-//   8 x 1.2 MP, one core: 3.3 (prepare 0.23, score 0.08, features 0.38, link 2.6)
-//   8 x 1.2 MP, all cores: 0.72 (prepare 0.06, score 0.02, features 0.07, link 0.57)
-//   24 x 3 MP, one core: 7.9 (prepare 0.91, score 0.15, features 1.1, link 5.8)
-//   24 x 3 MP, all cores: 3.9 (prepare 0.16, score 0.02, features 0.14, link 3.6)
-// The link stage is bound by the stitching of each new shot against its neighbours at full
-// resolution, one shot after another; most of its time goes to correlation matching.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +51,13 @@
 
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
+#include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbJpegLoader.h"
 #include "image/io/CtbJpegSaver.h"
+#include "stitch/CqlRenderingData.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
+#include "tests/support/CoveredAreaRender.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/SyntheticScene.h"
 
@@ -65,6 +74,39 @@ double StatusBytes(const std::string& field) {
   return -1;
 }
 
+// CPU seconds of the process so far, every thread.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double Between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// A fingerprint of the solved cameras (every shot's focal length, distortion, rotation, principal
+// point and group, bit for bit), shown as the run's label: a speed-up that changes no result keeps it.
+std::string CameraFingerprint(const CtbMosaic& mosaic) {
+  uint64_t hash = 1469598103934665603ull;
+  auto add = [&](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t k = 0; k < size; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+  };
+  for (const auto& [id, shot] : mosaic) {
+    const CtbCameraParameters& c = shot.camera;
+    const double values[] = {c.focal, c.distortion, c.aspect, c.principalX, c.principalY};
+    add(&id, sizeof(id));
+    add(values, sizeof(values));
+    add(c.rotation.m, sizeof(c.rotation.m));
+    add(&shot.group, sizeof(shot.group));
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "cameras %016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 // Starts a new peak of resident memory (the kernel's high-water mark is set back to the current size).
 void ResetPeakMemory() {
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -75,7 +117,7 @@ void ResetPeakMemory() {
 
 // Times the stages of a run from what the computation does at their borders: the last shot prepared
 // ends the first stage; the first image asked for after it starts the full pyramids; the release of
-// the last of those ends them.
+// the last of those ends them; the last shot placed ends the linking.
 class BenchComputation : public CqlStitchingComputationAuto,
                          public CtbComputationProgressNone,
                          public testsupport::FakeImageSource {
@@ -92,13 +134,25 @@ public:
     FakeImageSource::ReleaseShotImage(image);
     if (preparedCount == shotCount && ++releasesAfterPreparing == shotCount) featuresEnd = Clock::now();
   }
+  void OnShotPlaced(int32_t, const CtbCameraParameters&) override { placed = Clock::now(); }
   void Reset() {
     preparedCount = acquiresAfterPreparing = releasesAfterPreparing = 0;
+    placed = Clock::time_point();
+  }
+  // The run's stages, added to the sums of the counters.
+  void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& features,
+                 double& link, double& solve) const {
+    prepare += Between(start, prepared);
+    score += Between(prepared, featuresStart);
+    features += Between(featuresStart, featuresEnd);
+    const Clock::time_point linked = std::clamp(placed, featuresEnd, end);
+    link += Between(featuresEnd, linked);
+    solve += Between(linked, end);
   }
 
   int shotCount = 0;
   int preparedCount = 0, acquiresAfterPreparing = 0, releasesAfterPreparing = 0;
-  Clock::time_point prepared, featuresStart, featuresEnd;
+  Clock::time_point prepared, featuresStart, featuresEnd, placed;
 };
 
 // Views of the synthetic world as a camera would take them: barrel distortion, each with its own
@@ -120,13 +174,32 @@ std::unique_ptr<CtbImageT<CtbColor>> Photograph(const testsupport::SyntheticWorl
   return image;
 }
 
+// Where the whole runs keep their photos and panoramas; removed when the benchmark ends.
+const std::filesystem::path& WorkFolder() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velquin-autostitch-XXXXXX").string();
+      if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static Folder folder;
+  return folder.path;
+}
+
 struct Views {
   BenchComputation computation;
   CqlShotOrientationMap shots;
   double focal = 0;
   double pixels = 0;
+  std::string name;
+  std::vector<std::string> files;  // the photos as JPEG files, once a whole run asked for them
 
-  Views(int count, int width, int height, double step) {
+  Views(const char* setName, int count, int width, int height, double step) : name(setName) {
     pixels = double(count) * width * height;
     focal = (width / 2.0) / std::tan(30 * kPi / 180);
     const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
@@ -141,21 +214,34 @@ struct Views {
     }
     computation.shotCount = count;
   }
+
+  // The photos saved as a camera would (JPEG, quality 92).
+  const std::vector<std::string>& Files() {
+    if (!files.empty()) return files;
+    CtbJPGSaver saver(92);
+    for (const auto& [id, angle] : shots) {
+      CtbImage* image = computation.AcquireShotImage(id, 0);
+      const std::string path = (WorkFolder() / (name + "-" + std::to_string(id) + ".jpg")).string();
+      if (image && saver.Save(image, path)) files.push_back(path);
+      computation.ReleaseShotImage(image);
+    }
+    return files;
+  }
 };
 
 Views& EightViews() {
-  static Views* views = new Views(8, 1280, 960, 36);
+  static Views* views = new Views("eight", 8, 1280, 960, 36);
   return *views;
 }
 Views& TwentyFourViews() {
-  static Views* views = new Views(24, 2048, 1536, 15);
+  static Views* views = new Views("twentyfour", 24, 2048, 1536, 15);
   return *views;
 }
 
 void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   CtbThreadPool& pool = CtbThreadPool::Instance();
   pool.SetThreadCount(int(state.range(0)));
-  double prepare = 0, score = 0, features = 0, link = 0, peak = 0, added = 0;
+  double prepare = 0, score = 0, features = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
   int result = 0, stitched = 0, registrations = 0;
   for (auto _ : state) {
     const double before = StatusBytes("VmRSS");
@@ -164,19 +250,18 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     MatchMap coarse, fine;
     double focal = views.focal, distortion = 0;
     views.computation.Reset();
+    const double cpuStart = CpuSeconds();
     const auto start = Clock::now();
     result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, sequential, focal, distortion);
     const auto end = Clock::now();
+    cpu += CpuSeconds() - cpuStart;
     const double high = StatusBytes("VmHWM");
     peak = std::max(peak, high);
     added = std::max(added, high - before);
     stitched = mosaic.CountStitched();
     registrations = views.computation.candidateRegistrationsRun;
-    BenchComputation& c = views.computation;
-    prepare += std::chrono::duration<double>(c.prepared - start).count();
-    score += std::chrono::duration<double>(c.featuresStart - c.prepared).count();
-    features += std::chrono::duration<double>(c.featuresEnd - c.featuresStart).count();
-    link += std::chrono::duration<double>(end - c.featuresEnd).count();
+    views.computation.AddStages(start, end, prepare, score, features, link, solve);
+    state.SetLabel(CameraFingerprint(mosaic));
   }
   pool.SetThreadCount(0);
   const double n = double(state.iterations());
@@ -184,6 +269,8 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   state.counters["score"] = score / n;
   state.counters["features"] = features / n;
   state.counters["link"] = link / n;
+  state.counters["solve"] = solve / n;
+  state.counters["cpu"] = cpu / n;
   state.counters["peakB/px"] = peak / views.pixels;
   state.counters["addedB/px"] = added / views.pixels;
   state.counters["stitched"] = stitched;
@@ -192,25 +279,116 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
 }
 
+// A whole run as a user has it: the JPEG files loaded (over all cores), stitched in the default mode,
+// the covered area of the sphere rendered and saved as a JPEG file.
+void RunWhole(benchmark::State& state, Views& views) {
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  pool.SetThreadCount(int(state.range(0)));
+  const std::vector<std::string> files = views.Files();
+  if (files.size() != views.shots.size()) {
+    state.SkipWithError("the photos could not be written");
+    return;
+  }
+  const std::string panoramaPath = (WorkFolder() / (views.name + "-panorama.jpg")).string();
+  BenchComputation computation;
+  computation.shotCount = int(files.size());
+  double load = 0, prepare = 0, score = 0, features = 0, link = 0, solve = 0, render = 0, save = 0, cpu = 0;
+  double peak = 0, added = 0;
+  int result = 0, stitched = 0, registrations = 0, width = 0, height = 0;
+  for (auto _ : state) {
+    for (const auto& [id, angle] : views.shots) computation.SetShotImage(id, nullptr);
+    const double before = StatusBytes("VmRSS");
+    ResetPeakMemory();
+    const double cpuStart = CpuSeconds();
+    const auto start = Clock::now();
+    std::vector<std::unique_ptr<CtbImage>> images(files.size());
+    pool.Run(int(files.size()), [&](int k) {
+      CtbImageLoaderRegistry registry;
+      images[size_t(k)].reset(registry.Load(files[size_t(k)].c_str()));
+    });
+    int k = 0;
+    for (const auto& [id, angle] : views.shots) computation.SetShotImage(id, std::move(images[size_t(k++)]));
+    const auto loaded = Clock::now();
+
+    CtbMosaic mosaic;
+    MatchMap coarse, fine;
+    double focal = views.focal, distortion = 0;
+    computation.Reset();
+    result = computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, false, focal, distortion);
+    const auto stitchedAt = Clock::now();
+
+    CqlRenderingData request;
+    bool rendered = testsupport::SetUpCoveredRender(mosaic, focal, CqlRenderingData::kSphere, request);
+    if (rendered) {
+      request.CreateOutputImage(true);
+      rendered = request.outputImage && computation.RenderAndFilter(mosaic, request, nullptr);
+    }
+    const auto renderedAt = Clock::now();
+    CtbJPGSaver saver;
+    const bool saved = rendered && saver.Save(request.outputImage, panoramaPath);
+    const auto end = Clock::now();
+    cpu += CpuSeconds() - cpuStart;
+    if (!saved) {
+      state.SkipWithError("the panorama could not be rendered or saved");
+      break;
+    }
+    const double high = StatusBytes("VmHWM");
+    peak = std::max(peak, high);
+    added = std::max(added, high - before);
+    stitched = mosaic.CountStitched();
+    registrations = computation.candidateRegistrationsRun;
+    state.SetLabel(CameraFingerprint(mosaic));
+    width = request.outputImage->GetWidth();
+    height = request.outputImage->GetHeight();
+    load += Between(start, loaded);
+    computation.AddStages(loaded, stitchedAt, prepare, score, features, link, solve);
+    render += Between(stitchedAt, renderedAt);
+    save += Between(renderedAt, end);
+  }
+  pool.SetThreadCount(0);
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["load"] = load / n;
+  state.counters["prepare"] = prepare / n;
+  state.counters["score"] = score / n;
+  state.counters["features"] = features / n;
+  state.counters["link"] = link / n;
+  state.counters["solve"] = solve / n;
+  state.counters["render"] = render / n;
+  state.counters["save"] = save / n;
+  state.counters["cpu"] = cpu / n;
+  state.counters["peakB/px"] = peak / views.pixels;
+  state.counters["addedB/px"] = added / views.pixels;
+  state.counters["stitched"] = stitched;
+  state.counters["registrations"] = registrations;
+  state.counters["result"] = result;
+  state.counters["panoramaW"] = width;
+  state.counters["panoramaH"] = height;
+  state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
+}
+
 Views& TenSmallViews() {
-  static Views* views = new Views(10, 640, 480, 36);
+  static Views* views = new Views("ten", 10, 640, 480, 36);
   return *views;
 }
 Views& TwoViewsApart() {
-  static Views* views = new Views(2, 640, 480, 180);
+  static Views* views = new Views("two", 2, 640, 480, 180);
   return *views;
 }
 
-void BM_AutoStitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews(), true); }
-void BM_AutoStitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFourViews(), true); }
+void BM_AutoStitch_Whole_8x1_2MP(benchmark::State& state) { RunWhole(state, EightViews()); }
+void BM_AutoStitch_Whole_24x3MP(benchmark::State& state) { RunWhole(state, TwentyFourViews()); }
+void BM_AutoStitch_Stitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews(), true); }
+void BM_AutoStitch_Stitch_24x3MP(benchmark::State& state) { RunStitch(state, TwentyFourViews(), true); }
 // The default mode against the one-row mode on the same row of ten small photos, and the default
 // mode on two photos that do not overlap (every candidate of their pair is a chance one).
 void BM_AutoStitch_10Small(benchmark::State& state) { RunStitch(state, TenSmallViews(), state.range(1) == 1); }
 void BM_AutoStitch_TwoApart(benchmark::State& state) { RunStitch(state, TwoViewsApart(), false); }
 
 // Range 0: threads (0 all cores); range 1 of the ten small views: 1 one-row mode, 0 default mode.
-BENCHMARK(BM_AutoStitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_AutoStitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoStitch_Whole_8x1_2MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AutoStitch_Whole_24x3MP)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AutoStitch_Stitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AutoStitch_Stitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AutoStitch_10Small)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AutoStitch_TwoApart)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
