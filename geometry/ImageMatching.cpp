@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "image/CtbPixelConversion.h"
 
@@ -376,35 +378,92 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
   return CorrelatePointWith(point, h, imageA, imageB, position, cache, params, score, [](int, int, int, int) {});
 }
 
+namespace {
+
+// What the search of one point gave.
+struct PointOutcome {
+  int outcome = kCorrelationOutside;
+  CtbVect2<double> position;
+  double score = 0;
+};
+
+// Points matched as one piece of work on the pool: enough that a piece outweighs handing it out.
+constexpr int kPointsPerPiece = 8;
+// Below this many points a matching stays on its own thread.
+constexpr int kParallelPoints = 2 * kPointsPerPiece;
+
+}  // namespace
+
 void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
                               const CtbFloatImage& imageA, const CtbFloatImage& imageB,
                               const CtbCorrelationParameters& params, PointMap& matchesB) {
   result = CtbMatchStatistics();
   matchesB.clear();
   const int r = std::max(0, params.searchRadius);
-  thread_local ReusedWarpCache reused;
-  CtbFloatImage* cache = nullptr;
-  if (!imageA.IsEmpty() && !imageB.IsEmpty())
-    cache = reused.Begin(imageA.GetWidth() + 2 * r, imageA.GetHeight() + 2 * r);
-  if (!cache) {
+  if (imageA.IsEmpty() || imageB.IsEmpty()) {
     result.outside = int32_t(pointsA.size());
     return;
   }
-  auto prepare = [&](int x0, int y0, int x1, int y1) { reused.Prepare(x0, y0, x1, y1); };
+  const int cacheWidth = imageA.GetWidth() + 2 * r, cacheHeight = imageA.GetHeight() + 2 * r;
+
+  // The points are searched apart, over all cores when there are enough of them: each thread warps B
+  // into a cache of its own (a pixel's warped value does not depend on which search warped it first),
+  // and each search writes only its own outcome. The outcomes are then taken in id order, so the
+  // matches, the counts and the mean score (a sum in id order) are those of one thread.
+  std::vector<const PointMap::value_type*> points;
+  points.reserve(pointsA.size());
+  for (const auto& entry : pointsA) points.push_back(&entry);
+  std::vector<PointOutcome> outcomes(points.size());
+  bool noCache = false;
+  // A call's number: a thread that sees a new one starts its cache afresh for the call.
+  static std::atomic<uint64_t> calls{0};
+  const uint64_t call = ++calls;
+  struct ThreadCache {
+    ReusedWarpCache reused;
+    CtbFloatImage* cache = nullptr;
+    uint64_t call = 0;
+  };
+  auto searchPoints = [&](int first, int last) {
+    thread_local ThreadCache own;
+    if (own.call != call) {
+      own.call = call;
+      own.cache = own.reused.Begin(cacheWidth, cacheHeight);
+    }
+    if (!own.cache) return false;
+    auto prepare = [&](int x0, int y0, int x1, int y1) { own.reused.Prepare(x0, y0, x1, y1); };
+    for (int k = first; k < last; ++k) {
+      const CtbVect2<double>& point = points[size_t(k)]->second;
+      PointOutcome& out = outcomes[size_t(k)];
+      if (!PreservesOrientationAt(point, h)) continue;
+      out.outcome = CorrelatePointWith(point, h, imageA, imageB, out.position, *own.cache, params, out.score, prepare);
+    }
+    return true;
+  };
+  const int count = int(points.size());
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  if (count >= kParallelPoints && pool.GetThreadCount() > 1) {
+    const int pieces = (count + kPointsPerPiece - 1) / kPointsPerPiece;
+    std::atomic<bool> failed{false};
+    pool.Run(pieces, [&](int piece) {
+      if (!searchPoints(piece * kPointsPerPiece, std::min(count, (piece + 1) * kPointsPerPiece))) failed = true;
+    });
+    noCache = failed;
+  } else {
+    noCache = !searchPoints(0, count);
+  }
+  if (noCache) {
+    result.outside = int32_t(pointsA.size());
+    return;
+  }
 
   float scoreSum = 0.0f;
-  for (const auto& [id, point] : pointsA) {
-    if (!PreservesOrientationAt(point, h)) {
-      ++result.outside;
-      continue;
-    }
-    CtbVect2<double> position;
-    double score = 0;
-    switch (CorrelatePointWith(point, h, imageA, imageB, position, *cache, params, score, prepare)) {
+  for (size_t k = 0; k < points.size(); ++k) {
+    const PointOutcome& out = outcomes[k];
+    switch (out.outcome) {
       case kCorrelationMatched:
         ++result.matched;
-        scoreSum += float(score);
-        matchesB[id] = position;
+        scoreSum += float(out.score);
+        matchesB[points[k]->first] = out.position;
         break;
       case kCorrelationBelowThreshold:
         ++result.belowThreshold;

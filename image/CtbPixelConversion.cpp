@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/RowBands.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VELQUIN_X86_KERNELS 1
@@ -202,19 +204,25 @@ void ConvertRows(const CtbImageT<S>& src, CtbImageT<T>& dst) {
     // The hottest conversion (every shot is turned grey before matching) gets a vector row.
     static const GreyRowFunction greyRow = ChooseGreyRow();
     const LumaTables tables;
-    for (int y = 0; y < dst.GetHeight(); ++y) greyRow(src.Row(y), dst.Row(y), dst.GetWidth(), tables);
+    ForEachRowBand(dst.GetWidth(), dst.GetHeight(), [&](int first, int end) {
+      for (int y = first; y < end; ++y) greyRow(src.Row(y), dst.Row(y), dst.GetWidth(), tables);
+    });
     return;
   }
   const int width = dst.GetWidth(), height = dst.GetHeight();
   if constexpr (Rule<S, T>::kKind == Kind::kCopy) {
-    for (int y = 0; y < height; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(width) * sizeof(T));
+    ForEachRowBand(width, height, [&](int first, int end) {
+      for (int y = first; y < end; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(width) * sizeof(T));
+    });
   } else if constexpr (Rule<S, T>::kKind == Kind::kConvert) {
     const LumaTables tables;
-    for (int y = 0; y < height; ++y) {
-      const S* in = src.Row(y);
-      T* out = dst.Row(y);
-      for (int x = 0; x < width; ++x) out[x] = Rule<S, T>::Convert(in[x], tables);
-    }
+    ForEachRowBand(width, height, [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        const S* in = src.Row(y);
+        T* out = dst.Row(y);
+        for (int x = 0; x < width; ++x) out[x] = Rule<S, T>::Convert(in[x], tables);
+      }
+    });
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "image/RowBands.h"
+
 CtbPyramid::CtbPyramid(CtbImage* image, int levelCount, bool takeImage) : m_ownsBaseLevel(takeImage) {
   if (!image || levelCount < 1) {
     if (takeImage) delete image;
@@ -33,11 +35,13 @@ const CtbPyramid::FloatLevel& CtbPyramid::GetFloatLevel(int index) const {
     const int w = level.GetWidth(), h = level.GetHeight();
     auto out = std::make_unique<FloatLevel>(w, h);
     if (!out->IsEmpty()) {
-      for (int y = 0; y < h; ++y) {
-        const CtbGrayT<unsigned char>* in = level.Row(y);
-        CtbGrayT<float>* row = out->Row(y);
-        for (int x = 0; x < w; ++x) row[x] = float(in[x].value);
-      }
+      ForEachRowBand(w, h, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+          const CtbGrayT<unsigned char>* in = level.Row(y);
+          CtbGrayT<float>* row = out->Row(y);
+          for (int x = 0; x < w; ++x) row[x] = float(in[x].value);
+        }
+      });
     }
     m_floatLevels[size_t(index)] = std::move(out);
   }
@@ -61,15 +65,18 @@ CtbPyramid::Level* CtbPyramid::Halve(const Level& source) {
   const int w = source.GetWidth() / 2;
   const int h = source.GetHeight() / 2;
   auto* level = new Level(w, h, true);
-  for (int y = 0; y < level->GetHeight(); ++y) {
-    const unsigned char* top = reinterpret_cast<const unsigned char*>(source.Row(2 * y));
-    const unsigned char* bottom = reinterpret_cast<const unsigned char*>(source.Row(2 * y + 1));
-    unsigned char* out = reinterpret_cast<unsigned char*>(level->Row(y));
-    // trunc(sum * 0.25 + 0.49) over sums 0 to 1020 is exactly (sum + 1) / 4.
-    for (int x = 0; x < level->GetWidth(); ++x) {
-      const unsigned sum = unsigned(top[2 * x]) + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
-      out[x] = static_cast<unsigned char>((sum + 1) >> 2);
+  const int width = level->GetWidth();
+  ForEachRowBand(source.GetWidth(), level->GetHeight(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const unsigned char* top = reinterpret_cast<const unsigned char*>(source.Row(2 * y));
+      const unsigned char* bottom = reinterpret_cast<const unsigned char*>(source.Row(2 * y + 1));
+      unsigned char* out = reinterpret_cast<unsigned char*>(level->Row(y));
+      // trunc(sum * 0.25 + 0.49) over sums 0 to 1020 is exactly (sum + 1) / 4.
+      for (int x = 0; x < width; ++x) {
+        const unsigned sum = unsigned(top[2 * x]) + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
+        out[x] = static_cast<unsigned char>((sum + 1) >> 2);
+      }
     }
-  }
+  });
   return level;
 }

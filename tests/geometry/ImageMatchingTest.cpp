@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "geometry/ImageMatching.h"
 #include "tests/support/SyntheticScene.h"
@@ -506,3 +508,39 @@ TEST(ComputeMeanAndVariance, GivesThePopulationVariance) {
 }
 
 }  // namespace
+
+// The points of a call are searched over all cores: the matches, the counts and the mean score are
+// the one-thread ones bit for bit, whatever the number of threads (odd sizes, a perspective map that
+// sends some windows off B, a point count that leaves the last piece short).
+TEST(MatchPointsInFloatImages, OverAllCoresGivesTheOneThreadResult) {
+  auto a = MakeFloat(131, 97, Texture);
+  auto b = MakeFloat(117, 101, [](int x, int y) { return Texture(x + 4, y - 3) + float((x * y) % 7); });
+  const CtbMatrix33 h(1.01, 0.02, -4.3, -0.015, 0.99, 3.2, 0.0002, -0.0001, 1);
+  PointMap points;
+  int id = 5;
+  for (int y = 3; y < 97; y += 5)
+    for (int x = 2; x < 131; x += 9) points[id += 3] = CtbVect2<double>(x + 0.25 * (y % 3), y + 0.5);
+  ASSERT_NE(points.size() % 8, 0u);
+  auto match = [&](int threads, CtbMatchStatistics& stats, PointMap& matches) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    MatchPointsInFloatImages(stats, points, h, *a, *b, {6, 4, 0.6f}, matches);
+    CtbThreadPool::Instance().SetThreadCount(0);
+  };
+  CtbMatchStatistics one;
+  PointMap oneMatches;
+  match(1, one, oneMatches);
+  EXPECT_GT(one.matched, 40);
+  EXPECT_GT(one.outside, 10);
+  EXPECT_GT(one.belowThreshold, 0);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    CtbMatchStatistics many;
+    PointMap manyMatches{{1, {0, 0}}};
+    match(threads, many, manyMatches);
+    EXPECT_EQ(many.matched, one.matched);
+    EXPECT_EQ(many.outside, one.outside);
+    EXPECT_EQ(many.belowThreshold, one.belowThreshold);
+    EXPECT_EQ(std::memcmp(&many.meanScore, &one.meanScore, sizeof(float)), 0);
+    EXPECT_EQ(manyMatches, oneMatches);
+  }
+}

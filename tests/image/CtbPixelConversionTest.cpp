@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/CtbThreadPool.h"
 #include "image/CtbPixelConversion.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -80,6 +81,35 @@ TEST(PixelConversion, EightBitLumaIsExactForEveryRowWidth) {
       for (int x = 0; x < width; ++x) {
         const CtbColor c = colour.Row(y)[x];
         ASSERT_EQ(int(grey.Row(y)[x]), Luma8(c.red, c.green, c.blue)) << width << ": " << x << "," << y;
+      }
+  }
+}
+
+// A large image is converted over all cores in bands of rows; every pixel is still its own rule's,
+// whatever the number of threads (odd sizes, so the bands end unevenly).
+TEST(PixelConversion, LargeImagesConvertOverAllCoresPixelByPixel) {
+  CtbImageT<CtbColor> colour(1021, 263);
+  FillPattern(colour);
+  CtbImageT<CtbColor16> wide(777, 341);
+  FillPattern(wide);
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    const CtbImageT<Grey8> grey(colour);
+    const CtbImageT<CtbColor> narrow(wide);
+    const CtbImageT<CtbColor> copy(colour);
+    CtbThreadPool::Instance().SetThreadCount(0);
+    for (int y = 0; y < colour.GetHeight(); ++y)
+      for (int x = 0; x < colour.GetWidth(); ++x) {
+        const CtbColor c = colour.Row(y)[x];
+        ASSERT_EQ(int(grey.Row(y)[x]), Luma8(c.red, c.green, c.blue)) << x << "," << y;
+        ASSERT_EQ(copy.Row(y)[x], c) << x << "," << y;
+      }
+    for (int y = 0; y < wide.GetHeight(); ++y)
+      for (int x = 0; x < wide.GetWidth(); ++x) {
+        const CtbColor16 w = wide.Row(y)[x];
+        ASSERT_EQ(narrow.Row(y)[x], CtbColor(uint8_t(w.red >> 8), uint8_t(w.green >> 8), uint8_t(w.blue >> 8)))
+            << x << "," << y;
       }
   }
 }

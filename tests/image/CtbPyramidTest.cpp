@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "image/CtbPyramid.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -186,4 +188,38 @@ TEST(PyramidFloatLevels, DroppedCopiesAreMadeAgainAlikeAndTheGreyBytesAreCounted
     for (int x = 0; x < again.GetWidth(); ++x) after.push_back(again.Row(y)[x].value);
   EXPECT_EQ(before, after);
   EXPECT_EQ(pyramid.GetLevelBytes(), bytes);  // the float copies are not counted
+}
+
+// Large images are converted, halved and made float over all cores in bands of rows: on odd sizes,
+// with any number of threads, every level and its float copy are the one-thread ones.
+TEST(Pyramid, LevelsMadeOverAllCoresAreTheOneThreadLevels) {
+  CtbImageT<CtbColor> colour(1023, 517);  // more pixels than a band split needs, odd both ways
+  FillPattern(colour);
+  auto build = [&](int threads) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    auto pyramid = std::make_unique<CtbPyramid>(&colour, 4, false);
+    for (int l = 0; l < pyramid->GetLevelCount(); ++l) pyramid->GetFloatLevel(l);
+    CtbThreadPool::Instance().SetThreadCount(0);
+    return pyramid;
+  };
+  const auto one = build(1);
+  ASSERT_EQ(one->GetLevelCount(), 4);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const auto many = build(threads);
+    ASSERT_EQ(many->GetLevelCount(), 4);
+    for (int l = 0; l < 4; ++l) {
+      const Grey8& a = *one->GetLevel(l);
+      const Grey8& b = *many->GetLevel(l);
+      ASSERT_EQ(a.GetWidth(), b.GetWidth());
+      ASSERT_EQ(a.GetHeight(), b.GetHeight());
+      const CtbPyramid::FloatLevel& fa = one->GetFloatLevel(l);
+      const CtbPyramid::FloatLevel& fb = many->GetFloatLevel(l);
+      for (int y = 0; y < a.GetHeight(); ++y) {
+        ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), size_t(a.GetWidth())), 0) << "level " << l << " row " << y;
+        ASSERT_EQ(std::memcmp(fa.Row(y), fb.Row(y), sizeof(float) * size_t(a.GetWidth())), 0)
+            << "level " << l << " row " << y;
+      }
+    }
+  }
 }
