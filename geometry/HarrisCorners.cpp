@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/DericheGreyFilter.h"
@@ -82,8 +84,31 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
   }
 }
 
+// The larger of two values, the first when they compare equal or the second is not a number: the
+// rule of a running maximum that starts at 0.
+inline float Larger(float a, float b) { return a < b ? b : a; }
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
+#define VELQUIN_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELQUIN_MAXIMA_CLONES
+#endif
+
+// out[i] = Larger(a[i], b[i]) for i in [0, n); `out` is apart from both.
+VELQUIN_MAXIMA_CLONES void LargerOfRows(float* out, const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i) out[i] = Larger(a[i], b[i]);
+}
+
+// flags[i] = 1 where values[i] is not below maxima[i] (neither is a number otherwise), else 0.
+VELQUIN_MAXIMA_CLONES void MarkNotBelow(unsigned char* flags, const float* values, const float* maxima, int n) {
+  for (int i = 0; i < n; ++i) flags[i] = values[i] >= maxima[i];
+}
+
 // The suppression of CollectHarrisMaxima, with scratch space that survives from one radius to the
-// next during a search.
+// next during a search. A pixel is a maximum when its response exceeds the threshold and is not
+// below the largest of 0 and of the responses in its window (2r columns, r - 1 to its left and r to
+// its right, by 2r + 1 rows).
 class MaximaFinder {
  public:
   explicit MaximaFinder(const HarrisResponseImage& response)
@@ -100,19 +125,17 @@ class MaximaFinder {
   const HarrisResponseImage& m_response;
   int m_width;
   int m_height;
-  std::vector<float> m_maxima;           // M, W x H, row by row
-  std::vector<float> m_blockMaxima;      // one row: running maxima from each block's start
-  std::vector<float> m_blockMaximaBack;  // and from each block's end
+  std::vector<float> m_maxima;          // M, W x H, row by row
+  std::vector<float> m_spans, m_spans2;  // one row each: maxima of spans of a power of two
+  std::vector<unsigned char> m_flags;   // one row: the pixels not below their row's span
 };
 
 void MaximaFinder::ComputeHorizontalMaxima(int radius) {
   const size_t w = size_t(m_width);
   m_maxima.resize(w * size_t(m_height));
-  m_blockMaxima.resize(w);
-  m_blockMaximaBack.resize(w);
+  m_spans.resize(w);
+  m_spans2.resize(w);
   const int length = 2 * radius;
-  float* forward = m_blockMaxima.data();
-  float* backward = m_blockMaximaBack.data();
   for (int y = 0; y < m_height; ++y) {
     const CtbGrayT<float>* row = m_response.Row(y);
     float* maxima = m_maxima.data() + size_t(y) * w;
@@ -121,18 +144,21 @@ void MaximaFinder::ComputeHorizontalMaxima(int radius) {
       std::fill(maxima, maxima + w, 0.0f);
       continue;
     }
-    // The spans [s, s + 2r - 1], s = 1 .. W - 2r, by van Herk's method: columns from 1 on fall in
-    // blocks of 2r; within each block, running maxima from its start (forward) and from its end
-    // (backward). A span covers the end of one block and the start of the next.
-    for (int blockStart = 1; blockStart < m_width; blockStart += length) {
-      const int blockEnd = std::min(blockStart + length, m_width);
-      float running = 0.0f;
-      for (int j = blockStart; j < blockEnd; ++j) forward[j] = running = std::max(running, float(row[j]));
-      running = 0.0f;
-      for (int j = blockEnd - 1; j >= blockStart; --j) backward[j] = running = std::max(running, float(row[j]));
+    // The maxima of spans by doubling: after the step to p, spans[i] is the largest of 0 and of
+    // R(i .. i + p - 1) for i up to W - p. A span of 2r between two powers is the larger of its first
+    // and last p values. The largest of values that are all numbers does not depend on the order in
+    // which they are compared (zeros of either sign compare equal, and a response that is not a
+    // number counts as 0, as in a running maximum from 0), so M is exactly the running maximum.
+    float* spans = m_spans.data();
+    float* next = m_spans2.data();
+    for (int x = 0; x < m_width; ++x) spans[x] = Larger(0.0f, row[x].value);
+    int p = 1;
+    for (; 2 * p <= length; p *= 2) {
+      LargerOfRows(next, spans, spans + p, m_width - 2 * p + 1);
+      std::swap(spans, next);
     }
-    for (int start = 1; start <= m_width - length; ++start)
-      maxima[start + radius - 1] = std::max(backward[start], forward[start + length - 1]);
+    // M(x) over [s, s + 2r - 1], s = x - r + 1 = 1 .. W - 2r.
+    LargerOfRows(maxima + radius, spans + 1, spans + 1 + (length - p), m_width - length);
   }
 }
 
@@ -142,13 +168,29 @@ void MaximaFinder::Find(double threshold, int radius, Emit emit) {
   if (2 * int64_t(radius) + 1 > m_width || 2 * int64_t(radius) + 1 > m_height) return;
   ComputeHorizontalMaxima(radius);
   const size_t w = size_t(m_width);
+  const int first = radius, count = m_width - 2 * radius;
+  m_flags.resize(size_t(count) + 8);
+  unsigned char* flags = m_flags.data();
+  std::fill(flags + count, flags + count + 8, 0);
   for (int y = radius; y <= m_height - radius - 1; ++y) {
     const CtbGrayT<float>* row = m_response.Row(y);
-    const float* ownMaxima = m_maxima.data() + size_t(y) * w;
-    for (int x = radius; x <= m_width - radius - 1; ++x) {
+    // The pixel's own row is part of the vertical span: most pixels fail there.
+    MarkNotBelow(flags, reinterpret_cast<const float*>(row) + first, m_maxima.data() + size_t(y) * w + size_t(first),
+                 count);
+    for (int i = 0; i < count; ++i) {
+      // Eight flags at a time: a run of pixels that all failed is passed over at once.
+      if ((i & 7) == 0) {
+        uint64_t eight;
+        std::memcpy(&eight, flags + i, sizeof(eight));
+        if (eight == 0) {
+          i += 7;
+          continue;
+        }
+      }
+      if (!flags[i]) continue;
+      const int x = first + i;
       const float v = row[x];
-      // The pixel's own row is part of the vertical span: most pixels fail there.
-      if (!(double(v) > threshold) || !(v >= ownMaxima[x])) continue;
+      if (!(double(v) > threshold)) continue;
       bool isMaximum = true;
       for (int yy = y - radius; yy <= y + radius && isMaximum; ++yy)
         isMaximum = v >= m_maxima[size_t(yy) * w + size_t(x)];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CtbVect2.h"
@@ -91,6 +92,52 @@ TEST(HarrisMaxima, EqualNeighboursAreBothReported) {
   EXPECT_EQ(corners[0].x, 20);
   EXPECT_EQ(corners[1].x, 21);
   EXPECT_EQ(corners[2].y, 21);
+}
+
+// The suppression against a plain reading of its rule, on odd sizes and responses with ties, zeros
+// of both signs, negative values and values that are not numbers: a pixel at least r from the left
+// and top and r + 1 from the right and bottom is a corner when its response exceeds the threshold
+// and is not below 0 nor any response of columns x - r + 1 .. x + r, rows y - r .. y + r.
+TEST(HarrisMaxima, AgreesWithAPlainWindowSearchOnEveryRadius) {
+  size_t total = 0;
+  for (const auto& [width, height] : {std::pair{61, 47}, std::pair{33, 70}, std::pair{9, 9}}) {
+    Response response(width, height, true);
+    CrtSrand(unsigned(width * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int draw = CrtRand() % 40;
+        float v = float(draw % 9);  // few distinct values: many ties
+        if (draw == 39) v = std::nanf("");
+        if (draw == 38) v = -0.0f;
+        if (draw >= 35 && draw < 38) v = -float(draw);
+        response.Row(y)[x] = v;
+      }
+    for (int radius = 0; radius <= 6; ++radius) {
+      for (double threshold : {0.0, 1.0, 4.5}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " r " + std::to_string(radius) +
+                     " threshold " + std::to_string(threshold));
+        std::vector<std::pair<int, int>> plain;
+        for (int y = radius; y + radius < height && 2 * radius < width; ++y)
+          for (int x = radius; x + radius < width; ++x) {
+            const float v = response.Row(y)[x];
+            if (!(double(v) > threshold) || !(v >= 0.0f)) continue;
+            bool maximum = true;
+            for (int yy = y - radius; yy <= y + radius; ++yy)
+              for (int xx = x - radius + 1; xx <= x + radius; ++xx)
+                if (radius > 0 && response.Row(yy)[xx] > v) maximum = false;
+            if (maximum) plain.emplace_back(x, y);
+          }
+        CornerMap corners;
+        int nextId = 0;
+        CollectHarrisMaxima(response, &corners, threshold, radius, nextId, true);
+        std::vector<std::pair<int, int>> found;
+        for (const auto& [id, c] : corners) found.emplace_back(int(c.x), int(c.y));
+        EXPECT_EQ(found, plain);
+        total += plain.size();
+      }
+    }
+  }
+  EXPECT_GT(total, 1000u);
 }
 
 TEST(HarrisMaxima, ResponseMustExceedTheThresholdStrictly) {
