@@ -27,6 +27,11 @@ class CtbImageLMSCam : public CtbImageLMSGeneric<CtbDisto1Camera> {
 
   const CtbDisto1Camera& GetWorking() const { return working_; }
 
+ protected:
+  std::unique_ptr<CtbImageLMSGeneric<CtbDisto1Camera>> CopyForScoring() const override {
+    return std::make_unique<CtbImageLMSCam>(*this);
+  }
+
  private:
   CtbDisto1Camera result_;     // the winning sample's camera; the reference until a fit succeeds
   CtbDisto1Camera working_;    // the camera of the sample being scored

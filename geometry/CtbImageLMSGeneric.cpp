@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "geometry/CtbMatrix33.h"
 #include "mth/CrtRandom.h"
@@ -14,6 +17,10 @@ namespace {
 // Every fit draws the same samples for the same pairs.
 const unsigned kSampleSeed = 42;
 const int kLargestSampleSize = 4;
+// Samples scored as one piece of work on the pool, and the least work (samples times pairs) that is
+// spread over the cores.
+const int kSamplesPerPiece = 32;
+const int64_t kParallelScoringWork = 20000;
 
 // a * b, held at INT64_MAX instead of overflowing; the factors are never negative.
 int64_t SaturatingProduct(int64_t a, int64_t b) {
@@ -146,13 +153,23 @@ bool CtbImageLMSGeneric<M>::Fit(const PointMap& first, PointMap& second, bool cl
 
   double bestScore = DBL_MAX;
   int best = -1;
-  for (int s = 0; s < table_.count; ++s) {
-    GatherSample(table_.Sample(s));
-    if (!Solve({sampleFirst_, size_t(sampleSize)}, {sampleSecond_, size_t(sampleSize)}, false)) continue;
-    const double score = ScoreWorkingModel();
-    if (score < bestScore) {
-      bestScore = score;
+  std::vector<double> scores;
+  if (ScoreSamplesOverAllCores(scores)) {
+    // The same choice as one thread makes: the first sample of the lowest score, in sample order.
+    for (int s = 0; s < table_.count; ++s) {
+      if (std::isnan(scores[size_t(s)]) || !(scores[size_t(s)] < bestScore)) continue;
+      bestScore = scores[size_t(s)];
       best = s;
+    }
+  } else {
+    for (int s = 0; s < table_.count; ++s) {
+      GatherSample(table_.Sample(s));
+      if (!Solve({sampleFirst_, size_t(sampleSize)}, {sampleSecond_, size_t(sampleSize)}, false)) continue;
+      const double score = ScoreWorkingModel();
+      if (score < bestScore) {
+        bestScore = score;
+        best = s;
+      }
     }
   }
   if (best < 0 || !std::isfinite(bestScore)) return false;
@@ -163,6 +180,34 @@ bool CtbImageLMSGeneric<M>::Fit(const PointMap& first, PointMap& second, bool cl
     GatherSample(table_.Sample(best));
     Solve({sampleFirst_, size_t(sampleSize)}, {sampleSecond_, size_t(sampleSize)}, true);
   }
+  return true;
+}
+
+template <class M>
+bool CtbImageLMSGeneric<M>::ScoreSamplesOverAllCores(std::vector<double>& scores) {
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  const int count = table_.count;
+  if (pool.GetThreadCount() < 2 || count < 2 * kSamplesPerPiece ||
+      int64_t(count) * int64_t(pairIds_.size()) < kParallelScoringWork)
+    return false;
+  if (!CopyForScoring()) return false;
+  // A sample that cannot be solved scores as not a number: no score is below it.
+  scores.assign(size_t(count), std::nan(""));
+  const int pieces = (count + kSamplesPerPiece - 1) / kSamplesPerPiece;
+  pool.Run(pieces, [&](int piece) {
+    const std::unique_ptr<CtbImageLMSGeneric> scorer = CopyForScoring();
+    const int end = std::min(count, (piece + 1) * kSamplesPerPiece);
+    for (int s = piece * kSamplesPerPiece; s < end; ++s) {
+      scorer->GatherSample(table_.Sample(s));
+      if (!scorer->Solve({scorer->sampleFirst_, size_t(sampleSize)}, {scorer->sampleSecond_, size_t(sampleSize)},
+                         false))
+        continue;
+      scores[size_t(s)] = scorer->ScoreWorkingModel();
+    }
+  });
+  // This fitter is left as scoring the samples itself would leave it: with the last sample solved.
+  GatherSample(table_.Sample(count - 1));
+  Solve({sampleFirst_, size_t(sampleSize)}, {sampleSecond_, size_t(sampleSize)}, false);
   return true;
 }
 

@@ -12,6 +12,7 @@
 //   - the score is the error of rank n / divisor (n counting every pair, also those the model
 //     cannot transfer), found by selection; a model that transfers too few pairs never wins;
 //   - there is no refinement on the inliers: the result is the winning sample's exact solution.
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -74,6 +75,13 @@ class CtbImageLMSGeneric {
   void ClassifyInliers(const int* bestSample, PointMap& second);
   // Gathers the points of one sample into the sample buffers.
   void GatherSample(const int* sample);
+  // A copy of this fitter (its pairs, settings and models) that solves and scores samples on
+  // another thread; null, the default, keeps the scoring on the calling thread.
+  virtual std::unique_ptr<CtbImageLMSGeneric> CopyForScoring() const { return nullptr; }
+  // Scores every sample of the table over all cores, each on a copy, into `scores` (not a number
+  // for a sample that could not be solved); false, nothing scored, when the fit is too small to
+  // spread or the fitter has no copy.
+  bool ScoreSamplesOverAllCores(std::vector<double>& scores);
 
   std::vector<CtbVect2<double>> firstPoints_, secondPoints_;
   std::vector<int> pairIds_;

@@ -24,6 +24,11 @@ class CtbImageLMSHomog : public CtbImageLMSGeneric<CtbMatrix33> {
 
   const CtbMatrix33& GetWorking() const { return working_; }
 
+ protected:
+  std::unique_ptr<CtbImageLMSGeneric<CtbMatrix33>> CopyForScoring() const override {
+    return std::make_unique<CtbImageLMSHomog>(*this);
+  }
+
  private:
   CtbMatrix33 working_;  // the model of the sample being scored
   CtbMatrix33 result_;   // the winning sample's model; the identity until a fit succeeds

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CtbImageLMSCam.h"
 #include "geometry/CtbImageLMSGeneric.h"
 #include "geometry/CtbImageLMSHomog.h"
@@ -397,6 +400,56 @@ TEST(CtbImageLMSHomog, AFailedFitKeepsThePreviousResult) {
   EXPECT_EQ(lineSecond.size(), 10u);
 }
 
+// Large fits score their samples over all cores, each on a copy of the fitter: the sample chosen,
+// the classification and the state left behind are the one-thread ones, whatever the number of
+// threads (sample counts that leave the last piece short, and a fit that no sample can solve).
+TEST(CtbImageLMSHomog, OverAllCoresChoosesTheOneThreadSample) {
+  HomographyScene scene(0.35, 0.3);
+  PointMap line, lineSecond;
+  for (int i = 0; i < 200; ++i) {
+    line[i] = CtbVect2<double>(i, 2 * i + 1);
+    lineSecond[i] = CtbVect2<double>(i, i * 0.5);
+  }
+  for (int samples : {1000, 997}) {
+    struct Outcome {
+      bool fitted = false, lineFitted = true;
+      CtbMatrix33 result, working, lineWorking;
+      PointMap second;
+      int inliers = 0, rejected = 0;
+      double rms = 0;
+    };
+    auto fit = [&](int threads) {
+      CtbThreadPool::Instance().SetThreadCount(threads);
+      CtbImageLMSHomog fitter(samples, 9, 2);
+      Outcome out;
+      out.second = scene.pairs.second;
+      out.fitted = fitter.Fit(scene.pairs.first, out.second, true);
+      out.result = fitter.GetResult();
+      out.working = fitter.GetWorking();
+      std::tie(out.inliers, out.rejected, out.rms) = std::tie(fitter.inlierCount, fitter.rejectedCount, fitter.rmsResidual);
+      PointMap lineCopy = lineSecond;
+      out.lineFitted = fitter.Fit(line, lineCopy, true);
+      out.lineWorking = fitter.GetWorking();
+      CtbThreadPool::Instance().SetThreadCount(0);
+      return out;
+    };
+    const Outcome one = fit(1);
+    ASSERT_TRUE(one.fitted);
+    EXPECT_FALSE(one.lineFitted);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(samples) + " samples, " + std::to_string(threads) + " threads");
+      const Outcome many = fit(threads);
+      EXPECT_TRUE(many.fitted);
+      EXPECT_EQ(many.result, one.result);
+      EXPECT_EQ(many.working, one.working);
+      EXPECT_EQ(many.second, one.second);
+      EXPECT_EQ(std::tie(many.inliers, many.rejected, many.rms), std::tie(one.inliers, one.rejected, one.rms));
+      EXPECT_FALSE(many.lineFitted);
+      EXPECT_EQ(many.lineWorking, one.lineWorking);
+    }
+  }
+}
+
 // ---- Rotating cameras ----
 
 struct RotationScene {
@@ -458,6 +511,25 @@ TEST(CtbImageLMSCam, RecoversTheTurnFromNoisyPairs) {
   ASSERT_TRUE(fitter.Fit(scene.pairs.first, second, true));
   EXPECT_LT(testsupport::RotationGapDegrees(RotationOf(fitter.GetResult()), scene.Truth()), 0.1);
   for (int id : scene.pairs.outliers) EXPECT_EQ(second.count(id), 0u) << id;
+}
+
+TEST(CtbImageLMSCam, OverAllCoresChoosesTheOneThreadSample) {
+  RotationScene scene(0.35, 0.3, -0.05, 60);
+  auto fit = [&](int threads, PointMap& second) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    CtbImageLMSCam fitter(1000, 5, scene.reference);
+    second = scene.pairs.second;
+    EXPECT_TRUE(fitter.Fit(scene.pairs.first, second, true));
+    CtbThreadPool::Instance().SetThreadCount(0);
+    return std::pair(fitter.GetResult().GetExtrinsic(), fitter.GetWorking().GetExtrinsic());
+  };
+  PointMap oneSecond;
+  const auto one = fit(1, oneSecond);
+  for (int threads : {3, 8}) {
+    PointMap manySecond;
+    EXPECT_EQ(fit(threads, manySecond), one) << threads;
+    EXPECT_EQ(manySecond, oneSecond) << threads;
+  }
 }
 
 TEST(CtbImageLMSCam, RepeatsItselfAndKeepsTheReferenceOnFailure) {
