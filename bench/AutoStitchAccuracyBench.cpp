@@ -1,10 +1,15 @@
-// How close the automatic stitch comes to the truth on synthetic photographs of a known world: a full
-// turn of ten 1.2-MP views (1280 x 960, 60 degrees wide, 36 degrees apart, each slightly tilted and
-// rolled), the stitch started with a focal length 5 % too long, without lens distortion and with
-// barrel distortion k = 0.08 (the camera model's own term). Counters:
+// How close the automatic stitch comes to the truth on synthetic photographs of a known world,
+// started with a focal length 5 % too long:
+//   - a full turn of ten 1.2-MP views (1280 x 960, 60 degrees wide, 36 degrees apart, each slightly
+//     tilted and rolled), without lens distortion and with barrel distortion k = 0.08 (the camera
+//     model's own term);
+//   - three rows of eight views (tilts 28, 0 and -28 degrees, 45 degrees apart, 60 degrees wide) of
+//     3 MP (2048 x 1536) or, scaled down, of 0.75 MP (1024 x 768).
+// Counters:
 //   focal_err_pct   |solved focal - true focal| / true focal, in percent
 //   k_solved        the distortion the stitch solved
-//   rot_err_max     the largest error of a neighbour's relative turn, degrees
+//   rot_err_max     the largest error of a neighbour's relative turn, degrees (neighbours: views
+//                   that show a tenth or more of each other's pixels)
 //   rot_err_mean    the mean of those errors, degrees
 //   seam_err_max    the largest seam error: over a grid of each view's pixels that a neighbour also
 //                   shows, the distance between where the solved cameras put the pixel in the
@@ -13,20 +18,29 @@
 //   match_err_*     errors of the correspondences the cameras were solved from: the distance, in
 //                   the second shot, between a point's matched position and its true one (median,
 //                   99th percentile, largest), and their number ("matches")
+//   match_bias_max  the largest mean error vector of one pair's correspondences (those under 3 px),
+//                   in pixels: what no number of matches averages away
 //   stitched, result  shots placed and the run's answer
+// ACCURACY_LIST=1 in the environment lists the shots a run left out.
 // The time of a run is the benchmark's; the accuracy counters do not depend on the thread count.
 //
-// Measured (Release): plain ring, then barrel ring.
-//   before the adjustment's mends: focal 0.0076 % / 0.54 % (k 0.102), turns max 0.025 / 0.19 degree,
+// Measured (Release), plain ring / barrel ring:
+//   before any mend: focal 0.0076 % / 0.54 % (k 0.102), turns max 0.025 / 0.19 degree,
 //     seams max 1.55 / 5.2 px (median 0.40 / 1.5), matches median 0.45 / 0.52 px
-//   after: focal 0.002 % / 0.002 % (k 0.0794), turns max 0.021 / 0.037 degree (mean 0.013 / 0.018),
-//     seams max 0.55 / 0.64 px (median 0.16 / 0.16), matches median 0.31 / 0.39 px, 99th
-//     percentile 0.76 / 10.8 px
+//   after the lens search's tolerance and the pair turns' outlier rule: focal 0.0018 % / 0.016 %
+//     (k 0.0784), turns max 0.024 / 0.044 degree, seams max 0.56 / 0.82 px, matches median
+//     0.45 / 0.52 px, largest pair bias 0.28 / 0.17 px
+//   after the sub-pixel refinement of the fine matches: focal 0.0007 % / 0.0005 % (k 0.0800),
+//     turns max 0.0010 / 0.0012 degree, seams max 0.014 / 0.024 px, matches median 0.035 / 0.047
+//     px, largest pair bias 0.009 / 0.009 px
 // The time of a run is not what this benchmark is for: see AutoStitchBench.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -44,54 +58,98 @@ class QuietComputation : public CqlStitchingComputationAuto,
                          public CtbComputationProgressNone,
                          public testsupport::FakeImageSource {};
 
-struct Ring {
+struct Views {
   QuietComputation computation;
   CqlShotOrientationMap shots;
   std::vector<testsupport::SceneCamera> views;
+  std::vector<std::pair<int, int>> neighbours;  // ids, first < second
   double focal = 0;
 
-  Ring(int count, int width, int height, double k) {
+  // Views of the given size, 60 degrees wide, turned (pan, tilt, roll) as listed.
+  Views(int width, int height, double k, const std::vector<std::array<double, 3>>& turns) {
     focal = (width / 2.0) / std::tan(30 * kPi / 180);
     const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < turns.size(); ++i) {
       testsupport::SceneCamera view;
-      view.WithSize(width, height).WithTurn(360.0 / count * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
+      view.WithSize(width, height).WithTurn(turns[i][0], turns[i][1], turns[i][2]);
       // The principal point where the stitch puts it.
       view.cx = width / 2.0;
       view.cy = height / 2.0;
       view.focal = focal;
       view.k = k;
-      computation.SetShotImage(i + 1, world.RenderColour(view));
-      shots[i + 1] = 0;
+      computation.SetShotImage(int(i) + 1, world.RenderColour(view));
+      shots[int(i) + 1] = 0;
       views.push_back(view);
     }
+    for (int a = 1; a <= int(views.size()); ++a)
+      for (int b = a + 1; b <= int(views.size()); ++b)
+        if (SharedFraction(a, b) >= 0.1 && SharedFraction(b, a) >= 0.1) neighbours.emplace_back(a, b);
+  }
+
+  const testsupport::SceneCamera& View(int id) const { return views[size_t(id - 1)]; }
+
+  // The fraction of a grid over view a's pixels that view b also shows.
+  double SharedFraction(int a, int b) const {
+    const testsupport::SceneCamera& va = View(a);
+    const testsupport::SceneCamera& vb = View(b);
+    int shown = 0, all = 0;
+    for (int y = 8; y < va.height; y += 16)
+      for (int x = 8; x < va.width; x += 16) {
+        double direction[3];
+        va.DirectionOfPixel(x, y, direction);
+        CtbVect2<double> p;
+        ++all;
+        if (vb.PixelOfDirection(direction, p) && vb.Contains(p)) ++shown;
+      }
+    return double(shown) / all;
   }
 };
 
-Ring& PlainRing() {
-  static Ring* ring = new Ring(10, 1280, 960, 0);
-  return *ring;
-}
-Ring& BarrelRing() {
-  static Ring* ring = new Ring(10, 1280, 960, 0.08);
-  return *ring;
+std::vector<std::array<double, 3>> RingTurns() {
+  std::vector<std::array<double, 3>> turns;
+  for (int i = 0; i < 10; ++i) turns.push_back({36.0 * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7});
+  return turns;
 }
 
-double TurnError(const CtbMosaic& mosaic, const Ring& ring, int32_t a, int32_t b) {
+std::vector<std::array<double, 3>> ThreeRowTurns() {
+  std::vector<std::array<double, 3>> turns;
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 8; ++i)
+      turns.push_back({45.0 * i + 10.0 * row, 28.0 - 28.0 * row, i % 2 ? 0.4 : -0.3});
+  return turns;
+}
+
+Views& PlainRing() {
+  static Views* views = new Views(1280, 960, 0, RingTurns());
+  return *views;
+}
+Views& BarrelRing() {
+  static Views* views = new Views(1280, 960, 0.08, RingTurns());
+  return *views;
+}
+Views& ThreeRows3MP() {
+  static Views* views = new Views(2048, 1536, 0, ThreeRowTurns());
+  return *views;
+}
+Views& ThreeRowsSmall() {
+  static Views* views = new Views(1024, 768, 0, ThreeRowTurns());
+  return *views;
+}
+
+double TurnError(const CtbMosaic& mosaic, const Views& views, int32_t a, int32_t b) {
   const CtbMatrix33 found = mosaic.GetCamera(b).rotation * mosaic.GetCamera(a).rotation.Transpose();
-  const CtbMatrix33 truth = testsupport::RelativeRotation(ring.views[size_t(a - 1)], ring.views[size_t(b - 1)]);
+  const CtbMatrix33 truth = testsupport::RelativeRotation(views.View(a), views.View(b));
   return testsupport::RotationGapDegrees(found, truth);
 }
 
 // Seam errors of every neighbouring pair, both ways, in pixels.
-std::vector<double> SeamErrors(const CtbMosaic& mosaic, const Ring& ring) {
+std::vector<double> SeamErrors(const CtbMosaic& mosaic, const Views& views) {
   std::vector<double> errors;
-  const int n = int(ring.views.size());
-  for (int a = 1; a <= n; ++a)
-    for (int b : {a % n + 1, (a + n - 2) % n + 1}) {
+  for (const auto& [first, second] : views.neighbours)
+    for (const auto& [a, b] : {std::pair(first, second), std::pair(second, first)}) {
       if (!mosaic.IsStitched(a) || !mosaic.IsStitched(b)) continue;
-      const testsupport::SceneCamera& va = ring.views[size_t(a - 1)];
-      const testsupport::SceneCamera& vb = ring.views[size_t(b - 1)];
+      const testsupport::SceneCamera& va = views.View(a);
+      const testsupport::SceneCamera& vb = views.View(b);
       const CtbDisto1Camera ca = mosaic.GetCamera(a).GetCamera(), cb = mosaic.GetCamera(b).GetCamera();
       for (int y = 8; y < va.height; y += 16)
         for (int x = 8; x < va.width; x += 16) {
@@ -108,14 +166,18 @@ std::vector<double> SeamErrors(const CtbMosaic& mosaic, const Ring& ring) {
 
 // Errors of the correspondences the cameras were solved from: for every point id two shots share,
 // the distance between the second shot's position and where the first shot's position truly lies
-// in it, in pixels.
-std::vector<double> MatchErrors(const MatchMap& matches, const Ring& ring) {
+// in it, in pixels. `biasMax` receives the largest mean error vector of one pair (errors under 3 px).
+std::vector<double> MatchErrors(const MatchMap& matches, const Views& views, double& biasMax) {
   std::vector<double> errors;
+  biasMax = 0;
+  const int n = int(views.views.size());
   for (const auto& [a, pointsA] : matches)
     for (const auto& [b, pointsB] : matches) {
-      if (a >= b || a < 1 || b < 1 || a > int(ring.views.size()) || b > int(ring.views.size())) continue;
-      const testsupport::SceneCamera& va = ring.views[size_t(a - 1)];
-      const testsupport::SceneCamera& vb = ring.views[size_t(b - 1)];
+      if (a >= b || a < 1 || b < 1 || a > n || b > n) continue;
+      const testsupport::SceneCamera& va = views.View(a);
+      const testsupport::SceneCamera& vb = views.View(b);
+      double sx = 0, sy = 0;
+      int near = 0;
       for (const auto& [id, p] : pointsA) {
         const auto q = pointsB.find(id);
         if (q == pointsB.end()) continue;
@@ -123,14 +185,21 @@ std::vector<double> MatchErrors(const MatchMap& matches, const Ring& ring) {
         va.DirectionOfPixel(p.x, p.y, direction);
         CtbVect2<double> truth;
         if (!vb.PixelOfDirection(direction, truth)) continue;
-        errors.push_back(std::hypot(q->second.x - truth.x, q->second.y - truth.y));
+        const double dx = q->second.x - truth.x, dy = q->second.y - truth.y;
+        errors.push_back(std::hypot(dx, dy));
+        if (errors.back() < 3) {
+          sx += dx;
+          sy += dy;
+          ++near;
+        }
       }
+      if (near > 0) biasMax = std::max(biasMax, std::hypot(sx / near, sy / near));
     }
   std::sort(errors.begin(), errors.end());
   return errors;
 }
 
-void RunRing(benchmark::State& state, Ring& ring) {
+void Run(benchmark::State& state, Views& views) {
   int result = 0, stitched = 0;
   double focal = 0, distortion = 0;
   auto mosaicHeld = std::make_unique<CtbMosaic>();
@@ -138,45 +207,53 @@ void RunRing(benchmark::State& state, Ring& ring) {
     mosaicHeld = std::make_unique<CtbMosaic>();
     CtbMosaic& mosaic = *mosaicHeld;
     MatchMap coarse, fine;
-    focal = ring.focal * 1.05;
+    focal = views.focal * 1.05;
     distortion = 0;
-    result = ring.computation.AutoStitch(mosaic, ring.shots, coarse, fine, {}, false, focal, distortion);
+    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, false, focal, distortion);
     stitched = mosaic.CountStitched();
   }
   const CtbMosaic& mosaic = *mosaicHeld;
-  const int n = int(ring.views.size());
   double turnMax = 0, turnSum = 0;
   int turns = 0;
-  for (int a = 1; a <= n; ++a) {
-    const int b = a % n + 1;
+  for (const auto& [a, b] : views.neighbours) {
     if (!mosaic.IsStitched(a) || !mosaic.IsStitched(b)) continue;
-    const double e = TurnError(mosaic, ring, a, b);
+    const double e = TurnError(mosaic, views, a, b);
     turnMax = std::max(turnMax, e);
     turnSum += e;
     ++turns;
   }
-  std::vector<double> seams = SeamErrors(mosaic, ring);
+  std::vector<double> seams = SeamErrors(mosaic, views);
   std::sort(seams.begin(), seams.end());
-  state.counters["focal_err_pct"] = 100 * std::abs(focal - ring.focal) / ring.focal;
+  state.counters["focal_err_pct"] = 100 * std::abs(focal - views.focal) / views.focal;
   state.counters["k_solved"] = distortion;
   state.counters["rot_err_max"] = turnMax;
   state.counters["rot_err_mean"] = turns ? turnSum / turns : 0;
+  state.counters["neighbours"] = turns;
   state.counters["seam_err_max"] = seams.empty() ? 0 : seams.back();
   state.counters["seam_err_median"] = seams.empty() ? 0 : seams[seams.size() / 2];
-  const std::vector<double> matchErrors = MatchErrors(ring.computation.matchMap, ring);
+  double bias = 0;
+  const std::vector<double> matchErrors = MatchErrors(views.computation.matchMap, views, bias);
   state.counters["matches"] = double(matchErrors.size());
   state.counters["match_err_median"] = matchErrors.empty() ? 0 : matchErrors[matchErrors.size() / 2];
   state.counters["match_err_p99"] = matchErrors.empty() ? 0 : matchErrors[matchErrors.size() * 99 / 100];
   state.counters["match_err_max"] = matchErrors.empty() ? 0 : matchErrors.back();
+  state.counters["match_bias_max"] = bias;
   state.counters["stitched"] = stitched;
+  if (std::getenv("ACCURACY_LIST"))
+    for (int id = 1; id <= int(views.views.size()); ++id)
+      if (!mosaic.IsStitched(id)) std::fprintf(stderr, "not stitched: %d\n", id);
   state.counters["result"] = result;
 }
 
-void BM_AutoStitchAccuracy_Ring10x1_2MP(benchmark::State& state) { RunRing(state, PlainRing()); }
-void BM_AutoStitchAccuracy_Ring10x1_2MP_Barrel(benchmark::State& state) { RunRing(state, BarrelRing()); }
+void BM_AutoStitchAccuracy_Ring10x1_2MP(benchmark::State& state) { Run(state, PlainRing()); }
+void BM_AutoStitchAccuracy_Ring10x1_2MP_Barrel(benchmark::State& state) { Run(state, BarrelRing()); }
+void BM_AutoStitchAccuracy_ThreeRows24x0_75MP(benchmark::State& state) { Run(state, ThreeRowsSmall()); }
+void BM_AutoStitchAccuracy_ThreeRows24x3MP(benchmark::State& state) { Run(state, ThreeRows3MP()); }
 
 BENCHMARK(BM_AutoStitchAccuracy_Ring10x1_2MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AutoStitchAccuracy_Ring10x1_2MP_Barrel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoStitchAccuracy_ThreeRows24x0_75MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoStitchAccuracy_ThreeRows24x3MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

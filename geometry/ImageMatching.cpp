@@ -589,3 +589,150 @@ void ComputeMeanAndVariance(const double* first, const double* last, double* mea
   *mean = sum / count;
   *variance = squares / count - *mean * *mean;
 }
+
+namespace {
+
+// Keys' cubic convolution weights (a = -0.5) of the four samples around a fraction t, and their
+// derivatives with respect to t.
+void CubicWeights(double t, double w[4], double d[4]) {
+  const double t2 = t * t, t3 = t2 * t;
+  w[0] = -0.5 * t3 + t2 - 0.5 * t;
+  w[1] = 1.5 * t3 - 2.5 * t2 + 1;
+  w[2] = -1.5 * t3 + 2 * t2 + 0.5 * t;
+  w[3] = 0.5 * t3 - 0.5 * t2;
+  d[0] = -1.5 * t2 + 2 * t - 0.5;
+  d[1] = 4.5 * t2 - 5 * t;
+  d[2] = -4.5 * t2 + 4 * t + 0.5;
+  d[3] = 1.5 * t2 - t;
+}
+
+// B's value and gradient at (x, y) by cubic convolution; false when its 4 x 4 samples are not all
+// inside B.
+bool SampleCubic(const CtbFloatImage& b, double x, double y, double& value, double& gx, double& gy) {
+  if (!(x >= 1 && y >= 1 && x < b.GetWidth() - 2 && y < b.GetHeight() - 2)) return false;
+  const int i = int(x), j = int(y);
+  double wx[4], dx[4], wy[4], dy[4];
+  CubicWeights(x - i, wx, dx);
+  CubicWeights(y - j, wy, dy);
+  value = gx = gy = 0;
+  for (int k = 0; k < 4; ++k) {
+    const FloatPixel* row = b.Row(j - 1 + k) + (i - 1);
+    double v = 0, g = 0;
+    for (int l = 0; l < 4; ++l) {
+      v += wx[l] * row[l].value;
+      g += dx[l] * row[l].value;
+    }
+    value += wy[k] * v;
+    gx += wy[k] * g;
+    gy += dy[k] * v;
+  }
+  return true;
+}
+
+// Solves the symmetric 4 x 4 system m x = v by elimination with partial pivoting; false when it is
+// (nearly) singular.
+bool Solve4(double m[4][4], double v[4], double x[4]) {
+  double a[4][5];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) a[r][c] = m[r][c];
+    a[r][4] = v[r];
+  }
+  double largest = 0;
+  for (int r = 0; r < 4; ++r) largest = std::max(largest, std::abs(a[r][r]));
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
+    if (!(std::abs(a[pivot][c]) > 1e-12 * largest)) return false;
+    if (pivot != c)
+      for (int k = 0; k < 5; ++k) std::swap(a[c][k], a[pivot][k]);
+    for (int r = c + 1; r < 4; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (int k = c; k < 5; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  for (int r = 3; r >= 0; --r) {
+    double s = a[r][4];
+    for (int k = r + 1; k < 4; ++k) s -= a[r][k] * x[k];
+    x[r] = s / a[r][r];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                        const CtbFloatImage& imageB, int halfWindow, CtbVect2<double>& displacement) {
+  const int n = std::max(1, halfWindow);
+  int x0 = 0, y0 = 0;
+  if (!TruncateToInt(point.x + 0.5, x0) || !TruncateToInt(point.y + 0.5, y0)) return false;
+  x0 -= n;
+  y0 -= n;
+  if (x0 < 0 || y0 < 0 || x0 + 2 * n >= imageA.GetWidth() || y0 + 2 * n >= imageA.GetHeight()) return false;
+  const int side = 2 * n + 1, count = side * side;
+
+  // A's window: mean and spread, for the first gain and offset.
+  double sumA = 0, squaresA = 0;
+  for (int y = y0; y < y0 + side; ++y)
+    for (int x = x0; x < x0 + side; ++x) {
+      const double v = imageA.Row(y)[x].value;
+      sumA += v;
+      squaresA += v * v;
+    }
+  const double meanA = sumA / count, varianceA = squaresA / count - meanA * meanA;
+  if (!(varianceA > 1e-6)) return false;
+
+  const double* m = h.m;
+  CtbVect2<double> t = displacement;
+  double gain = 0, offset = 0;
+  for (int iteration = 0; iteration < 12; ++iteration) {
+    double jtj[4][4] = {}, jtr[4] = {};
+    double sumB = 0, squaresB = 0;
+    for (int y = y0; y < y0 + side; ++y) {
+      for (int x = x0; x < x0 + side; ++x) {
+        // Where the window pixel, displaced, lies in B, and how that place moves with the displacement.
+        const double u = x + t.x, v = y + t.y;
+        const double w = m[6] * u + m[7] * v + m[8];
+        if (!(std::abs(w) > 1e-12)) return false;
+        const double bx = (m[0] * u + m[1] * v + m[2]) / w, by = (m[3] * u + m[4] * v + m[5]) / w;
+        double value, gx, gy;
+        if (!SampleCubic(imageB, bx, by, value, gx, gy)) return false;
+        const double dxu = (m[0] - bx * m[6]) / w, dxv = (m[1] - bx * m[7]) / w;
+        const double dyu = (m[3] - by * m[6]) / w, dyv = (m[4] - by * m[7]) / w;
+        const double du = gx * dxu + gy * dyu, dv = gx * dxv + gy * dyv;
+        if (iteration == 0) {
+          sumB += value;
+          squaresB += value * value;
+          continue;
+        }
+        const double a = imageA.Row(y)[x].value;
+        const double j[4] = {gain * du, gain * dv, value, 1};
+        const double r = a - (gain * value + offset);
+        for (int p = 0; p < 4; ++p) {
+          jtr[p] += j[p] * r;
+          for (int q = p; q < 4; ++q) jtj[p][q] += j[p] * j[q];
+        }
+      }
+    }
+    if (iteration == 0) {
+      const double meanB = sumB / count, varianceB = squaresB / count - meanB * meanB;
+      if (!(varianceB > 1e-6)) return false;
+      gain = std::sqrt(varianceA / varianceB);
+      offset = meanA - gain * meanB;
+      continue;
+    }
+    for (int p = 0; p < 4; ++p)
+      for (int q = 0; q < p; ++q) jtj[p][q] = jtj[q][p];
+    double step[4];
+    if (!Solve4(jtj, jtr, step)) return false;
+    t.x += step[0];
+    t.y += step[1];
+    gain += step[2];
+    offset += step[3];
+    if (!(std::abs(t.x - displacement.x) <= 1.0 && std::abs(t.y - displacement.y) <= 1.0) || !(gain > 0))
+      return false;
+    if (std::abs(step[0]) < 1e-4 && std::abs(step[1]) < 1e-4) break;
+  }
+  displacement = t;
+  return true;
+}

@@ -83,6 +83,15 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
 void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstColumn, int firstRow,
                    int lastColumn, int lastRow, const CtbMatrix33& h, int border);
 
+// Refines, to a fraction of a pixel, the displacement t (in A's pixels) that makes the window of
+// A around the point (its (2n+1)^2 whole pixels around the rounded position) look like B at
+// H(u + t), allowing a gain and an offset of the grey values: a Gauss-Newton fit, B sampled by
+// cubic convolution. Starts from `displacement` and leaves the result there; false, with the
+// displacement untouched, when the window or the samples it needs leave an image, the window is
+// flat, or the fit moves more than a pixel from where it started.
+bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                        const CtbFloatImage& imageB, int halfWindow, CtbVect2<double>& displacement);
+
 // Whether H keeps the orientation of the unit triangle at the point (mapped area strictly positive).
 bool PreservesOrientationAt(const CtbVect2<double>& point, const CtbMatrix33& h);
 

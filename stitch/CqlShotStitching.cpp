@@ -20,8 +20,10 @@
 #include <set>
 #include <vector>
 
+#include "geometry/CameraGeometry.h"
 #include "geometry/CornerMap.h"
 #include "geometry/HarrisCorners.h"
+#include "geometry/ImageMatching.h"
 #include "image/CtbPyramid.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbArray.h"
@@ -44,6 +46,8 @@ constexpr int64_t kLargestFullSizeDetection = 1919999;
 // Registration: half window of the coarse search, its minimum correlation, the score above which a
 // check-only registration passes.
 constexpr int kCoarseHalfWindow = 6;
+// The half window of the sub-pixel refinement of the fine matches.
+constexpr int kFineHalfWindow = 5;
 constexpr float kCoarseMinimumScore = 0.6f;
 constexpr double kCheckPassScore = 0.4;
 // Search radius divisors: first try, retry with a ten times larger radius, check only.
@@ -288,8 +292,25 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   ContinueProcess();
   if (fineScore == kRegistrationFailed) return false;
 
+  // The matcher found each match at a whole-pixel displacement of A's rounded point, through a
+  // homography fitted to such matches: both are a few tenths of a pixel off. Each match is refined
+  // to a fraction of a pixel and carried to the point's own position, so that both sides of a
+  // correspondence name one place; a match whose refinement fails (its window does not settle
+  // within a pixel of where the correlation put it, or reaches past an image) is left out.
   ShotPointMap& partner = matches[b];
-  for (const auto& [id, p] : matched) partner[id] = p;
+  const CtbMatrix33 inverse = h.Inverse();
+  const CtbFloatImage& levelA = pyramidA.GetFloatLevel(0);
+  const CtbFloatImage& levelB = pyramidB.GetFloatLevel(0);
+  for (const auto& [id, p] : matched) {
+    const auto own = fineA.find(id);
+    const auto rounded = finePoints.find(id);
+    CtbVect2<double> back, refined;
+    if (own == fineA.end() || rounded == finePoints.end() || !ApplyHomography(inverse, p, back)) continue;
+    CtbVect2<double> t(back.x - rounded->second.x, back.y - rounded->second.y);
+    if (RefineDisplacement(rounded->second, h, levelA, levelB, kFineHalfWindow, t) &&
+        ApplyHomography(h, CtbVect2<double>(own->second.x + t.x, own->second.y + t.y), refined))
+      partner[id] = refined;
+  }
   mosaic.Link(a, b);
   return true;
 } catch (const std::exception&) {

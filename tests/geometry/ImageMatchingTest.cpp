@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -446,6 +447,111 @@ TEST(MatchPointsByCorrelationFromCamera, MatchesThroughTheCamerasHomography) {
   CtbMatchStatistics stats;
   MatchPointsByCorrelationFromCamera(stats, views.points, camera, a.get(), b.get(), {2, 5, 0.7f}, matches);
   views.ExpectTrueMatches(stats, matches, 0.75);
+}
+
+// ---- Sub-pixel refinement of a match ----
+
+// The displacement t with H(p + t) = the point's true image, found from whole-pixel matches: the
+// refinement brings every match well inside the view to within a few hundredths of a pixel, where
+// the whole-pixel matches are up to about half a pixel off. The second view has another tone.
+TEST(RefineDisplacement, BringsWholePixelMatchesToTheTruePlace) {
+  TwoViews views;
+  views.second.WithTone(0.8, 1.2);
+  auto a = views.world.RenderGrey(views.first);
+  auto b = views.world.RenderGrey(views.second);
+  const auto heldA = MakeFloat(a->GetWidth(), a->GetHeight(), [&](int x, int y) { return float(a->Row(y)[x].value); });
+  const auto heldB = MakeFloat(b->GetWidth(), b->GetHeight(), [&](int x, int y) { return float(b->Row(y)[x].value); });
+  const CtbFloatImage& floatA = *heldA;
+  const CtbFloatImage& floatB = *heldB;
+  // Whole-pixel points, matched through the rough homography.
+  PointMap whole;
+  for (const auto& [id, p] : views.points) whole[id] = CtbVect2<double>(std::round(p.x), std::round(p.y));
+  PointMap matches;
+  CtbMatchStatistics stats;
+  MatchPointsInFloatImages(stats, whole, views.rough, floatA, floatB, {6, 5, 0.7f}, matches);
+  const CtbMatrix33 back = views.rough.Inverse();
+  double wholeSum = 0, refinedWorst = 0, refinedSum = 0;
+  int refined = 0;
+  for (int id : views.WellInside()) {
+    ASSERT_EQ(matches.count(id), 1u) << id;
+    CtbVect2<double> truth, start;
+    ApplyHomography(views.truth, whole.at(id), truth);
+    wholeSum += std::hypot(matches.at(id).x - truth.x, matches.at(id).y - truth.y);
+    ApplyHomography(back, matches.at(id), start);
+    CtbVect2<double> t(start.x - whole.at(id).x, start.y - whole.at(id).y);
+    if (!RefineDisplacement(whole.at(id), views.rough, floatA, floatB, 5, t)) continue;
+    const CtbVect2<double> found = MapOrOriginForTest(views.rough, CtbVect2<double>(whole.at(id).x + t.x, whole.at(id).y + t.y));
+    const double e = std::hypot(found.x - truth.x, found.y - truth.y);
+    refinedWorst = std::max(refinedWorst, e);
+    refinedSum += e;
+    ++refined;
+  }
+  const int inside = int(views.WellInside().size());
+  EXPECT_GE(refined, inside - 1);
+  EXPECT_GT(wholeSum / inside, 0.2);
+  EXPECT_LT(refinedSum / refined, 0.05);
+  EXPECT_LT(refinedWorst, 0.25);
+}
+
+// A known sub-pixel shift of one image, from every start within half a pixel: found to a few
+// hundredths of a pixel (the views are point samples of a texture about as fine as the pixels),
+// whatever the gain and offset between the images, and the same from every start.
+TEST(RefineDisplacement, FindsAKnownSubPixelShift) {
+  TwoViews views;
+  auto a = views.world.RenderGrey(views.first);
+  const int w = a->GetWidth(), h = a->GetHeight();
+  auto floatA = MakeFloat(w, h, [&](int x, int y) { return float(a->Row(y)[x].value); });
+  // B(x, y) = 20 + 0.5 A(x - 2.3, y + 1.6), sampled from the same world.
+  SceneCamera shifted = views.first;
+  shifted.cx += 2.3;
+  shifted.cy -= 1.6;
+  auto b = views.world.RenderGrey(shifted);
+  auto floatB = MakeFloat(w, h, [&](int x, int y) { return 20 + 0.5f * float(b->Row(y)[x].value); });
+  const CtbMatrix33 identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
+  for (const CtbVect2<double> p : {CtbVect2<double>(200, 150), CtbVect2<double>(417, 301), CtbVect2<double>(90, 400)}) {
+    CtbVect2<double> first(0, 0);
+    for (const CtbVect2<double> start : {CtbVect2<double>(2, -2), CtbVect2<double>(3, -1), CtbVect2<double>(2.5, -1.5)}) {
+      CtbVect2<double> t = start;
+      ASSERT_TRUE(RefineDisplacement(p, identity, *floatA, *floatB, 5, t)) << p.x << " " << start.x;
+      EXPECT_NEAR(t.x, 2.3, 0.08) << p.x;
+      EXPECT_NEAR(t.y, -1.6, 0.08) << p.x;
+      if (start.x == 2) first = t;
+      EXPECT_NEAR(t.x, first.x, 1e-3) << p.x;
+      EXPECT_NEAR(t.y, first.y, 1e-3) << p.x;
+    }
+  }
+}
+
+// Nothing is refined where the window or its samples leave an image, where the window is flat, or
+// where the fit wanders more than a pixel from its start (a wrong match); the displacement is then
+// left as it was.
+TEST(RefineDisplacement, LeavesTheDisplacementWhenItCannotRefineIt) {
+  auto a = MakeFloat(60, 50, Texture);
+  auto flat = MakeFloat(60, 50, [](int, int) { return 80.0f; });
+  const CtbMatrix33 identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
+  struct Case {
+    CtbVect2<double> point;
+    CtbVect2<double> start;
+    const CtbFloatImage* imageA;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{4, 25}, {0, 0}, a.get(), "window past A's left edge"},
+      {{30, 45}, {0, 0}, a.get(), "window past A's bottom"},
+      {{30, 25}, {0, 22}, a.get(), "samples past B's bottom"},
+      {{30, 25}, {0, 0}, flat.get(), "flat window"},
+      {{30, 25}, {3, 0}, a.get(), "a wrong match on noise"},
+  };
+  for (const Case& c : cases) {
+    CtbVect2<double> t = c.start;
+    EXPECT_FALSE(RefineDisplacement(c.point, identity, *c.imageA, *a, 5, t)) << c.what;
+    EXPECT_EQ(t.x, c.start.x) << c.what;
+    EXPECT_EQ(t.y, c.start.y) << c.what;
+  }
+  CtbVect2<double> t(0, 0);
+  EXPECT_TRUE(RefineDisplacement({30, 25}, identity, *a, *a, 5, t));
+  EXPECT_NEAR(t.x, 0, 1e-6);
+  EXPECT_NEAR(t.y, 0, 1e-6);
 }
 
 // ---- The score of a homography ----

@@ -66,8 +66,9 @@ TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRo
   for (int n : c.stitchedReports) reported += n;
   EXPECT_EQ(reported, c.CountLinkedPairs(row.mosaic));
 
-  // The registered positions agree with the true cameras.
+  // The registered positions agree with the true cameras, to a small fraction of a pixel.
   int checked = 0, off = 0;
+  std::vector<double> errors;
   for (const auto& [shot, points] : row.matches) {
     for (const auto& [id, p] : points) {
       const int owner = id / 1000000 - 1;
@@ -79,11 +80,15 @@ TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRo
       const double dx = (h.m[0] * q.x + h.m[1] * q.y + h.m[2]) / w - p.x;
       const double dy = (h.m[3] * q.x + h.m[4] * q.y + h.m[5]) / w - p.y;
       ++checked;
-      if (std::hypot(dx, dy) > 1.5) ++off;
+      errors.push_back(std::hypot(dx, dy));
+      if (errors.back() > 1.5) ++off;
     }
   }
   EXPECT_GT(checked, 500);
   EXPECT_LT(off, checked / 20) << off << " of " << checked << " matches are more than 1.5 pixels off";
+  std::sort(errors.begin(), errors.end());
+  EXPECT_LT(errors[errors.size() / 2], 0.1) << "median error";
+  EXPECT_LT(errors[errors.size() * 9 / 10], 0.2) << "90th percentile";
 
   // Solved from these correspondences, the cameras turn back to the truth.
   const MatchMap all = AllCorrespondences(row.fine, row.matches, row.placed);
@@ -95,7 +100,7 @@ TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRo
           row.mosaic.GetCamera(row.IdOf(j)).rotation * row.mosaic.GetCamera(row.IdOf(i)).rotation.Transpose();
       const CtbMatrix33 truth = testsupport::RelativeRotation(row.views[i], row.views[j]);
       const double gap = testsupport::RotationGapDegrees(solved, truth);
-      EXPECT_LT(gap, 0.1) << "views " << i << " and " << j;
+      EXPECT_LT(gap, 0.02) << "views " << i << " and " << j;
       worst = std::max(worst, gap);
     }
   }
