@@ -76,11 +76,12 @@ TEST_F(AutoStitchRing, ClosesIntoOneGroupWithTheTrueTurnsAndFocalLength) {
   EXPECT_GT(*groups.begin(), 0);
   for (int32_t a = 1; a <= 10; ++a) {
     const int32_t b = a % 10 + 1;
-    EXPECT_LT(autostitchtest::RelativeTurnError(*mosaic_, *scene_, a, b), 0.2) << a << " to " << b;
+    // Correspondences refined to a fraction of a pixel give the turns to a few thousandths of a degree.
+    EXPECT_LT(autostitchtest::RelativeTurnError(*mosaic_, *scene_, a, b), 0.02) << a << " to " << b;
     // The last shot is linked back to the first: the ring is closed by a link, not by chance.
   }
   EXPECT_TRUE(mosaic_->IsLinked(10, 1) || mosaic_->IsLinked(1, 10));
-  EXPECT_NEAR(run_->focal, scene_->focal, 0.02 * scene_->focal);
+  EXPECT_NEAR(run_->focal, scene_->focal, 0.0005 * scene_->focal);
   for (const auto& [id, shot] : *mosaic_) EXPECT_EQ(shot.camera.focal, run_->focal) << id;
 }
 
@@ -140,9 +141,9 @@ TEST(AutoStitchGrid, StitchesEveryShotOfThreeRows) {
   // Every turn from the middle shot, so that no error is counted twice.
   for (int32_t id = 1; id <= 9; ++id)
     if (id != 5) {
-      EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 5, id), 0.3) << id;
+      EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 5, id), 0.02) << id;
     }
-  EXPECT_NEAR(run.focal, scene.focal, 0.02 * scene.focal);
+  EXPECT_NEAR(run.focal, scene.focal, 0.0005 * scene.focal);
 }
 
 TEST(AutoStitchStranger, IsLeftOutAndTheOthersAreStitched) {

@@ -25,10 +25,12 @@ struct PerturbedRow {
 
   // `count` views 40 degrees apart with a 450-pixel focal length (about 70 degrees across, so
   // neighbours share about 40 % of their pictures), each started from a camera turned 3 degrees off.
-  PerturbedRow(Computation& c, int count) {
+  // With `k`, the views show the world through that radial distortion.
+  PerturbedRow(Computation& c, int count, double k = 0) {
     for (int i = 0; i < count; ++i) {
       SceneCamera view = View(40 * i, i % 2 ? 2 : -2);
       view.focal = 450;
+      view.k = k;
       view.contrast = 1.5;
       // Stitched shots take the centre of their picture as principal point.
       view.cx = 320;
@@ -150,6 +152,34 @@ TEST(StitchShotScenario, AStitchedShotIsSolvedAgainstItsRegisteredNeighbour) {
     EXPECT_EQ(c.StitchShot(row.mosaic, b, false, true, row.coarse[b], row.fine[b], row.matches, nullptr, false),
               kStitchAlreadyStitched);
   }
+}
+
+// Through barrel distortion, which no homography between the pictures follows, each registered
+// position still lies within a small fraction of a pixel of where the first shot's point truly is,
+// and the turn solved from them (with the true lens) is the true one to a hundredth of a degree.
+TEST(StitchShotScenario, MatchesThroughBarrelDistortionNameThePointsOwnPlace) {
+  Computation c;
+  PerturbedRow row(c, 2, 0.08);
+  const int32_t a = row.IdOf(0), b = row.IdOf(1);
+  ASSERT_EQ(c.StitchShot(row.mosaic, a, false, true, row.coarse[a], row.fine[a], row.matches, nullptr, false),
+            kStitchSuccess);
+  ASSERT_EQ(c.StitchShot(row.mosaic, b, false, true, row.coarse[b], row.fine[b], row.matches, nullptr, false),
+            kStitchSuccess);
+  std::vector<double> errors;
+  for (const auto& [id, p] : row.matches[a]) {
+    double direction[3];
+    row.views[1].DirectionOfPixel(row.fine[b].at(id).x, row.fine[b].at(id).y, direction);
+    CtbVect2<double> truth;
+    ASSERT_TRUE(row.views[0].PixelOfDirection(direction, truth));
+    errors.push_back(std::hypot(p.x - truth.x, p.y - truth.y));
+  }
+  ASSERT_GT(errors.size(), 50u);
+  std::sort(errors.begin(), errors.end());
+  EXPECT_LT(errors[errors.size() / 2], 0.1) << "median error";
+  EXPECT_LT(errors[errors.size() * 9 / 10], 0.25) << "90th percentile";
+  const CtbMatrix33 solved = row.mosaic.GetCamera(b).rotation * row.mosaic.GetCamera(a).rotation.Transpose();
+  EXPECT_LT(testsupport::RotationGapDegrees(solved, testsupport::RelativeRotation(row.views[0], row.views[1])), 0.01);
+  EXPECT_EQ(c.Outstanding(), 0);
 }
 
 // Checking only registers a thinned set of coarse points and records nothing; a neighbour whose
