@@ -1,13 +1,17 @@
 // Rendering 8 views of 2 megapixels (1632 x 1224, about 64 degrees wide, every 45 degrees around the
 // horizon) into a 20-megapixel sphere panorama (6324 x 3162), on one core and on all cores, reported
 // as output megapixels per second. "Floor" is the least a render can do: one bilinear lookup per
-// output pixel from one view, at a source position that moves linearly, with no weights; each render
-// also reports its time as a multiple of the floor's ("x_floor"). One render on all cores has
-// deformation switched on with no marker, which costs what a render without deformation costs.
+// output pixel from one view, at a source position that moves linearly, with no weights, on one
+// core (the fastest of three runs). Each render reports its time as a multiple of the floor's:
+// "x_floor" for a render after the first (the computation's buffers already at hand), "first_x_floor"
+// for the first render of the case. Cases: deformation switched on with no marker (which should cost
+// what a render without deformation costs), and the render followed by sharpening. "Sharpen" times
+// the sharpening of the rendered panorama alone.
 //
 // Measured on the development machine (8 cores, Release): see the commit that last changed this file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,6 +28,7 @@ namespace {
 
 constexpr int kViewWidth = 1632, kViewHeight = 1224;
 constexpr int kOutputWidth = 6324, kOutputHeight = 3162;
+constexpr double kOutputMegapixels = double(kOutputWidth) * kOutputHeight * 1e-6;
 
 class BenchComputation : public CqlStitchingComputationManual,
                          public CtbComputationProgressNone,
@@ -52,47 +57,63 @@ Views& TheViews() {
   return *views;
 }
 
+using Clock = std::chrono::steady_clock;
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 // One bilinear lookup per output pixel from one view.
 double FloorSeconds() {
   static const double seconds = [] {
     const auto& view = *TheViews().first;
-    const auto start = std::chrono::steady_clock::now();
-    unsigned sum = 0;
-    const double sx = double(kViewWidth - 1) / kOutputWidth, sy = double(kViewHeight - 1) / kOutputHeight;
-    for (int x = 0; x < kOutputWidth; ++x)
-      for (int y = 0; y < kOutputHeight; ++y) {
-        const CtbColor p = view.GetPixelBilinear(x * sx + 0.25, y * sy + 0.25);
-        sum += p.red + p.green + p.blue;
-      }
-    benchmark::DoNotOptimize(sum);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = Clock::now();
+      unsigned sum = 0;
+      const double sx = double(kViewWidth - 1) / kOutputWidth, sy = double(kViewHeight - 1) / kOutputHeight;
+      for (int x = 0; x < kOutputWidth; ++x)
+        for (int y = 0; y < kOutputHeight; ++y) {
+          const CtbColor p = view.GetPixelBilinear(x * sx + 0.25, y * sy + 0.25);
+          sum += p.red + p.green + p.blue;
+        }
+      benchmark::DoNotOptimize(sum);
+      const double s = SecondsSince(start);
+      best = run == 0 ? s : std::min(best, s);
+    }
+    return best;
   }();
   return seconds;
 }
 
 void Floor(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(FloorSeconds());
-  state.counters["MP/s"] = double(kOutputWidth) * kOutputHeight * 1e-6 / FloorSeconds();
+  state.counters["MP/s"] = kOutputMegapixels / FloorSeconds();
 }
 
+// A sphere request of the benchmark's size; `deform` prepares deformation with no marker.
+bool PrepareRequest(Views& views, CqlRenderingData& request, bool deform, int sharpenLevel) {
+  request.projection = CqlRenderingData::kSphere;
+  request.width = kOutputWidth;
+  request.height = kOutputHeight;
+  request.sharpenLevel = sharpenLevel;
+  request.CreateOutputImage(true);
+  return !deform || views.computation.PrepareDeformationByProjection(views.mosaic, request, {});
+}
+
+// Ranges: threads; deformation on without markers (1) or off (0); sharpening level.
 void RenderSphere(benchmark::State& state) {
   Views& views = TheViews();
   const double floor = FloorSeconds();
   CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
   CqlRenderingData request;
-  request.projection = CqlRenderingData::kSphere;
-  request.width = kOutputWidth;
-  request.height = kOutputHeight;
-  request.CreateOutputImage(true);
-  // Range 1: deformation switched on with no marker (meshes over the shots' borders alone).
-  if (state.range(1) != 0 && !views.computation.PrepareDeformationByProjection(views.mosaic, request, {}))
-    state.SkipWithError("no deformation");
+  if (!PrepareRequest(views, request, state.range(1) != 0, int(state.range(2)))) state.SkipWithError("no deformation");
+  const auto firstStart = Clock::now();
+  if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
+  const double first = SecondsSince(firstStart);
   double seconds = 0;
   int iterations = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s = SecondsSince(start);
     state.SetIterationTime(s);
     seconds += s;
     ++iterations;
@@ -101,19 +122,52 @@ void RenderSphere(benchmark::State& state) {
   const double perRender = seconds / iterations;
   state.counters["threads"] = double(state.range(0));
   state.counters["deform"] = double(state.range(1));
-  state.counters["MP/s"] = double(kOutputWidth) * kOutputHeight * 1e-6 / perRender;
+  state.counters["sharpen"] = double(state.range(2));
+  state.counters["MP/s"] = kOutputMegapixels / perRender;
   state.counters["x_floor"] = perRender / floor;
+  state.counters["first_x_floor"] = first / floor;
 }
 
+// Range: threads. The sharpening (level 2) of the rendered panorama alone.
+void Sharpen(benchmark::State& state) {
+  Views& views = TheViews();
+  const double floor = FloorSeconds();
+  CqlRenderingData request;
+  PrepareRequest(views, request, false, 0);
+  if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
+  request.sharpenLevel = 2;
+  CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
+  double seconds = 0;
+  int iterations = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!views.computation.ApplySharpen(request, nullptr)) state.SkipWithError("sharpening failed");
+    const double s = SecondsSince(start);
+    state.SetIterationTime(s);
+    seconds += s;
+    ++iterations;
+  }
+  CtbThreadPool::Instance().SetThreadCount(0);
+  const double perImage = seconds / iterations;
+  state.counters["threads"] = double(state.range(0));
+  state.counters["MP/s"] = kOutputMegapixels / perImage;
+  state.counters["x_floor"] = perImage / floor;
+}
+
+const int64_t kAllCores = int64_t(CtbThreadPool::DefaultThreadCount());
+
 BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-// Ranges: threads; deformation on without markers (1) or off (0).
 BENCHMARK(RenderSphere)
-    ->Args({1, 0})
-    ->Args({int64_t(CtbThreadPool::DefaultThreadCount()), 0})
-    ->Args({int64_t(CtbThreadPool::DefaultThreadCount()), 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 2})
+    ->Args({kAllCores, 0, 0})
+    ->Args({kAllCores, 1, 0})
+    ->Args({kAllCores, 0, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
+BENCHMARK(Sharpen)->Arg(1)->Arg(kAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/CtbThreadPool.h"
 #include "image/CtbImageFilterer.h"
 #include "stitch/CqlRenderingData.h"
+#include "stitch/CqlWarperAccumulators.h"
 
 namespace {
 
@@ -194,6 +195,12 @@ bool CqlStitchingComputationBasic::ApplySharpen(CqlRenderingData& request, int* 
     default: return false;
   }
 }
+
+void CqlStitchingComputationBasic::ReleaseRenderBuffers() { m_renderBuffers->Release(); }
+
+int64_t CqlStitchingComputationBasic::GetRenderBufferSize() { return m_renderBuffers->GetMemorySize(); }
+
+CqlAccumulatorStore& CqlStitchingComputationBasic::GetAccumulatorStore() { return *m_renderBuffers; }
 
 int CqlStitchingComputationBasic::ComputePyramidLevelCount(int width, int height) {
   const int32_t area = static_cast<int32_t>(int64_t(width) * height);

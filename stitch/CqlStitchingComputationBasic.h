@@ -14,6 +14,7 @@
 // whole crop; an area without pixels renders no tile and leaves the work counter as it was.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -201,9 +202,22 @@ public:
   // cannot be had, or the progress sink stopped the measurement (the old tables then stay).
   bool EqualizeShot(CtbMosaic& mosaic, int32_t shot, int sampleStep, int xMargin, int yMargin);
 
+  // --- Render buffers ---
+
+  // Frees the accumulation buffers that the renders keep from one render to the next (every warper
+  // of the computation shares one set).
+  void ReleaseRenderBuffers() override;
+  // Bytes of those buffers now held.
+  int64_t GetRenderBufferSize();
+
+protected:
+  CqlAccumulatorStore& GetAccumulatorStore() override;
+
 private:
   // The renderer of a projection code, or null.
   CqlRenderer* RendererFor(int projection);
+
+  std::shared_ptr<CqlAccumulatorStore> m_renderBuffers = MakeAccumulatorStore();
 };
 
 // The computation the kernels inherit beside the automatic one; the two share one basic computation.

@@ -69,6 +69,22 @@ private:
   CtbComputationProgress_Itf& sink_;
 };
 
+// Readies block (column, row) of the region for its samples: with block flags, a block that no shot
+// has reached yet in this render is cleared and flagged. Only the thread warping the block calls it.
+inline void ReachBlock(const CqlAccumulators& t, int column, int row) {
+  if (t.blockFlags == nullptr) return;
+  unsigned char& flag = t.blockFlags[size_t(row) * t.blockColumns + column];
+  if (flag != 0) return;
+  flag = 1;
+  constexpr int kBlock = CqlWarper::kBlockSize;
+  const int xBegin = column * kBlock, n = std::min(kBlock, t.width - xBegin);
+  for (int y = row * kBlock; y < std::min((row + 1) * kBlock, t.height); ++y) {
+    for (int c = 0; c < t.channelCount; ++c) std::fill_n(t.channels[c]->Row(y) + xBegin, n, CtbGrayT<float>(0.0f));
+    std::fill_n(t.weights->Row(y) + xBegin, n, CtbGrayT<float>(0.0f));
+    std::fill_n(t.layers->Row(y) + xBegin, n, CtbGrayT<unsigned char>(0));
+  }
+}
+
 // Adds one weighted sample at source (x, y) to output pixel (dx, dy) by the shot's layer mode.
 void AccumulateSample(const ShotSource& shot, double x, double y, int dx, int dy, float weight,
                       const CqlAccumulators& target);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDelaunayTriangulation.h"
@@ -12,6 +13,7 @@
 #include "geometry/SmallMatrices.h"
 #include "stitch/CqlRenderingData.h"
 #include "stitch/CqlWarpKernels.h"
+#include "stitch/CqlWarperAccumulators.h"
 #include "stitch/CtbMosaic.h"
 #include "stitch/DeformationMesh.h"
 
@@ -83,26 +85,32 @@ inline Channel Normalised(float accumulated, float weight) {
   return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
 }
 
-// Writes columns [xBegin, xEnd) of the region into the output image and mask.
+// Writes columns [xBegin, xEnd) of the region into the output image and mask. A block that no shot
+// reached is written empty without reading its sums, which may be another render's.
 template <class P, class M>
 void NormaliseColumns(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M>* mask,
                       const CqlWarper::Region& g, const Orientation& o, int xBegin, int xEnd) {
   using Channel = typename PixelTraits<P>::Channel;
   using MaskChannel = typename PixelTraits<M>::Channel;
+  using Sum = CtbGrayT<float>;
   constexpr MaskChannel kCovered = sizeof(MaskChannel) == 1 ? 255 : 65535;
   const int W = output.GetWidth(), H = output.GetHeight();
   // Row by row within the columns: each pixel is written once whatever the order, and the
   // accumulators are read along their rows.
   for (int y = g.y0; y < g.y1; ++y) {
+    const int dy = y - g.y0;
+    const unsigned char* reached =
+        acc.blockFlags != nullptr ? acc.blockFlags + size_t(dy / kBlock) * acc.blockColumns : nullptr;
+    const Sum* weights = acc.weights->Row(dy);
+    const Sum* channels[4] = {};
+    for (int c = 0; c < acc.channelCount; ++c) channels[c] = acc.channels[c]->Row(dy);
     for (int x = xBegin; x < xEnd; ++x) {
       int column = 0, row = 0;
       o.Map(x, y, column, row);
       if (column < 0 || row < 0 || column >= W || row >= H) continue;
-      const int dx = x - g.x0, dy = y - g.y0;
-      const float w = acc.weights->Row(dy)[dx].value;
-      const auto value = [&](int c) {
-        return w != 0 ? Normalised<Channel>(acc.channels[c]->Row(dy)[dx].value, w) : Channel(0);
-      };
+      const int dx = x - g.x0;
+      const float w = reached == nullptr || reached[dx / kBlock] != 0 ? weights[dx].value : 0.0f;
+      const auto value = [&](int c) { return w != 0 ? Normalised<Channel>(channels[c][dx].value, w) : Channel(0); };
       P& p = output.Row(row)[column];
       if constexpr (PixelTraits<P>::kChannels == 1) {
         p = P(value(0));
@@ -261,6 +269,12 @@ void CqlWarper::AccumulateSample(double x, double y, int dx, int dy, const CtbIm
 
 // ---- The render driver ----
 
+CqlAccumulatorStore& CqlWarper::GetAccumulatorStore() { return *m_accumulatorStore; }
+
+void CqlWarper::ReleaseRenderBuffers() { GetAccumulatorStore().Release(); }
+
+int64_t CqlWarper::GetRenderBufferSize() { return GetAccumulatorStore().GetMemorySize(); }
+
 CqlWarper::Region CqlWarper::ComputeRegion(const CqlRenderingData& r) {
   Region g;
   if (r.cropFlag) {
@@ -291,32 +305,13 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
   if (counter == nullptr && request.outputImage == nullptr) return false;
   if (regionWidth <= 0 || regionHeight <= 0) return true;
 
-  std::unique_ptr<CtbImageFloat> channelImages[4];
-  std::unique_ptr<CtbImageFloat> weights;
-  std::unique_ptr<CtbGreyImage> layers;
+  std::optional<CqlAccumulatorLease> lease;
   CqlAccumulators acc;
   try {
     if (counter == nullptr) {
-      acc.channelCount = std::clamp(request.outputImage->GetChannelCount(), 1, 4);
-      for (int c = 0; c < acc.channelCount; ++c) {
-        channelImages[c] = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, false);
-        if (channelImages[c]->IsEmpty()) return false;
-        acc.channels[c] = channelImages[c].get();
-      }
-      weights = std::make_unique<CtbImageFloat>(regionWidth, regionHeight, false);
-      layers = std::make_unique<CtbGreyImage>(regionWidth, regionHeight, false);
-      if (weights->IsEmpty() || layers->IsEmpty()) return false;
-      acc.weights = weights.get();
-      acc.layers = layers.get();
-      // Cleared on all cores: a large region's fresh memory is faulted in where it is first written.
-      const int bands = (regionHeight + kBlock - 1) / kBlock;
-      CtbThreadPool::Instance().Run(bands, [&](int band) {
-        for (int y = band * kBlock; y < std::min(regionHeight, (band + 1) * kBlock); ++y) {
-          for (int c = 0; c < acc.channelCount; ++c) std::fill_n(acc.channels[c]->Row(y), regionWidth, 0.0f);
-          std::fill_n(acc.weights->Row(y), regionWidth, 0.0f);
-          std::fill_n(acc.layers->Row(y), regionWidth, CtbGrayT<unsigned char>(0));
-        }
-      });
+      lease.emplace(GetAccumulatorStore());
+      if (!lease->Prepare(regionWidth, regionHeight, request.outputImage->GetChannelCount())) return false;
+      acc = lease->Get();
     }
 
     // Shots whose images are at hand go first; the others follow in the same order.
@@ -554,6 +549,7 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
         const int bx = x0 + i * kBlock;
         const int xEnd = std::min(bx + kBlock, x1);
         if (!blockMode) {
+          for (int j = 0; j < rows; ++j) cqlwarp::ReachBlock(target, i, j);
           warpPixels(bx, xEnd, y0, y1, progress);
           return;
         }
@@ -563,6 +559,7 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
           const int by = y0 + j * kBlock;
           const int yEnd = std::min(by + kBlock, y1);
           if (probe.kind == BlockProbe::kSkip) continue;
+          cqlwarp::ReachBlock(target, i, j);
           if (probe.kind == BlockProbe::kPartial) {
             warpPixels(bx, xEnd, by, yEnd, progress);
             continue;

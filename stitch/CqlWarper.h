@@ -30,6 +30,7 @@
 //  - The per-pixel loops call no virtual function and allocate nothing: the virtual operations below
 //    are the public face of the same code that the loops use directly.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CtbComputationProgress_Itf.h"
@@ -46,16 +47,28 @@ class CqlRenderingData;
 
 using CtbGreyImage = CtbImageT<CtbGrayT<unsigned char>>;
 
-// The accumulation set of one render, all of the render region's size and addressed by the
-// region-relative output pixel: one float image per output channel (red, green, blue, alpha; a grey
-// output has one), the sum of weights, and the layer state of each pixel (0 nothing yet, 1 normal
-// content, 2 priority content, 3 background content).
+// The accumulation set of one render, addressed by the region-relative output pixel: one float
+// image per output channel (red, green, blue, alpha; a grey output has one), the sum of weights, and
+// the layer state of each pixel (0 nothing yet, 1 normal content, 2 priority content, 3 background
+// content). The images are at least of the region's size.
 struct CqlAccumulators {
   CtbImageFloat* channels[4] = {nullptr, nullptr, nullptr, nullptr};
   int channelCount = 0;
   CtbImageFloat* weights = nullptr;
   CtbGreyImage* layers = nullptr;
+  // Null when every pixel of the images is cleared. Otherwise one flag per 20-pixel block of the
+  // region (row by row, `blockColumns` to a row, blocks counted from the region's origin): a block's
+  // pixels hold sums of this render only once its flag is set, which the driver does, clearing the
+  // block, when a shot first reaches it; a block still unflagged at the end received nothing.
+  unsigned char* blockFlags = nullptr;
+  int blockColumns = 0;
+  // The region's size, with block flags.
+  int width = 0, height = 0;
 };
+
+class CqlAccumulatorStore;
+// An empty store of accumulation buffers (CqlWarperAccumulators.h).
+std::shared_ptr<CqlAccumulatorStore> MakeAccumulatorStore();
 
 // The map from output positions to the source pixels of one shot, flattened from the two cameras
 // so that it can run per pixel without virtual calls.
@@ -91,7 +104,11 @@ public:
   // Output pixels are warped in square blocks of this side; tiles and crops align to it.
   static constexpr int kBlockSize = 20;
 
+  CqlWarper() = default;
   ~CqlWarper() override = default;
+  // A warper keeps its render buffers: it is never copied.
+  CqlWarper(const CqlWarper&) = delete;
+  CqlWarper& operator=(const CqlWarper&) = delete;
 
   // The output size at which one output pixel at the middle of the panorama covers about one source
   // pixel of the shot nearest the middle; false when no shot sees the middle.
@@ -139,10 +156,23 @@ public:
   };
   static Region ComputeRegion(const CqlRenderingData& request);
 
+  // Frees the accumulation buffers kept for the next render (at once, or when the render using
+  // them ends).
+  virtual void ReleaseRenderBuffers();
+  // Bytes of the accumulation buffers kept between renders.
+  int64_t GetRenderBufferSize();
+
 protected:
+  // Where the accumulation buffers are kept between renders; a class joining several warpers
+  // gives them one store.
+  virtual CqlAccumulatorStore& GetAccumulatorStore();
   // The flattened output-to-source map of this warper for one shot.
   virtual CqlProjection MakeProjection(const CqlRenderingData& request, const CtbDisto1Camera& output,
                                        const CtbDisto1Camera& shot) = 0;
+
+private:
+  // The warper's own store, used unless a derived class gives another.
+  std::shared_ptr<CqlAccumulatorStore> m_accumulatorStore = MakeAccumulatorStore();
 };
 
 // Shared by the two warpers: the flattened map of a plane output, and the parts of the shot camera.
