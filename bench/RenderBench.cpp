@@ -1,18 +1,20 @@
 // Rendering 8 views of 2 megapixels (1632 x 1224, about 64 degrees wide, every 45 degrees around the
 // horizon) into a 20-megapixel sphere panorama (6324 x 3162), on one core and on all cores, reported
-// as output megapixels per second. "Floor" is the least a render can do: one bilinear lookup per
-// output pixel from one view, at a source position that moves linearly, with no weights, on one
+// as output megapixels per second. "BilinearFloor" is the least a render can do: one bilinear lookup
+// per output pixel from one view, at a source position that moves linearly, with no weights, on one
 // core (the fastest of three runs). Each render reports its time as a multiple of the floor's:
-// "x_floor" for a render after the first (the computation's buffers already at hand), "first_x_floor"
-// for the first render of the case. Cases: deformation switched on with no marker (which should cost
-// what a render without deformation costs), and the render followed by sharpening. "Sharpen" times
-// the sharpening of the rendered panorama alone.
+// "x_floor" for a render after the first (the computation's buffers already at hand),
+// "first_x_floor" for the first render of the case; "cpu_x_floor" compares the processor time of
+// all threads with the floor's (on a loaded machine the clock tells little). Cases: deformation
+// switched on with no marker (which should cost what a render without deformation costs), and the
+// render followed by sharpening. "Sharpen" times the sharpening of the rendered panorama alone.
 //
 // Measured on the development machine (8 cores, Release): see the commit that last changed this file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -60,13 +62,27 @@ Views& TheViews() {
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// One bilinear lookup per output pixel from one view.
-double FloorSeconds() {
-  static const double seconds = [] {
+// Processor time of every thread of the process: on a loaded machine it tells more of the work a
+// render does than the time on the clock.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct FloorTimes {
+  double seconds = 0, processorSeconds = 0;
+};
+
+// One bilinear lookup per output pixel from one view: the fastest of three runs, on the clock and in
+// processor time.
+const FloorTimes& Floor() {
+  static const FloorTimes times = [] {
     const auto& view = *TheViews().first;
-    double best = 0;
+    FloorTimes best;
     for (int run = 0; run < 3; ++run) {
       const auto start = Clock::now();
+      const double processorStart = ProcessorSeconds();
       unsigned sum = 0;
       const double sx = double(kViewWidth - 1) / kOutputWidth, sy = double(kViewHeight - 1) / kOutputHeight;
       for (int x = 0; x < kOutputWidth; ++x)
@@ -75,17 +91,20 @@ double FloorSeconds() {
           sum += p.red + p.green + p.blue;
         }
       benchmark::DoNotOptimize(sum);
-      const double s = SecondsSince(start);
-      best = run == 0 ? s : std::min(best, s);
+      const double s = SecondsSince(start), p = ProcessorSeconds() - processorStart;
+      best.seconds = run == 0 ? s : std::min(best.seconds, s);
+      best.processorSeconds = run == 0 ? p : std::min(best.processorSeconds, p);
     }
     return best;
   }();
-  return seconds;
+  return times;
 }
+double FloorSeconds() { return Floor().seconds; }
 
-void Floor(benchmark::State& state) {
+void BilinearFloor(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(FloorSeconds());
   state.counters["MP/s"] = kOutputMegapixels / FloorSeconds();
+  state.counters["cpu_s"] = Floor().processorSeconds;
 }
 
 // A sphere request of the benchmark's size; `deform` prepares deformation with no marker.
@@ -105,15 +124,19 @@ void RenderSphere(benchmark::State& state) {
   CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
   CqlRenderingData request;
   if (!PrepareRequest(views, request, state.range(1) != 0, int(state.range(2)))) state.SkipWithError("no deformation");
+  // The first render makes the accumulation buffers afresh, as the first render of a session does.
+  views.computation.ReleaseRenderBuffers();
   const auto firstStart = Clock::now();
   if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
   const double first = SecondsSince(firstStart);
-  double seconds = 0;
+  double seconds = 0, processorSeconds = 0;
   int iterations = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
     const double s = SecondsSince(start);
+    processorSeconds += ProcessorSeconds() - processorStart;
     state.SetIterationTime(s);
     seconds += s;
     ++iterations;
@@ -126,6 +149,7 @@ void RenderSphere(benchmark::State& state) {
   state.counters["MP/s"] = kOutputMegapixels / perRender;
   state.counters["x_floor"] = perRender / floor;
   state.counters["first_x_floor"] = first / floor;
+  state.counters["cpu_x_floor"] = processorSeconds / iterations / Floor().processorSeconds;
 }
 
 // Range: threads. The sharpening (level 2) of the rendered panorama alone.
@@ -137,12 +161,14 @@ void Sharpen(benchmark::State& state) {
   if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
   request.sharpenLevel = 2;
   CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
-  double seconds = 0;
+  double seconds = 0, processorSeconds = 0;
   int iterations = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     if (!views.computation.ApplySharpen(request, nullptr)) state.SkipWithError("sharpening failed");
     const double s = SecondsSince(start);
+    processorSeconds += ProcessorSeconds() - processorStart;
     state.SetIterationTime(s);
     seconds += s;
     ++iterations;
@@ -152,11 +178,12 @@ void Sharpen(benchmark::State& state) {
   state.counters["threads"] = double(state.range(0));
   state.counters["MP/s"] = kOutputMegapixels / perImage;
   state.counters["x_floor"] = perImage / floor;
+  state.counters["cpu_x_floor"] = processorSeconds / iterations / Floor().processorSeconds;
 }
 
 const int64_t kAllCores = int64_t(CtbThreadPool::DefaultThreadCount());
 
-BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BilinearFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RenderSphere)
     ->Args({1, 0, 0})
     ->Args({1, 1, 0})

@@ -85,33 +85,38 @@ inline Channel Normalised(float accumulated, float weight) {
   return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
 }
 
-// Writes columns [xBegin, xEnd) of the region into the output image and mask. A block that no shot
+// Writes rows [yBegin, yEnd) of the region into the output image and mask. A block that no shot
 // reached is written empty without reading its sums, which may be another render's.
 template <class P, class M>
-void NormaliseColumns(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M>* mask,
-                      const CqlWarper::Region& g, const Orientation& o, int xBegin, int xEnd) {
+void NormaliseRows(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M>* mask,
+                   const CqlWarper::Region& g, const Orientation& o, int yBegin, int yEnd) {
   using Channel = typename PixelTraits<P>::Channel;
   using MaskChannel = typename PixelTraits<M>::Channel;
   using Sum = CtbGrayT<float>;
   constexpr MaskChannel kCovered = sizeof(MaskChannel) == 1 ? 255 : 65535;
   const int W = output.GetWidth(), H = output.GetHeight();
-  // Row by row within the columns: each pixel is written once whatever the order, and the
-  // accumulators are read along their rows.
-  for (int y = g.y0; y < g.y1; ++y) {
+  const int maskWidth = mask != nullptr ? mask->GetWidth() : 0, maskHeight = mask != nullptr ? mask->GetHeight() : 0;
+  for (int y = yBegin; y < yEnd; ++y) {
     const int dy = y - g.y0;
     const unsigned char* reached =
         acc.blockFlags != nullptr ? acc.blockFlags + size_t(dy / kBlock) * acc.blockColumns : nullptr;
     const Sum* weights = acc.weights->Row(dy);
     const Sum* channels[4] = {};
     for (int c = 0; c < acc.channelCount; ++c) channels[c] = acc.channels[c]->Row(dy);
-    for (int x = xBegin; x < xEnd; ++x) {
-      int column = 0, row = 0;
-      o.Map(x, y, column, row);
+    // Along a row of the region the output position moves by a fixed step (one of the output's
+    // rows, or one of its columns when the orientation transposes).
+    int column = 0, row = 0, nextColumn = 0, nextRow = 0;
+    o.Map(g.x0, y, column, row);
+    o.Map(g.x0 + 1, y, nextColumn, nextRow);
+    const int columnStep = nextColumn - column, rowStep = nextRow - row;
+    P* const outputRow = rowStep == 0 && row >= 0 && row < H ? output.Row(row) : nullptr;
+    M* const maskRow = rowStep == 0 && row >= 0 && row < maskHeight ? mask->Row(row) : nullptr;
+    for (int x = g.x0; x < g.x1; ++x, column += columnStep, row += rowStep) {
       if (column < 0 || row < 0 || column >= W || row >= H) continue;
       const int dx = x - g.x0;
       const float w = reached == nullptr || reached[dx / kBlock] != 0 ? weights[dx].value : 0.0f;
       const auto value = [&](int c) { return w != 0 ? Normalised<Channel>(channels[c][dx].value, w) : Channel(0); };
-      P& p = output.Row(row)[column];
+      P& p = (outputRow != nullptr ? outputRow : output.Row(row))[column];
       if constexpr (PixelTraits<P>::kChannels == 1) {
         p = P(value(0));
       } else {
@@ -120,8 +125,8 @@ void NormaliseColumns(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImage
         p.red = value(0);
         if constexpr (PixelTraits<P>::kChannels == 4) p.alpha = value(3);
       }
-      if (mask != nullptr && column < mask->GetWidth() && row < mask->GetHeight())
-        mask->Row(row)[column] = M(w != 0 ? kCovered : MaskChannel(0));
+      if (column < maskWidth && row < maskHeight)
+        (maskRow != nullptr ? maskRow : mask->Row(row))[column] = M(w != 0 ? kCovered : MaskChannel(0));
     }
   }
 }
@@ -344,16 +349,16 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
   o.fh = request.cropFlag ? request.cropHeight : request.height;
   CtbImage* out = request.outputImage;
   CtbImage* maskImage = request.maskImage;
-  const auto normaliseColumns = [&](int xBegin, int xEnd) {
+  const auto normaliseRows = [&](int yBegin, int yEnd) {
     const auto withMask = [&](auto& typedOutput) {
       if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray8)
-        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), g, o, xBegin, xEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), g, o, yBegin, yEnd);
       else if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray16)
-        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), g, o, xBegin,
-                         xEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), g, o, yBegin,
+                      yEnd);
       else
-        NormaliseColumns(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), g, o, xBegin,
-                         xEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), g, o, yBegin,
+                      yEnd);
     };
     switch (out->GetPixelType()) {
       case kPixelGray8: withMask(*static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(out)); break;
@@ -366,16 +371,18 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
     }
   };
   if (out->GetPixelType() == kPixelFloat) return false;
-  const int pieces = (regionWidth + kBlock - 1) / kBlock;
+  // Normalised in bands of rows, so that the sums are read along their rows; the questions, one for
+  // each column of the region, are shared out over the bands in order.
+  const int bands = (regionHeight + kBlock - 1) / kBlock;
   return CtbThreadPool::Instance().RunOrdered(
-      pieces,
+      bands,
       [&](int i) {
-        const int xBegin = g.x0 + i * kBlock;
-        normaliseColumns(xBegin, std::min(xBegin + kBlock, g.x1));
+        const int yBegin = g.y0 + i * kBlock;
+        normaliseRows(yBegin, std::min(yBegin + kBlock, g.y1));
       },
       [&](int i) {
-        const int xBegin = g.x0 + i * kBlock;
-        for (int x = xBegin; x < std::min(xBegin + kBlock, g.x1); ++x) {
+        const int64_t first = int64_t(i) * regionWidth / bands, last = int64_t(i + 1) * regionWidth / bands;
+        for (int64_t q = first; q < last; ++q) {
           if (!ContinueProcess()) return false;
         }
         return true;

@@ -20,6 +20,10 @@
 //    one-thread image bit for bit. Progress reports and cancellation questions are recorded by each
 //    column and replayed on the calling thread in the order the one-thread render makes them; a stop
 //    answered there ends the work at the next column.
+//  - The accumulators are kept from one render to the next (CqlWarperAccumulators.h) and handed over
+//    uncleared: a block is cleared when a shot first reaches it, and a block that none reached is
+//    written empty. The normalisation runs in bands of rows over all cores, its questions (one for
+//    each column of the region, as before) shared out over the bands in order.
 //  - A block whose probes all miss the shot is still mapped pixel by pixel when the box of its source
 //    corners meets the image: otherwise a corner of a shot that pokes into a block between its probes
 //    would be lost from the output.
