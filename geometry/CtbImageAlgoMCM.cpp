@@ -216,10 +216,36 @@ void MarkHarrisCorners(const CtbImage& image, PointMap& points, CtbImageT<CtbGra
 
 namespace {
 
-// The count of CountMarkedProjections over any sequence of points. A point mapped through H lands in
-// the mask when its truncated position does: x > -1 and x < width, and the same for y. A point that
-// H sends to infinity or to no number fails these tests, so none is needed for the homogeneous
-// scale; and the tests decide without a branch on every point.
+// The points of CountMarkedProjections are mapped a block at a time, with vector instructions where
+// the processor has them (every operation as in one point's own arithmetic, never a fused
+// multiply-add, so each position is the one a point alone gives); the mask is then read point by
+// point.
+constexpr int kProjectionBlock = 64;
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
+#define VELQUIN_PROJECTION_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VELQUIN_PROJECTION_CLONES
+#endif
+
+// A point mapped through H lands in the mask when its truncated position does: x > -1 and
+// x < width, and the same for y. A point that H sends to infinity or to no number fails these tests,
+// so none is needed for the homogeneous scale. in[k] says whether point k landed, and then (u, v) is
+// its pixel; (0, 0) otherwise.
+VELQUIN_PROJECTION_CLONES void ProjectBlock(const double* px, const double* py, int n, const double* m,
+                                            double width, double height, int* u, int* v, unsigned char* in) {
+  for (int k = 0; k < n; ++k) {
+    const double w = m[6] * px[k] + m[7] * py[k] + m[8];
+    const double x = (m[0] * px[k] + m[1] * py[k] + m[2]) / w;
+    const double y = (m[3] * px[k] + m[4] * py[k] + m[5]) / w;
+    const bool inside = (x > -1.0) & (x < width) & (y > -1.0) & (y < height);
+    in[k] = inside;
+    u[k] = int(inside ? x : 0.0);
+    v[k] = int(inside ? y : 0.0);
+  }
+}
+
 template <class Points, class PositionOf>
 void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                  const CtbMatrix33& h, int& inside, int& marked) {
@@ -227,17 +253,27 @@ void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<Ct
   marked = 0;
   if (mask.GetWidth() <= 0 || mask.GetHeight() <= 0) return;
   const double width = mask.GetWidth(), height = mask.GetHeight();
-  const double* m = h.m;
+  double px[kProjectionBlock], py[kProjectionBlock];
+  int u[kProjectionBlock], v[kProjectionBlock];
+  unsigned char in[kProjectionBlock];
+  auto count = [&](int n) {
+    ProjectBlock(px, py, n, h.m, width, height, u, v, in);
+    for (int k = 0; k < n; ++k) {
+      inside += in[k];
+      marked += in[k] & (mask.Row(v[k])[u[k]].value != 0);
+    }
+  };
+  int n = 0;
   for (const auto& entry : points) {
     const CtbVect2<double>& p = positionOf(entry);
-    const double w = m[6] * p.x + m[7] * p.y + m[8];
-    const double x = (m[0] * p.x + m[1] * p.y + m[2]) / w;
-    const double y = (m[3] * p.x + m[4] * p.y + m[5]) / w;
-    const bool in = (x > -1.0) & (x < width) & (y > -1.0) & (y < height);
-    inside += in;
-    const int u = in ? int(x) : 0, v = in ? int(y) : 0;
-    marked += in & (mask.Row(v)[u].value != 0);
+    px[n] = p.x;
+    py[n] = p.y;
+    if (++n == kProjectionBlock) {
+      count(n);
+      n = 0;
+    }
   }
+  if (n > 0) count(n);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ inline float Larger(float a, float b) { return a < b ? b : a; }
 
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 // ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
-#define VELQUIN_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELQUIN_MAXIMA_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VELQUIN_MAXIMA_CLONES
 #endif

@@ -163,7 +163,7 @@ void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const Ct
 // ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
 #define VELQUIN_VECTOR_CLONES
 #else
-#define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
     const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0, int side,
