@@ -33,6 +33,11 @@
 //   after the sub-pixel refinement of the fine matches: focal 0.0007 % / 0.0005 % (k 0.0800),
 //     turns max 0.0010 / 0.0012 degree, seams max 0.014 / 0.024 px, matches median 0.035 / 0.047
 //     px, largest pair bias 0.009 / 0.009 px
+// Three rows, 3 MP / 0.75 MP, before / after the sub-pixel refinement: turns max 0.038 / 0.0007
+//   and 0.031 / 0.0025 degree, seams max 1.82 / 0.035 and 0.59 / 0.041 px, matches median 0.46 /
+//   0.028 and 0.44 / 0.027 px; 22 and 23 of the 24 shots placed (the pair linking leaves the others
+//   out: a pair registers only the candidates of its vote, and a pile of chance proposals wins
+//   the vote of some overlapping pairs).
 // The time of a run is not what this benchmark is for: see AutoStitchBench.
 #include <benchmark/benchmark.h>
 
