@@ -35,27 +35,33 @@ int64_t CqlAccumulatorBuffers::GetMemorySize() const {
 }
 
 void CqlAccumulatorStore::Release() {
-  std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
-  if (!hold.owns_lock()) {
-    // A render holds the planes: they go when it gives them back.
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_inUse) {
+    // A render works in the planes: they go when it gives them back.
     m_releasePending = true;
     return;
   }
   m_buffers.Free();
-  m_releasePending = false;
 }
 
 int64_t CqlAccumulatorStore::GetMemorySize() {
-  std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
-  return hold.owns_lock() ? m_buffers.GetMemorySize() : 0;
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_inUse ? 0 : m_buffers.GetMemorySize();
 }
 
-CqlAccumulatorLease::CqlAccumulatorLease(CqlAccumulatorStore& store) : m_store(store), m_hold(store.m_lock, std::try_to_lock) {
-  m_buffers = m_hold.owns_lock() ? &store.m_buffers : &m_own;
+CqlAccumulatorLease::CqlAccumulatorLease(CqlAccumulatorStore& store) : m_store(store) {
+  std::lock_guard<std::mutex> hold(store.m_lock);
+  m_holdsStore = !store.m_inUse;
+  store.m_inUse = true;
+  m_buffers = m_holdsStore ? &store.m_buffers : &m_own;
 }
 
 CqlAccumulatorLease::~CqlAccumulatorLease() {
-  if (m_hold.owns_lock() && m_store.m_releasePending.exchange(false)) m_store.m_buffers.Free();
+  if (!m_holdsStore) return;
+  std::lock_guard<std::mutex> hold(m_store.m_lock);
+  if (m_store.m_releasePending) m_store.m_buffers.Free();
+  m_store.m_releasePending = false;
+  m_store.m_inUse = false;
 }
 
 bool CqlAccumulatorLease::Prepare(int width, int height, int channelCount) {

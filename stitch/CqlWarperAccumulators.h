@@ -11,9 +11,9 @@
 //
 // Memory: the planes are made again at the exact size when a render needs more than they hold, or
 // less than a quarter of it (a small render after a large one does not pin the large one's
-// memory), and Release frees them. A render that finds the store in use by another thread's
-// render works in planes of its own, freed when it ends.
-#include <atomic>
+// memory), and Release frees them. A render that finds the store in use (by another thread's
+// render, or by a render further up its own thread) works in planes of its own, freed when it
+// ends.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,9 +47,11 @@ public:
 
 private:
   friend class CqlAccumulatorLease;
+  // Guards the two flags; the planes belong to the lease that set m_inUse, without the lock.
   std::mutex m_lock;
+  bool m_inUse = false;
+  bool m_releasePending = false;
   CqlAccumulatorBuffers m_buffers;
-  std::atomic<bool> m_releasePending{false};
 };
 
 // The accumulators of one render: the store's planes while the lease lives, or planes of its own
@@ -68,7 +70,8 @@ public:
 
 private:
   CqlAccumulatorStore& m_store;
-  std::unique_lock<std::mutex> m_hold;
+  // Set when the lease took the store's planes.
+  bool m_holdsStore = false;
   CqlAccumulatorBuffers m_own;
   CqlAccumulatorBuffers* m_buffers = nullptr;
   CqlAccumulators m_accumulators;
