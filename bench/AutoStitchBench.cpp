@@ -31,7 +31,9 @@
 // "peakB/px" and "addedB/px" as above, "cacheMB" the most the cache held (images and first pyramids,
 // sampled whenever an image is asked for), "aboveCacheMB" the peak less the memory before the run
 // and that most (the working memory the budget does not bound), "decodes" the images read. Set
-// VELQUIN_BENCH_LARGE=1 to add 12 photos of 24 MP (6000 x 4000) under a 1-GB budget.
+// VELQUIN_BENCH_LARGE=1 to add 12 photos of 24 MP (6000 x 4000) under a 1-GB budget and under the
+// default budget of a machine with 8 GB (3.2 GB); VELQUIN_BENCH_LARGE=2 adds a full turn of 50 photos
+// of 24 MP under that default budget (several minutes, about 5 GB at the peak).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -440,10 +442,11 @@ struct SavedViews {
   double focal = 0;
   double pixels = 0;
 
-  // `count` photos of a row, `step` degrees apart, made over all cores and saved as JPEG files.
-  SavedViews(int count, int width, int height, double step) {
+  // `count` photos of a row, `step` degrees apart and `field` degrees wide, made over all cores and
+  // saved as JPEG files.
+  SavedViews(int count, int width, int height, double step, double field = 60) {
     pixels = double(count) * width * height;
-    focal = (width / 2.0) / std::tan(30 * kPi / 180);
+    focal = (width / 2.0) / std::tan(field / 2 * kPi / 180);
     char pattern[] = "/tmp/velquin-bench-XXXXXX";
     if (const char* made = mkdtemp(pattern)) computation.folder = made;
     const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
@@ -515,15 +518,20 @@ void BM_AutoStitchMemory_12x24MP(benchmark::State& state) {
   static SavedViews* views = new SavedViews(12, 6000, 4000, 15);
   RunMemory(state, *views);
 }
+// A full turn of 50 photos of 24 MP, each 10 degrees wide (a long lens), 7.2 degrees apart.
+void BM_AutoStitchMemory_50x24MP(benchmark::State& state) {
+  static SavedViews* views = new SavedViews(50, 6000, 4000, 7.2, 10);
+  RunMemory(state, *views);
+}
 
 // Photos, budget in MB (0 the default): the count grows at a budget smaller than what the photos
 // and pyramids take; the default budget, which holds everything, for comparison.
 BENCHMARK(BM_AutoStitchMemory)
-    ->Args({4, 160})
-    ->Args({8, 160})
-    ->Args({16, 160})
-    ->Args({4, 0})
-    ->Args({16, 0})
+    ->Args({8, 64})
+    ->Args({16, 64})
+    ->Args({32, 64})
+    ->Args({8, 0})
+    ->Args({32, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -531,9 +539,18 @@ BENCHMARK(BM_AutoStitchMemory)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* large = std::getenv("VELQUIN_BENCH_LARGE"); large && std::string(large) == "1")
+  const char* large = std::getenv("VELQUIN_BENCH_LARGE");
+  const int level = large ? std::atoi(large) : 0;
+  if (level >= 1)
     benchmark::RegisterBenchmark("BM_AutoStitchMemory_12x24MP", BM_AutoStitchMemory_12x24MP)
         ->Args({12, 1024})
+        ->Args({12, 3277})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  if (level >= 2)
+    benchmark::RegisterBenchmark("BM_AutoStitchMemory_50x24MP", BM_AutoStitchMemory_50x24MP)
+        ->Args({50, 3277})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
