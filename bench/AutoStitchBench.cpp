@@ -34,6 +34,14 @@
 // VELQUIN_BENCH_LARGE=1 to add 12 photos of 24 MP (6000 x 4000) under a 1-GB budget and under the
 // default budget of a machine with 8 GB (3.2 GB); VELQUIN_BENCH_LARGE=2 adds a full turn of 50 photos
 // of 24 MP under that default budget (several minutes, about 5 GB at the peak).
+//
+// Measured (Release, 8 cores, loaded machine), memory at a fixed budget:
+//   3 MP rows, 64-MB budget: 8 photos peak 238 MB (added 4.5 B/px), 16 photos 238 MB (2.1 B/px),
+//     32 photos 238 MB (1.0 B/px): the peak no longer grows with the count; the default budget,
+//     which holds everything: 8 photos 12.4 B/px added, 32 photos 10.1 B/px (1.19 GB at the peak).
+//   12 x 24 MP, 1-GB budget: peak 2.6 GB (cache 1.0 GB, 1.4 GB above it); at 3.2 GB: peak 3.3 GB.
+//   50 x 24 MP (1.2 gigapixels), 3.2-GB budget: peak 5.06 GB (4.4 B/px; cache 3.27 GB, 1.64 GB
+//     above it), 154 images read for 50 photos, all 50 placed, 117 s.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
