@@ -514,21 +514,22 @@ void RunMemory(benchmark::State& state, SavedViews& views) {
   state.counters["result"] = result;
 }
 
+// The saved photos' folders go when the program ends.
 SavedViews& ThreeMegapixelRow(int count) {
-  static std::map<int, SavedViews*> rows;
-  SavedViews*& views = rows[count];
-  if (!views) views = new SavedViews(count, 2048, 1536, 15);
+  static std::map<int, std::unique_ptr<SavedViews>> rows;
+  std::unique_ptr<SavedViews>& views = rows[count];
+  if (!views) views = std::make_unique<SavedViews>(count, 2048, 1536, 15);
   return *views;
 }
 
 void BM_AutoStitchMemory(benchmark::State& state) { RunMemory(state, ThreeMegapixelRow(int(state.range(0)))); }
 void BM_AutoStitchMemory_12x24MP(benchmark::State& state) {
-  static SavedViews* views = new SavedViews(12, 6000, 4000, 15);
+  static const auto views = std::make_unique<SavedViews>(12, 6000, 4000, 15);
   RunMemory(state, *views);
 }
 // A full turn of 50 photos of 24 MP, each 10 degrees wide (a long lens), 7.2 degrees apart.
 void BM_AutoStitchMemory_50x24MP(benchmark::State& state) {
-  static SavedViews* views = new SavedViews(50, 6000, 4000, 7.2, 10);
+  static const auto views = std::make_unique<SavedViews>(50, 6000, 4000, 7.2, 10);
   RunMemory(state, *views);
 }
 
