@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -227,28 +226,24 @@ TEST_F(CacheTest, AnObjectAddedLockedStaysUntilUnlockedAndCountsAsLocked) {
 // object is never deleted while locked, and the total ends as the sum of what is held.
 TEST_F(CacheTest, HoldersOnSeveralThreadsNeverLoseALockedObject) {
   SetBudget(1000);
-  std::mutex deletedLock;
-  std::set<const void*> gone;
+  // Deletions are counted, not recorded by address: a freed address is soon given out again.
+  std::atomic<int> gone{0};
   class Watched : public CtbCachedObject {
   public:
-    Watched(std::mutex& lock, std::set<const void*>& gone) : lock_(lock), gone_(gone) {}
-    ~Watched() override {
-      std::lock_guard<std::mutex> guard(lock_);
-      gone_.insert(this);
-    }
+    explicit Watched(std::atomic<int>& gone) : gone_(gone) {}
+    ~Watched() override { ++gone_; }
     int64_t GetMemorySize() const override { return 300; }
     int value = 7;
 
   private:
-    std::mutex& lock_;
-    std::set<const void*>& gone_;
+    std::atomic<int>& gone_;
   };
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 200; ++i) {
-        auto* object = new Watched(deletedLock, gone);
+        auto* object = new Watched(gone);
         const int id = cache.AddLocked(object);
         if (static_cast<Watched*>(cache.GetObject(id))->value != 7) ++failures;
         cache.Unlock(object);
@@ -263,7 +258,7 @@ TEST_F(CacheTest, HoldersOnSeveralThreadsNeverLoseALockedObject) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_LE(cache.GetTotal(), cache.GetBudget());
   EXPECT_EQ(cache.GetTotal(), 300 * int64_t(cache.GetCount()));
-  EXPECT_EQ(gone.size(), 800u - cache.GetCount());
+  EXPECT_EQ(size_t(gone.load()), 800u - cache.GetCount());
   cache.Flush();  // while the record of deletions still exists
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/CtbCacheManager.h"
@@ -209,6 +210,50 @@ TEST_P(AutoStitchBudget, ATinyBudgetGivesExactlyWhatALargeOneGivesWithinBudgetAn
   // With the tiny budget nothing stays that is not in use: at most the two pyramids of a pair.
   EXPECT_LE(tiny.mostHeld, 2 * 240000);
   EXPECT_LE(tiny.mostOutstanding, large.mostOutstanding);
+}
+
+// A source that makes a new image at every request and deletes it when it is given back, as a loader
+// without a cache would. The full pyramid of an 8-bit grey photo takes the photo itself as its level 0:
+// nothing of it may outlive the image it was made from (the sanitizer sees a read of a deleted image).
+class FreshImageAutoStitch : public RecordingAutoStitch {
+public:
+  ~FreshImageAutoStitch() override {
+    for (CtbImage* image : live_) delete image;
+  }
+  CtbImage* AcquireShotImage(int shot, int reserved) override {
+    CtbImage* stored = RecordingAutoStitch::AcquireShotImage(shot, reserved);
+    if (!stored) return nullptr;
+    RecordingAutoStitch::ReleaseShotImage(stored);
+    CtbImage* fresh = stored->Clone();
+    live_.insert(fresh);
+    return fresh;
+  }
+  void ReleaseShotImage(CtbImage* image) override {
+    if (live_.erase(image)) {
+      delete image;
+    } else {
+      RecordingAutoStitch::ReleaseShotImage(image);
+    }
+  }
+  size_t Live() const { return live_.size(); }
+
+private:
+  std::set<CtbImage*> live_;
+};
+
+TEST(AutoStitchImages, NothingOfAGreyPhotoIsReadAfterItWasGivenBack) {
+  Scene scene = autostitchtest::SmallScene();
+  const testsupport::SyntheticWorld world(5, Scene::kTexelsAround);
+  FreshImageAutoStitch computation;
+  for (int k = 0; k < 2; ++k) computation.SetShotImage(k + 1, world.RenderGrey(scene.View(30.0 * k, 0.5 * k, 0)));
+  CqlShotOrientationMap shots{{1, 0}, {2, 0}};
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = scene.focal, distortion = 0;
+  EXPECT_GE(computation.AutoStitch(mosaic, shots, coarse, fine, {}, true, focal, distortion), 8);  // done
+  EXPECT_EQ(mosaic.CountStitched(), 2);
+  EXPECT_EQ(computation.Live(), 0u);
+  EXPECT_EQ(computation.Outstanding(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AutoStitchBudget, ::testing::Values(false, true),
