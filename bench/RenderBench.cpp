@@ -9,7 +9,10 @@
 // switched on with no marker (which should cost what a render without deformation costs), and the
 // render followed by sharpening. "Sharpen" times the sharpening of the rendered panorama alone.
 //
-// Measured on the development machine (8 cores, Release): see the commit that last changed this file.
+// Measured on the development machine (8 shared virtual cores, Release, load about 8): the floor
+// 0.33-0.35 s; one core, a later render 1.5-1.6 floors, the first 2.5-2.8, the same with deformation
+// on and no marker, 2.5-2.7 with sharpening; all cores 0.8-1.1 floors; the sharpening alone
+// 0.34 s on one core and 0.07-0.11 s on all.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
