@@ -23,6 +23,11 @@
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
+// Measured on the development machine (8 cores, Release), shared with other builds (load 10 to 25):
+// the whole run of 8 x 1.2 MP 0.77 to 1.9 s on all cores (one core 2.0 to 2.2 s, 2.0 CPU-seconds),
+// of 24 x 3 MP 7.4 to 13 s (18 to 20 CPU-seconds), the linking the largest stage and the render
+// the next; a quiet machine is needed to judge them against a time.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageLMSHomog.h"
 #include "geometry/HarrisCorners.h"
@@ -25,6 +27,8 @@ const int64_t kBaseFitArea = 480000;
 // The final grade: correlation windows of 11 x 11 pixels, and more than this many points scored.
 const int kScoreRadius = 5;
 const int kFewestScoredPoints = 6;
+// Points graded as one piece of work on the pool.
+const int kScoredPointsPerPiece = 16;
 
 // The corner-mask check: suppression radius, and the half side of the square marked per corner.
 const int kMaskCornerRadius = 5;
@@ -184,10 +188,21 @@ void CtbImageAlgoMCM::FitLevel(CtbMatrix33& h, const PointMap& a, PointMap& b, i
 
 double CtbImageAlgoMCM::ScoreAtFullResolution(const CtbMatrix33& h, CtbPyramid& first, CtbPyramid& second,
                                               const PointMap& a) {
+  // The points are scored over all cores, then summed in id order as on one thread.
+  std::vector<const CtbVect2<double>*> points;
+  points.reserve(a.size());
+  for (const auto& entry : a) points.push_back(&entry.second);
+  std::vector<double> scores(points.size());
+  const int n = int(points.size());
+  const int pieces = (n + kScoredPointsPerPiece - 1) / kScoredPointsPerPiece;
+  CtbThreadPool::Instance().Run(pieces, [&](int piece) {
+    for (int k = piece * kScoredPointsPerPiece; k < std::min(n, (piece + 1) * kScoredPointsPerPiece); ++k)
+      scores[size_t(k)] = CorrelationScoreAtPoint(h, first.GetLevel(0), second.GetLevel(0), *points[size_t(k)],
+                                                  kScoreRadius);
+  });
   double sum = 0;
   int count = 0;
-  for (const auto& [id, point] : a) {
-    const double v = CorrelationScoreAtPoint(h, first.GetLevel(0), second.GetLevel(0), point, kScoreRadius);
+  for (double v : scores) {
     if (v != 0) {
       sum += v;
       ++count;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageAlgoMCM.h"
 #include "tests/support/RecordingProgress.h"
@@ -204,6 +205,32 @@ TEST(RegisterPair, NeedsMoreThanSixScoredPoints) {
     const double score = algo.RegisterPair(h, *views.a, *views.b, a, b, nullptr, nullptr, 0, 0, false, 1);
     if (count == 6) EXPECT_EQ(score, -2.0);
     else EXPECT_GT(score, 0.9);
+  }
+}
+
+// The grade of a registration scores its points over all cores and sums them in id order: the grade
+// is the one-thread grade bit for bit (points that fall off the second view score nothing).
+TEST(RegisterPair, GradesOverAllCoresAsOnOneThread) {
+  const ViewPair views(View(0, 0, 0), View(12, 1, 0.5), 1);
+  const CtbMatrix33 truth = views.TruthAtLevel(0);
+  PointMap a = views.Grid(0, 23), b;
+  ASSERT_GT(a.size(), 200u);
+  for (const auto& [id, p] : a) ApplyHomography(truth, p, b[id]);
+  auto grade = [&](int threads, CtbMatrix33& h) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    PointMap second = b;
+    CtbImageAlgoMCM_Impl algo;
+    const double score = algo.RegisterPair(h, *views.a, *views.b, a, second, nullptr, nullptr, 0, 0, false, 1);
+    CtbThreadPool::Instance().SetThreadCount(0);
+    return score;
+  };
+  CtbMatrix33 one;
+  const double oneGrade = grade(1, one);
+  EXPECT_GT(oneGrade, 0.9);
+  for (int threads : {3, 8}) {
+    CtbMatrix33 many;
+    EXPECT_EQ(grade(threads, many), oneGrade) << threads;
+    EXPECT_EQ(many, one) << threads;
   }
 }
 
