@@ -35,9 +35,9 @@
 //     px, largest pair bias 0.009 / 0.009 px
 // Three rows, 3 MP / 0.75 MP, before / after the sub-pixel refinement: turns max 0.038 / 0.0007
 //   and 0.031 / 0.0025 degree, seams max 1.82 / 0.035 and 0.59 / 0.041 px, matches median 0.46 /
-//   0.028 and 0.44 / 0.027 px; 22 and 23 of the 24 shots placed (the pair linking leaves the others
-//   out: a pair registers only the candidates of its vote, and a pile of chance proposals wins
-//   the vote of some overlapping pairs).
+//   0.028 and 0.44 / 0.027 px; 22 and 23 of the 24 shots placed while a pair registered only the
+//   candidates of its vote (a pile of chance proposals won the vote of some overlapping pairs);
+//   all 24 once the next fullest bins are tried (3 MP: seams max 0.012 px, turns max 0.0005 degree).
 // The time of a run is not what this benchmark is for: see AutoStitchBench.
 #include <benchmark/benchmark.h>
 

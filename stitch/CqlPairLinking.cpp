@@ -8,9 +8,11 @@
 // candidates are then taken in list order on the calling thread, which alone touches the mosaic,
 // the callbacks and the progress sink. The link made is the one the one-thread run makes.
 //
-// Only the candidates of the vote that scored the pair are registered (CandidatesInTheVote): a pair of
-// shots that do not overlap holds hundreds of chance proposals, each of which would cost a failed
-// registration.
+// A pair's candidates are registered bin by bin of their vote (RankCandidatesByVote): first those of
+// the vote that scored the pair, then, only when none of them links, those of the next fullest bins.
+// A pair of shots that do not overlap holds hundreds of chance proposals scattered over the vote,
+// each of which would cost a failed registration; on rows of several rows a pile of chance proposals
+// near the centre can outvote a true overlap, whose candidates then lie in one of the next bins.
 //
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
@@ -38,6 +40,8 @@ namespace {
 
 // Both registration passes must score above this.
 constexpr double kRegistrationScoreFloor = 0.7;
+// The bins of a pair's vote whose candidates are registered, fullest first.
+constexpr int kLinkedVoteBins = 4;
 // The value handed to the acceptance test (which does not read it).
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
@@ -131,18 +135,16 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
   registrations.resize(candidates.size());
 
-  // Only the candidates of the vote that scored the pair are registered: the others are chance
-  // proposals of an overlap the score does not stand for, and on shots that do not overlap each
-  // would cost a registration that fails.
+  // The candidates of the vote that scored the pair first, then those of the next fullest bins: the
+  // others are chance proposals of overlaps the vote does not stand for, and on shots that do not
+  // overlap each would cost a registration that fails.
   int scoredWidth = 0, scoredHeight = 0;
   if (levelCount >= 1 && otherData->firstPyramid.GetLevelCount() >= levelCount) {
     scoredWidth = otherData->firstPyramid.GetLevelWidth(levelCount - 1);
     scoredHeight = otherData->firstPyramid.GetLevelHeight(levelCount - 1);
   }
-  const std::vector<bool> inTheVote = CandidatesInTheVote(candidates, scoredWidth, scoredHeight);
+  const std::vector<int> rank = RankCandidatesByVote(candidates, scoredWidth, scoredHeight, kLinkedVoteBins);
 
-  // The best candidate first on its own, as it mostly links; then the others over all cores, each
-  // one's link tried in list order as soon as it and those before it are registered.
   CtbThreadPool& pool = CtbThreadPool::Instance();
   bool linked = false;
   // Each piece writes its own entry; counted on this thread once the pieces are done.
@@ -151,10 +153,10 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   // registration is still to run: mostly the best candidate was registered ahead and links.
   CqlLockedPyramids locked;
   bool pairLocked = false;
-  auto lockPairWhenNeeded = [&](size_t from) {
+  auto lockPairWhenNeeded = [&](const std::vector<size_t>& order, size_t from) {
     if (pairLocked) return;
-    for (size_t c = from; c < candidates.size(); ++c)
-      if (!registrations[c].done && inTheVote[c]) {
+    for (size_t k = from; k < order.size(); ++k)
+      if (!registrations[order[k]].done) {
         LockFirstPyramids(data, {ref, other}, locked);
         pairLocked = true;
         return;
@@ -162,10 +164,6 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   };
   auto registerCandidate = [&](size_t c) {
     if (registrations[c].done) return;
-    if (!inTheVote[c]) {
-      registrations[c].done = true;
-      return;
-    }
     RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
     ran[c] = 1;
   };
@@ -173,21 +171,26 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
     if (registrations[c].registered) linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
     return !linked && !runStopped;
   };
-  size_t next = 0;
-  if (!candidates.empty()) {
-    if (!registrations[0].done && inTheVote[0]) lockPairWhenNeeded(0);
-    registerCandidate(0);
-    next = 1;
-    if (tryLink(0)) {
-      lockPairWhenNeeded(1);
-      pool.RunOrdered(
-          int(candidates.size() - 1), [&](int k) { registerCandidate(size_t(k) + 1); },
-          [&](int k) {
-            next = size_t(k) + 2;
-            return tryLink(size_t(k) + 1);
-          });
-    }
-  }
+  // One bin's candidates in list order: the first on its own, as it mostly links; then the others
+  // over all cores, each one's link tried in order as soon as it and those before it are registered.
+  auto pass = [&](const std::vector<size_t>& order) {
+    if (order.empty() || linked || runStopped) return;
+    lockPairWhenNeeded(order, 0);
+    registerCandidate(order[0]);
+    if (!tryLink(order[0]) || order.size() == 1) return;
+    lockPairWhenNeeded(order, 1);
+    pool.RunOrdered(
+        int(order.size() - 1), [&](int k) { registerCandidate(order[size_t(k) + 1]); },
+        [&](int k) { return tryLink(order[size_t(k) + 1]); });
+  };
+  std::vector<std::vector<size_t>> byBin(kLinkedVoteBins);
+  for (size_t c = 0; c < candidates.size(); ++c)
+    if (rank[c] >= 0) byBin[size_t(rank[c])].push_back(c);
+  for (const std::vector<size_t>& bin : byBin) pass(bin);
+  // The candidates of no bin taken are done without a registration.
+  if (!linked)
+    for (size_t c = 0; c < candidates.size(); ++c)
+      if (rank[c] < 0) registrations[c].done = true;
   for (char r : ran) candidateRegistrationsRun += r;
   return linked;
 }

@@ -303,30 +303,47 @@ double CqlStitchingComputationAuto::ScorePair(const CqlWedgeMap& wedgesI, const 
   return vote.peakCount * Centredness(packedI, packedJ, width, height);
 }
 
-std::vector<bool> CqlStitchingComputationAuto::CandidatesInTheVote(const CqlCandidateList& candidates, int width,
-                                                                   int height) {
-  std::vector<bool> in(candidates.size(), true);
-  if (candidates.empty() || width <= 0 || height <= 0) return in;
+std::vector<int> CqlStitchingComputationAuto::RankCandidatesByVote(const CqlCandidateList& candidates, int width,
+                                                                   int height, int binCount) {
+  std::vector<int> rank(candidates.size(), 0);
+  if (candidates.empty() || width <= 0 || height <= 0) return rank;
   // The vote again: every candidate voted where it sends the centre. Votes beyond the histogram's
   // range are left out here: the edge bins gather them from anywhere out there, so a pile of chance
   // proposals that overlap little or nothing can outnumber a true overlap's bin.
-  VoteFrame frame(width, height);
+  const VoteFrame range(width, height);
+  const CtbHistogram2D& bins = range.histogram;
   std::vector<CtbVect2<double>> landed(candidates.size());
   std::vector<bool> placed(candidates.size(), false);
-  const CtbHistogram2D& range = frame.histogram;
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    placed[k] = ApplyHomography(candidates[k], frame.centre, landed[k]) && landed[k].x >= range.x0 &&
-                landed[k].x < range.x1 && landed[k].y >= range.y0 && landed[k].y < range.y1;
-    if (placed[k]) frame.histogram.Add(landed[k].x, landed[k].y);
+  for (size_t k = 0; k < candidates.size(); ++k)
+    placed[k] = ApplyHomography(candidates[k], range.centre, landed[k]) && landed[k].x >= bins.x0 &&
+                landed[k].x < bins.x1 && landed[k].y >= bins.y0 && landed[k].y < bins.y1;
+  if (std::find(placed.begin(), placed.end(), true) == placed.end()) return rank;
+  std::fill(rank.begin(), rank.end(), -1);
+  rank[0] = 0;
+  // Each round takes the fullest bin of the votes not taken yet: every proposal of that bin lands
+  // within a bin of the bin's mean along each axis.
+  for (int round = 0; round < binCount; ++round) {
+    VoteFrame frame(width, height);
+    for (size_t k = 1; k < candidates.size(); ++k)
+      if (placed[k] && rank[k] < 0) frame.histogram.Add(landed[k].x, landed[k].y);
+    if (round == 0 && placed[0]) frame.histogram.Add(landed[0].x, landed[0].y);
+    PairVote vote;
+    TakePeak(frame, vote);
+    if (vote.peakCount == 0) break;
+    const double reachX = frame.histogram.dx, reachY = frame.histogram.dy;
+    for (size_t k = 1; k < candidates.size(); ++k)
+      if (placed[k] && rank[k] < 0 && std::abs(landed[k].x - vote.peakMean.x) <= reachX &&
+          std::abs(landed[k].y - vote.peakMean.y) <= reachY)
+        rank[k] = round;
   }
-  PairVote vote;
-  TakePeak(frame, vote);
-  if (vote.peakCount == 0) return in;
-  // Every proposal of the peak's bin lands within a bin of the bin's mean along each axis.
-  const double reachX = frame.histogram.dx, reachY = frame.histogram.dy;
-  for (size_t k = 1; k < candidates.size(); ++k)
-    in[k] = placed[k] && std::abs(landed[k].x - vote.peakMean.x) <= reachX &&
-            std::abs(landed[k].y - vote.peakMean.y) <= reachY;
+  return rank;
+}
+
+std::vector<bool> CqlStitchingComputationAuto::CandidatesInTheVote(const CqlCandidateList& candidates, int width,
+                                                                   int height) {
+  const std::vector<int> rank = RankCandidatesByVote(candidates, width, height, 1);
+  std::vector<bool> in(rank.size());
+  for (size_t k = 0; k < rank.size(); ++k) in[k] = rank[k] == 0;
   return in;
 }
 

@@ -255,6 +255,11 @@ public:
   // stands for (on shots that do not overlap, the hundreds of chance proposals). All belong when
   // none landed in the range.
   static std::vector<bool> CandidatesInTheVote(const CqlCandidateList& candidates, int width, int height);
+  // The vote taken bin by bin: each candidate's round (0 for the candidates in the vote, 1 for those of
+  // the fullest bin of the votes left, and so on up to `binCount` - 1), or -1 when it lands in none of
+  // those bins. All are 0 when none landed in the range.
+  static std::vector<int> RankCandidatesByVote(const CqlCandidateList& candidates, int width, int height,
+                                               int binCount);
 
   // --- Pair linking and ring closing ---
 

@@ -262,6 +262,28 @@ TEST(CandidatesInTheVote, KeepsTheBestAndWhatLandsWithinABinOfThePeaksMean) {
   EXPECT_TRUE(CqlStitchingComputationAuto::CandidatesInTheVote({}, 320, 240).empty());
 }
 
+TEST(RankCandidatesByVote, TakesTheFullestBinsInTurn) {
+  auto landingAt = [](double x, double y) { return CtbMatrix33(1, 0, x - 160, 0, 1, y - 120, 0, 0, 1); };
+  const CtbMatrix33 horizon(1, 0, 0, 0, 1, 0, 1.0 / 160, 0, -1);
+  // The best candidate lands alone; bins of four, three and two votes, a lone vote, a landing beyond
+  // the range and one at infinity.
+  const CqlCandidateList list = {landingAt(20, 20),   landingAt(200, 50),  landingAt(40, 200),  landingAt(201, 51),
+                                 landingAt(100, 100), landingAt(41, 201),  landingAt(202, 49),  landingAt(101, 99),
+                                 landingAt(199, 50),  landingAt(39, 199),  landingAt(300, 230), landingAt(700, 100),
+                                 horizon};
+  EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote(list, 320, 240, 4),
+            (std::vector<int>{0, 0, 1, 0, 2, 1, 0, 2, 0, 1, 3, -1, -1}));
+  EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote(list, 320, 240, 2),
+            (std::vector<int>{0, 0, 1, 0, -1, 1, 0, -1, 0, 1, -1, -1, -1}));
+  // The first round is the vote that scored the pair.
+  const std::vector<int> ranks = CqlStitchingComputationAuto::RankCandidatesByVote(list, 320, 240, 4);
+  const std::vector<bool> inTheVote = CqlStitchingComputationAuto::CandidatesInTheVote(list, 320, 240);
+  for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(inTheVote[k], ranks[k] == 0) << k;
+  // Nothing could vote, or no frame: every candidate is in the first round.
+  EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote({horizon, horizon}, 320, 240, 4), std::vector<int>(2, 0));
+  EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote(list, 320, 0, 4), std::vector<int>(list.size(), 0));
+}
+
 TEST(ScorePairs, WhichPairsGetEntries) {
   using Pairs = std::vector<std::pair<int, int>>;
   struct Case {
@@ -517,7 +539,7 @@ TEST_F(ScoredViews, ScoringOnePairAgreesWithTheWholeSet) {
   EXPECT_EQ(stopping.questions, 1);
 }
 
-TEST_F(ScoredViews, OnlyTheCandidatesOfThePairsVoteAreRegistered) {
+TEST_F(ScoredViews, TheFullestBinsOfThePairsVoteAreRegistered) {
   AutoComputation computation;
   computation.shotMap = &run_->orientations;
   ScoredPairSet set;
@@ -540,12 +562,14 @@ TEST_F(ScoredViews, OnlyTheCandidatesOfThePairsVoteAreRegistered) {
     EXPECT_GT(near, 1) << i << "-" << j;
   }
 
-  // Shots half a turn apart: their chance candidates are not registered.
+  // Shots half a turn apart: only the chance candidates of the vote's fullest bins are registered.
   const CqlCandidateList& chance = run_->data[1]->pairResults[3];
   ASSERT_GT(chance.size(), 20u);
   const std::vector<bool> in = CqlStitchingComputationAuto::CandidatesInTheVote(chance, width, height);
-  const int kept = int(std::count(in.begin(), in.end(), true));
-  EXPECT_LT(kept, int(chance.size()) / 10);
+  EXPECT_LT(int(std::count(in.begin(), in.end(), true)), int(chance.size()) / 10);
+  const std::vector<int> ranks = CqlStitchingComputationAuto::RankCandidatesByVote(chance, width, height, 4);
+  const int ranked = int(std::count_if(ranks.begin(), ranks.end(), [](int r) { return r >= 0; }));
+  EXPECT_LT(ranked, int(chance.size()) / 5);
   double focal = kFocal, distortion = 0;
   computation.focal = &focal;
   computation.distortion = &distortion;
@@ -553,7 +577,7 @@ TEST_F(ScoredViews, OnlyTheCandidatesOfThePairsVoteAreRegistered) {
   computation.levelCountB = kLevels;
   CtbMosaic mosaic;
   EXPECT_FALSE(computation.LinkPair(mosaic, {1, 3}, run_->data));
-  EXPECT_EQ(computation.candidateRegistrationsRun, kept);
+  EXPECT_EQ(computation.candidateRegistrationsRun, ranked);
   EXPECT_EQ(mosaic.GetShotCount(), 0);
   const auto& registrations = computation.candidateRegistrations[{1, 3}];
   ASSERT_EQ(registrations.size(), chance.size());
@@ -561,6 +585,57 @@ TEST_F(ScoredViews, OnlyTheCandidatesOfThePairsVoteAreRegistered) {
     EXPECT_TRUE(r.done);
     EXPECT_FALSE(r.registered);
   }
+}
+
+TEST_F(ScoredViews, APairWhoseVoteIsAChancePileIsRegisteredThroughItsNextBin) {
+  // Overlapping shots 1 and 2 whose list starts with a pile of one chance proposal (of shots 1 and
+  // 3), which wins the vote, and holds the true candidate three times after it: once the pile has
+  // failed, the true candidate is registered. (The shots are not framed for a link here, so every
+  // registered candidate is tried and none links.)
+  AutoComputation computation;
+  computation.shotMap = &run_->orientations;
+  ScoredPairSet set;
+  ASSERT_EQ(computation.ScorePairs(set, run_->data, {}, kFocal, 0, kLevels - 1, false), 0);
+  const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
+  const CtbVect2<double> centre(width / 2, height / 2);
+  const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
+  const CqlCandidateList& chance = run_->data[1]->pairResults[3];
+  const CtbMatrix33* far = nullptr;
+  for (const CtbMatrix33& candidate : chance) {
+    CtbVect2<double> landed;
+    if (ApplyHomography(candidate, centre, landed) && landed.x > -width / 4 && landed.x < width * 5 / 4 &&
+        landed.y > -height / 4 && landed.y < height * 5 / 4 && std::hypot(landed.x - truth.x, landed.y - truth.y) > width / 2) {
+      far = &candidate;
+      break;
+    }
+  }
+  ASSERT_NE(far, nullptr);
+  CqlCandidateList& list = run_->data[1]->pairResults[2];
+  const CqlCandidateList kept = list;
+  ASSERT_FALSE(kept.empty());
+  CqlCandidateList mixed(4, *far);
+  mixed.insert(mixed.end(), 3, kept.front());
+  const std::vector<int> ranks = CqlStitchingComputationAuto::RankCandidatesByVote(mixed, width, height, 4);
+  EXPECT_EQ(ranks, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
+
+  list = mixed;
+  double focal = kFocal, distortion = 0;
+  computation.focal = &focal;
+  computation.distortion = &distortion;
+  computation.levelCountA = kLevels;
+  computation.levelCountB = kLevels;
+  CtbMosaic mosaic;
+  const bool linked = computation.LinkPair(mosaic, {1, 2}, run_->data);
+  list = kept;
+  EXPECT_FALSE(linked);
+  const auto& registrations = computation.candidateRegistrations[{1, 2}];
+  ASSERT_EQ(registrations.size(), mixed.size());
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_TRUE(registrations[k].done) << k;
+    EXPECT_FALSE(registrations[k].registered) << k;
+  }
+  for (size_t k = 4; k < 7; ++k) EXPECT_TRUE(registrations[k].registered) << k;
+  EXPECT_EQ(computation.candidateRegistrationsRun, 7);
 }
 
 TEST_F(ScoredViews, TurnedShotsNeedTheirOrientationAngles) {
