@@ -571,6 +571,8 @@ void CmosKernel::RenderAndSave(bool renderOnly, bool displayFlag) {
 
 void CmosKernel::ReleaseRenderTemporaries() {
   for (auto& face : m_previewFaces) face.reset();
+  // The accumulation buffers the render's tiles shared: the kernel lives as long as the document.
+  ReleaseRenderBuffers();
   CtbQuiltorRenderParams& record = m_render;
   if (m_outputImageId >= 0) {
     CtbCacheManager& cache = CtbCacheManager::Global();

@@ -198,6 +198,8 @@ TEST_P(RenderSizes, TheSavedJpegHasTheSizeTheFormatGives) {
   Configure(c.format, 2, c.requested);
   ASSERT_TRUE(Save());
   EXPECT_EQ(Identify(Path("pano.jpg")), std::to_string(c.width) + " " + std::to_string(c.height) + " JPEG");
+  // The buffers the render's tiles shared are given back once the image is saved.
+  EXPECT_EQ(renderer.GetRenderBufferSize(), 0);
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pano.jpg"});
 }
 
