@@ -421,7 +421,18 @@ protected:
     delete run_;
     run_ = nullptr;
   }
+  // Scores every pair of the views with `computation` and readies it to link them.
+  static void ScoreForLinking(AutoComputation& computation) {
+    computation.shotMap = &run_->orientations;
+    ScoredPairSet set;
+    ASSERT_EQ(computation.ScorePairs(set, run_->data, {}, kFocal, 0, kLevels - 1, false), 0);
+    computation.focal = &focal_;
+    computation.distortion = &distortion_;
+    computation.levelCountA = kLevels;
+    computation.levelCountB = kLevels;
+  }
   static SceneRun* run_;
+  static inline double focal_ = kFocal, distortion_ = 0;
 };
 SceneRun* ScoredViews::run_ = nullptr;
 
@@ -541,9 +552,8 @@ TEST_F(ScoredViews, ScoringOnePairAgreesWithTheWholeSet) {
 
 TEST_F(ScoredViews, TheFullestBinsOfThePairsVoteAreRegistered) {
   AutoComputation computation;
-  computation.shotMap = &run_->orientations;
-  ScoredPairSet set;
-  ASSERT_EQ(computation.ScorePairs(set, run_->data, {}, kFocal, 0, kLevels - 1, false), 0);
+  ScoreForLinking(computation);
+  if (HasFatalFailure()) return;
   const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
 
   // On the overlapping pairs every candidate that places the centre where the truth does stays.
@@ -570,11 +580,6 @@ TEST_F(ScoredViews, TheFullestBinsOfThePairsVoteAreRegistered) {
   const std::vector<int> ranks = CqlStitchingComputationAuto::RankCandidatesByVote(chance, width, height, 4);
   const int ranked = int(std::count_if(ranks.begin(), ranks.end(), [](int r) { return r >= 0; }));
   EXPECT_LT(ranked, int(chance.size()) / 5);
-  double focal = kFocal, distortion = 0;
-  computation.focal = &focal;
-  computation.distortion = &distortion;
-  computation.levelCountA = kLevels;
-  computation.levelCountB = kLevels;
   CtbMosaic mosaic;
   EXPECT_FALSE(computation.LinkPair(mosaic, {1, 3}, run_->data));
   EXPECT_EQ(computation.candidateRegistrationsRun, ranked);
@@ -593,9 +598,8 @@ TEST_F(ScoredViews, APairWhoseVoteIsAChancePileIsRegisteredThroughItsNextBin) {
   // failed, the true candidate is registered. (The shots are not framed for a link here, so every
   // registered candidate is tried and none links.)
   AutoComputation computation;
-  computation.shotMap = &run_->orientations;
-  ScoredPairSet set;
-  ASSERT_EQ(computation.ScorePairs(set, run_->data, {}, kFocal, 0, kLevels - 1, false), 0);
+  ScoreForLinking(computation);
+  if (HasFatalFailure()) return;
   const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
   const CtbVect2<double> centre(width / 2, height / 2);
   const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
@@ -619,11 +623,6 @@ TEST_F(ScoredViews, APairWhoseVoteIsAChancePileIsRegisteredThroughItsNextBin) {
   EXPECT_EQ(ranks, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
 
   list = mixed;
-  double focal = kFocal, distortion = 0;
-  computation.focal = &focal;
-  computation.distortion = &distortion;
-  computation.levelCountA = kLevels;
-  computation.levelCountB = kLevels;
   CtbMosaic mosaic;
   const bool linked = computation.LinkPair(mosaic, {1, 2}, run_->data);
   list = kept;
