@@ -253,11 +253,32 @@ Views& TwentyFourViews() {
   return *views;
 }
 
+// What the runs of one case measured: stage times and processor time summed over the runs, the
+// memory high-water marks, and the last run's outcome.
+struct RunFigures {
+  double prepare = 0, score = 0, features = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
+  int result = 0, stitched = 0, registrations = 0;
+
+  void Report(benchmark::State& state, double pixels, double runs) const {
+    state.counters["prepare"] = prepare / runs;
+    state.counters["score"] = score / runs;
+    state.counters["features"] = features / runs;
+    state.counters["link"] = link / runs;
+    state.counters["solve"] = solve / runs;
+    state.counters["cpu"] = cpu / runs;
+    state.counters["peakB/px"] = peak / pixels;
+    state.counters["addedB/px"] = added / pixels;
+    state.counters["stitched"] = stitched;
+    state.counters["registrations"] = registrations;
+    state.counters["result"] = result;
+    state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
+  }
+};
+
 void RunStitch(benchmark::State& state, Views& views, bool sequential) {
   CtbThreadPool& pool = CtbThreadPool::Instance();
   pool.SetThreadCount(int(state.range(0)));
-  double prepare = 0, score = 0, features = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
-  int result = 0, stitched = 0, registrations = 0;
+  RunFigures figures;
   for (auto _ : state) {
     const double before = StatusBytes("VmRSS");
     ResetPeakMemory();
@@ -267,31 +288,20 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     views.computation.Reset();
     const double cpuStart = CpuSeconds();
     const auto start = Clock::now();
-    result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, sequential, focal, distortion);
+    figures.result = views.computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, sequential, focal, distortion);
     const auto end = Clock::now();
-    cpu += CpuSeconds() - cpuStart;
+    figures.cpu += CpuSeconds() - cpuStart;
     const double high = StatusBytes("VmHWM");
-    peak = std::max(peak, high);
-    added = std::max(added, high - before);
-    stitched = mosaic.CountStitched();
-    registrations = views.computation.candidateRegistrationsRun;
-    views.computation.AddStages(start, end, prepare, score, features, link, solve);
+    figures.peak = std::max(figures.peak, high);
+    figures.added = std::max(figures.added, high - before);
+    figures.stitched = mosaic.CountStitched();
+    figures.registrations = views.computation.candidateRegistrationsRun;
+    views.computation.AddStages(start, end, figures.prepare, figures.score, figures.features, figures.link,
+                                figures.solve);
     state.SetLabel(CameraFingerprint(mosaic));
   }
   pool.SetThreadCount(0);
-  const double n = double(state.iterations());
-  state.counters["prepare"] = prepare / n;
-  state.counters["score"] = score / n;
-  state.counters["features"] = features / n;
-  state.counters["link"] = link / n;
-  state.counters["solve"] = solve / n;
-  state.counters["cpu"] = cpu / n;
-  state.counters["peakB/px"] = peak / views.pixels;
-  state.counters["addedB/px"] = added / views.pixels;
-  state.counters["stitched"] = stitched;
-  state.counters["registrations"] = registrations;
-  state.counters["result"] = result;
-  state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
+  figures.Report(state, views.pixels, double(state.iterations()));
 }
 
 // A whole run as a user has it: the JPEG files loaded (over all cores), stitched in the default mode,
@@ -307,9 +317,9 @@ void RunWhole(benchmark::State& state, Views& views) {
   const std::string panoramaPath = (WorkFolder() / (views.name + "-panorama.jpg")).string();
   BenchComputation computation;
   computation.shotCount = int(files.size());
-  double load = 0, prepare = 0, score = 0, features = 0, link = 0, solve = 0, render = 0, save = 0, cpu = 0;
-  double peak = 0, added = 0;
-  int result = 0, stitched = 0, registrations = 0, width = 0, height = 0;
+  RunFigures figures;
+  double load = 0, render = 0, save = 0;
+  int width = 0, height = 0;
   for (auto _ : state) {
     for (const auto& [id, angle] : views.shots) computation.SetShotImage(id, nullptr);
     const double before = StatusBytes("VmRSS");
@@ -329,7 +339,7 @@ void RunWhole(benchmark::State& state, Views& views) {
     MatchMap coarse, fine;
     double focal = views.focal, distortion = 0;
     computation.Reset();
-    result = computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, false, focal, distortion);
+    figures.result = computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, false, focal, distortion);
     const auto stitchedAt = Clock::now();
 
     CqlRenderingData request;
@@ -342,43 +352,33 @@ void RunWhole(benchmark::State& state, Views& views) {
     CtbJPGSaver saver;
     const bool saved = rendered && saver.Save(request.outputImage, panoramaPath);
     const auto end = Clock::now();
-    cpu += CpuSeconds() - cpuStart;
+    figures.cpu += CpuSeconds() - cpuStart;
     if (!saved) {
       state.SkipWithError("the panorama could not be rendered or saved");
       break;
     }
     const double high = StatusBytes("VmHWM");
-    peak = std::max(peak, high);
-    added = std::max(added, high - before);
-    stitched = mosaic.CountStitched();
-    registrations = computation.candidateRegistrationsRun;
+    figures.peak = std::max(figures.peak, high);
+    figures.added = std::max(figures.added, high - before);
+    figures.stitched = mosaic.CountStitched();
+    figures.registrations = computation.candidateRegistrationsRun;
     state.SetLabel(CameraFingerprint(mosaic));
     width = request.outputImage->GetWidth();
     height = request.outputImage->GetHeight();
     load += Between(start, loaded);
-    computation.AddStages(loaded, stitchedAt, prepare, score, features, link, solve);
+    computation.AddStages(loaded, stitchedAt, figures.prepare, figures.score, figures.features, figures.link,
+                          figures.solve);
     render += Between(stitchedAt, renderedAt);
     save += Between(renderedAt, end);
   }
   pool.SetThreadCount(0);
   const double n = double(std::max<int64_t>(1, state.iterations()));
+  figures.Report(state, views.pixels, n);
   state.counters["load"] = load / n;
-  state.counters["prepare"] = prepare / n;
-  state.counters["score"] = score / n;
-  state.counters["features"] = features / n;
-  state.counters["link"] = link / n;
-  state.counters["solve"] = solve / n;
   state.counters["render"] = render / n;
   state.counters["save"] = save / n;
-  state.counters["cpu"] = cpu / n;
-  state.counters["peakB/px"] = peak / views.pixels;
-  state.counters["addedB/px"] = added / views.pixels;
-  state.counters["stitched"] = stitched;
-  state.counters["registrations"] = registrations;
-  state.counters["result"] = result;
   state.counters["panoramaW"] = width;
   state.counters["panoramaH"] = height;
-  state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
 }
 
 Views& TenSmallViews() {
