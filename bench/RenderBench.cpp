@@ -120,6 +120,33 @@ bool PrepareRequest(Views& views, CqlRenderingData& request, bool deform, int sh
   return !deform || views.computation.PrepareDeformationByProjection(views.mosaic, request, {});
 }
 
+// Times `step` once per iteration as the benchmark's manual time: the mean clock and processor
+// seconds of one step.
+struct StepTimes {
+  double seconds = 0;
+  double processorSeconds = 0;
+};
+template <class Step>
+StepTimes TimeEachIteration(benchmark::State& state, Step step) {
+  StepTimes total;
+  int iterations = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
+    step();
+    const double s = SecondsSince(start);
+    total.processorSeconds += ProcessorSeconds() - processorStart;
+    state.SetIterationTime(s);
+    total.seconds += s;
+    ++iterations;
+  }
+  if (iterations > 0) {
+    total.seconds /= iterations;
+    total.processorSeconds /= iterations;
+  }
+  return total;
+}
+
 // Ranges: threads; deformation on without markers (1) or off (0); sharpening level.
 void RenderSphere(benchmark::State& state) {
   Views& views = TheViews();
@@ -132,27 +159,18 @@ void RenderSphere(benchmark::State& state) {
   const auto firstStart = Clock::now();
   if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
   const double first = SecondsSince(firstStart);
-  double seconds = 0, processorSeconds = 0;
-  int iterations = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const double processorStart = ProcessorSeconds();
+  const StepTimes times = TimeEachIteration(state, [&] {
     if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
-    const double s = SecondsSince(start);
-    processorSeconds += ProcessorSeconds() - processorStart;
-    state.SetIterationTime(s);
-    seconds += s;
-    ++iterations;
-  }
+  });
   CtbThreadPool::Instance().SetThreadCount(0);
-  const double perRender = seconds / iterations;
+  const double perRender = times.seconds;
   state.counters["threads"] = double(state.range(0));
   state.counters["deform"] = double(state.range(1));
   state.counters["sharpen"] = double(state.range(2));
   state.counters["MP/s"] = kOutputMegapixels / perRender;
   state.counters["x_floor"] = perRender / floor;
   state.counters["first_x_floor"] = first / floor;
-  state.counters["cpu_x_floor"] = processorSeconds / iterations / Floor().processorSeconds;
+  state.counters["cpu_x_floor"] = times.processorSeconds / Floor().processorSeconds;
 }
 
 // Range: threads. The sharpening (level 2) of the rendered panorama alone.
@@ -164,24 +182,15 @@ void Sharpen(benchmark::State& state) {
   if (!views.computation.RenderAndFilter(views.mosaic, request, nullptr)) state.SkipWithError("render failed");
   request.sharpenLevel = 2;
   CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
-  double seconds = 0, processorSeconds = 0;
-  int iterations = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const double processorStart = ProcessorSeconds();
+  const StepTimes times = TimeEachIteration(state, [&] {
     if (!views.computation.ApplySharpen(request, nullptr)) state.SkipWithError("sharpening failed");
-    const double s = SecondsSince(start);
-    processorSeconds += ProcessorSeconds() - processorStart;
-    state.SetIterationTime(s);
-    seconds += s;
-    ++iterations;
-  }
+  });
   CtbThreadPool::Instance().SetThreadCount(0);
-  const double perImage = seconds / iterations;
+  const double perImage = times.seconds;
   state.counters["threads"] = double(state.range(0));
   state.counters["MP/s"] = kOutputMegapixels / perImage;
   state.counters["x_floor"] = perImage / floor;
-  state.counters["cpu_x_floor"] = processorSeconds / iterations / Floor().processorSeconds;
+  state.counters["cpu_x_floor"] = times.processorSeconds / Floor().processorSeconds;
 }
 
 const int64_t kAllCores = int64_t(CtbThreadPool::DefaultThreadCount());
