@@ -82,21 +82,7 @@ void FillRequest(const Step& step, CqlRenderingData& request) {
 struct Ring {
   Computation source;
   Scene scene;
-  Ring() {
-    int id = 10;
-    for (int pan = 0; pan < 360; pan += 60) {
-      testsupport::SceneCamera view;
-      view.WithSize(200, 150).WithTurn(pan, pan % 120 == 0 ? 5 : -5, 0);
-      view.focal = 165;
-      scene.Add(id++, view, source);
-    }
-    for (double tilt : {70.0, -70.0}) {
-      testsupport::SceneCamera view;
-      view.WithSize(200, 150).WithTurn(30, tilt, 0);
-      view.focal = 165;
-      scene.Add(id++, view, source);
-    }
-  }
+  Ring() { AddRing(scene, source, 200, 150, false); }
 };
 const Ring& TheRing() {
   static const Ring* ring = new Ring;

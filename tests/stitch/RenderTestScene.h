@@ -62,20 +62,23 @@ struct Scene {
   }
 };
 
-// Six views around the horizon and one up and one down, 400 x 300 with a little distortion.
-inline void AddRing(Scene& scene, Computation& computation) {
+// Six views around the horizon and one up and one down, width x height (400 x 300 unless given)
+// with a focal length of 0.825 widths; with `distortion`, the view at pan 60 has a little of it.
+inline void AddRing(Scene& scene, Computation& computation, int width = 400, int height = 300,
+                    bool distortion = true) {
   int id = 10;
+  const double focal = 0.825 * width;
   for (int pan = 0; pan < 360; pan += 60) {
     testsupport::SceneCamera view;
-    view.WithSize(400, 300).WithTurn(pan, pan % 120 == 0 ? 5 : -5, 0);
-    view.focal = 330;
-    view.k = pan == 60 ? -0.04 : 0.0;
+    view.WithSize(width, height).WithTurn(pan, pan % 120 == 0 ? 5 : -5, 0);
+    view.focal = focal;
+    view.k = distortion && pan == 60 ? -0.04 : 0.0;
     scene.Add(id++, view, computation);
   }
   for (double tilt : {70.0, -70.0}) {
     testsupport::SceneCamera view;
-    view.WithSize(400, 300).WithTurn(30, tilt, 0);
-    view.focal = 330;
+    view.WithSize(width, height).WithTurn(30, tilt, 0);
+    view.focal = focal;
     scene.Add(id++, view, computation);
   }
 }
