@@ -108,28 +108,24 @@ void CtbImage2DView::ZoomIn() {
   StoreViewCentre();
   m_requestedZoom += m_effectiveZoom >= 1.0 ? 1.0 : 0.05;
   ApplyZoom(false);
-  ClampZoom();
-  UpdateViewSize();
-  CentreOn(m_centreX, m_centreY);
-  OnZoomChanged();
-  Invalidate();
+  ShowZoomAboutCentre();
 }
 
 void CtbImage2DView::ZoomOut() {
   StoreViewCentre();
   m_requestedZoom -= m_effectiveZoom > 1.0 ? 1.0 : 0.05;
   ApplyZoom(false);
-  ClampZoom();
-  UpdateViewSize();
-  CentreOn(m_centreX, m_centreY);
-  OnZoomChanged();
-  Invalidate();
+  ShowZoomAboutCentre();
 }
 
 void CtbImage2DView::ZoomBy(double factor) {
   StoreViewCentre();
   m_requestedZoom *= factor;
   if (!ApplyZoom(false)) return;
+  ShowZoomAboutCentre();
+}
+
+void CtbImage2DView::ShowZoomAboutCentre() {
   ClampZoom();
   UpdateViewSize();
   CentreOn(m_centreX, m_centreY);
@@ -187,11 +183,7 @@ void CtbImage2DView::ZoomToRect(const CtbRect& tracked) {
   m_requestedZoom *= std::min(static_cast<double>(content.cx) / rect.Width(),
                               static_cast<double>(content.cy) / rect.Height());
   if (!ApplyZoom(false)) return;
-  ClampZoom();
-  UpdateViewSize();
-  CentreOn(m_centreX, m_centreY);
-  OnZoomChanged();
-  Invalidate();
+  ShowZoomAboutCentre();
 }
 
 void CtbImage2DView::OnTrackedRect(const CtbRect& rect, CtbToolEvent&) { ZoomToRect(rect); }

@@ -88,6 +88,8 @@ class CtbImage2DView : public Ctw2DWidget {
   void FitRequestedZoom();
   void UpdateViewSize();
   void StoreViewCentre();
+  // Clamps the applied zoom, sizes the view to it and shows it about the stored centre.
+  void ShowZoomAboutCentre();
   void CentreOn(double x, double y);
   // The offset of an image smaller than the content rectangle, per axis (0 when not centred).
   CtbPoint CentringOffset();
