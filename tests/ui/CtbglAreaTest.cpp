@@ -12,6 +12,7 @@
 #include "ui/CtxWindowClass.h"
 #include "ui/CtxWnd.h"
 #include "ui/CtxglContext.h"
+#include "tests/support/GlCentreSquare.h"
 #include "tests/support/XorRectTool.h"
 
 namespace {
@@ -29,12 +30,7 @@ class SceneArea : public CtbglArea {
   void OnBeforeDetach() override { log.push_back("before detach"); }
   void DrawScene() override {
     ++scenes;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3ub(0, 200, 0);
-    glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+    testsupport::DrawCentreSquare(0, 200, 0);
   }
   std::vector<std::string> log;
   int scenes = 0;

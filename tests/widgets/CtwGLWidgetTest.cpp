@@ -8,6 +8,7 @@
 #include "platform/PlatGl.h"
 #include "ui/CtxWindowClass.h"
 #include "widgets/look/ClfWindowsLAF.h"
+#include "tests/support/GlCentreSquare.h"
 #include "tests/support/XorRectTool.h"
 
 // Mesa's off-screen driver keeps a few small framebuffer records for the life of the process.
@@ -32,12 +33,7 @@ class SceneWidget : public CtwGLWidget {
   void OnAfterAttach() override { glClearColor(1.0f, 0.0f, 0.0f, 1.0f); }
   void DrawScene() override {
     ++scenes;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3ub(0, 255, 0);
-    glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+    testsupport::DrawCentreSquare(0, 255, 0);
   }
   CtbTool* GetHandlingTool(CtbView*) override { return band; }
   int scenes = 0;
