@@ -370,11 +370,15 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   struct RunEnd {
     CqlStitchingComputationAuto& self;
     ~RunEnd() {
+      self.KeepShotPyramids(false);
       self.featuresMadeAhead.clear();
       self.candidateRegistrations.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
+  // The shots placed one after another register against the same neighbours: their full pyramids
+  // are built once in the run.
+  KeepShotPyramids(true);
 
   // Stages 1 and 2: every shot's first pyramid, corners and wedges.
   if (!PrepareFirstPyramids(data, cornerCounter)) return 1;

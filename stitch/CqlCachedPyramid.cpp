@@ -2,25 +2,31 @@
 
 #include "core/CtbCacheManager.h"
 
+namespace {
+// A float copy of a level takes four times the bytes of the level.
+constexpr int64_t kWithFloatLevels = 5;
+}  // namespace
+
 // The pyramid as the cache holds it.
 class CqlCachedPyramid::Object final : public CtbCachedObject {
 public:
-  explicit Object(std::unique_ptr<CtbPyramid> pyramid) : pyramid(std::move(pyramid)) {
-    bytes = int64_t(sizeof(*this)) + this->pyramid->GetLevelBytes();
+  Object(std::unique_ptr<CtbPyramid> pyramid, bool withFloatLevels) : pyramid(std::move(pyramid)) {
+    bytes = int64_t(sizeof(*this)) + this->pyramid->GetLevelBytes() * (withFloatLevels ? kWithFloatLevels : 1);
   }
-  // The grey levels only: the float copies exist only while the pyramid is locked.
+  // The grey levels, and their float copies when they are kept; otherwise those exist only while
+  // the pyramid is locked.
   int64_t GetMemorySize() const override { return bytes; }
 
   std::unique_ptr<CtbPyramid> pyramid;
   int64_t bytes = 0;
 };
 
-CqlCachedPyramid::CqlCachedPyramid(std::unique_ptr<CtbPyramid> pyramid, CtbCacheManager* cache)
-    : m_cache(cache ? cache : &CtbCacheManager::Global()) {
+CqlCachedPyramid::CqlCachedPyramid(std::unique_ptr<CtbPyramid> pyramid, CtbCacheManager* cache, bool keepFloatLevels)
+    : m_cache(cache ? cache : &CtbCacheManager::Global()), m_keepFloatLevels(keepFloatLevels) {
   if (!pyramid) return;
   TakeShape(*pyramid);
   // Added locked, then let go: over budget the cache trims at once, the newcomer included.
-  auto* object = new Object(std::move(pyramid));
+  auto* object = new Object(std::move(pyramid), m_keepFloatLevels);
   m_id = m_cache->AddLocked(object);
   m_cache->Unlock(object);
   m_cache->Trim();
@@ -40,6 +46,7 @@ CqlCachedPyramid& CqlCachedPyramid::operator=(CqlCachedPyramid&& other) noexcept
   other.m_sizes.clear();
   m_coarsest = std::move(other.m_coarsest);
   m_levelBytes = std::exchange(other.m_levelBytes, 0);
+  m_keepFloatLevels = std::exchange(other.m_keepFloatLevels, false);
   m_locks = std::exchange(other.m_locks, 0);
   m_object = std::exchange(other.m_object, nullptr);
   m_locked = std::exchange(other.m_locked, nullptr);
@@ -47,7 +54,7 @@ CqlCachedPyramid& CqlCachedPyramid::operator=(CqlCachedPyramid&& other) noexcept
 }
 
 CqlCachedPyramid& CqlCachedPyramid::operator=(std::unique_ptr<CtbPyramid> pyramid) {
-  return *this = CqlCachedPyramid(std::move(pyramid), m_cache);
+  return *this = CqlCachedPyramid(std::move(pyramid), m_cache, m_keepFloatLevels);
 }
 
 void CqlCachedPyramid::Reset() {
@@ -105,7 +112,7 @@ bool CqlCachedPyramid::Restore(std::unique_ptr<CtbPyramid> pyramid) {
     if (pyramid->GetLevel(i)->GetWidth() != m_sizes[size_t(i)].first ||
         pyramid->GetLevel(i)->GetHeight() != m_sizes[size_t(i)].second)
       return false;
-  m_object = new Object(std::move(pyramid));
+  m_object = new Object(std::move(pyramid), m_keepFloatLevels);
   m_locked = m_object->pyramid.get();
   m_id = m_cache->AddLocked(m_object);
   m_locks = 1;
@@ -114,7 +121,7 @@ bool CqlCachedPyramid::Restore(std::unique_ptr<CtbPyramid> pyramid) {
 
 void CqlCachedPyramid::Unlock() {
   if (m_locks <= 0 || --m_locks > 0) return;
-  m_locked->DropFloatLevels();
+  if (!m_keepFloatLevels) m_locked->DropFloatLevels();
   m_cache->Unlock(m_object);
   m_object = nullptr;
   m_locked = nullptr;

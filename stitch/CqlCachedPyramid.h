@@ -10,6 +10,9 @@
 // every shot at once. The float copies that registrations make of the levels (four times their
 // bytes) go when the last lock goes.
 //
+// A pyramid given with `keepFloatLevels` keeps its float copies as long as the cache holds it, and
+// the cache counts them (five times the grey levels' bytes) from the start.
+//
 // Lock, Unlock, Restore and the destructor are for one thread (the one that runs the computation);
 // workers read a locked pyramid through Get.
 #include <cstdint>
@@ -26,7 +29,8 @@ public:
   // No pyramid.
   CqlCachedPyramid() = default;
   // Hands `pyramid` (null: no pyramid) to `cache` (the global cache when null), unlocked.
-  explicit CqlCachedPyramid(std::unique_ptr<CtbPyramid> pyramid, CtbCacheManager* cache = nullptr);
+  explicit CqlCachedPyramid(std::unique_ptr<CtbPyramid> pyramid, CtbCacheManager* cache = nullptr,
+                            bool keepFloatLevels = false);
   // Takes the pyramid out of the cache.
   ~CqlCachedPyramid();
   CqlCachedPyramid(CqlCachedPyramid&& other) noexcept;
@@ -53,8 +57,8 @@ public:
   // False, the pyramid deleted, when the old one is still held or the new one's levels differ in
   // number or size.
   bool Restore(std::unique_ptr<CtbPyramid> pyramid);
-  // One lock less; with the last, the float copies go and the cache may evict the pyramid (it trims
-  // at once when over budget).
+  // One lock less; with the last, the float copies go (unless kept) and the cache may evict the
+  // pyramid (it trims at once when over budget).
   void Unlock();
   bool IsLocked() const { return m_locks > 0; }
   // The locked pyramid, or null when not locked. Any thread may call it while the lock lasts.
@@ -71,6 +75,7 @@ private:
   std::vector<std::pair<int, int>> m_sizes;  // width and height of every level
   std::unique_ptr<CtbPyramid::Level> m_coarsest;
   int64_t m_levelBytes = 0;
+  bool m_keepFloatLevels = false;
   int m_locks = 0;
   Object* m_object = nullptr;     // while locked
   CtbPyramid* m_locked = nullptr; // while locked

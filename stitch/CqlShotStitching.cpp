@@ -17,14 +17,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "geometry/CornerMap.h"
 #include "geometry/HarrisCorners.h"
 #include "geometry/ImageMatching.h"
 #include "image/CtbPyramid.h"
+#include "stitch/CqlCachedPyramid.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbArray.h"
 #include "stitch/ShotOverlap.h"
@@ -48,6 +51,8 @@ constexpr int64_t kLargestFullSizeDetection = 1919999;
 constexpr int kCoarseHalfWindow = 6;
 // The half window of the sub-pixel refinement of the fine matches.
 constexpr int kFineHalfWindow = 5;
+// Matches refined as one piece of work on the pool.
+constexpr int kRefinedPerPiece = 16;
 constexpr float kCoarseMinimumScore = 0.6f;
 constexpr double kCheckPassScore = 0.4;
 // Search radius divisors: first try, retry with a ten times larger radius, check only.
@@ -80,38 +85,80 @@ public:
       : source_(source), image_(source.AcquireShotImage(shot, 0)) {}
   AcquiredImage(const AcquiredImage&) = delete;
   AcquiredImage& operator=(const AcquiredImage&) = delete;
-  ~AcquiredImage() { Release(); }
+  ~AcquiredImage() {
+    if (image_) source_.ReleaseShotImage(image_);
+  }
 
   CtbImage* get() const { return image_; }
-  void Release() {
-    if (image_) source_.ReleaseShotImage(image_);
-    image_ = nullptr;
-  }
 
 private:
   CtbComputationImage_Itf& source_;
   CtbImage* image_;
 };
 
-// A shot's image with the grey pyramid built from it. The pyramid may use an 8-bit grey image as
-// its base level without owning it, so it goes before the image is given back.
+}  // namespace
+
+// The full pyramids of one run's shots, each held through the cache between the shots it takes
+// part in, with the float copies of its levels.
+class CqlKeptShotPyramids {
+public:
+  struct Kept {
+    int levels = 0;
+    CqlCachedPyramid pyramid;
+  };
+  std::map<int32_t, Kept> pyramids;
+};
+
+namespace {
+
+// A shot's grey pyramid, built from its image with its own copy of the base level (the image is
+// given back at once). With kept pyramids it is taken from them while the cache still holds it, and
+// one built here is handed to them when done.
 class ShotPyramid {
 public:
-  ShotPyramid(CtbComputationImage_Itf& source, int32_t shot, int levels) : image_(source, shot) {
-    if (image_.get()) pyramid_ = std::make_unique<CtbPyramid>(image_.get(), std::max(levels, 1), false);
+  ShotPyramid(CtbComputationImage_Itf& source, int32_t shot, int levels, CqlKeptShotPyramids* kept)
+      : shot_(shot), levels_(std::max(levels, 1)), kept_(kept) {
+    if (kept_) {
+      const auto it = kept_->pyramids.find(shot_);
+      if (it != kept_->pyramids.end() && it->second.levels == levels_ && (pyramid_ = it->second.pyramid.Lock())) {
+        locked_ = &it->second.pyramid;
+        return;
+      }
+    }
+    const AcquiredImage image(source, shot);
+    if (!image.get()) return;
+    built_ = std::make_unique<CtbPyramid>(new CtbPyramid::Level(*image.get()), levels_, true);
+    pyramid_ = built_.get();
   }
   ~ShotPyramid() { Release(); }
+  ShotPyramid(const ShotPyramid&) = delete;
+  ShotPyramid& operator=(const ShotPyramid&) = delete;
 
   // Null when the image could not be had.
-  CtbPyramid* get() const { return pyramid_.get(); }
+  CtbPyramid* get() const { return pyramid_; }
   void Release() {
-    pyramid_.reset();
-    image_.Release();
+    pyramid_ = nullptr;
+    if (locked_) locked_->Unlock();
+    locked_ = nullptr;
+    if (built_ && kept_) {
+      try {
+        CqlKeptShotPyramids::Kept& entry = kept_->pyramids[shot_];
+        entry.levels = levels_;
+        entry.pyramid = CqlCachedPyramid(std::move(built_), nullptr, true);
+      } catch (const std::bad_alloc&) {
+        // Not kept: it is built again when next needed.
+      }
+    }
+    built_.reset();
   }
 
 private:
-  AcquiredImage image_;
-  std::unique_ptr<CtbPyramid> pyramid_;
+  int32_t shot_;
+  int levels_;
+  CqlKeptShotPyramids* kept_;
+  CtbPyramid* pyramid_ = nullptr;
+  CqlCachedPyramid* locked_ = nullptr;
+  std::unique_ptr<CtbPyramid> built_;
 };
 
 // Detects corners of a grey image (threshold search from `radius`, left in it) under ids from
@@ -297,20 +344,36 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   // to a fraction of a pixel and carried to the point's own position, so that both sides of a
   // correspondence name one place; a match whose refinement fails (its window does not settle
   // within a pixel of where the correlation put it, or reaches past an image) is left out.
-  ShotPointMap& partner = matches[b];
+  // The matches are refined over all cores, each into its own entry, and kept in id order.
   const CtbMatrix33 inverse = h.Inverse();
   const CtbFloatImage& levelA = pyramidA.GetFloatLevel(0);
   const CtbFloatImage& levelB = pyramidB.GetFloatLevel(0);
-  for (const auto& [id, p] : matched) {
-    const auto own = fineA.find(id);
-    const auto rounded = finePoints.find(id);
-    CtbVect2<double> back, refined;
-    if (own == fineA.end() || rounded == finePoints.end() || !ApplyHomography(inverse, p, back)) continue;
-    CtbVect2<double> t(back.x - rounded->second.x, back.y - rounded->second.y);
-    if (RefineDisplacement(rounded->second, h, levelA, levelB, kFineHalfWindow, t) &&
-        ApplyHomography(h, CtbVect2<double>(own->second.x + t.x, own->second.y + t.y), refined))
-      partner[id] = refined;
-  }
+  struct Refined {
+    int32_t id;
+    CtbVect2<double> matched;
+    CtbVect2<double> position;
+    bool kept = false;
+  };
+  std::vector<Refined> refined;
+  refined.reserve(matched.size());
+  for (const auto& [id, p] : matched) refined.push_back(Refined{id, p, {}, false});
+  const int count = int(refined.size());
+  const int pieces = (count + kRefinedPerPiece - 1) / kRefinedPerPiece;
+  CtbThreadPool::Instance().Run(pieces, [&](int piece) {
+    for (int k = piece * kRefinedPerPiece; k < std::min(count, (piece + 1) * kRefinedPerPiece); ++k) {
+      Refined& r = refined[size_t(k)];
+      const auto own = fineA.find(r.id);
+      const auto rounded = finePoints.find(r.id);
+      CtbVect2<double> back;
+      if (own == fineA.end() || rounded == finePoints.end() || !ApplyHomography(inverse, r.matched, back)) continue;
+      CtbVect2<double> t(back.x - rounded->second.x, back.y - rounded->second.y);
+      r.kept = RefineDisplacement(rounded->second, h, levelA, levelB, kFineHalfWindow, t) &&
+               ApplyHomography(h, CtbVect2<double>(own->second.x + t.x, own->second.y + t.y), r.position);
+    }
+  });
+  ShotPointMap& partner = matches[b];
+  for (const Refined& r : refined)
+    if (r.kept) partner[r.id] = r.position;
   mosaic.Link(a, b);
   return true;
 } catch (const std::exception&) {
@@ -498,6 +561,14 @@ const ShotPointMap& PointsOf(const MatchMap& sets, int32_t shot) {
 
 }  // namespace
 
+void CqlStitchingComputationBasic::KeepShotPyramids(bool keep) {
+  if (!keep) {
+    m_keptPyramids.reset();
+  } else if (!m_keptPyramids) {
+    m_keptPyramids = std::make_shared<CqlKeptShotPyramids>();
+  }
+}
+
 StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t shot, bool checkOnly, bool solve,
                                                       const ShotPointMap& coarse, const ShotPointMap& fine,
                                                       MatchMap& matches, const MatchMap* allPoints, bool relaxed) try {
@@ -530,10 +601,10 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
                             fine, matches, relaxed);
   };
 
-  ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot));
+  ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot), m_keptPyramids.get());
   std::set<int32_t> registered;
   {
-    ShotPyramid other(*this, best, mosaic.GetPyramidLevels(best));
+    ShotPyramid other(*this, best, mosaic.GetPyramidLevels(best), m_keptPyramids.get());
     const int mode = checkOnly ? 2 : 1;
     if (!mosaic.IsLinked(shot, best)) {
       // An image that cannot be had registers nothing.
@@ -552,7 +623,7 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     if (d == best || mosaic.IsLinked(shot, d)) continue;
     bool r = false;
     {
-      ShotPyramid other(*this, d, mosaic.GetPyramidLevels(d));
+      ShotPyramid other(*this, d, mosaic.GetPyramidLevels(d), m_keptPyramids.get());
       if (own.get() && other.get()) {
         r = checkOnly ? RegisterShotPair(mosaic, shot, d, *own.get(), *other.get(), fraction, 2, true,
                                          kCheckRadiusDivisor, coarse, fine, matches, relaxed)

@@ -32,6 +32,8 @@
 #include "stitch/StitchPointMaps.h"
 #include "stitch/StitchStatus.h"
 
+class CqlKeptShotPyramids;
+
 class CqlStitchingComputationBasic : public virtual CtbComputationProgress_Itf,
                                      public virtual CtbComputationImage_Itf,
                                      public CtbImageAlgoMCM,
@@ -212,12 +214,17 @@ public:
 
 protected:
   CqlAccumulatorStore& GetAccumulatorStore() override;
+  // While on (one run of the automatic stitch, in which the shot images do not change), the full
+  // pyramids that StitchShot builds are kept through the cache, float levels and all, for the shots
+  // placed after; off lets every one of them go.
+  void KeepShotPyramids(bool keep);
 
 private:
   // The renderer of a projection code, or null.
   CqlRenderer* RendererFor(int projection);
 
   std::shared_ptr<CqlAccumulatorStore> m_renderBuffers = MakeAccumulatorStore();
+  std::shared_ptr<CqlKeptShotPyramids> m_keptPyramids;
 };
 
 // The computation the kernels inherit beside the automatic one; the two share one basic computation.

@@ -78,6 +78,32 @@ TEST_F(CachedPyramidTest, ALockedPyramidStaysUntilItsLastUnlockThenTheBudgetTrim
   a.Unlock();  // not locked: nothing
 }
 
+TEST_F(CachedPyramidTest, KeptFloatLevelsOutliveTheLastUnlockAndAreCounted) {
+  CqlCachedPyramid plain(PatternPyramid(64, 40, 3, 1), &cache);
+  const int64_t plainBytes = cache.GetTotal();
+  CqlCachedPyramid kept(PatternPyramid(64, 40, 3, 1), &cache, true);
+  EXPECT_GE(cache.GetTotal() - plainBytes, plainBytes + 4 * kept.GetLevelBytes());
+  CtbPyramid* locked = kept.Lock();
+  ASSERT_NE(locked, nullptr);
+  const CtbPyramid::FloatLevel* level = &locked->GetFloatLevel(1);
+  EXPECT_EQ(level->Row(2)[3].value, float(locked->GetLevel(1)->Row(2)[3].value));
+  kept.Unlock();
+  ASSERT_EQ(kept.Lock(), locked);
+  EXPECT_EQ(&locked->GetFloatLevel(1), level);
+  kept.Unlock();
+  // Moved, it still keeps them; let go by the budget and put back, likewise.
+  CqlCachedPyramid moved(std::move(kept));
+  SetBudget(100);
+  ASSERT_FALSE(moved.IsHeld());
+  ASSERT_TRUE(moved.Restore(PatternPyramid(64, 40, 3, 1)));
+  const CtbPyramid::FloatLevel* again = &moved.Get()->GetFloatLevel(0);
+  SetBudget(int64_t(1) << 30);
+  moved.Unlock();
+  ASSERT_NE(moved.Lock(), nullptr);
+  EXPECT_EQ(&moved.Get()->GetFloatLevel(0), again);
+  moved.Unlock();
+}
+
 TEST_F(CachedPyramidTest, APyramidMadeAgainIsPutBackLockedOnlyWhenItHasTheSameShape) {
   CqlCachedPyramid pyramid(PatternPyramid(64, 40, 3, 1), &cache);
   EXPECT_FALSE(pyramid.Restore(PatternPyramid(64, 40, 3, 1)));  // still held
@@ -210,6 +236,18 @@ TEST_P(AutoStitchBudget, ATinyBudgetGivesExactlyWhatALargeOneGivesWithinBudgetAn
   // With the tiny budget nothing stays that is not in use: at most the two pyramids of a pair.
   EXPECT_LE(tiny.mostHeld, 2 * 240000);
   EXPECT_LE(tiny.mostOutstanding, large.mostOutstanding);
+}
+
+TEST(AutoStitchImages, WithRoomInTheBudgetEachPhotoIsReadAFewTimesARunNotOncePerNeighbour) {
+  Scene scene = autostitchtest::SmallScene();
+  for (int k = 0; k < 6; ++k) scene.Add(scene.View(30.0 * k, 0, 0));
+  BudgetedAutoStitch computation;
+  const BudgetRun run = StitchWithin(scene, false, int64_t(1) << 32, computation);
+  ASSERT_EQ(run.cameras.size(), 6u);
+  // Features, first pyramid, full pyramid: the full pyramid is built once and kept for the shots
+  // placed next to it.
+  EXPECT_LE(run.acquires, 3 * 6);
+  EXPECT_EQ(computation.Outstanding(), 0);
 }
 
 // A source that makes a new image at every request and deletes it when it is given back, as a loader
