@@ -14,6 +14,13 @@
 // each of which would cost a failed registration; on rows of several rows a pile of chance proposals
 // near the centre can outvote a true overlap, whose candidates then lie in one of the next bins.
 //
+// When both shots are placed already (a link that closes a ring), the candidates of the next bins
+// are registered only where they agree with the placement: the direction a candidate gives the
+// middle of the reference shot, seen from the other camera, lies within 45 degrees of the one the two
+// cameras give it. The ends of a row that does not close turn far apart, and no chance proposal
+// between them costs a registration; the ends of a ring agree within the drift of the chain of
+// links. The vote that scored the pair is registered whole, as for any other pair.
+//
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
 #include <algorithm>
@@ -29,6 +36,7 @@
 
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageAlgoMCM.h"
 #include "geometry/CtbMatrix33.h"
 #include "geometry/CtbVect3.h"
@@ -42,6 +50,9 @@ namespace {
 constexpr double kRegistrationScoreFloor = 0.7;
 // The bins of a pair's vote whose candidates are registered, fullest first.
 constexpr int kLinkedVoteBins = 4;
+// The largest angle (degrees) between the direction a candidate of a pair of placed shots gives the
+// reference's middle and the one the placement gives it, for the next bins' candidates.
+constexpr double kPlacedPairTolerance = 45.0;
 // The value handed to the acceptance test (which does not read it).
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
@@ -118,6 +129,29 @@ bool CqlStitchingComputationAuto::AcceptMatchCount(const CtbMatchStatistics& sta
   return statistics.matched >= 6;
 }
 
+bool CqlStitchingComputationAuto::CandidateAgreesWithPlacement(const CtbMatrix33& candidate, double scale,
+                                                               const CtbCameraParameters& ref,
+                                                               const CtbCameraParameters& other, int refWidth,
+                                                               int refHeight, double toleranceDegrees) {
+  const CtbVect2<double> middle(0.5 * refWidth, 0.5 * refHeight);
+  CtbVect2<double> mapped;
+  if (!ApplyHomography(candidate, CtbVect2<double>(middle.x / scale, middle.y / scale), mapped)) return false;
+  const CtbVect3<double> fromRef = PixelToUnitRay(CtbVect2<double>(ref.principalX, ref.principalY), ref.aspect,
+                                                  ref.focal, ref.distortion, middle);
+  const CtbVect3<double> seen =
+      PixelToUnitRay(CtbVect2<double>(other.principalX, other.principalY), other.aspect, other.focal,
+                     other.distortion, CtbVect2<double>(mapped.x * scale, mapped.y * scale));
+  // The reference's ray in the world (R^T r), then in the other camera's frame.
+  const double* a = ref.rotation.m;
+  const double* b = other.rotation.m;
+  const double w[3] = {a[0] * fromRef.x + a[3] * fromRef.y + a[6] * fromRef.z,
+                       a[1] * fromRef.x + a[4] * fromRef.y + a[7] * fromRef.z,
+                       a[2] * fromRef.x + a[5] * fromRef.y + a[8] * fromRef.z};
+  const CtbVect3<double> predicted(b[0] * w[0] + b[1] * w[1] + b[2] * w[2], b[3] * w[0] + b[4] * w[1] + b[5] * w[2],
+                                   b[6] * w[0] + b[7] * w[1] + b[8] * w[2]);
+  return predicted.Dot(seen) >= std::cos(toleranceDegrees / kDegreesPerRadian);
+}
+
 bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
                                            CqlAutoStitchDataMap& data) {
   const auto p0 = data.find(pair.first), p1 = data.find(pair.second);
@@ -143,7 +177,17 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
     scoredWidth = otherData->firstPyramid.GetLevelWidth(levelCount - 1);
     scoredHeight = otherData->firstPyramid.GetLevelHeight(levelCount - 1);
   }
-  const std::vector<int> rank = RankCandidatesByVote(candidates, scoredWidth, scoredHeight, kLinkedVoteBins);
+  std::vector<int> rank = RankCandidatesByVote(candidates, scoredWidth, scoredHeight, kLinkedVoteBins);
+  if (mosaic.IsStitched(ref) && mosaic.IsStitched(other) && mosaic.GetGroup(ref) == mosaic.GetGroup(other)) {
+    const double scale = double(int64_t(1) << std::max(levelCount - 1, 0));
+    const CtbCameraParameters& refCamera = mosaic.GetCamera(ref);
+    const CtbCameraParameters& otherCamera = mosaic.GetCamera(other);
+    for (size_t c = 0; c < candidates.size(); ++c)
+      if (rank[c] > 0 && !CandidateAgreesWithPlacement(candidates[c], scale, refCamera, otherCamera,
+                                                       mosaic.GetImageWidth(ref), mosaic.GetImageHeight(ref),
+                                                       kPlacedPairTolerance))
+        rank[c] = -1;
+  }
 
   CtbThreadPool& pool = CtbThreadPool::Instance();
   bool linked = false;

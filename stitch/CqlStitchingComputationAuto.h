@@ -260,6 +260,13 @@ public:
   // those bins. All are 0 when none landed in the range.
   static std::vector<int> RankCandidatesByVote(const CqlCandidateList& candidates, int width, int height,
                                                int binCount);
+  // Whether a candidate of a pair of placed shots (reference pixels at a level `scale` times smaller
+  // than full size, to the other shot's pixels there) sends the middle of the reference's
+  // refWidth x refHeight image in a direction, seen from the other camera, within `toleranceDegrees`
+  // of the one the two cameras give it.
+  static bool CandidateAgreesWithPlacement(const CtbMatrix33& candidate, double scale, const CtbCameraParameters& ref,
+                                           const CtbCameraParameters& other, int refWidth, int refHeight,
+                                           double toleranceDegrees);
 
   // --- Pair linking and ring closing ---
 

@@ -11,11 +11,14 @@
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
+#include "geometry/CtbImageAlgoMCM.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
+#include "stitch/ShotOverlap.h"
 #include "tests/stitch/AutoStitchShots.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/SceneCameraParameters.h"
 #include "tests/support/SyntheticScene.h"
 
 namespace {
@@ -282,6 +285,42 @@ TEST(RankCandidatesByVote, TakesTheFullestBinsInTurn) {
   // Nothing could vote, or no frame: every candidate is in the first round.
   EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote({horizon, horizon}, 320, 240, 4), std::vector<int>(2, 0));
   EXPECT_EQ(CqlStitchingComputationAuto::RankCandidatesByVote(list, 320, 0, 4), std::vector<int>(list.size(), 0));
+}
+
+// Two 640 x 480 cameras of focal 600 turned about the vertical axis: the candidate is the true
+// homography between them (at a level four times smaller), the placement turns the other camera by
+// another angle.
+TEST(CandidateAgreesWithPlacement, TheTrueOverlapAgreesWithinTheDriftAndEndsTurnedApartDoNot) {
+  auto turned = [](double degrees) {
+    const double a = degrees * kPi / 180;
+    return CtbCameraParameters(320, 240, 600, 0, CtbMatrix33(std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a)));
+  };
+  constexpr double kScale = 4;
+  const CtbCameraParameters ref = turned(10);
+  struct Case {
+    double truePan, placedPan;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {40, 40, true},     // placed where it is
+      {40, 65, true},     // the chain's drift
+      {40, 5, true},      // drift the other way
+      {-20, -60, true},   // to the left
+      {40, 100, false},   // far off
+      {40, 190, false},   // the ends of a row turned half a turn apart
+      {40, -140, false},
+  };
+  for (const Case& c : cases) {
+    CtbMatrix33 candidate = PairHomography(ref, turned(c.truePan));
+    ScaleHomographyUp(candidate, 1 / kScale);
+    EXPECT_EQ(CqlStitchingComputationAuto::CandidateAgreesWithPlacement(candidate, kScale, ref, turned(c.placedPan),
+                                                                        640, 480, 45.0),
+              c.agrees)
+        << c.truePan << " placed at " << c.placedPan;
+  }
+  // A candidate that sends the middle to infinity agrees with nothing.
+  const CtbMatrix33 horizon(1, 0, 0, 0, 1, 0, 1.0 / 80, 0, -1);
+  EXPECT_FALSE(CqlStitchingComputationAuto::CandidateAgreesWithPlacement(horizon, kScale, ref, ref, 640, 480, 45.0));
 }
 
 TEST(ScorePairs, WhichPairsGetEntries) {
@@ -635,6 +674,62 @@ TEST_F(ScoredViews, APairWhoseVoteIsAChancePileIsRegisteredThroughItsNextBin) {
   }
   for (size_t k = 4; k < 7; ++k) EXPECT_TRUE(registrations[k].registered) << k;
   EXPECT_EQ(computation.candidateRegistrationsRun, 7);
+}
+
+TEST_F(ScoredViews, APairOfPlacedShotsRegistersTheNextBinsOnlyWhereTheyAgreeWithThePlacement) {
+  const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
+  // Both shots placed where they are, in one group, as the ends of a chain of links are.
+  auto place = [&](CtbMosaic& mosaic, std::initializer_list<int32_t> shots) {
+    for (int32_t id : shots)
+      mosaic.AddShot(kWidth, kHeight, id, 0, 1, nullptr, 1.0f, kLevels,
+                     testsupport::CameraParametersOf(run_->views[size_t(id - 1)]));
+  };
+
+  // Half a turn apart: of the chance candidates only the vote that scored the pair is registered.
+  {
+    AutoComputation computation;
+    ScoreForLinking(computation);
+    if (HasFatalFailure()) return;
+    const CqlCandidateList& chance = run_->data[1]->pairResults[3];
+    const std::vector<int> ranks = CqlStitchingComputationAuto::RankCandidatesByVote(chance, width, height, 4);
+    const int inTheVote = int(std::count(ranks.begin(), ranks.end(), 0));
+    ASSERT_GT(int(std::count_if(ranks.begin(), ranks.end(), [](int r) { return r > 0; })), 0);
+    CtbMosaic mosaic;
+    place(mosaic, {1, 3});
+    EXPECT_FALSE(computation.LinkPair(mosaic, {1, 3}, run_->data));
+    EXPECT_EQ(computation.candidateRegistrationsRun, inTheVote);
+  }
+
+  // Overlapping shots whose vote is a chance pile: the true candidates of the next bin agree with
+  // the placement and are registered.
+  AutoComputation computation;
+  ScoreForLinking(computation);
+  if (HasFatalFailure()) return;
+  const CtbVect2<double> centre(width / 2, height / 2);
+  const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
+  const CtbMatrix33* far = nullptr;
+  for (const CtbMatrix33& candidate : run_->data[1]->pairResults[3]) {
+    CtbVect2<double> landed;
+    if (ApplyHomography(candidate, centre, landed) && landed.x > -width / 4 && landed.x < width * 5 / 4 &&
+        landed.y > -height / 4 && landed.y < height * 5 / 4 && std::hypot(landed.x - truth.x, landed.y - truth.y) > width / 2) {
+      far = &candidate;
+      break;
+    }
+  }
+  ASSERT_NE(far, nullptr);
+  CqlCandidateList& list = run_->data[1]->pairResults[2];
+  const CqlCandidateList kept = list;
+  CqlCandidateList mixed(4, *far);
+  mixed.insert(mixed.end(), 3, kept.front());
+  list = mixed;
+  CtbMosaic mosaic;
+  place(mosaic, {1, 2});
+  computation.LinkPair(mosaic, {1, 2}, run_->data);
+  list = kept;
+  const auto& registrations = computation.candidateRegistrations[{1, 2}];
+  ASSERT_EQ(registrations.size(), mixed.size());
+  EXPECT_TRUE(registrations[4].done);
+  EXPECT_TRUE(registrations[4].registered);
 }
 
 TEST_F(ScoredViews, TurnedShotsNeedTheirOrientationAngles) {
