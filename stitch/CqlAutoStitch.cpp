@@ -54,8 +54,12 @@ constexpr int64_t kFeatureBytesPerPixel = 16;
 constexpr int kShotsAtOncePerThread = 2;
 
 // Everything of one shot's first preparation that does not touch the sink or the image source.
+class HeldShotImage;
+
 struct FirstPreparation {
-  std::unique_ptr<CqlGreyImage> grey;  // the grey copy, until the pyramid takes it
+  // The shot's image, held from the source until its pyramid is made (given back on the thread
+  // that asked for it).
+  std::unique_ptr<HeldShotImage> image;
   std::unique_ptr<CtbPyramid> pyramid;
   ShotPointMap primary;
   ShotPointMap secondary;
@@ -509,8 +513,8 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   int levelsB = levelCountB;  // set for the workers before each batch
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
-    if (!p.grey) return;
-    p.pyramid = MakeFirstPyramid(std::move(p.grey), levelsB);
+    if (!p.image || !p.image->Get()) return;
+    p.pyramid = MakeFirstPyramid(std::make_unique<CqlGreyImage>(*p.image->Get()), levelsB);
     if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
     const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
     CornerMap primary, secondary;
@@ -529,6 +533,7 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   auto consume = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     const int32_t shot = ids[first + size_t(k)];
+    p.image.reset();
     if (!ContinueRun()) return false;
     if (!ContinueRun()) return false;
     // A shot whose image cannot be had takes no part in the run.
@@ -548,20 +553,21 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     return ContinueRun();
   };
 
-  // The shots go in batches that the memory allows. The grey copies are made on this thread: the
-  // image source is not asked from anywhere else.
+  // The shots go in batches that the memory allows, each shot's image held until its pyramid is
+  // made. The images are asked for and given back on this thread: the source is not asked from
+  // anywhere else; the workers make the grey copies.
   int batchSize = 0;
   while (first < ids.size()) {
     prepared.clear();
     while (first + prepared.size() < ids.size() && (batchSize == 0 || int(prepared.size()) < batchSize)) {
       FirstPreparation& p = prepared.emplace_back();
-      HeldShotImage image(*this, ids[first + prepared.size() - 1]);
-      if (!image.Get()) continue;
-      p.grey = std::make_unique<CqlGreyImage>(*image.Get());
-      if (levelCountB < 0) ChooseLevelCounts(p.grey->GetWidth(), p.grey->GetHeight(), levelCountA, levelCountB);
+      p.image = std::make_unique<HeldShotImage>(*this, ids[first + prepared.size() - 1]);
+      const CtbImage* image = p.image->Get();
+      if (!image) continue;
+      if (levelCountB < 0) ChooseLevelCounts(image->GetWidth(), image->GetHeight(), levelCountA, levelCountB);
       if (batchSize == 0) {
-        const int64_t pixels = int64_t(p.grey->GetWidth()) * p.grey->GetHeight();
-        batchSize = ShotsAtOnce(image.Get()->GetMemorySize() + kFirstPreparationBytesPerPixel * pixels);
+        const int64_t pixels = int64_t(image->GetWidth()) * image->GetHeight();
+        batchSize = ShotsAtOnce(image->GetMemorySize() + kFirstPreparationBytesPerPixel * pixels);
       }
     }
     levelsB = levelCountB;
