@@ -14,9 +14,12 @@
 #include "geometry/CtbImageAlgoMCM.h"
 #include "geometry/HarrisCorners.h"
 #include "geometry/CtbQuaternion.h"
+#include "geometry/SmallMatrices.h"
+#include "core/CtbThreadPool.h"
 #include "mth/mth.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CqlLensSearch.h"
+#include "stitch/CqlShotCorrespondences.h"
 #include "stitch/CtbArray.h"
 
 namespace {
@@ -174,7 +177,9 @@ namespace {
 struct GroupPairs {
   explicit GroupPairs(size_t n) : n(n), relative(n * n), common(n * n, 0) {}
   CtbMatrix33& Relative(size_t i, size_t j) { return relative[i * n + j]; }
+  const CtbMatrix33& Relative(size_t i, size_t j) const { return relative[i * n + j]; }
   int& Common(size_t i, size_t j) { return common[i * n + j]; }
+  int Common(size_t i, size_t j) const { return common[i * n + j]; }
 
   size_t n;
   std::vector<CtbMatrix33> relative;  // rays of j ~ relative(i, j) * rays of i
@@ -185,7 +190,7 @@ struct GroupPairs {
 constexpr double kCollapsedDot = 0.985;
 
 // Hop counts between the shots of a group over pairs sharing 4 or more points; n means unreachable.
-std::vector<int> HopDistances(GroupPairs& pairs) {
+std::vector<int> HopDistances(const GroupPairs& pairs) {
   const size_t n = pairs.n;
   std::vector<int> d(n * n);
   for (size_t i = 0; i < n; ++i)
@@ -198,7 +203,7 @@ std::vector<int> HopDistances(GroupPairs& pairs) {
 
 // The rotation of every shot relative to `root`, grown outwards by hops: each newly reached shot
 // takes the weighted mean of what its already placed partners imply. Unreached shots keep the identity.
-std::vector<CtbMatrix33> RotationsFromRoot(GroupPairs& pairs, const std::vector<int>& distances, size_t root) {
+std::vector<CtbMatrix33> RotationsFromRoot(const GroupPairs& pairs, const std::vector<int>& distances, size_t root) {
   const size_t n = pairs.n;
   std::vector<CtbMatrix33> absolute(n);
   std::vector<bool> done(n, false);
@@ -256,64 +261,90 @@ constexpr double kAdjustmentTolerance = 1e-9;
 
 }  // namespace
 
-bool CqlStitchingComputationBasic::SolveGroupRotations(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
-                                                       const CtbMatrix33& reference, const MatchMap& matches) {
+namespace {
+
+// The turn of one linked pair of a group: the relative rotation of its shared rays, solved again
+// without the matches far from what the others agree on. `first` and `second` are the pair's rays in
+// the two shots (ascending point id); `focal` is the first shot's, for the outlier floor.
+void SolvePairTurn(const RayList& first, const RayList& second, double focal, CtbMatrix33& relative) {
+  // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
+  if (!CqlStitchingComputationBasic::SolveRotationFromRays(first, second, relative)) return;
+  const CtbMatrix33& r = relative;
+  std::vector<double> gaps(first.size());
+  for (size_t k = 0; k < first.size(); ++k) {
+    const CtbVect3<double>& a = first[k];
+    const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
+                                  r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
+                                  r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
+    const CtbVect3<double> g = turned - second[k];
+    gaps[k] = std::sqrt(g.Dot(g));
+  }
+  std::vector<double> sorted = gaps;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double limit = std::max(kOutlierFactor * sorted[sorted.size() / 2], kOutlierFloorPixels / focal);
+  RayList keptFirst, keptSecond;
+  for (size_t k = 0; k < first.size(); ++k)
+    if (gaps[k] <= limit) {
+      keptFirst.push_back(first[k]);
+      keptSecond.push_back(second[k]);
+    }
+  if (keptFirst.size() >= 4 && keptFirst.size() < first.size()) {
+    CtbMatrix33 trimmed;
+    if (CqlStitchingComputationBasic::SolveRotationFromRays(keptFirst, keptSecond, trimmed)) relative = trimmed;
+  }
+}
+
+// Re-solves one group (shots in the caller's order; positions[k] is shots[k]'s position in
+// `correspondences`). The pair turns and the view from every root are computed over all cores, each
+// piece writing only its own entries; everything that sums them runs in the one-thread order.
+bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
+                                   const std::vector<int>& positions, const CtbMatrix33& reference,
+                                   CqlShotCorrespondences& correspondences) {
   const size_t n = shots.size();
-  if (n == 0) return true;
-  for (int32_t id : shots)
-    if (!mosaic.HasShot(id)) return false;
   std::vector<CtbDisto1Camera> cameras;
   for (int32_t id : shots) cameras.push_back(mosaic.GetCamera(id).GetCamera());
+  correspondences.UpdateRays(mosaic);
 
   // Pair rotations of every linked pair sharing 4 or more points.
+  struct Task {
+    size_t i, j;
+    const CqlShotCorrespondences::Pair* pair;
+    bool swapped;  // shots[i] is the pair's second shot
+  };
+  std::vector<Task> tasks;
   GroupPairs pairs(n);
-  RayList first, second;
-  for (size_t i = 0; i < n; ++i) {
-    const auto pointsI = matches.find(shots[i]);
-    if (pointsI == matches.end()) continue;
+  for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j) {
-      const auto pointsJ = matches.find(shots[j]);
-      if (pointsJ == matches.end() || !mosaic.IsLinked(shots[i], shots[j])) continue;
-      CommonRays(cameras[i], pointsI->second, cameras[j], pointsJ->second, first, second);
-      if (first.size() < 4) continue;
-      pairs.Common(i, j) = pairs.Common(j, i) = int(first.size());
-      // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
-      if (SolveRotationFromRays(first, second, pairs.Relative(i, j))) {
-        // Matches far from what the others agree on are left out and the turn solved again.
-        const CtbMatrix33& r = pairs.Relative(i, j);
-        std::vector<double> gaps(first.size());
-        for (size_t k = 0; k < first.size(); ++k) {
-          const CtbVect3<double>& a = first[k];
-          const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
-                                        r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
-                                        r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
-          const CtbVect3<double> g = turned - second[k];
-          gaps[k] = std::sqrt(g.Dot(g));
-        }
-        std::vector<double> sorted = gaps;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const double limit = std::max(kOutlierFactor * sorted[sorted.size() / 2],
-                                      kOutlierFloorPixels / cameras[i].GetIntrinsicRows()[0]);
-        RayList keptFirst, keptSecond;
-        for (size_t k = 0; k < first.size(); ++k)
-          if (gaps[k] <= limit) {
-            keptFirst.push_back(first[k]);
-            keptSecond.push_back(second[k]);
-          }
-        if (keptFirst.size() >= 4 && keptFirst.size() < first.size()) {
-          CtbMatrix33 trimmed;
-          if (SolveRotationFromRays(keptFirst, keptSecond, trimmed)) pairs.Relative(i, j) = trimmed;
-        }
-      }
-      pairs.Relative(j, i) = pairs.Relative(i, j).Transpose();
+      const int a = positions[i], b = positions[j];
+      const bool swapped = a > b;
+      const CqlShotCorrespondences::Pair* pair = swapped ? correspondences.PairAt(b, a) : correspondences.PairAt(a, b);
+      if (pair == nullptr || pair->Size() < 4) continue;
+      pairs.Common(i, j) = pairs.Common(j, i) = int(pair->Size());
+      tasks.push_back({i, j, pair, swapped});
     }
-  }
+  CtbThreadPool::Instance().Run(int(tasks.size()), [&](int t) {
+    const Task& task = tasks[size_t(t)];
+    const CqlShotCorrespondences::Pair& pair = *task.pair;
+    const std::vector<CtbVect3<double>>& raysOfFirst = correspondences.Rays(pair.first);
+    const std::vector<CtbVect3<double>>& raysOfSecond = correspondences.Rays(pair.second);
+    RayList first(pair.Size()), second(pair.Size());
+    for (size_t k = 0; k < pair.Size(); ++k) {
+      first[k] = raysOfFirst[pair.firstPoints[k]];
+      second[k] = raysOfSecond[pair.secondPoints[k]];
+    }
+    if (task.swapped) std::swap(first, second);
+    CtbMatrix33& relative = pairs.Relative(task.i, task.j);
+    SolvePairTurn(first, second, cameras[task.i].GetIntrinsicRows()[0], relative);
+    pairs.Relative(task.j, task.i) = relative.Transpose();
+  });
 
   // Every shot's rotation seen from every root, then the roots combined, relative to the first shot.
   const std::vector<int> distances = HopDistances(pairs);
+  std::vector<std::vector<CtbMatrix33>> fromRoot(n);
+  CtbThreadPool::Instance().Run(int(n), [&](int c) { fromRoot[size_t(c)] = RotationsFromRoot(pairs, distances, size_t(c)); });
   std::vector<QuaternionMean> combined(n);
   for (size_t c = 0; c < n; ++c) {
-    const std::vector<CtbMatrix33> absolute = RotationsFromRoot(pairs, distances, c);
+    const std::vector<CtbMatrix33>& absolute = fromRoot[c];
     const CtbMatrix33 toFirst = absolute[0].Transpose();
     for (size_t j = 0; j < n; ++j) combined[j].Add(absolute[j] * toFirst, 1);
   }
@@ -345,9 +376,34 @@ bool CqlStitchingComputationBasic::SolveGroupRotations(CtbMosaic& mosaic, const 
   return true;
 }
 
+}  // namespace
+
+bool CqlStitchingComputationBasic::SolveGroupRotations(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
+                                                       const CtbMatrix33& reference, const MatchMap& matches) {
+  const size_t n = shots.size();
+  if (n == 0) return true;
+  for (int32_t id : shots)
+    if (!mosaic.HasShot(id)) return false;
+  CqlShotCorrespondences correspondences(mosaic, shots, matches);
+  std::vector<int> positions(n);
+  for (size_t k = 0; k < n; ++k) positions[k] = int(k);
+  return SolveGroupFromCorrespondences(mosaic, shots, positions, reference, correspondences);
+}
+
 bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
                                                      const DistortionMap& previousDistortions,
                                                      const MatchMap& matches) {
+  try {
+    CqlShotCorrespondences correspondences(mosaic, matches);
+    return SolveAllRotations(mosaic, previousFocals, previousDistortions, correspondences);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
+                                                     const DistortionMap& previousDistortions,
+                                                     CqlShotCorrespondences& correspondences) {
   std::set<int> groups;
   mosaic.CollectGroups(groups);
   if (mosaic.GetShotCount() == 0) return false;
@@ -362,8 +418,10 @@ bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const Fo
         if (shot.group == group) members.push_back(id);
       const CtbMatrix33 reference = mosaic.GetCamera(members.front()).rotation;
       for (int32_t id : members) anchors.Set(id, true);
+      std::vector<int> positions;
+      for (int32_t id : members) positions.push_back(correspondences.PositionOf(id));
       // Every group is solved, whatever became of the ones before it.
-      const bool accepted = SolveGroupRotations(mosaic, members, reference, matches);
+      const bool accepted = SolveGroupFromCorrespondences(mosaic, members, positions, reference, correspondences);
       result = result && accepted;
     }
 
@@ -427,6 +485,18 @@ bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const Fo
 
 bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals,
                                                         const DistortionMap& distortions, const MatchMap& matches) {
+  std::unique_ptr<CqlShotCorrespondences> correspondences;
+  try {
+    correspondences = std::make_unique<CqlShotCorrespondences>(mosaic, matches);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return ApplyFocalDistortion(mosaic, focals, distortions, *correspondences);
+}
+
+bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals,
+                                                        const DistortionMap& distortions,
+                                                        CqlShotCorrespondences& correspondences) {
   FocalMap previousFocals;
   DistortionMap previousDistortions;
   for (const auto& [id, focal] : focals) {
@@ -439,7 +509,7 @@ bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const
     previousDistortions[id] = mosaic.GetCamera(id).distortion;
     mosaic.GetCamera(id).distortion = distortion;
   }
-  const bool ok = SolveAllRotations(mosaic, previousFocals, previousDistortions, matches);
+  const bool ok = SolveAllRotations(mosaic, previousFocals, previousDistortions, correspondences);
   if (!ok) {
     // The lens goes back; rotations of the groups that were accepted stay as solved.
     for (const auto& [id, focal] : previousFocals) mosaic.GetCamera(id).focal = focal;
@@ -475,40 +545,44 @@ StitchStatus CqlStitchingComputationBasic::SetCommonFocalDistortion(CtbMosaic& m
 double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& mosaic,
                                                                std::vector<double>& residuals,
                                                                const MatchMap& matches) const {
-  std::vector<int32_t> ids;
-  std::vector<CtbDisto1Camera> cameras;
-  std::vector<double> focals;
-  for (const auto& [id, shot] : mosaic) {
-    ids.push_back(id);
-    cameras.push_back(shot.camera.GetCamera());
-    focals.push_back(shot.camera.focal);
-  }
-  const size_t n = ids.size();
-  residuals.assign(n, 0.0);
+  CqlShotCorrespondences correspondences(mosaic, matches);
+  return ComputeAlignmentResiduals(mosaic, residuals, correspondences);
+}
 
+double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& mosaic,
+                                                               std::vector<double>& residuals,
+                                                               CqlShotCorrespondences& correspondences) const {
+  correspondences.UpdateRays(mosaic);
+  const std::vector<int32_t>& ids = correspondences.Shots();
+  const size_t n = ids.size();
+  std::vector<CtbMatrix33> toWorld(n);
+  std::vector<double> focals(n);
   for (size_t i = 0; i < n; ++i) {
-    const auto pointsI = matches.find(ids[i]);
-    if (pointsI == matches.end()) continue;
-    for (size_t j = i + 1; j < n; ++j) {
-      const auto pointsJ = matches.find(ids[j]);
-      if (pointsJ == matches.end() || !mosaic.IsLinked(ids[i], ids[j])) continue;
-      auto p = pointsI->second.begin();
-      auto q = pointsJ->second.begin();
-      while (p != pointsI->second.end() && q != pointsJ->second.end()) {
-        if (p->first < q->first) {
-          ++p;
-        } else if (q->first < p->first) {
-          ++q;
-        } else {
-          const CtbVect3<double> gap = CtbDisto1Camera::PixelToWorldRay(cameras[i], p->second) -
-                                       CtbDisto1Camera::PixelToWorldRay(cameras[j], q->second);
-          const double e = std::sqrt(gap.Dot(gap));
-          residuals[i] += e;
-          residuals[j] += e;
-          ++p;
-          ++q;
-        }
-      }
+    const CtbCameraParameters& parameters = mosaic.GetCamera(ids[i]);
+    toWorld[i] = Affine34Linear(parameters.GetCamera().GetInverseExtrinsic());
+    focals[i] = parameters.focal;
+  }
+  // The world rays of every shot's points, one shot a piece.
+  std::vector<std::vector<CtbVect3<double>>> worldRays(n);
+  CtbThreadPool::Instance().Run(int(n), [&](int piece) {
+    const size_t i = size_t(piece);
+    const std::vector<CtbVect3<double>>& rays = correspondences.Rays(int(i));
+    std::vector<CtbVect3<double>>& world = worldRays[i];
+    world.resize(rays.size());
+    for (size_t k = 0; k < rays.size(); ++k) world[k] = toWorld[i].MultVect(rays[k]);
+  });
+
+  // The gaps summed per shot in the order of the pairs (ascending positions) and of their points.
+  residuals.assign(n, 0.0);
+  for (const CqlShotCorrespondences::Pair& pair : correspondences.Pairs()) {
+    const size_t i = size_t(pair.first), j = size_t(pair.second);
+    const std::vector<CtbVect3<double>>& raysI = worldRays[i];
+    const std::vector<CtbVect3<double>>& raysJ = worldRays[j];
+    for (size_t k = 0; k < pair.Size(); ++k) {
+      const CtbVect3<double> gap = raysI[pair.firstPoints[k]] - raysJ[pair.secondPoints[k]];
+      const double e = std::sqrt(gap.Dot(gap));
+      residuals[i] += e;
+      residuals[j] += e;
     }
   }
 

@@ -55,6 +55,7 @@ void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* m
   computation_ = computation;
   mosaic_ = mosaic;
   matches_ = matches;
+  correspondences_.reset();
   tolerance = -1.0;
   evaluationLimit = -1;
   searchFocal = false;
@@ -67,6 +68,14 @@ void CqlLensSearch::Unpack(const double* parameters, double& focal, double& dist
   distortion = searchDistortion ? parameters[i] : startDistortion_;
 }
 
+CqlShotCorrespondences& CqlLensSearch::Correspondences() {
+  if (!correspondences_) {
+    static const MatchMap kNoMatches;
+    correspondences_ = std::make_unique<CqlShotCorrespondences>(*mosaic_, matches_ != nullptr ? *matches_ : kNoMatches);
+  }
+  return *correspondences_;
+}
+
 bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
   CqlStitchingComputationBasic::FocalMap focals;
   CqlStitchingComputationBasic::DistortionMap distortions;
@@ -74,10 +83,9 @@ bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& 
     if (searchFocal) focals[id] = focal;
     if (searchDistortion) distortions[id] = distortion;
   }
-  static const MatchMap kNoMatches;
-  const MatchMap& matches = matches_ != nullptr ? *matches_ : kNoMatches;
-  if (computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, matches)) {
-    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, matches);
+  CqlShotCorrespondences& correspondences = Correspondences();
+  if (computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, correspondences)) {
+    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, correspondences);
     return true;
   }
   residuals.assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
@@ -183,6 +191,8 @@ StitchStatus CqlLensSearch::Run(bool fineOnly) {
   CurrentSearch current(this);
   if (mosaic_ == nullptr || computation_ == nullptr || mosaic_->GetShotCount() == 0)
     return kStitchUnspecifiedFailure;
+  // Gathered again: the links may have changed since an earlier run.
+  correspondences_.reset();
   const auto [firstId, first] = *mosaic_->begin();
   startFocal_ = first.camera.focal;
   startDistortion_ = first.camera.distortion;

@@ -8,8 +8,10 @@
 // A trial whose camera solve fails scores a fixed large residual on every shot, so that it can never
 // look like the best fit, whatever the trial values are. The grid searches take a trial as their best
 // only when its solve succeeded, and a search that fell back to its starting values reports failure.
+#include <memory>
 #include <vector>
 
+#include "stitch/CqlShotCorrespondences.h"
 #include "stitch/StitchPointMaps.h"
 #include "stitch/StitchStatus.h"
 
@@ -52,10 +54,13 @@ private:
   void Unpack(const double* parameters, double& focal, double& distortion) const;
   int ParameterCount() const { return (searchFocal ? 1 : 0) + (searchDistortion ? 1 : 0); }
   bool Plausible(double focal, double distortion, double startFocal) const;
+  // The correspondences of the mosaic's linked pairs, gathered at the first trial of a run.
+  CqlShotCorrespondences& Correspondences();
 
   CqlStitchingComputationBasic* computation_ = nullptr;
   CtbMosaic* mosaic_ = nullptr;
   const MatchMap* matches_ = nullptr;
+  std::unique_ptr<CqlShotCorrespondences> correspondences_;
   // The lens of the first shot when the search began.
   double startFocal_ = 0;
   double startDistortion_ = 0;

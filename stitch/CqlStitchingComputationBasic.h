@@ -33,6 +33,7 @@
 #include "stitch/StitchStatus.h"
 
 class CqlKeptShotPyramids;
+class CqlShotCorrespondences;
 
 class CqlStitchingComputationBasic : public virtual CtbComputationProgress_Itf,
                                      public virtual CtbComputationImage_Itf,
@@ -169,6 +170,14 @@ public:
   // every group was accepted.
   bool SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
                          const DistortionMap& previousDistortions, const MatchMap& matches);
+  // SolveAllRotations, ApplyFocalDistortion and ComputeAlignmentResiduals over correspondences gathered
+  // once from this mosaic's shots and links, for callers that solve many times.
+  bool SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
+                         const DistortionMap& previousDistortions, CqlShotCorrespondences& correspondences);
+  bool ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals, const DistortionMap& distortions,
+                            CqlShotCorrespondences& correspondences);
+  double ComputeAlignmentResiduals(const CtbMosaic& mosaic, std::vector<double>& residuals,
+                                   CqlShotCorrespondences& correspondences) const;
   // Sets the given focal lengths and distortions and re-solves; on failure they are put back.
   bool ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals, const DistortionMap& distortions,
                             const MatchMap& matches);

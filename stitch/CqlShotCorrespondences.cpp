@@ -1,0 +1,133 @@
+#include "stitch/CqlShotCorrespondences.h"
+
+#include <algorithm>
+
+#include "core/CtbThreadPool.h"
+#include "geometry/CtbDisto1Camera.h"
+#include "stitch/CtbMosaic.h"
+
+CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches) {
+  for (const auto& [id, shot] : mosaic) shots_.push_back(id);
+  Build(mosaic, matches);
+}
+
+CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const std::vector<int32_t>& shots,
+                                               const MatchMap& matches)
+    : shots_(shots) {
+  Build(mosaic, matches);
+}
+
+void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matches) {
+  const size_t n = shots_.size();
+  std::vector<const ShotPointMap*> maps(n, nullptr);
+  for (size_t s = 0; s < n; ++s) {
+    const auto found = matches.find(shots_[s]);
+    if (found != matches.end()) maps[s] = &found->second;
+  }
+
+  // The shared points of every linked pair, first as indices in the shots' whole point maps.
+  pairIndex_.assign(n * n, -1);
+  std::vector<std::vector<bool>> used(n);
+  for (size_t s = 0; s < n; ++s)
+    if (maps[s] != nullptr) used[s].assign(maps[s]->size(), false);
+  for (size_t a = 0; a < n; ++a) {
+    if (maps[a] == nullptr) continue;
+    for (size_t b = a + 1; b < n; ++b) {
+      if (maps[b] == nullptr || !mosaic.IsLinked(shots_[a], shots_[b])) continue;
+      Pair pair;
+      pair.first = int(a);
+      pair.second = int(b);
+      auto p = maps[a]->begin();
+      auto q = maps[b]->begin();
+      uint32_t i = 0, j = 0;
+      while (p != maps[a]->end() && q != maps[b]->end()) {
+        if (p->first < q->first) {
+          ++p;
+          ++i;
+        } else if (q->first < p->first) {
+          ++q;
+          ++j;
+        } else {
+          pair.firstPoints.push_back(i);
+          pair.secondPoints.push_back(j);
+          used[a][i] = true;
+          used[b][j] = true;
+          ++p;
+          ++q;
+          ++i;
+          ++j;
+        }
+      }
+      if (pair.Size() == 0) continue;
+      pairIndex_[a * n + b] = int(pairs_.size());
+      pairs_.push_back(std::move(pair));
+    }
+  }
+
+  // Each shot keeps only the points some pair uses; the pairs then index that shorter list.
+  points_.assign(n, {});
+  std::vector<std::vector<uint32_t>> compact(n);
+  for (size_t s = 0; s < n; ++s) {
+    if (maps[s] == nullptr) continue;
+    compact[s].assign(maps[s]->size(), 0);
+    uint32_t index = 0;
+    for (const auto& [id, pixel] : *maps[s]) {
+      if (used[s][index]) {
+        compact[s][index] = uint32_t(points_[s].size());
+        points_[s].push_back(pixel);
+      }
+      ++index;
+    }
+  }
+  for (Pair& pair : pairs_) {
+    for (uint32_t& i : pair.firstPoints) i = compact[size_t(pair.first)][i];
+    for (uint32_t& j : pair.secondPoints) j = compact[size_t(pair.second)][j];
+  }
+
+  rays_.assign(n, {});
+  lenses_.assign(n, Lens());
+}
+
+int CqlShotCorrespondences::PositionOf(int32_t id) const {
+  const auto found = std::find(shots_.begin(), shots_.end(), id);
+  return found == shots_.end() ? -1 : int(found - shots_.begin());
+}
+
+const CqlShotCorrespondences::Pair* CqlShotCorrespondences::PairAt(int a, int b) const {
+  const size_t n = shots_.size();
+  if (a < 0 || b < 0 || size_t(a) >= n || size_t(b) >= n) return nullptr;
+  const int index = pairIndex_[size_t(a) * n + size_t(b)];
+  return index < 0 ? nullptr : &pairs_[size_t(index)];
+}
+
+void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
+  std::vector<int> stale;
+  std::vector<CtbDisto1Camera> cameras;
+  std::vector<Lens> lenses;
+  for (size_t s = 0; s < shots_.size(); ++s) {
+    if (points_[s].empty() || !mosaic.HasShot(shots_[s])) continue;
+    const CtbDisto1Camera camera = mosaic.GetCamera(shots_[s]).GetCamera();
+    const Matrix23 k = camera.GetIntrinsicRows();
+    Lens lens;
+    for (int i = 0; i < 6; ++i) lens.values[i] = k[i];
+    lens.values[6] = camera.GetDistortion();
+    lens.valid = true;
+    const Lens& held = lenses_[s];
+    if (held.valid && std::equal(held.values, held.values + 7, lens.values)) continue;
+    lenses.push_back(lens);
+    stale.push_back(int(s));
+    cameras.push_back(camera);
+  }
+  if (stale.empty()) return;
+  for (int s : stale) lenses_[size_t(s)].valid = false;
+  // One shot a piece; each piece writes only its own shot's rays.
+  CtbThreadPool::Instance().Run(int(stale.size()), [&](int piece) {
+    const size_t s = size_t(stale[size_t(piece)]);
+    const CtbDisto1Camera& camera = cameras[size_t(piece)];
+    std::vector<CtbVect3<double>>& rays = rays_[s];
+    rays.resize(points_[s].size());
+    for (size_t k = 0; k < rays.size(); ++k) rays[k] = CtbDisto1Camera::PixelToCameraRay(camera, points_[s][k]);
+  });
+  // Marked current only once every ray is in, so a failed update is made again next time.
+  for (size_t i = 0; i < stale.size(); ++i) lenses_[size_t(stale[i])] = lenses[i];
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The correspondences of a mosaic's linked pairs of shots, gathered once for the many camera solves
+// of a lens search, with every point's camera ray kept for the lens it was computed under.
+//
+// A trial of the lens search re-solves the rotations of every group from the rays of the points each
+// linked pair shares, then scores the cameras by the gaps between the world rays of those points.
+// Walking the point maps of every pair and turning each pixel into a ray again for every pair and
+// every use is most of a trial's cost; here the shared points of each pair are listed once, and each
+// shot's rays are computed once per lens (over all cores, one shot a piece), for both uses.
+//
+// The shots are a list of ids given at construction (for a whole mosaic, its shots in ascending id);
+// positions below index that list. A pair is two positions a < b whose shots are linked and share at
+// least one point id; its points run in ascending id, so a walk over them meets the correspondences
+// in the order a merge of the two point maps would.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/CtbVect2.h"
+#include "geometry/CtbVect3.h"
+#include "stitch/StitchPointMaps.h"
+
+class CtbMosaic;
+
+class CqlShotCorrespondences {
+public:
+  struct Pair {
+    int first = 0;   // position of the first shot
+    int second = 0;  // position of the second shot, > first
+    // Per shared point, its index in each shot's point list (Pixels, Rays).
+    std::vector<uint32_t> firstPoints;
+    std::vector<uint32_t> secondPoints;
+    size_t Size() const { return firstPoints.size(); }
+  };
+
+  // Every shot of the mosaic, ascending id.
+  CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches);
+  // The given shots, in the given order (each must be in the mosaic).
+  CqlShotCorrespondences(const CtbMosaic& mosaic, const std::vector<int32_t>& shots, const MatchMap& matches);
+
+  const std::vector<int32_t>& Shots() const { return shots_; }
+  int ShotCount() const { return int(shots_.size()); }
+  // The position of a shot id; -1 when it is not listed.
+  int PositionOf(int32_t id) const;
+
+  // Pairs in ascending (first, second).
+  const std::vector<Pair>& Pairs() const { return pairs_; }
+  // The pair of two positions (a < b), null when their shots are not linked or share no point.
+  const Pair* PairAt(int a, int b) const;
+
+  // The points of the shot at a position that some pair uses, in ascending id.
+  const std::vector<CtbVect2<double>>& Pixels(int position) const { return points_[size_t(position)]; }
+
+  // Brings every shot's camera rays up to the lens its camera has now in the mosaic; shots whose lens
+  // is unchanged since the last call keep theirs.
+  void UpdateRays(const CtbMosaic& mosaic);
+  // The unit camera rays of Pixels(position), as of the last UpdateRays.
+  const std::vector<CtbVect3<double>>& Rays(int position) const { return rays_[size_t(position)]; }
+
+private:
+  // What a camera ray depends on: the intrinsic rows and the distortion.
+  struct Lens {
+    double values[7] = {};
+    bool valid = false;
+  };
+
+  void Build(const CtbMosaic& mosaic, const MatchMap& matches);
+
+  std::vector<int32_t> shots_;
+  std::vector<std::vector<CtbVect2<double>>> points_;
+  std::vector<Pair> pairs_;
+  // Index into pairs_ per (a, b), a * n + b; -1 for none.
+  std::vector<int> pairIndex_;
+  std::vector<std::vector<CtbVect3<double>>> rays_;
+  std::vector<Lens> lenses_;
+};
