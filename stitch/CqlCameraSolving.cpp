@@ -258,6 +258,11 @@ constexpr double kOutlierFloorPixels = 1;
 // stop a pixel or more of focal length short, and the distortion anywhere within 0.1. Each step costs
 // one solve of the rotations, far less than the matching that gave the correspondences.
 constexpr double kAdjustmentTolerance = 1e-9;
+// Work below these sizes stays on the calling thread: pair turns (shared points of the group's pairs),
+// views from every root (shots cubed), correspondence gaps.
+constexpr double kSerialPairPoints = 3000;
+constexpr double kSerialRootSteps = 20000;
+constexpr double kSerialGaps = 16000;
 
 }  // namespace
 
@@ -322,7 +327,8 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
       pairs.Common(i, j) = pairs.Common(j, i) = int(pair->Size());
       tasks.push_back({i, j, pair, swapped});
     }
-  CtbThreadPool::Instance().Run(int(tasks.size()), [&](int t) {
+  RunInBalancedChunks(int(tasks.size()), [&](int t) { return double(tasks[size_t(t)].pair->Size()); },
+                      kSerialPairPoints, [&](int t) {
     const Task& task = tasks[size_t(t)];
     const CqlShotCorrespondences::Pair& pair = *task.pair;
     const std::vector<CtbVect3<double>>& raysOfFirst = correspondences.Rays(pair.first);
@@ -341,7 +347,8 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
   // Every shot's rotation seen from every root, then the roots combined, relative to the first shot.
   const std::vector<int> distances = HopDistances(pairs);
   std::vector<std::vector<CtbMatrix33>> fromRoot(n);
-  CtbThreadPool::Instance().Run(int(n), [&](int c) { fromRoot[size_t(c)] = RotationsFromRoot(pairs, distances, size_t(c)); });
+  RunInBalancedChunks(int(n), [n](int) { return double(n * n); }, kSerialRootSteps,
+                      [&](int c) { fromRoot[size_t(c)] = RotationsFromRoot(pairs, distances, size_t(c)); });
   std::vector<QuaternionMean> combined(n);
   for (size_t c = 0; c < n; ++c) {
     const std::vector<CtbMatrix33>& absolute = fromRoot[c];
@@ -562,27 +569,33 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& 
     toWorld[i] = Affine34Linear(parameters.GetCamera().GetInverseExtrinsic());
     focals[i] = parameters.focal;
   }
-  // The world rays of every shot's points, one shot a piece.
-  std::vector<std::vector<CtbVect3<double>>> worldRays(n);
-  CtbThreadPool::Instance().Run(int(n), [&](int piece) {
-    const size_t i = size_t(piece);
-    const std::vector<CtbVect3<double>>& rays = correspondences.Rays(int(i));
-    std::vector<CtbVect3<double>>& world = worldRays[i];
-    world.resize(rays.size());
-    for (size_t k = 0; k < rays.size(); ++k) world[k] = toWorld[i].MultVect(rays[k]);
-  });
-
-  // The gaps summed per shot in the order of the pairs (ascending positions) and of their points.
+  // The gap of every correspondence, pair by pair (each pair writes only its own stretch)...
+  const std::vector<CqlShotCorrespondences::Pair>& pairs = correspondences.Pairs();
+  std::vector<size_t> offsets(pairs.size() + 1, 0);
+  for (size_t p = 0; p < pairs.size(); ++p) offsets[p + 1] = offsets[p] + pairs[p].Size();
+  std::vector<double> gaps(offsets.back());
+  RunInBalancedChunks(int(pairs.size()), [&](int p) { return double(pairs[size_t(p)].Size()); }, kSerialGaps,
+                      [&](int p) {
+                        const CqlShotCorrespondences::Pair& pair = pairs[size_t(p)];
+                        const CtbMatrix33& turnI = toWorld[size_t(pair.first)];
+                        const CtbMatrix33& turnJ = toWorld[size_t(pair.second)];
+                        const std::vector<CtbVect3<double>>& raysI = correspondences.Rays(pair.first);
+                        const std::vector<CtbVect3<double>>& raysJ = correspondences.Rays(pair.second);
+                        double* out = gaps.data() + offsets[size_t(p)];
+                        for (size_t k = 0; k < pair.Size(); ++k) {
+                          const CtbVect3<double> gap = turnI.MultVect(raysI[pair.firstPoints[k]]) -
+                                                       turnJ.MultVect(raysJ[pair.secondPoints[k]]);
+                          out[k] = std::sqrt(gap.Dot(gap));
+                        }
+                      });
+  // ... then summed per shot in the one-thread order: pairs in ascending positions, their points in
+  // ascending id.
   residuals.assign(n, 0.0);
-  for (const CqlShotCorrespondences::Pair& pair : correspondences.Pairs()) {
-    const size_t i = size_t(pair.first), j = size_t(pair.second);
-    const std::vector<CtbVect3<double>>& raysI = worldRays[i];
-    const std::vector<CtbVect3<double>>& raysJ = worldRays[j];
-    for (size_t k = 0; k < pair.Size(); ++k) {
-      const CtbVect3<double> gap = raysI[pair.firstPoints[k]] - raysJ[pair.secondPoints[k]];
-      const double e = std::sqrt(gap.Dot(gap));
-      residuals[i] += e;
-      residuals[j] += e;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const size_t i = size_t(pairs[p].first), j = size_t(pairs[p].second);
+    for (size_t k = offsets[p]; k < offsets[p + 1]; ++k) {
+      residuals[i] += gaps[k];
+      residuals[j] += gaps[k];
     }
   }
 

@@ -1,10 +1,48 @@
 #include "stitch/CqlShotCorrespondences.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CtbMosaic.h"
+
+namespace {
+
+// Rays below this many are computed on the calling thread.
+constexpr double kSerialRays = 10000;
+
+std::atomic<double> serialWorkScale{1.0};
+
+}  // namespace
+
+void SetSerialWorkScale(double scale) { serialWorkScale.store(scale); }
+
+void RunInBalancedChunks(int count, const std::function<double(int)>& cost, double serialBelow,
+                         const std::function<void(int)>& item) {
+  if (count <= 0) return;
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  std::vector<double> sums(size_t(count) + 1, 0.0);
+  for (int i = 0; i < count; ++i) sums[size_t(i) + 1] = sums[size_t(i)] + cost(i);
+  const double total = sums.back();
+  const int pieces = std::min(count, pool.GetThreadCount());
+  if (pieces <= 1 || !(total >= serialBelow * serialWorkScale.load())) {
+    for (int i = 0; i < count; ++i) item(i);
+    return;
+  }
+  // Piece p takes the items whose cost starts below (p + 1) / pieces of the total.
+  std::vector<int> begin(size_t(pieces) + 1, count);
+  begin[0] = 0;
+  int i = 0;
+  for (int p = 1; p < pieces; ++p) {
+    const double cut = total * p / pieces;
+    while (i < count && sums[size_t(i)] < cut) ++i;
+    begin[size_t(p)] = i;
+  }
+  pool.Run(pieces, [&](int p) {
+    for (int k = begin[size_t(p)]; k < begin[size_t(p) + 1]; ++k) item(k);
+  });
+}
 
 CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches) {
   for (const auto& [id, shot] : mosaic) shots_.push_back(id);
@@ -120,14 +158,16 @@ void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
   }
   if (stale.empty()) return;
   for (int s : stale) lenses_[size_t(s)].valid = false;
-  // One shot a piece; each piece writes only its own shot's rays.
-  CtbThreadPool::Instance().Run(int(stale.size()), [&](int piece) {
-    const size_t s = size_t(stale[size_t(piece)]);
-    const CtbDisto1Camera& camera = cameras[size_t(piece)];
-    std::vector<CtbVect3<double>>& rays = rays_[s];
-    rays.resize(points_[s].size());
-    for (size_t k = 0; k < rays.size(); ++k) rays[k] = CtbDisto1Camera::PixelToCameraRay(camera, points_[s][k]);
-  });
+  // Each shot's rays are written by one item only.
+  RunInBalancedChunks(
+      int(stale.size()), [&](int piece) { return double(points_[size_t(stale[size_t(piece)])].size()); },
+      kSerialRays, [&](int piece) {
+        const size_t s = size_t(stale[size_t(piece)]);
+        const CtbDisto1Camera& camera = cameras[size_t(piece)];
+        std::vector<CtbVect3<double>>& rays = rays_[s];
+        rays.resize(points_[s].size());
+        for (size_t k = 0; k < rays.size(); ++k) rays[k] = CtbDisto1Camera::PixelToCameraRay(camera, points_[s][k]);
+      });
   // Marked current only once every ray is in, so a failed update is made again next time.
   for (size_t i = 0; i < stale.size(); ++i) lenses_[size_t(stale[i])] = lenses[i];
 }

@@ -14,6 +14,7 @@
 // in the order a merge of the two point maps would.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/CtbVect2.h"
@@ -21,6 +22,18 @@
 #include "stitch/StitchPointMaps.h"
 
 class CtbMosaic;
+
+// Runs item(i) for every i in [0, count) over the process's pool in at most one contiguous run of
+// items per thread, cut so that each run carries about the same summed cost (cost(i) >= 0); the
+// items of a run go in ascending order. Work whose whole cost is below `serialBelow` runs on the
+// calling thread. The pool's pieces each cost it a hand-over and a wake-up, far more than one
+// pair's or one shot's share of a camera solve: a few large pieces keep the solve's many small steps
+// worth spreading. Items must write only their own output.
+void RunInBalancedChunks(int count, const std::function<double(int)>& cost, double serialBelow,
+                         const std::function<void(int)>& item);
+// A factor on every `serialBelow`: 1 by default; 0 spreads even the smallest work over the pool, as
+// the tests of the threaded paths do.
+void SetSerialWorkScale(double scale);
 
 class CqlShotCorrespondences {
 public:

@@ -53,11 +53,14 @@ std::map<int32_t, CtbCameraParameters> CamerasOf(const CtbMosaic& mosaic) {
   return cameras;
 }
 
-// Runs `body` with the pool at `threads` threads, and the default size again after it.
+// Runs `body` with the pool at `threads` threads, every step of the solves spread over them however
+// small, then puts the pool and the limits back.
 template <class Body>
 void WithThreads(int threads, Body body) {
   CtbThreadPool::Instance().SetThreadCount(threads);
+  SetSerialWorkScale(0);
   body();
+  SetSerialWorkScale(1);
   CtbThreadPool::Instance().SetThreadCount(0);
 }
 
@@ -103,6 +106,17 @@ TEST(ShotCorrespondences, HoldTheSharedPointsOfLinkedPairsInIdOrder) {
   EXPECT_EQ(listed.Pixels(1), (std::vector<CtbVect2<double>>{{50, 50}}));
 }
 
+TEST(ShotCorrespondences, BalancedChunksRunEveryItemOnce) {
+  for (const double serialBelow : {0.0, 1e12}) {
+    WithThreads(4, [&] {
+      std::vector<int> runs(37, 0);
+      RunInBalancedChunks(37, [](int i) { return double(i % 5); }, serialBelow, [&](int i) { ++runs[size_t(i)]; });
+      EXPECT_EQ(runs, std::vector<int>(37, 1)) << serialBelow;
+    });
+  }
+  RunInBalancedChunks(0, [](int) { return 1.0; }, 0, [](int) { FAIL(); });
+}
+
 TEST(ShotCorrespondences, RaysFollowTheLensOfEachShot) {
   Rig rig;
   MatchMap matches;
@@ -117,7 +131,7 @@ TEST(ShotCorrespondences, RaysFollowTheLensOfEachShot) {
         ASSERT_EQ(correspondences.Rays(s)[k], CtbDisto1Camera::PixelToCameraRay(camera, pixels[k])) << s << " " << k;
     }
   };
-  correspondences.UpdateRays(rig.mosaic);
+  WithThreads(4, [&] { correspondences.UpdateRays(rig.mosaic); });
   expectRaysOfCameras();
   // A new lens on one shot, a new rotation on another (rays in the camera do not turn with it).
   rig.mosaic.GetCamera(5).distortion = 0.2;

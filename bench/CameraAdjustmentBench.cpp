@@ -1,0 +1,129 @@
+// The global camera adjustment alone (the lens search over focal length and distortion, every trial
+// re-solving the rotations of the group and scoring the cameras): synthetic correspondences made by
+// projecting directions spread over the sphere through known cameras, moved by up to half a pixel,
+// and the cameras started 5 % off the focal length, without the distortion and a little turned.
+//
+// "Rows": 24 shots of 2048 x 1536 in three rows of eight (45 degrees apart, tilted -35, 0 and 35
+// degrees), about 20 000 correspondences over some 60 linked pairs, as many as a 24 x 3 MP automatic
+// stitch adjusts with. "Row": 8 shots of 1280 x 960 in one row, 45 degrees apart. Range 0: threads
+// (0 all cores, 1 one). The label is a fingerprint of the adjusted cameras (equal on one core and on
+// all, and before and after a change that must not change any result); "cpu" is the CPU time of
+// the process per adjustment (every thread), in seconds.
+//
+// Measured (Release, 8 cores shared with other builds, load 5 to 20): see the note of the change
+// that added this benchmark; on one core the rows take about 0.2 s, each of some 90 trials about
+// 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "core/CtbThreadPool.h"
+#include "tests/stitch/CameraSolvingTestRig.h"
+
+namespace {
+
+using namespace solvetest;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+MatchMap WithNoise(MatchMap matches, double amplitude) {
+  uint32_t state = 2024;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / 16777216.0 - 0.5;
+  };
+  for (auto& [shot, points] : matches)
+    for (auto& [id, pixel] : points) {
+      pixel.x += amplitude * next();
+      pixel.y += amplitude * next();
+    }
+  return matches;
+}
+
+std::string Fingerprint(const CtbMosaic& mosaic) {
+  uint64_t h = 1469598103934665603ull;
+  const auto add = [&h](double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) {
+      h ^= (bits >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  for (const auto& [id, shot] : mosaic) {
+    add(shot.camera.focal);
+    add(shot.camera.distortion);
+    for (double v : shot.camera.rotation.m) add(v);
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "cameras %016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+void Adjust(benchmark::State& state, Rig& rig, const MatchMap& matches, double startFocal) {
+  CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
+  for (auto [id, shot] : rig.mosaic) {
+    shot.camera.focal = startFocal;
+    shot.camera.distortion = 0;
+    shot.camera.rotation = RotationOf(0.1 * (id % 7), -0.2, 0.1) * shot.camera.rotation;
+  }
+  std::map<int32_t, CtbCameraParameters> start;
+  for (const auto& [id, shot] : rig.mosaic) start.emplace(id, shot.camera);
+  Computation computation;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& [id, camera] : start) rig.mosaic.SetCamera(id, camera);
+    const double before = ProcessCpuSeconds();
+    state.ResumeTiming();
+    bool adjusted = false;
+    computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted);
+    cpu += ProcessCpuSeconds() - before;
+  }
+  state.counters["cpu"] = cpu / double(state.iterations());
+  state.counters["threads"] = CtbThreadPool::Instance().GetThreadCount();
+  state.SetLabel(Fingerprint(rig.mosaic));
+  CtbThreadPool::Instance().SetThreadCount(0);
+}
+
+void BM_CameraAdjustment_Rows_24x3MP(benchmark::State& state) {
+  Rig rig;
+  rig.width = 2048;
+  rig.height = 1536;
+  rig.directions = SphereDirections(9000);
+  int32_t id = 1;
+  for (double tilt : {-35.0, 0.0, 35.0})
+    for (int i = 0; i < 8; ++i) rig.Add(id++, 45.0 * i + tilt / 7, tilt, 1500, 0.05);
+  const MatchMap matches = WithNoise(rig.Matches(), 1.0);
+  rig.FillMosaic(matches, 1, 20);
+  Adjust(state, rig, matches, 1575);
+}
+
+void BM_CameraAdjustment_Row_8x1_2MP(benchmark::State& state) {
+  Rig rig;
+  rig.width = 1280;
+  rig.height = 960;
+  rig.directions = SphereDirections(12000);
+  for (int i = 0; i < 8; ++i) rig.Add(i + 1, 45.0 * i, 0, 1100, 0.05);
+  const MatchMap matches = WithNoise(rig.Matches(), 1.0);
+  rig.FillMosaic(matches, 1, 20);
+  Adjust(state, rig, matches, 1155);
+}
+
+BENCHMARK(BM_CameraAdjustment_Rows_24x3MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraAdjustment_Row_8x1_2MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
