@@ -17,12 +17,27 @@ CtbMatrix33 IntrinsicMatrix(const Matrix23& k) { return CtbMatrix33(k[0], k[1], 
 
 }  // namespace
 
-CtbVect3<double> PixelToUnitRay(const CtbVect2<double>& principal, double aspect, double focal, double k,
+namespace {
+
+inline CtbVect3<double> UnitRay(const CtbVect2<double>& principal, double focal, double focalY, double k,
                                 const CtbVect2<double>& pixel) {
   const double dx = (pixel.x - principal.x) / focal;
-  const double dy = (pixel.y - principal.y) / (focal * aspect);
+  const double dy = (pixel.y - principal.y) / focalY;
   const double s = 1 + k * (dx * dx + dy * dy);
   return Normalised(CtbVect3<double>(s * dx, s * dy, 1));
+}
+
+}  // namespace
+
+CtbVect3<double> PixelToUnitRay(const CtbVect2<double>& principal, double aspect, double focal, double k,
+                                const CtbVect2<double>& pixel) {
+  return UnitRay(principal, focal, focal * aspect, k, pixel);
+}
+
+void PixelsToUnitRays(const CtbVect2<double>& principal, double aspect, double focal, double k,
+                      const CtbVect2<double>* pixels, size_t count, CtbVect3<double>* rays) {
+  const double focalY = focal * aspect;
+  for (size_t i = 0; i < count; ++i) rays[i] = UnitRay(principal, focal, focalY, k, pixels[i]);
 }
 
 CtbMatrix33 HomographyBetweenCameras(const CtbDisto1Camera& camera1, const CtbDisto1Camera& camera2) {

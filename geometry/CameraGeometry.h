@@ -6,6 +6,8 @@
 // The rays and residuals remove lens distortion to first order (the ideal point is d (1 + k |d|^2),
 // evaluated directly) rather than inverting it: that is exact for the model's back-projection and is
 // what the solvers differentiate.
+#include <cstddef>
+
 #include "core/CtbVect2.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "geometry/CtbMatrix33.h"
@@ -16,6 +18,9 @@
 // length (pixels) and distortion k; skew is taken as 0.
 CtbVect3<double> PixelToUnitRay(const CtbVect2<double>& principal, double aspect, double focal, double k,
                                 const CtbVect2<double>& pixel);
+// PixelToUnitRay of `count` pixels into `rays`, the same values bit for bit, in one loop.
+void PixelsToUnitRays(const CtbVect2<double>& principal, double aspect, double focal, double k,
+                      const CtbVect2<double>* pixels, size_t count, CtbVect3<double>* rays);
 
 // H = K2 R2 R1^T K1^-1: maps undistorted pixels of camera 1 onto undistorted pixels of camera 2 when
 // both share a projection centre. Translations and distortion are ignored.

@@ -242,6 +242,12 @@ CtbVect3<double> PrincipalRay(const CtbDisto1Camera& camera) {
 
 CtbVect3<double> UnitVector(const CtbVect3<double>& v) { return v * (1 / std::sqrt(v.Dot(v))); }
 
+// m.MultVect(v), written out so that the many gaps of a lens search's trials make no call per ray.
+inline CtbVect3<double> Turned(const CtbMatrix33& m, const CtbVect3<double>& v) {
+  return CtbVect3<double>(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z, m.m[3] * v.x + m.m[4] * v.y + m.m[5] * v.z,
+                          m.m[6] * v.x + m.m[7] * v.y + m.m[8] * v.z);
+}
+
 // Directions further apart than this (as a chord) never make a shot's nearest anchor.
 constexpr double kAnchorDistanceLimit = 10000;
 // The spread of the four directions around the midpoint through which an unstitched shot is turned.
@@ -268,14 +274,25 @@ constexpr double kSerialGaps = 16000;
 
 namespace {
 
+// Lists a pair's turn is solved with; one set per thread, kept between pairs and trials so that the
+// many solves of a lens search do not allocate them again.
+struct PairTurnScratch {
+  RayList first, second, keptFirst, keptSecond;
+  std::vector<double> gaps, sorted;
+};
+
 // The turn of one linked pair of a group: the relative rotation of its shared rays, solved again
-// without the matches far from what the others agree on. `first` and `second` are the pair's rays in
-// the two shots (ascending point id); `focal` is the first shot's, for the outlier floor.
-void SolvePairTurn(const RayList& first, const RayList& second, double focal, CtbMatrix33& relative) {
+// without the matches far from what the others agree on. `scratch.first` and `scratch.second` hold
+// the pair's rays in the two shots (ascending point id); `focal` is the first shot's, for the outlier
+// floor.
+void SolvePairTurn(PairTurnScratch& scratch, double focal, CtbMatrix33& relative) {
+  const RayList& first = scratch.first;
+  const RayList& second = scratch.second;
   // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
   if (!CqlStitchingComputationBasic::SolveRotationFromRays(first, second, relative)) return;
   const CtbMatrix33& r = relative;
-  std::vector<double> gaps(first.size());
+  std::vector<double>& gaps = scratch.gaps;
+  gaps.resize(first.size());
   for (size_t k = 0; k < first.size(); ++k) {
     const CtbVect3<double>& a = first[k];
     const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
@@ -284,10 +301,14 @@ void SolvePairTurn(const RayList& first, const RayList& second, double focal, Ct
     const CtbVect3<double> g = turned - second[k];
     gaps[k] = std::sqrt(g.Dot(g));
   }
-  std::vector<double> sorted = gaps;
-  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  std::vector<double>& sorted = scratch.sorted;
+  sorted.assign(gaps.begin(), gaps.end());
+  std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
   const double limit = std::max(kOutlierFactor * sorted[sorted.size() / 2], kOutlierFloorPixels / focal);
-  RayList keptFirst, keptSecond;
+  RayList& keptFirst = scratch.keptFirst;
+  RayList& keptSecond = scratch.keptSecond;
+  keptFirst.clear();
+  keptSecond.clear();
   for (size_t k = 0; k < first.size(); ++k)
     if (gaps[k] <= limit) {
       keptFirst.push_back(first[k]);
@@ -331,16 +352,19 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
                       kSerialPairPoints, [&](int t) {
     const Task& task = tasks[size_t(t)];
     const CqlShotCorrespondences::Pair& pair = *task.pair;
-    const std::vector<CtbVect3<double>>& raysOfFirst = correspondences.Rays(pair.first);
-    const std::vector<CtbVect3<double>>& raysOfSecond = correspondences.Rays(pair.second);
-    RayList first(pair.Size()), second(pair.Size());
+    const std::vector<CtbVect3<double>>& raysOfFirst = correspondences.Rays(task.swapped ? pair.second : pair.first);
+    const std::vector<CtbVect3<double>>& raysOfSecond = correspondences.Rays(task.swapped ? pair.first : pair.second);
+    const std::vector<uint32_t>& pointsOfFirst = task.swapped ? pair.secondPoints : pair.firstPoints;
+    const std::vector<uint32_t>& pointsOfSecond = task.swapped ? pair.firstPoints : pair.secondPoints;
+    thread_local PairTurnScratch scratch;
+    scratch.first.resize(pair.Size());
+    scratch.second.resize(pair.Size());
     for (size_t k = 0; k < pair.Size(); ++k) {
-      first[k] = raysOfFirst[pair.firstPoints[k]];
-      second[k] = raysOfSecond[pair.secondPoints[k]];
+      scratch.first[k] = raysOfFirst[pointsOfFirst[k]];
+      scratch.second[k] = raysOfSecond[pointsOfSecond[k]];
     }
-    if (task.swapped) std::swap(first, second);
     CtbMatrix33& relative = pairs.Relative(task.i, task.j);
-    SolvePairTurn(first, second, cameras[task.i].GetIntrinsicRows()[0], relative);
+    SolvePairTurn(scratch, cameras[task.i].GetIntrinsicRows()[0], relative);
     pairs.Relative(task.j, task.i) = relative.Transpose();
   });
 
@@ -573,7 +597,10 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& 
   const std::vector<CqlShotCorrespondences::Pair>& pairs = correspondences.Pairs();
   std::vector<size_t> offsets(pairs.size() + 1, 0);
   for (size_t p = 0; p < pairs.size(); ++p) offsets[p + 1] = offsets[p] + pairs[p].Size();
-  std::vector<double> gaps(offsets.back());
+  // Kept between calls (the calling thread's own), so that each trial does not clear a new one.
+  thread_local std::vector<double> gapStore;
+  gapStore.resize(offsets.back());
+  double* const gaps = gapStore.data();
   RunInBalancedChunks(int(pairs.size()), [&](int p) { return double(pairs[size_t(p)].Size()); }, kSerialGaps,
                       [&](int p) {
                         const CqlShotCorrespondences::Pair& pair = pairs[size_t(p)];
@@ -581,10 +608,10 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& 
                         const CtbMatrix33& turnJ = toWorld[size_t(pair.second)];
                         const std::vector<CtbVect3<double>>& raysI = correspondences.Rays(pair.first);
                         const std::vector<CtbVect3<double>>& raysJ = correspondences.Rays(pair.second);
-                        double* out = gaps.data() + offsets[size_t(p)];
+                        double* out = gaps + offsets[size_t(p)];
                         for (size_t k = 0; k < pair.Size(); ++k) {
-                          const CtbVect3<double> gap = turnI.MultVect(raysI[pair.firstPoints[k]]) -
-                                                       turnJ.MultVect(raysJ[pair.secondPoints[k]]);
+                          const CtbVect3<double> gap = Turned(turnI, raysI[pair.firstPoints[k]]) -
+                                                       Turned(turnJ, raysJ[pair.secondPoints[k]]);
                           out[k] = std::sqrt(gap.Dot(gap));
                         }
                       });

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/CtbThreadPool.h"
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CtbMosaic.h"
 
@@ -163,10 +164,13 @@ void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
       int(stale.size()), [&](int piece) { return double(points_[size_t(stale[size_t(piece)])].size()); },
       kSerialRays, [&](int piece) {
         const size_t s = size_t(stale[size_t(piece)]);
+        // As CtbDisto1Camera::PixelToCameraRay computes them, point by point.
         const CtbDisto1Camera& camera = cameras[size_t(piece)];
+        const Matrix23 k = camera.GetIntrinsicRows();
         std::vector<CtbVect3<double>>& rays = rays_[s];
         rays.resize(points_[s].size());
-        for (size_t k = 0; k < rays.size(); ++k) rays[k] = CtbDisto1Camera::PixelToCameraRay(camera, points_[s][k]);
+        PixelsToUnitRays(CtbVect2<double>(k[2], k[5]), k[4] / k[0], k[0], camera.GetDistortion(), points_[s].data(),
+                         rays.size(), rays.data());
       });
   // Marked current only once every ray is in, so a failed update is made again next time.
   for (size_t i = 0; i < stale.size(); ++i) lenses_[size_t(stale[i])] = lenses[i];

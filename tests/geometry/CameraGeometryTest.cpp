@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "geometry/CameraGeometry.h"
 #include "tests/geometry/GeometryTestUtil.h"
@@ -60,6 +61,19 @@ TEST(PixelToUnitRay, CameraAndWorldRaysMatchTheGroundTruth) {
       EXPECT_TRUE(VectorsNear(CtbDisto1Camera::PixelToCameraRay(camera, {x, y}), truth.rotation.MultVect(world),
                               1e-15));
     }
+}
+
+// The batch form feeds solvers whose results must not move by a bit.
+TEST(PixelToUnitRay, TheBatchFormGivesTheSameBits) {
+  std::vector<CtbVect2<double>> pixels;
+  for (double y : {0.0, 17.25, 240.0, 479.5})
+    for (double x : {0.0, 1.0 / 3, 320.0, 639.9}) pixels.emplace_back(x, y);
+  for (double k : {0.0, 0.08, -0.3}) {
+    std::vector<CtbVect3<double>> rays(pixels.size());
+    PixelsToUnitRays({321.5, 239.25}, 1.07, 1234.567, k, pixels.data(), pixels.size(), rays.data());
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_EQ(rays[i], PixelToUnitRay({321.5, 239.25}, 1.07, 1234.567, k, pixels[i])) << k << " " << i;
+  }
 }
 
 TEST(HomographyBetweenCameras, MapsPixelsOfOneCameraOntoTheOther) {
