@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "stitch/CqlRenderingData.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbMosaic.h"
+#include "tests/support/CoveredAreaRender.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/SceneCameraParameters.h"
 #include "tests/support/SyntheticScene.h"
@@ -193,6 +195,57 @@ void Sharpen(benchmark::State& state) {
   state.counters["cpu_x_floor"] = times.processorSeconds / Floor().processorSeconds;
 }
 
+// A full turn of 24 photos of 2048 x 1536 (60 degrees wide, every 15 degrees, slightly tilted and
+// rolled, barrel distortion) placed where they were taken, and the area they cover on the sphere
+// rendered as the whole-run benchmark renders it after a stitch: output and mask made, then
+// rendered (11142 x 1622). The time is the clock's for all of it, as a user waits for it.
+struct CoveredRow {
+  BenchComputation computation;
+  CtbMosaic mosaic;
+  double focal = 0;
+  CoveredRow() {
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr int kWidth = 2048, kHeight = 1536;
+    focal = (kWidth / 2.0) / std::tan(30 * kPi / 180);
+    const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
+    for (int i = 0; i < 24; ++i) {
+      testsupport::SceneCamera view;
+      view.WithSize(kWidth, kHeight).WithTurn(15.0 * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
+      view.focal = focal;
+      view.k = -0.02;
+      computation.SetShotImage(i + 1, world.RenderColour(view));
+      mosaic.AddShot(kWidth, kHeight, i + 1, 0, 1, nullptr, 1.0f, 1, testsupport::CameraParametersOf(view));
+    }
+  }
+};
+
+// Range: threads.
+void RenderCoveredRow(benchmark::State& state) {
+  static CoveredRow* row = new CoveredRow;
+  CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
+  row->computation.ReleaseRenderBuffers();
+  double first = 0;
+  int64_t pixels = 0;
+  bool isFirst = true;
+  const StepTimes times = TimeEachIteration(state, [&] {
+    const auto start = Clock::now();
+    CqlRenderingData request;
+    if (!testsupport::SetUpCoveredRender(row->mosaic, row->focal, CqlRenderingData::kSphere, request))
+      state.SkipWithError("no covered area");
+    request.CreateOutputImage(true);
+    if (!request.outputImage || !row->computation.RenderAndFilter(row->mosaic, request, nullptr))
+      state.SkipWithError("render failed");
+    if (isFirst) first = SecondsSince(start);
+    isFirst = false;
+    pixels = int64_t(request.outputImage->GetWidth()) * request.outputImage->GetHeight();
+  });
+  CtbThreadPool::Instance().SetThreadCount(0);
+  state.counters["threads"] = double(state.range(0));
+  state.counters["MP"] = double(pixels) * 1e-6;
+  state.counters["first_s"] = first;
+  state.counters["cpu_s"] = times.processorSeconds;
+}
+
 const int64_t kAllCores = int64_t(CtbThreadPool::DefaultThreadCount());
 
 BENCHMARK(BilinearFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -206,6 +259,7 @@ BENCHMARK(RenderSphere)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(RenderCoveredRow)->Arg(1)->Arg(kAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Sharpen)->Arg(1)->Arg(kAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
