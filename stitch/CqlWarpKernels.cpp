@@ -109,13 +109,39 @@ inline void AddPixel(const P& p, float k, const CqlAccumulators& t, int dx, int 
   }
 }
 
+// The image's bilinear sample at (x, y), as CtbImageT::GetPixelBilinear gives it. For 8-bit colour,
+// the most common shot, the lookup is done here, inline: outside the image the zero pixel, on the
+// last column or row the pixel itself, elsewhere the four neighbours by weights in 256ths (a weight
+// of 0 leaves its neighbour out, as the image's lookup does by passing the zero pixel for it).
+template <class P>
+inline P SampleBilinear(const CtbImageT<P>& image, double x, double y) {
+  if constexpr (std::is_same_v<P, CtbColor>) {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (!(x >= 0 && x < w && y >= 0 && y < h)) return CtbColor(0, 0, 0);
+    const int xi = int(x), yi = int(y);
+    const CtbColor* row0 = image.Row(yi);
+    if (xi >= w - 1 || yi >= h - 1) return row0[xi];
+    const CtbColor* row1 = image.Row(yi + 1);
+    const int wx1 = int((x - xi) * 256 + 0.5), wy1 = int((y - yi) * 256 + 0.5);
+    const int wx0 = 256 - wx1, wy0 = 256 - wy1;
+    const CtbColor a = row0[xi], b = row0[xi + 1], c = row1[xi], d = row1[xi + 1];
+    const auto mix = [&](int pa, int pb, int pc, int pd) {
+      return uint8_t((wy0 * (wx0 * pa + wx1 * pb) + wy1 * (wx0 * pc + wx1 * pd)) >> 16);
+    };
+    return CtbColor(mix(a.red, b.red, c.red, d.red), mix(a.green, b.green, c.green, d.green),
+                    mix(a.blue, b.blue, c.blue, d.blue));
+  } else {
+    return image.GetPixelBilinear(x, y);
+  }
+}
+
 // The normal path: the shot's own sample, with its pair equalization for colour images.
 template <class P>
 inline void AddNormal(const ShotSource& shot, const CtbImageT<P>& image, double x, double y, int dx, int dy,
                       float weight, const CqlAccumulators& t) {
   t.weights->Row(dy)[dx].value += weight;
   const float k = Multiplier(weight, kBits<P>, shot.outputBits);
-  P p = image.GetPixelBilinear(x, y);
+  P p = SampleBilinear(image, x, y);
   if constexpr (std::is_same_v<P, CtbColor>) {
     if (shot.equalization != nullptr)
       ApplyPairEqualization(shot.equalization, p, shot.equalizationFactor, int(x), int(y), -1, -1);
@@ -252,6 +278,102 @@ void BilinearLoop(const ShotSource& shot, const CtbImageT<P>& image, const CtbVe
   }
 }
 
+// The source point of block pixel (x, y) between the block's four source corners, at s = (x - bx) / 20
+// and r = (y - by) / 20; the same whichever way the block is walked.
+inline void BlockPoint(const CtbVect2<double> c[4], double s, double r, double& sx, double& sy) {
+  sx = (1 - s) * (1 - r) * c[0].x + s * (1 - r) * c[1].x + s * r * c[2].x + (1 - s) * r * c[3].x;
+  sy = (1 - s) * (1 - r) * c[0].y + s * (1 - r) * c[1].y + s * r * c[2].y + (1 - s) * r * c[3].y;
+}
+
+// The strip walk: row by row across the strip's blocks, so that the sums and the source are read along
+// their rows. Each pixel is mapped exactly as the block-by-block walk maps it (a homography block keeps
+// each column's homogeneous point and steps it down the column); the reports are gathered per column
+// of blocks in the order that walk makes them. `image` null: nothing is added, pixels still count.
+template <class P>
+void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlock* blocks, int stripColumns,
+               int blockRows, int firstX, int x0, int y0, int x1, int y1, const PixelMap& pixels,
+               const CqlAccumulators& t, ProgressRecord* records) {
+  constexpr int kBlock = CqlWarper::kBlockSize;
+  stripColumns = std::min(stripColumns, kMaxStripColumns);
+  const double xMax = shot.width - 1, yMax = shot.height - 1;
+  const float xMaxF = float(shot.width - 1), yMaxF = float(shot.height - 1);
+  double X[kMaxStripColumns][kBlock], Y[kMaxStripColumns][kBlock], Z[kMaxStripColumns][kBlock];
+  unsigned char counts[kMaxStripColumns][kBlock];
+  for (int j = 0; j < blockRows; ++j) {
+    const int by = y0 + j * kBlock, yEnd = std::min(by + kBlock, y1);
+    const StripBlock* row = blocks + size_t(j) * stripColumns;
+    bool any = false;
+    for (int c = 0; c < stripColumns; ++c) {
+      const StripBlock& b = row[c];
+      const int bx = firstX + c * kBlock, xEnd = std::min(bx + kBlock, x1);
+      if (b.kind == StripBlock::kHomography) {
+        const double* m = b.homography.m;
+        for (int x = bx; x < xEnd; ++x) {
+          X[c][x - bx] = m[0] * x + m[1] * by + m[2];
+          Y[c][x - bx] = m[3] * x + m[4] * by + m[5];
+          Z[c][x - bx] = m[6] * x + m[7] * by + m[8];
+        }
+      } else if (b.kind == StripBlock::kPixels) {
+        std::fill_n(counts[c], kBlock, 0);
+      }
+      any = any || b.kind != StripBlock::kSkip;
+    }
+    if (!any) continue;
+    for (int y = by; y < yEnd; ++y) {
+      const double r = double(y - by) / kBlock;
+      for (int c = 0; c < stripColumns; ++c) {
+        const StripBlock& b = row[c];
+        const int bx = firstX + c * kBlock, xEnd = std::min(bx + kBlock, x1);
+        switch (b.kind) {
+          case StripBlock::kSkip: break;
+          case StripBlock::kBilinear:
+            for (int x = bx; x < xEnd; ++x) {
+              const double s = double(x - bx) / kBlock;
+              double sx, sy;
+              BlockPoint(b.corners, s, r, sx, sy);
+              if (image != nullptr && sx >= 0 && sx <= xMax && sy >= 0 && sy <= yMax)
+                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+            }
+            break;
+          case StripBlock::kHomography: {
+            const double* m = b.homography.m;
+            for (int x = bx; x < xEnd; ++x) {
+              const int i = x - bx;
+              const float sx = float(X[c][i] / Z[c][i]), sy = float(Y[c][i] / Z[c][i]);
+              if (image != nullptr && sx >= 0 && sx <= xMaxF && sy >= 0 && sy <= yMaxF)
+                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+              X[c][i] += m[1];
+              Y[c][i] += m[4];
+              Z[c][i] += m[7];
+            }
+            break;
+          }
+          case StripBlock::kPixels:
+            for (int x = bx; x < xEnd; ++x) {
+              double sx = 0, sy = 0;
+              const PixelMap::Result mapped = pixels.map(pixels.context, x, y, sx, sy);
+              if (mapped == PixelMap::kNone) continue;
+              ++counts[c][x - bx];
+              if (mapped == PixelMap::kInside && image != nullptr)
+                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+            }
+            break;
+        }
+      }
+    }
+    for (int c = 0; c < stripColumns; ++c) {
+      const StripBlock& b = row[c];
+      const int bx = firstX + c * kBlock, xEnd = std::min(bx + kBlock, x1);
+      if (b.kind == StripBlock::kBilinear || b.kind == StripBlock::kHomography) {
+        for (int x = bx; x < xEnd; ++x) records[c].AddColumn(yEnd - by);
+      } else if (b.kind == StripBlock::kPixels) {
+        for (int x = bx; x < xEnd; ++x) records[c].AddColumn(counts[c][x - bx]);
+      }
+    }
+  }
+  for (int c = 0; c < stripColumns; ++c) records[c].Ask();
+}
+
 }  // namespace
 
 void AccumulateSample(const ShotSource& shot, double x, double y, int dx, int dy, float weight,
@@ -287,14 +409,20 @@ void WarpBlockBilinear(const ShotSource& shot, const CtbVect2<double> corners[4]
   }
 }
 
-template void WarpBlockByHomography<ProgressRecord>(const ShotSource&, const CtbMatrix33&, int, int, int, int, int,
-                                                    int, const CqlAccumulators&, ProgressRecord&);
 template void WarpBlockByHomography<DirectProgress>(const ShotSource&, const CtbMatrix33&, int, int, int, int, int,
                                                     int, const CqlAccumulators&, DirectProgress&);
-template void WarpBlockBilinear<ProgressRecord>(const ShotSource&, const CtbVect2<double>[4], int, int, int, int, int,
-                                                int, const CqlAccumulators&, ProgressRecord&);
 template void WarpBlockBilinear<DirectProgress>(const ShotSource&, const CtbVect2<double>[4], int, int, int, int, int,
                                                 int, const CqlAccumulators&, DirectProgress&);
+
+void WarpStrip(const ShotSource& shot, const StripBlock* blocks, int stripColumns, int blockRows, int firstX, int x0,
+               int y0, int x1, int y1, const PixelMap& pixels, const CqlAccumulators& target,
+               ProgressRecord* records) {
+  const bool typed = WithPixelType(shot.image, shot.imageType, [&](const auto& image) {
+    WalkStrip(shot, &image, blocks, stripColumns, blockRows, firstX, x0, y0, x1, y1, pixels, target, records);
+  });
+  if (!typed)
+    WalkStrip<Grey8>(shot, nullptr, blocks, stripColumns, blockRows, firstX, x0, y0, x1, y1, pixels, target, records);
+}
 
 bool BlockHomography(CtbImageLMSHomog& solver, const CtbVect2<double> outputCorners[4],
                      const CtbVect2<double> sourceCorners[4], CtbMatrix33& h) {

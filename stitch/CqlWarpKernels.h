@@ -45,6 +45,11 @@ public:
     entries_.push_back(pending_);
     pending_ = 0;
   }
+  // `pixels` reports followed by one question.
+  void AddColumn(int pixels) {
+    entries_.push_back(pending_ + pixels);
+    pending_ = 0;
+  }
   void Clear() {
     entries_.clear();
     pending_ = 0;
@@ -109,6 +114,42 @@ void WarpBlockByHomography(const ShotSource& shot, const CtbMatrix33& h, int bx,
 template <class Progress>
 void WarpBlockBilinear(const ShotSource& shot, const CtbVect2<double> corners[4], int bx, int by, int x0, int y0,
                        int x1, int y1, const CqlAccumulators& target, Progress& progress);
+
+// Columns of blocks that the driver hands to one piece of work at most.
+constexpr int kMaxStripColumns = 4;
+
+// One block of a strip as the driver prepared it from probing: skipped, warped through its deformed
+// source corners (sphere, cylinder) or its homography (plane), or mapped pixel by pixel.
+struct StripBlock {
+  enum Kind : unsigned char { kSkip, kBilinear, kHomography, kPixels };
+  Kind kind = kSkip;
+  CtbVect2<double> corners[4];
+  CtbMatrix33 homography;
+};
+
+// The pixel-by-pixel map of a shot: output pixel (x, y) to its source point, deformation applied.
+struct PixelMap {
+  enum Result { kNone, kOutside, kInside };
+  const void* context = nullptr;
+  // kNone when the pixel has no source point (it is not reported); kOutside when the point lies outside
+  // the image; kInside with the point.
+  Result (*map)(const void* context, int x, int y, double& sx, double& sy) = nullptr;
+
+  template <class F>
+  static PixelMap Of(const F& f) {
+    return PixelMap{&f, [](const void* c, int x, int y, double& sx, double& sy) {
+                      return (*static_cast<const F*>(c))(x, y, sx, sy);
+                    }};
+  }
+};
+
+// Warps the strip of `stripColumns` columns of blocks starting at output column firstX, `blockRows`
+// blocks high from y0 (blocks row by row, stripColumns to a row), into the accumulators; pixel
+// columns up to x1, rows up to y1. The reports of each column of blocks go to its record (records[c]
+// for the strip's column c), ending with the question after the column.
+void WarpStrip(const ShotSource& shot, const StripBlock* blocks, int stripColumns, int blockRows, int firstX, int x0,
+               int y0, int x1, int y1, const PixelMap& pixels, const CqlAccumulators& target,
+               ProgressRecord* records);
 
 // The homography through the four output corners onto the four source corners; false when the
 // corners are degenerate.

@@ -26,6 +26,8 @@ constexpr int kBlock = CqlWarper::kBlockSize;
 // How far beyond the box of a block's four source corners its source area may bulge, as a fraction of
 // the box's size.
 const double kProbeMargin = 0.25;
+// Columns of blocks probed by one piece of work.
+constexpr int kProbeColumns = 8;
 
 // Holds a shot's images for the duration of its warp and gives them back on every path.
 class AcquiredImages {
@@ -173,6 +175,35 @@ bool CqlProjection::Project(const CtbVect3<double>& d, double& sx, double& sy) c
 bool CqlProjection::Map(double a, double b, double& sx, double& sy) const {
   if (kind == kNone) return false;
   return Project(Direction(a, b), sx, sy);
+}
+
+CqlProjection::Placement CqlProjection::MapWithin(double a, double b, double w, double h, double& sx,
+                                                  double& sy) const {
+  if (kind == kNone) return kNoPoint;
+  const CtbVect3<double> c = shotRotation.MultVect(Direction(a, b));
+  if (c.z < 0) return kNoPoint;
+  const double u = c.x / c.z, v = c.y / c.z;
+  const double* k = shotIntrinsic;
+  // The distortion scales (u, v) by rho / r, where k rho^3 + rho = r: at least 1 for k < 0 while the
+  // cubic has its three real roots (the root taken is the one past r), at least 1 - k r^2 for k > 0.
+  // The pixel then lies on the ray from the principal point through the undistorted pixel scaled by
+  // that much; with the principal point in the image, a point outside the image there stays outside
+  // further along the ray. The margins leave room for rounding.
+  const double r2 = u * u + v * v, kd = shotDistortion;
+  double least = -1;
+  if (kd == 0) least = 1;
+  else if (kd < 0 && r2 < 0.5 * (-4 / (27 * kd))) least = 1 - 1e-9;
+  else if (kd > 0) least = 1 - kd * r2 - 1e-9;
+  if (least > 0.01 && k[2] >= 0 && k[2] <= w && k[5] >= 0 && k[5] <= h) {
+    constexpr double kMargin = 1e-3;
+    const double px = k[0] * (least * u) + k[1] * (least * v) + k[2];
+    const double py = k[3] * (least * u) + k[4] * (least * v) + k[5];
+    if (px < -kMargin || px > w + kMargin || py < -kMargin || py > h + kMargin) return kOutside;
+  }
+  const CtbVect2<double> n = DistortPoint(shotDistortion, u, v);
+  sx = k[0] * n.x + k[1] * n.y + k[2];
+  sy = k[3] * n.x + k[4] * n.y + k[5];
+  return sx >= 0 && sx < w && sy >= 0 && sy < h ? kInside : kOutside;
 }
 
 void FillShotCamera(CqlProjection& p, const CtbDisto1Camera& shot) {
@@ -423,48 +454,67 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
   bool anyBlock = !blockMode;
   if (blockMode) {
     probes.resize(size_t(columns) * rows);
-    pool.Run(columns, [&](int i) {
-      const int bx = x0 + i * kBlock;
-      for (int j = 0; j < rows; ++j) {
-        const int by = y0 + j * kBlock;
-        BlockProbe& probe = probes[size_t(i) * rows + j];
-        const int px[5] = {bx, bx + kBlock, bx + kBlock, bx, bx + kBlock / 2};
-        const int py[5] = {by, by, by + kBlock, by + kBlock, by + kBlock / 2};
-        int inside = 0, mapped = 0;
-        bool centre = false;
-        double left = 0, right = 0, top = 0, bottom = 0;
-        for (int k = 0; k < 5; ++k) {
-          double sx = 0, sy = 0;
-          if (!projection.Map(px[k] / W, py[k] / H, sx, sy)) {
-            if (inside > 0) break;
-            continue;
-          }
-          const bool in = sx >= 0 && sx < w && sy >= 0 && sy < h;
-          if (k == 4) {
-            centre = in;
-            continue;
-          }
-          if (in) {
-            ++inside;
-            probe.source[k] = CtbVect2<double>(sx, sy);
-          }
-          left = mapped == 0 ? sx : std::min(left, sx);
-          right = mapped == 0 ? sx : std::max(right, sx);
-          top = mapped == 0 ? sy : std::min(top, sy);
-          bottom = mapped == 0 ? sy : std::max(bottom, sy);
-          ++mapped;
+    // Each corner of the block grid is mapped once, for the four blocks that share it; a block's
+    // centre only when none of its corners lies in the shot (otherwise it changes nothing).
+    struct GridPoint {
+      double sx = 0, sy = 0;
+      bool mapped = false;
+    };
+    const int chunks = (columns + kProbeColumns - 1) / kProbeColumns;
+    pool.Run(chunks, [&](int k) {
+      const int first = k * kProbeColumns, last = std::min(columns, first + kProbeColumns);
+      const int gridRows = rows + 1;
+      std::vector<GridPoint> grid(size_t(last - first + 1) * gridRows);
+      for (int i = first; i <= last; ++i)
+        for (int j = 0; j < gridRows; ++j) {
+          GridPoint& g = grid[size_t(i - first) * gridRows + j];
+          g.mapped = projection.Map((x0 + i * kBlock) / W, (y0 + j * kBlock) / H, g.sx, g.sy);
         }
-        if (inside == 4) {
-          probe.kind = BlockProbe::kWhole;
-        } else if (inside > 0 || centre) {
-          probe.kind = BlockProbe::kPartial;
-        } else if (mapped == 4) {
-          // No probe inside, yet a corner of the image may still poke into the block: the block is
-          // mapped pixel by pixel when the box of its source corners, widened for curvature, meets
-          // the image.
-          const double mx = kProbeMargin * (right - left), my = kProbeMargin * (bottom - top);
-          const bool near = right + mx >= 0 && left - mx < w && bottom + my >= 0 && top - my < h;
-          probe.kind = near ? BlockProbe::kPartial : BlockProbe::kSkip;
+      for (int i = first; i < last; ++i) {
+        const int bx = x0 + i * kBlock;
+        for (int j = 0; j < rows; ++j) {
+          const int by = y0 + j * kBlock;
+          BlockProbe& probe = probes[size_t(i) * rows + j];
+          // The corners in the order (bx, by), (bx + 20, by), (bx + 20, by + 20), (bx, by + 20).
+          const GridPoint* corners[4] = {&grid[size_t(i - first) * gridRows + j],
+                                         &grid[size_t(i + 1 - first) * gridRows + j],
+                                         &grid[size_t(i + 1 - first) * gridRows + j + 1],
+                                         &grid[size_t(i - first) * gridRows + j + 1]};
+          int inside = 0, mapped = 0;
+          double left = 0, right = 0, top = 0, bottom = 0;
+          for (int q = 0; q < 4; ++q) {
+            const GridPoint& g = *corners[q];
+            if (!g.mapped) continue;
+            if (g.sx >= 0 && g.sx < w && g.sy >= 0 && g.sy < h) {
+              ++inside;
+              probe.source[q] = CtbVect2<double>(g.sx, g.sy);
+            }
+            left = mapped == 0 ? g.sx : std::min(left, g.sx);
+            right = mapped == 0 ? g.sx : std::max(right, g.sx);
+            top = mapped == 0 ? g.sy : std::min(top, g.sy);
+            bottom = mapped == 0 ? g.sy : std::max(bottom, g.sy);
+            ++mapped;
+          }
+          if (inside == 4) {
+            probe.kind = BlockProbe::kWhole;
+            continue;
+          }
+          if (inside > 0) {
+            probe.kind = BlockProbe::kPartial;
+            continue;
+          }
+          double cx = 0, cy = 0;
+          if (projection.Map((bx + kBlock / 2) / W, (by + kBlock / 2) / H, cx, cy) && cx >= 0 && cx < w && cy >= 0 &&
+              cy < h) {
+            probe.kind = BlockProbe::kPartial;
+          } else if (mapped == 4) {
+            // No probe inside, yet a corner of the image may still poke into the block: the block is
+            // mapped pixel by pixel when the box of its source corners, widened for curvature, meets
+            // the image.
+            const double mx = kProbeMargin * (right - left), my = kProbeMargin * (bottom - top);
+            const bool near = right + mx >= 0 && left - mx < w && bottom + my >= 0 && top - my < h;
+            probe.kind = near ? BlockProbe::kPartial : BlockProbe::kSkip;
+          }
         }
       }
     });
@@ -549,48 +599,80 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
   };
 
   std::vector<cqlwarp::ProgressRecord> records(static_cast<size_t>(columns));
-  const bool completed = pool.RunOrdered(
-      columns,
-      [&](int i) {
-        cqlwarp::ProgressRecord& progress = records[size_t(i)];
-        const int bx = x0 + i * kBlock;
-        const int xEnd = std::min(bx + kBlock, x1);
-        if (!blockMode) {
+  if (!blockMode) {
+    return pool.RunOrdered(
+        columns,
+        [&](int i) {
+          const int bx = x0 + i * kBlock;
           for (int j = 0; j < rows; ++j) cqlwarp::ReachBlock(target, i, j);
-          warpPixels(bx, xEnd, y0, y1, progress);
+          warpPixels(bx, std::min(bx + kBlock, x1), y0, y1, records[size_t(i)]);
+        },
+        [&](int i) { return records[size_t(i)].Replay(*this); });
+  }
+
+  // The pixel-by-pixel map of the blocks that need it.
+  const auto mapPixel = [&](int x, int y, double& sx, double& sy) {
+    const CqlProjection::Placement placement = projection.MapWithin(x / W, y / H, w, h, sx, sy);
+    if (placement == CqlProjection::kNoPoint) return cqlwarp::PixelMap::kNone;
+    if (placement == CqlProjection::kOutside) return cqlwarp::PixelMap::kOutside;
+    if (deform) ApplyDeformation(sx, sy, w, h, request, shot);
+    return cqlwarp::PixelMap::kInside;
+  };
+  const cqlwarp::PixelMap pixelMap = cqlwarp::PixelMap::Of(mapPixel);
+
+  // Strips of a few columns of blocks, each walked row by row; the reports of each column are
+  // replayed in column order.
+  constexpr int kStrip = cqlwarp::kMaxStripColumns;
+  const int strips = (columns + kStrip - 1) / kStrip;
+  return pool.RunOrdered(
+      strips,
+      [&](int k) {
+        const int first = k * kStrip, n = std::min(kStrip, columns - first);
+        std::vector<cqlwarp::StripBlock> blocks(size_t(rows) * n);
+        CtbImageLMSHomog solver;
+        bool any = false;
+        for (int c = 0; c < n; ++c) {
+          const int i = first + c;
+          const int bx = x0 + i * kBlock;
+          for (int j = 0; j < rows; ++j) {
+            const BlockProbe& probe = probes[size_t(i) * rows + j];
+            cqlwarp::StripBlock& block = blocks[size_t(j) * n + c];
+            if (probe.kind == BlockProbe::kSkip) continue;
+            any = true;
+            cqlwarp::ReachBlock(target, i, j);
+            if (probe.kind == BlockProbe::kPartial) {
+              block.kind = cqlwarp::StripBlock::kPixels;
+              continue;
+            }
+            const int by = y0 + j * kBlock;
+            CtbVect2<double> deformed[4];
+            for (int q = 0; q < 4; ++q) {
+              deformed[q] = probe.source[q];
+              if (deform) ApplyDeformation(deformed[q].x, deformed[q].y, w, h, request, shot);
+            }
+            if (projection.kind == CqlProjection::kPlane) {
+              const CtbVect2<double> corners[4] = {CtbVect2<double>(bx, by), CtbVect2<double>(bx + kBlock, by),
+                                                   CtbVect2<double>(bx + kBlock, by + kBlock),
+                                                   CtbVect2<double>(bx, by + kBlock)};
+              block.kind = cqlwarp::BlockHomography(solver, corners, deformed, block.homography)
+                               ? cqlwarp::StripBlock::kHomography
+                               : cqlwarp::StripBlock::kPixels;
+            } else {
+              block.kind = cqlwarp::StripBlock::kBilinear;
+              std::copy(deformed, deformed + 4, block.corners);
+            }
+          }
+        }
+        if (!any) {
+          for (int c = 0; c < n; ++c) records[size_t(first + c)].Ask();
           return;
         }
-        CtbImageLMSHomog solver;
-        for (int j = 0; j < rows; ++j) {
-          const BlockProbe& probe = probes[size_t(i) * rows + j];
-          const int by = y0 + j * kBlock;
-          const int yEnd = std::min(by + kBlock, y1);
-          if (probe.kind == BlockProbe::kSkip) continue;
-          cqlwarp::ReachBlock(target, i, j);
-          if (probe.kind == BlockProbe::kPartial) {
-            warpPixels(bx, xEnd, by, yEnd, progress);
-            continue;
-          }
-          CtbVect2<double> deformed[4];
-          for (int k = 0; k < 4; ++k) {
-            deformed[k] = probe.source[k];
-            if (deform) ApplyDeformation(deformed[k].x, deformed[k].y, w, h, request, shot);
-          }
-          if (projection.kind == CqlProjection::kPlane) {
-            const CtbVect2<double> corners[4] = {CtbVect2<double>(bx, by), CtbVect2<double>(bx + kBlock, by),
-                                                 CtbVect2<double>(bx + kBlock, by + kBlock),
-                                                 CtbVect2<double>(bx, by + kBlock)};
-            CtbMatrix33 homography;
-            if (cqlwarp::BlockHomography(solver, corners, deformed, homography))
-              cqlwarp::WarpBlockByHomography(source, homography, bx, by, x0, y0, x1, y1, target, progress);
-            else
-              warpPixels(bx, xEnd, by, yEnd, progress);
-          } else {
-            cqlwarp::WarpBlockBilinear(source, deformed, bx, by, x0, y0, x1, y1, target, progress);
-          }
-        }
-        progress.Ask();
+        cqlwarp::WarpStrip(source, blocks.data(), n, rows, x0 + first * kBlock, x0, y0, x1, y1, pixelMap, target,
+                           &records[size_t(first)]);
       },
-      [&](int i) { return records[size_t(i)].Replay(*this); });
-  return completed;
+      [&](int k) {
+        for (int i = k * kStrip; i < std::min(columns, (k + 1) * kStrip); ++i)
+          if (!records[size_t(i)].Replay(*this)) return false;
+        return true;
+      });
 }

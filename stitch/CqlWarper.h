@@ -15,11 +15,17 @@
 // mapped pixel by pixel. Weights fade to zero at a shot's border, so overlapping shots blend.
 //
 // Choices beyond the plain one-thread walk described above:
-//  - Columns of blocks are warped on all cores (CtbThreadPool). Shots are still visited one after the
+//  - Strips of four columns of blocks are warped on all cores (CtbThreadPool), each walked row by row
+//    across its blocks, so that the accumulators and the source image are read along their rows. Every
+//    pixel is mapped exactly as the block-by-block walk maps it, shots are still visited one after the
 //    other and every output pixel receives its samples in the same order, so the image equals the
-//    one-thread image bit for bit. Progress reports and cancellation questions are recorded by each
-//    column and replayed on the calling thread in the order the one-thread render makes them; a stop
-//    answered there ends the work at the next column.
+//    one-thread, block-by-block image bit for bit. Progress reports and cancellation questions are
+//    recorded by each column of blocks and replayed on the calling thread in the order the
+//    one-thread render makes them; a stop answered there ends the work at the next strip.
+//  - Probing maps each corner of the block grid once for the four blocks sharing it, and a block's
+//    centre only when none of its corners lies in the shot (otherwise it decides nothing).
+//  - A pixel mapped on its own whose point lies well outside the image before its lens distortion is
+//    added is known to lie outside after it: the distortion is not computed for it.
 //  - The accumulators are kept from one render to the next (CqlWarperAccumulators.h) and handed over
 //    uncleared: a block is cleared when a shot first reaches it, and a block that none reached is
 //    written empty. The normalisation runs in bands of rows over all cores, its questions (one for
@@ -94,6 +100,13 @@ struct CqlProjection {
   // The source point of the normalised output position (a = column / W, b = row / H); false when the
   // direction lies behind the shot camera (or, for kNone, always).
   bool Map(double a, double b, double& sx, double& sy) const;
+  // Map for a caller that keeps only points inside a w x h image: kNoPoint when Map fails, kOutside
+  // when the point lies outside [0, w) x [0, h), kInside with the point as Map gives it. A point that
+  // lies well outside the image even before its distortion is added (which moves it along the ray from
+  // the principal point, and not back by more than the distortion allows) is answered kOutside
+  // without computing the distortion.
+  enum Placement { kNoPoint, kOutside, kInside };
+  Placement MapWithin(double a, double b, double w, double h, double& sx, double& sy) const;
   // The world direction seen at an output position (not normalised for the sphere and cylinder).
   CtbVect3<double> Direction(double a, double b) const;
   // The projection of a world direction into the shot; false when it lies behind the camera.

@@ -1,0 +1,76 @@
+// The warpers' flattened projection: the placement of a point within the shot's image, which may
+// skip the distortion for a point far outside, answers what the full mapping answers.
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geometry/CtbCameraParameters.h"
+#include "stitch/CqlWarper.h"
+
+namespace {
+
+struct ShotCase {
+  const char* name;
+  double distortion;
+  double principalX, principalY;
+};
+
+void PrintTo(const ShotCase& c, std::ostream* out) { *out << c.name; }
+
+class ProjectionPlacementTest : public ::testing::TestWithParam<ShotCase> {};
+
+TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersOverTheWholeSphere) {
+  const ShotCase& c = GetParam();
+  constexpr int kWidth = 320, kHeight = 240;
+  CtbMatrix33 turn;
+  const double a = 0.4, b = 0.25;
+  const double rows[9] = {std::cos(a), 0, -std::sin(a), std::sin(a) * std::sin(b), std::cos(b),
+                          std::cos(a) * std::sin(b), std::sin(a) * std::cos(b), -std::sin(b), std::cos(a) * std::cos(b)};
+  std::copy(rows, rows + 9, turn.m);
+  CtbCameraParameters camera(c.principalX, c.principalY, 260, c.distortion, turn);
+  for (CqlProjection::Kind kind : {CqlProjection::kSphere, CqlProjection::kCylinder}) {
+    CqlProjection p;
+    p.kind = kind;
+    p.outputWidth = 720;
+    p.outputHeight = 360;
+    FillShotCamera(p, camera.GetCamera());
+    int inside = 0, outside = 0;
+    for (int y = 0; y <= 360; ++y)
+      for (int x = 0; x <= 720; ++x) {
+        const double u = x / 720.0, v = y / 360.0;
+        double mx = 0, my = 0, wx = 0, wy = 0;
+        const bool mapped = p.Map(u, v, mx, my);
+        const CqlProjection::Placement placement = p.MapWithin(u, v, kWidth, kHeight, wx, wy);
+        if (!mapped) {
+          ASSERT_EQ(placement, CqlProjection::kNoPoint) << x << ", " << y;
+        } else if (mx >= 0 && mx < kWidth && my >= 0 && my < kHeight) {
+          ASSERT_EQ(placement, CqlProjection::kInside) << x << ", " << y;
+          ASSERT_EQ(wx, mx);
+          ASSERT_EQ(wy, my);
+          ++inside;
+        } else {
+          ASSERT_EQ(placement, CqlProjection::kOutside) << x << ", " << y;
+          ++outside;
+        }
+      }
+    EXPECT_GT(inside, 1000);
+    EXPECT_GT(outside, 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shots, ProjectionPlacementTest,
+    ::testing::Values(ShotCase{"NoDistortion", 0, 160, 120}, ShotCase{"Barrel", -0.04, 160, 120},
+                      ShotCase{"StrongBarrel", -0.6, 170, 110},
+                      // Past r of about 0.12 the cubic has one real root, a negative one: the point turns over
+                      // to the other side of the principal point, where some land in the image.
+                      ShotCase{"FoldedBarrel", -10.0, 160, 120}, ShotCase{"Pincushion", 0.08, 150, 125},
+                      ShotCase{"StrongPincushion", 0.9, 160, 120},
+                      ShotCase{"PrincipalPointOffTheImage", -0.04, -40, 300},
+                      ShotCase{"PrincipalPointOnTheBorder", 0.05, 320, 0}),
+    [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
