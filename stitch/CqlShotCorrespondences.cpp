@@ -12,6 +12,9 @@ namespace {
 
 // Rays below this many are computed on the calling thread.
 constexpr double kSerialRays = 10000;
+// Pieces per thread of a balanced run: a few, so that the others take over the work of a thread
+// that the system holds back (the machine is shared), without a hand-over per item.
+constexpr int kPiecesPerThread = 3;
 
 std::atomic<double> serialWorkScale{1.0};
 
@@ -26,7 +29,8 @@ void RunInBalancedChunks(int count, const std::function<double(int)>& cost, doub
   std::vector<double> sums(size_t(count) + 1, 0.0);
   for (int i = 0; i < count; ++i) sums[size_t(i) + 1] = sums[size_t(i)] + cost(i);
   const double total = sums.back();
-  const int pieces = std::min(count, pool.GetThreadCount());
+  const int threads = pool.GetThreadCount();
+  const int pieces = std::min(count, threads > 1 ? kPiecesPerThread * threads : 1);
   if (pieces <= 1 || !(total >= serialBelow * serialWorkScale.load())) {
     for (int i = 0; i < count; ++i) item(i);
     return;

@@ -23,9 +23,9 @@
 
 class CtbMosaic;
 
-// Runs item(i) for every i in [0, count) over the process's pool in at most one contiguous run of
-// items per thread, cut so that each run carries about the same summed cost (cost(i) >= 0); the
-// items of a run go in ascending order. Work whose whole cost is below `serialBelow` runs on the
+// Runs item(i) for every i in [0, count) over the process's pool in a few contiguous runs of items
+// per thread, cut so that each run carries about the same summed cost (cost(i) >= 0); the items of a
+// run go in ascending order. Work whose whole cost is below `serialBelow` runs on the
 // calling thread. The pool's pieces each cost it a hand-over and a wake-up, far more than one
 // pair's or one shot's share of a camera solve: a few large pieces keep the solve's many small steps
 // worth spreading. Items must write only their own output.
