@@ -265,10 +265,11 @@ constexpr double kOutlierFloorPixels = 1;
 // one solve of the rotations, far less than the matching that gave the correspondences.
 constexpr double kAdjustmentTolerance = 1e-9;
 // Work below these sizes stays on the calling thread: pair turns (shared points of the group's pairs),
-// views from every root (shots cubed), correspondence gaps.
-constexpr double kSerialPairPoints = 3000;
-constexpr double kSerialRootSteps = 20000;
-constexpr double kSerialGaps = 16000;
+// views from every root (shots cubed), correspondence gaps. Each is about 0.3 ms of work on one core:
+// waking the pool's threads and waiting for the last of them costs about as much on a busy machine.
+constexpr double kSerialPairPoints = 8000;
+constexpr double kSerialRootSteps = 60000;
+constexpr double kSerialGaps = 50000;
 
 }  // namespace
 
@@ -329,7 +330,8 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
   const size_t n = shots.size();
   std::vector<CtbDisto1Camera> cameras;
   for (int32_t id : shots) cameras.push_back(mosaic.GetCamera(id).GetCamera());
-  correspondences.UpdateRays(mosaic);
+  // The rays are brought up to the lens by the pair turns that need them.
+  correspondences.PrepareRays(mosaic);
 
   // Pair rotations of every linked pair sharing 4 or more points.
   struct Task {
@@ -352,6 +354,8 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
                       kSerialPairPoints, [&](int t) {
     const Task& task = tasks[size_t(t)];
     const CqlShotCorrespondences::Pair& pair = *task.pair;
+    correspondences.EnsureRays(pair.first);
+    correspondences.EnsureRays(pair.second);
     const std::vector<CtbVect3<double>>& raysOfFirst = correspondences.Rays(task.swapped ? pair.second : pair.first);
     const std::vector<CtbVect3<double>>& raysOfSecond = correspondences.Rays(task.swapped ? pair.first : pair.second);
     const std::vector<uint32_t>& pointsOfFirst = task.swapped ? pair.secondPoints : pair.firstPoints;

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Rays below this many are computed on the calling thread.
-constexpr double kSerialRays = 10000;
+// Rays below this many (about 0.3 ms of work) are computed on the calling thread.
+constexpr double kSerialRays = 30000;
 // Pieces per thread of a balanced run: a few, so that the others take over the work of a thread
 // that the system holds back (the machine is shared), without a hand-over per item.
 constexpr int kPiecesPerThread = 3;
@@ -129,6 +129,8 @@ void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matc
 
   rays_.assign(n, {});
   lenses_.assign(n, Lens());
+  wanted_.assign(n, Lens());
+  locks_ = std::make_unique<std::mutex[]>(n);
 }
 
 int CqlShotCorrespondences::PositionOf(int32_t id) const {
@@ -143,39 +145,47 @@ const CqlShotCorrespondences::Pair* CqlShotCorrespondences::PairAt(int a, int b)
   return index < 0 ? nullptr : &pairs_[size_t(index)];
 }
 
-void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
-  std::vector<int> stale;
-  std::vector<CtbDisto1Camera> cameras;
-  std::vector<Lens> lenses;
+void CqlShotCorrespondences::PrepareRays(const CtbMosaic& mosaic) {
   for (size_t s = 0; s < shots_.size(); ++s) {
-    if (points_[s].empty() || !mosaic.HasShot(shots_[s])) continue;
+    Lens& lens = wanted_[s];
+    lens.valid = !points_[s].empty() && mosaic.HasShot(shots_[s]);
+    if (!lens.valid) continue;
     const CtbDisto1Camera camera = mosaic.GetCamera(shots_[s]).GetCamera();
     const Matrix23 k = camera.GetIntrinsicRows();
-    Lens lens;
     for (int i = 0; i < 6; ++i) lens.values[i] = k[i];
     lens.values[6] = camera.GetDistortion();
-    lens.valid = true;
-    const Lens& held = lenses_[s];
-    if (held.valid && std::equal(held.values, held.values + 7, lens.values)) continue;
-    lenses.push_back(lens);
-    stale.push_back(int(s));
-    cameras.push_back(camera);
   }
-  if (stale.empty()) return;
-  for (int s : stale) lenses_[size_t(s)].valid = false;
+}
+
+void CqlShotCorrespondences::EnsureRays(int position) {
+  const size_t s = size_t(position);
+  const Lens& wanted = wanted_[s];
+  if (!wanted.valid) return;
+  const std::lock_guard<std::mutex> hold(locks_[s]);
+  Lens& held = lenses_[s];
+  if (held.valid && std::equal(held.values, held.values + 7, wanted.values)) return;
+  // Marked current only once every ray is in, so that a failed update is made again next time.
+  held.valid = false;
+  // As CtbDisto1Camera::PixelToCameraRay computes them (intrinsic rows k, distortion), point by point.
+  const double* k = wanted.values;
+  std::vector<CtbVect3<double>>& rays = rays_[s];
+  rays.resize(points_[s].size());
+  PixelsToUnitRays(CtbVect2<double>(k[2], k[5]), k[4] / k[0], k[0], k[6], points_[s].data(), rays.size(),
+                   rays.data());
+  held = wanted;
+}
+
+void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
+  PrepareRays(mosaic);
+  std::vector<int> stale;
+  for (size_t s = 0; s < shots_.size(); ++s) {
+    const Lens& wanted = wanted_[s];
+    const Lens& held = lenses_[s];
+    if (wanted.valid && !(held.valid && std::equal(held.values, held.values + 7, wanted.values)))
+      stale.push_back(int(s));
+  }
   // Each shot's rays are written by one item only.
   RunInBalancedChunks(
       int(stale.size()), [&](int piece) { return double(points_[size_t(stale[size_t(piece)])].size()); },
-      kSerialRays, [&](int piece) {
-        const size_t s = size_t(stale[size_t(piece)]);
-        // As CtbDisto1Camera::PixelToCameraRay computes them, point by point.
-        const CtbDisto1Camera& camera = cameras[size_t(piece)];
-        const Matrix23 k = camera.GetIntrinsicRows();
-        std::vector<CtbVect3<double>>& rays = rays_[s];
-        rays.resize(points_[s].size());
-        PixelsToUnitRays(CtbVect2<double>(k[2], k[5]), k[4] / k[0], k[0], camera.GetDistortion(), points_[s].data(),
-                         rays.size(), rays.data());
-      });
-  // Marked current only once every ray is in, so a failed update is made again next time.
-  for (size_t i = 0; i < stale.size(); ++i) lenses_[size_t(stale[i])] = lenses[i];
+      kSerialRays, [&](int piece) { EnsureRays(stale[size_t(piece)]); });
 }

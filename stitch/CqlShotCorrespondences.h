@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/CtbVect2.h"
@@ -65,9 +67,14 @@ public:
   const std::vector<CtbVect2<double>>& Pixels(int position) const { return points_[size_t(position)]; }
 
   // Brings every shot's camera rays up to the lens its camera has now in the mosaic; shots whose lens
-  // is unchanged since the last call keep theirs.
+  // is unchanged since their rays were computed keep theirs.
   void UpdateRays(const CtbMosaic& mosaic);
-  // The unit camera rays of Pixels(position), as of the last UpdateRays.
+  // The same in two steps, for work spread over threads that each need a few shots' rays: Prepare
+  // notes every shot's lens (on one thread, while nothing reads rays), then Ensure brings one shot's
+  // rays up to it; Ensure may be called from any thread, for any shot, any number of times.
+  void PrepareRays(const CtbMosaic& mosaic);
+  void EnsureRays(int position);
+  // The unit camera rays of Pixels(position), as of the last UpdateRays or EnsureRays of the shot.
   const std::vector<CtbVect3<double>>& Rays(int position) const { return rays_[size_t(position)]; }
 
 private:
@@ -85,5 +92,9 @@ private:
   // Index into pairs_ per (a, b), a * n + b; -1 for none.
   std::vector<int> pairIndex_;
   std::vector<std::vector<CtbVect3<double>>> rays_;
+  // The lens each shot's rays were computed under, and the lens PrepareRays noted.
   std::vector<Lens> lenses_;
+  std::vector<Lens> wanted_;
+  // One per shot, held while its rays are brought up to date.
+  std::unique_ptr<std::mutex[]> locks_;
 };
