@@ -195,34 +195,41 @@ void Sharpen(benchmark::State& state) {
   state.counters["cpu_x_floor"] = times.processorSeconds / Floor().processorSeconds;
 }
 
-// A full turn of 24 photos of 2048 x 1536 (60 degrees wide, every 15 degrees, slightly tilted and
-// rolled, barrel distortion) placed where they were taken, and the area they cover on the sphere
-// rendered as the whole-run benchmark renders it after a stitch: output and mask made, then
-// rendered (11142 x 1622). The time is the clock's for all of it, as a user waits for it.
+// Rows of photos 60 degrees wide (slightly tilted and rolled, barrel distortion) placed where they
+// were taken, and the area they cover on the sphere rendered as the whole-run benchmark renders it
+// after a stitch: output and mask made, then rendered. Set 0: a full turn of 24 photos of 2048 x 1536
+// every 15 degrees (11142 x 1622 or so); set 1: 8 photos of 1280 x 960 every 36 degrees (6040 x
+// 1011). The time is the clock's for all of it, as a user waits for it.
 struct CoveredRow {
   BenchComputation computation;
   CtbMosaic mosaic;
   double focal = 0;
-  CoveredRow() {
+  CoveredRow(int count, int width, int height, double step) {
     constexpr double kPi = 3.14159265358979323846;
-    constexpr int kWidth = 2048, kHeight = 1536;
-    focal = (kWidth / 2.0) / std::tan(30 * kPi / 180);
+    focal = (width / 2.0) / std::tan(30 * kPi / 180);
     const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < count; ++i) {
       testsupport::SceneCamera view;
-      view.WithSize(kWidth, kHeight).WithTurn(15.0 * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
+      view.WithSize(width, height).WithTurn(step * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
       view.focal = focal;
       view.k = -0.02;
       computation.SetShotImage(i + 1, world.RenderColour(view));
-      mosaic.AddShot(kWidth, kHeight, i + 1, 0, 1, nullptr, 1.0f, 1, testsupport::CameraParametersOf(view));
+      mosaic.AddShot(width, height, i + 1, 0, 1, nullptr, 1.0f, 1, testsupport::CameraParametersOf(view));
     }
   }
 };
 
-// Range: threads.
+CoveredRow& CoveredRowSet(int set) {
+  static CoveredRow* rows[2] = {};
+  if (rows[set] == nullptr)
+    rows[set] = set == 0 ? new CoveredRow(24, 2048, 1536, 15) : new CoveredRow(8, 1280, 960, 36);
+  return *rows[set];
+}
+
+// Ranges: the set; threads.
 void RenderCoveredRow(benchmark::State& state) {
-  static CoveredRow* row = new CoveredRow;
-  CtbThreadPool::Instance().SetThreadCount(int(state.range(0)));
+  CoveredRow* row = &CoveredRowSet(int(state.range(0)));
+  CtbThreadPool::Instance().SetThreadCount(int(state.range(1)));
   row->computation.ReleaseRenderBuffers();
   double first = 0;
   int64_t pixels = 0;
@@ -240,7 +247,7 @@ void RenderCoveredRow(benchmark::State& state) {
     pixels = int64_t(request.outputImage->GetWidth()) * request.outputImage->GetHeight();
   });
   CtbThreadPool::Instance().SetThreadCount(0);
-  state.counters["threads"] = double(state.range(0));
+  state.counters["threads"] = double(state.range(1));
   state.counters["MP"] = double(pixels) * 1e-6;
   state.counters["first_s"] = first;
   state.counters["cpu_s"] = times.processorSeconds;
@@ -259,7 +266,14 @@ BENCHMARK(RenderSphere)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(RenderCoveredRow)->Arg(1)->Arg(kAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RenderCoveredRow)
+    ->Args({0, 1})
+    ->Args({0, kAllCores})
+    ->Args({1, 1})
+    ->Args({1, kAllCores})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(Sharpen)->Arg(1)->Arg(kAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

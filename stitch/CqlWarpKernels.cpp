@@ -285,6 +285,40 @@ inline void BlockPoint(const CtbVect2<double> c[4], double s, double r, double& 
   sy = (1 - s) * (1 - r) * c[0].y + s * (1 - r) * c[1].y + s * r * c[2].y + (1 - s) * r * c[3].y;
 }
 
+// The accumulators of one region row, for the plain path below.
+struct SumsRow {
+  CtbGrayT<float>* channels[3];
+  CtbGrayT<float>* weights;
+  CtbGrayT<unsigned char>* layers;
+};
+
+// Whether a shot's samples take the plain path: an 8-bit colour shot of layer mode 0 without mask or
+// pair equalization into three 8-bit channels, which is what a stitch of photos renders.
+template <class P>
+bool IsPlain(const ShotSource& shot, const CqlAccumulators& t) {
+  return std::is_same_v<P, CtbColor> && shot.layerMode == 0 && shot.mask == nullptr && shot.equalization == nullptr &&
+         shot.outputBits == 8 && t.channelCount == 3;
+}
+
+// AddSourcePointTyped on the plain path, with the row's accumulators at hand: no mask (the weight is
+// the distance to the image border), the layer rule of mode 0, and the sample added unscaled.
+inline void AddPlainColour(const ShotSource& shot, const CtbImageT<CtbColor>& image, double x, double y, int dx,
+                           const SumsRow& row) {
+  const float weight = float(std::min({x, shot.width - x, y, shot.height - y}));
+  unsigned char& state = row.layers[dx].value;
+  if (state == 2) return;
+  if (state == 3) {
+    row.weights[dx].value = 0;
+    for (int c = 0; c < 3; ++c) row.channels[c][dx].value = 0;
+  }
+  state = 1;
+  row.weights[dx].value += weight;
+  const CtbColor p = SampleBilinear(image, x, y);
+  row.channels[0][dx].value += float(p.red) * weight;
+  row.channels[1][dx].value += float(p.green) * weight;
+  row.channels[2][dx].value += float(p.blue) * weight;
+}
+
 // The strip walk: row by row across the strip's blocks, so that the sums and the source are read along
 // their rows. Each pixel is mapped exactly as the block-by-block walk maps it (a homography block keeps
 // each column's homogeneous point and steps it down the column); the reports are gathered per column
@@ -299,6 +333,7 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
   const float xMaxF = float(shot.width - 1), yMaxF = float(shot.height - 1);
   double X[kMaxStripColumns][kBlock], Y[kMaxStripColumns][kBlock], Z[kMaxStripColumns][kBlock];
   unsigned char counts[kMaxStripColumns][kBlock];
+  const bool plain = image != nullptr && IsPlain<P>(shot, t);
   for (int j = 0; j < blockRows; ++j) {
     const int by = y0 + j * kBlock, yEnd = std::min(by + kBlock, y1);
     const StripBlock* row = blocks + size_t(j) * stripColumns;
@@ -321,6 +356,12 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
     if (!any) continue;
     for (int y = by; y < yEnd; ++y) {
       const double r = double(y - by) / kBlock;
+      SumsRow sums{};
+      if (plain) {
+        for (int c = 0; c < 3; ++c) sums.channels[c] = t.channels[c]->Row(y - y0);
+        sums.weights = t.weights->Row(y - y0);
+        sums.layers = t.layers->Row(y - y0);
+      }
       for (int c = 0; c < stripColumns; ++c) {
         const StripBlock& b = row[c];
         const int bx = firstX + c * kBlock, xEnd = std::min(bx + kBlock, x1);
@@ -331,8 +372,14 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
               const double s = double(x - bx) / kBlock;
               double sx, sy;
               BlockPoint(b.corners, s, r, sx, sy);
-              if (image != nullptr && sx >= 0 && sx <= xMax && sy >= 0 && sy <= yMax)
-                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+              if (image == nullptr || !(sx >= 0 && sx <= xMax && sy >= 0 && sy <= yMax)) continue;
+              if constexpr (std::is_same_v<P, CtbColor>) {
+                if (plain) {
+                  AddPlainColour(shot, *image, sx, sy, x - x0, sums);
+                  continue;
+                }
+              }
+              AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
             }
             break;
           case StripBlock::kHomography: {
@@ -340,8 +387,14 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
             for (int x = bx; x < xEnd; ++x) {
               const int i = x - bx;
               const float sx = float(X[c][i] / Z[c][i]), sy = float(Y[c][i] / Z[c][i]);
-              if (image != nullptr && sx >= 0 && sx <= xMaxF && sy >= 0 && sy <= yMaxF)
-                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+              if (image != nullptr && sx >= 0 && sx <= xMaxF && sy >= 0 && sy <= yMaxF) {
+                if constexpr (std::is_same_v<P, CtbColor>) {
+                  if (plain) AddPlainColour(shot, *image, sx, sy, x - x0, sums);
+                  else AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+                } else {
+                  AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+                }
+              }
               X[c][i] += m[1];
               Y[c][i] += m[4];
               Z[c][i] += m[7];

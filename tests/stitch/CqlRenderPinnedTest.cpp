@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedCase{"SphereCropTurned", Shots::kRing, kSphere, 3, 8, 180, 90, 17, 13, 131, 61, 3, 0, 0, 0x680392c4fb945f71ull},
         PinnedCase{"SphereLayered", Shots::kLayered, kSphere, 3, 8, 200, 100, 0, 0, 0, 0, 0, 0, 0, 0x30228de74c94b9ddull},
         PinnedCase{"CylinderColour16", Shots::kDepths, kCylinder, 3, 16, 210, 76, 0, 0, 0, 0, 0, 0, 0, 0x4c2552b59b32764cull},
+        PinnedCase{"PlaneColour", Shots::kRing, kPlane, 3, 8, 160, 120, 0, 0, 0, 0, 0, 0, 0, 0x6eeac8f612109a52ull},
         PinnedCase{"PlaneGrey", Shots::kRing, kPlane, 1, 8, 160, 120, 0, 0, 0, 0, 0, 0, 0, 0xfc9f168f94bf6fc5ull},
         PinnedCase{"PlaneLayeredRgba", Shots::kLayered, kPlane, 4, 8, 150, 110, 0, 0, 0, 0, 0, 0, 0, 0x8221931a758d336full},
         PinnedCase{"SphereRgbaPixelByPixel", Shots::kDepths, kSphere, 4, 8, 120, 60, 0, 0, 0, 0, 0, 1, 0, 0x85b32537d2cdf8e9ull},
