@@ -180,7 +180,13 @@ bool CqlProjection::Map(double a, double b, double& sx, double& sy) const {
 CqlProjection::Placement CqlProjection::MapWithin(double a, double b, double w, double h, double& sx,
                                                   double& sy) const {
   if (kind == kNone) return kNoPoint;
-  const CtbVect3<double> c = shotRotation.MultVect(Direction(a, b));
+  return PlaceWithin(Direction(a, b), w, h, sx, sy);
+}
+
+CqlProjection::Placement CqlProjection::PlaceWithin(const CtbVect3<double>& d, double w, double h, double& sx,
+                                                    double& sy) const {
+  if (kind == kNone) return kNoPoint;
+  const CtbVect3<double> c = shotRotation.MultVect(d);
   if (c.z < 0) return kNoPoint;
   const double u = c.x / c.z, v = c.y / c.z;
   const double* k = shotIntrinsic;
@@ -204,6 +210,40 @@ CqlProjection::Placement CqlProjection::MapWithin(double a, double b, double w, 
   sx = k[0] * n.x + k[1] * n.y + k[2];
   sy = k[3] * n.x + k[4] * n.y + k[5];
   return sx >= 0 && sx < w && sy >= 0 && sy < h ? kInside : kOutside;
+}
+
+CqlOutputDirections::CqlOutputDirections(const CqlProjection& projection, int x0, int y0, int x1, int y1, double W,
+                                         double H)
+    : projection_(projection), x0_(x0), y0_(y0), W_(W), H_(H) {
+  if (projection.kind != CqlProjection::kSphere && projection.kind != CqlProjection::kCylinder) return;
+  for (int x = x0; x <= x1; ++x) {
+    const double theta = (2 * (x / W) - 1) * kPi;
+    sinTheta_.push_back(std::sin(theta));
+    cosTheta_.push_back(std::cos(theta));
+  }
+  if (projection.kind != CqlProjection::kSphere) return;
+  for (int y = y0; y <= y1; ++y) {
+    const double phi = (y / H) * kPi;
+    sinPhi_.push_back(std::sin(phi));
+    cosPhi_.push_back(std::cos(phi));
+  }
+}
+
+CtbVect3<double> CqlOutputDirections::At(int x, int y) const {
+  switch (projection_.kind) {
+    case CqlProjection::kSphere: {
+      const double sinPhi = sinPhi_[size_t(y - y0_)];
+      return projection_.outputRotation.MultVect(CtbVect3<double>(
+          sinPhi * sinTheta_[size_t(x - x0_)], -cosPhi_[size_t(y - y0_)], sinPhi * cosTheta_[size_t(x - x0_)]));
+    }
+    case CqlProjection::kCylinder:
+      return projection_.outputRotation.MultVect(
+          CtbVect3<double>(sinTheta_[size_t(x - x0_)],
+                           2 * kPi * projection_.outputHeight * ((y / H_) - 0.5) / projection_.outputWidth,
+                           cosTheta_[size_t(x - x0_)]));
+    default:
+      return projection_.Direction(x / W_, y / H_);
+  }
 }
 
 void FillShotCamera(CqlProjection& p, const CtbDisto1Camera& shot) {
@@ -449,6 +489,9 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
   const int rows = (y1 - y0 + kBlock - 1) / kBlock;
   CtbThreadPool& pool = CtbThreadPool::Instance();
 
+  // The directions of the region's pixels and block corners, from angles taken once.
+  const CqlOutputDirections directions(projection, x0, y0, x0 + columns * kBlock, y0 + rows * kBlock, W, H);
+
   // Probing: which blocks lie wholly, partly or not at all in the shot.
   std::vector<BlockProbe> probes;
   bool anyBlock = !blockMode;
@@ -468,7 +511,8 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
       for (int i = first; i <= last; ++i)
         for (int j = 0; j < gridRows; ++j) {
           GridPoint& g = grid[size_t(i - first) * gridRows + j];
-          g.mapped = projection.Map((x0 + i * kBlock) / W, (y0 + j * kBlock) / H, g.sx, g.sy);
+          g.mapped = projection.kind != CqlProjection::kNone &&
+                     projection.Project(directions.At(x0 + i * kBlock, y0 + j * kBlock), g.sx, g.sy);
         }
       for (int i = first; i < last; ++i) {
         const int bx = x0 + i * kBlock;
@@ -504,8 +548,9 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
             continue;
           }
           double cx = 0, cy = 0;
-          if (projection.Map((bx + kBlock / 2) / W, (by + kBlock / 2) / H, cx, cy) && cx >= 0 && cx < w && cy >= 0 &&
-              cy < h) {
+          if (projection.kind != CqlProjection::kNone &&
+              projection.Project(directions.At(bx + kBlock / 2, by + kBlock / 2), cx, cy) && cx >= 0 && cx < w &&
+              cy >= 0 && cy < h) {
             probe.kind = BlockProbe::kPartial;
           } else if (mapped == 4) {
             // No probe inside, yet a corner of the image may still poke into the block: the block is
@@ -612,7 +657,7 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
 
   // The pixel-by-pixel map of the blocks that need it.
   const auto mapPixel = [&](int x, int y, double& sx, double& sy) {
-    const CqlProjection::Placement placement = projection.MapWithin(x / W, y / H, w, h, sx, sy);
+    const CqlProjection::Placement placement = projection.PlaceWithin(directions.At(x, y), w, h, sx, sy);
     if (placement == CqlProjection::kNoPoint) return cqlwarp::PixelMap::kNone;
     if (placement == CqlProjection::kOutside) return cqlwarp::PixelMap::kOutside;
     if (deform) ApplyDeformation(sx, sy, w, h, request, shot);

@@ -26,6 +26,10 @@
 //    centre only when none of its corners lies in the shot (otherwise it decides nothing).
 //  - A pixel mapped on its own whose point lies well outside the image before its lens distortion is
 //    added is known to lie outside after it: the distortion is not computed for it.
+//  - The sphere's and the cylinder's output directions are made from the sines and cosines of each
+//    column's longitude and each row's colatitude, taken once per shot (CqlOutputDirections).
+//  - An 8-bit colour shot of layer mode 0 without mask or pair equalization, into three 8-bit
+//    channels, adds its samples through a path of its own (the same sums, the row's buffers at hand).
 //  - The accumulators are kept from one render to the next (CqlWarperAccumulators.h) and handed over
 //    uncleared: a block is cleared when a shot first reaches it, and a block that none reached is
 //    written empty. The normalisation runs in bands of rows over all cores, its questions (one for
@@ -107,10 +111,29 @@ struct CqlProjection {
   // without computing the distortion.
   enum Placement { kNoPoint, kOutside, kInside };
   Placement MapWithin(double a, double b, double w, double h, double& sx, double& sy) const;
+  // The same for a world direction (as Direction gives it) rather than an output position.
+  Placement PlaceWithin(const CtbVect3<double>& d, double w, double h, double& sx, double& sy) const;
   // The world direction seen at an output position (not normalised for the sphere and cylinder).
   CtbVect3<double> Direction(double a, double b) const;
   // The projection of a world direction into the shot; false when it lies behind the camera.
   bool Project(const CtbVect3<double>& d, double& sx, double& sy) const;
+};
+
+// The directions of the output pixels of a rectangle of the region, from the sines and cosines of
+// their longitudes (one per column) and colatitudes (one per row), taken once: the same directions as
+// CqlProjection::Direction gives at (column / W, row / H), without trigonometry per pixel. Any
+// projection's may be asked; only the sphere and the cylinder keep tables.
+class CqlOutputDirections {
+public:
+  // Columns [x0, x1] and rows [y0, y1] of an output of W x H pixels, the last column and row included.
+  CqlOutputDirections(const CqlProjection& projection, int x0, int y0, int x1, int y1, double W, double H);
+  CtbVect3<double> At(int x, int y) const;
+
+private:
+  const CqlProjection& projection_;
+  int x0_, y0_;
+  double W_, H_;
+  std::vector<double> sinTheta_, cosTheta_, sinPhi_, cosPhi_;
 };
 
 // Raised inside a render when the progress sink asks to stop; the driver catches it.

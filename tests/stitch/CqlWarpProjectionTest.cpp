@@ -1,5 +1,6 @@
 // The warpers' flattened projection: the placement of a point within the shot's image, which may
-// skip the distortion for a point far outside, answers what the full mapping answers.
+// skip the distortion for a point far outside, answers what the full mapping answers; directions
+// from angles taken once are the projection's own.
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -36,11 +37,18 @@ TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersOverTheWholeSphe
     p.kind = kind;
     p.outputWidth = 720;
     p.outputHeight = 360;
+    // The output turned a little about the vertical.
+    const double yaw[9] = {std::cos(0.3), 0, std::sin(0.3), 0, 1, 0, -std::sin(0.3), 0, std::cos(0.3)};
+    std::copy(yaw, yaw + 9, p.outputRotation.m);
     FillShotCamera(p, camera.GetCamera());
+    const CqlOutputDirections directions(p, 0, 0, 720, 360, 720.0, 360.0);
     int inside = 0, outside = 0;
     for (int y = 0; y <= 360; ++y)
       for (int x = 0; x <= 720; ++x) {
         const double u = x / 720.0, v = y / 360.0;
+        // The directions from angles taken once are the projection's own, bit for bit.
+        const CtbVect3<double> d = p.Direction(u, v), e = directions.At(x, y);
+        ASSERT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << x << ", " << y;
         double mx = 0, my = 0, wx = 0, wy = 0;
         const bool mapped = p.Map(u, v, mx, my);
         const CqlProjection::Placement placement = p.MapWithin(u, v, kWidth, kHeight, wx, wy);
