@@ -9,8 +9,8 @@
 // 2 small views half a turn apart in the default mode.
 //
 // Each reports its stages as counters (seconds of wall time): "load" the decoding of the photos (whole
-// runs); "prepare" the shots' first pyramids, corners and wedges; "score" the pair scoring;
-// "features" the full pyramids and feature points; "link" the linking up to the last shot placed;
+// runs); "prepare" the shots' first pyramids, corners and wedges and their feature points; "score"
+// the pair scoring; "link" the linking up to the last shot placed;
 // "solve" from there to the end of the stitch (a ring closed by the last links, the final adjustment
 // of every camera); "render" the render of the panorama and "save" its JPEG file (whole runs).
 // "cpu" is the CPU time of the process during a run (every thread), in seconds, so that a run on a
@@ -131,43 +131,29 @@ void ResetPeakMemory() {
 }
 
 // Times the stages of a run from what the computation does at their borders: the last shot prepared
-// ends the first stage; the first image asked for after it starts the full pyramids; the release of
-// the last of those ends them; the last shot placed ends the linking.
+// ends the first stage; the pairs scored end the second; the last shot placed ends the linking.
 class BenchComputation : public CqlStitchingComputationAuto,
                          public CtbComputationProgressNone,
                          public testsupport::FakeImageSource {
 public:
-  void OnShotPrepared(int32_t) override {
-    prepared = Clock::now();
-    ++preparedCount;
-  }
-  CtbImage* AcquireShotImage(int shot, int reserved) override {
-    if (preparedCount == shotCount && acquiresAfterPreparing++ == 0) featuresStart = Clock::now();
-    return FakeImageSource::AcquireShotImage(shot, reserved);
-  }
-  void ReleaseShotImage(CtbImage* image) override {
-    FakeImageSource::ReleaseShotImage(image);
-    if (preparedCount == shotCount && ++releasesAfterPreparing == shotCount) featuresEnd = Clock::now();
-  }
+  void OnShotPrepared(int32_t) override { prepared = Clock::now(); }
+  void OnPairsScored(int) override { scored = Clock::now(); }
   void OnShotPlaced(int32_t, const CtbCameraParameters&) override { placed = Clock::now(); }
-  void Reset() {
-    preparedCount = acquiresAfterPreparing = releasesAfterPreparing = 0;
-    placed = Clock::time_point();
-  }
+  void Reset() { prepared = scored = placed = Clock::time_point(); }
   // The run's stages, added to the sums of the counters.
-  void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& features,
-                 double& link, double& solve) const {
-    prepare += Between(start, prepared);
-    score += Between(prepared, featuresStart);
-    features += Between(featuresStart, featuresEnd);
-    const Clock::time_point linked = std::clamp(placed, featuresEnd, end);
-    link += Between(featuresEnd, linked);
+  void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& link,
+                 double& solve) const {
+    const Clock::time_point preparedAt = std::clamp(prepared, start, end);
+    const Clock::time_point scoredAt = std::clamp(scored, preparedAt, end);
+    const Clock::time_point linked = std::clamp(placed, scoredAt, end);
+    prepare += Between(start, preparedAt);
+    score += Between(preparedAt, scoredAt);
+    link += Between(scoredAt, linked);
     solve += Between(linked, end);
   }
 
   int shotCount = 0;
-  int preparedCount = 0, acquiresAfterPreparing = 0, releasesAfterPreparing = 0;
-  Clock::time_point prepared, featuresStart, featuresEnd, placed;
+  Clock::time_point prepared, scored, placed;
 };
 
 // Views of the synthetic world as a camera would take them: barrel distortion, each with its own
@@ -256,13 +242,12 @@ Views& TwentyFourViews() {
 // What the runs of one case measured: stage times and processor time summed over the runs, the
 // memory high-water marks, and the last run's outcome.
 struct RunFigures {
-  double prepare = 0, score = 0, features = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
+  double prepare = 0, score = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
   int result = 0, stitched = 0, registrations = 0;
 
   void Report(benchmark::State& state, double pixels, double runs) const {
     state.counters["prepare"] = prepare / runs;
     state.counters["score"] = score / runs;
-    state.counters["features"] = features / runs;
     state.counters["link"] = link / runs;
     state.counters["solve"] = solve / runs;
     state.counters["cpu"] = cpu / runs;
@@ -296,7 +281,7 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     figures.added = std::max(figures.added, high - before);
     figures.stitched = mosaic.CountStitched();
     figures.registrations = views.computation.candidateRegistrationsRun;
-    views.computation.AddStages(start, end, figures.prepare, figures.score, figures.features, figures.link,
+    views.computation.AddStages(start, end, figures.prepare, figures.score, figures.link,
                                 figures.solve);
     state.SetLabel(CameraFingerprint(mosaic));
   }
@@ -366,7 +351,7 @@ void RunWhole(benchmark::State& state, Views& views) {
     width = request.outputImage->GetWidth();
     height = request.outputImage->GetHeight();
     load += Between(start, loaded);
-    computation.AddStages(loaded, stitchedAt, figures.prepare, figures.score, figures.features, figures.link,
+    computation.AddStages(loaded, stitchedAt, figures.prepare, figures.score, figures.link,
                           figures.solve);
     render += Between(stitchedAt, renderedAt);
     save += Between(renderedAt, end);

@@ -46,14 +46,14 @@ constexpr double kPreSmoothAlpha = 0.7;
 // Point ids of a shot's features start at its position in the shot map times this.
 constexpr int kPointIdsPerShot = 1000000;
 // Memory a shot takes while it is prepared, besides its image, in bytes per pixel: the grey copy,
-// its smoothing in floats and the first pyramid; the grey image and the corner detection's work
-// images of the features.
+// its smoothing in floats and the first pyramid, then the corner detection's work images of the
+// feature points.
 constexpr int64_t kFirstPreparationBytesPerPixel = 7;
 constexpr int64_t kFeatureBytesPerPixel = 16;
 // Shots worked on at once, per thread, when the memory allows.
 constexpr int kShotsAtOncePerThread = 2;
 
-// Everything of one shot's first preparation that does not touch the sink or the image source.
+// Everything of one shot's preparation that does not touch the sink or the image source.
 class HeldShotImage;
 
 struct FirstPreparation {
@@ -65,6 +65,13 @@ struct FirstPreparation {
   ShotPointMap secondary;
   CqlWedgeMap wedges;
   int cornerIds = 0;  // ids the detection used, numbered from 0
+  // The feature points, made from the same grey copy before it is smoothed, with the answer and
+  // the progress of their making.
+  int width = 0, height = 0;
+  ShotPointMap coarsePoints;
+  ShotPointMap finePoints;
+  bool featuresMade = false;
+  std::vector<int> featuresProgress;
 };
 
 // Moves a map keyed by corner id up by `offset`.
@@ -242,73 +249,6 @@ int CqlStitchingComputationAuto::ShotsAtOnce(int64_t bytesPerShot) {
   return int(std::clamp<int64_t>(fit, 1, int64_t(kShotsAtOncePerThread) * threads));
 }
 
-void CqlStitchingComputationAuto::PrepareAllShotDataAhead(CqlAutoStitchDataMap& data) {
-  featuresMadeAhead.clear();
-  struct Job {
-    int32_t shot;
-    CqlAutoStitchData* data;
-    CtbImage* image;
-    bool result = false;
-    std::vector<int> progress;
-  };
-  std::vector<Job> jobs;
-  for (auto& [shot, d] : data) {
-    if (d->imageWidth > 0 || !d->coarsePoints.empty() || !d->finePoints.empty()) continue;
-    jobs.push_back(Job{shot, d.get(), nullptr, false, {}});
-  }
-  // The shots go in batches that the memory allows: the images of a batch are held while its
-  // features are made.
-  std::vector<Job*> batch;
-  // Every image acquired goes back, also when memory runs out on the way.
-  struct ReleaseAll {
-    CqlStitchingComputationAuto& self;
-    std::vector<Job*>& batch;
-    ~ReleaseAll() {
-      for (Job* job : batch) {
-        if (job->image) self.ReleaseShotImage(job->image);
-        job->image = nullptr;
-      }
-    }
-  } releaseAll{*this, batch};
-  int batchSize = 0;
-  for (size_t next = 0; next < jobs.size();) {
-    // Images come from the source on this thread; the workers only read their pixels.
-    batch.clear();
-    while (next < jobs.size() && (batchSize == 0 || int(batch.size()) < batchSize)) {
-      Job& job = jobs[next++];
-      job.image = AcquireShotImage(job.shot, 0);
-      batch.push_back(&job);
-      if (batchSize == 0 && job.image) {
-        const int64_t pixels = int64_t(job.image->GetWidth()) * job.image->GetHeight();
-        batchSize = ShotsAtOnce(job.image->GetMemorySize() + kFeatureBytesPerPixel * pixels);
-      }
-    }
-    CtbThreadPool::Instance().Run(int(batch.size()), [&](int k) {
-      Job& job = *batch[size_t(k)];
-      if (!job.image) return;
-      const CtbPyramid base(job.image, 1, false);
-      if (base.GetLevelCount() < 1) return;
-      const CqlGreyImage& grey = *base.GetLevel(0);
-      const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
-      const int firstId = GetShotIndex(job.shot) * kPointIdsPerShot;
-      int coarseCounter = firstId, fineCounter = firstId;
-      DetachedFeatureComputation detached;
-      job.result = detached.PrepareShotFeatures(grey, job.shot, levels, job.data->coarsePoints,
-                                                job.data->finePoints, &coarseCounter, &fineCounter);
-      job.progress = std::move(detached.progress);
-      job.data->imageWidth = grey.GetWidth();
-      job.data->imageHeight = grey.GetHeight();
-    });
-    for (Job* job : batch) {
-      if (job->image) ReleaseShotImage(job->image);
-      job->image = nullptr;
-      // Without an image the shot is prepared on demand.
-      if (job->data->imageWidth > 0) featuresMadeAhead[job->shot] = {job->result, std::move(job->progress)};
-    }
-    batch.clear();
-  }
-}
-
 std::unique_ptr<CtbPyramid> CqlStitchingComputationAuto::MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey,
                                                                           int levelCount) {
   PreSmooth(*grey);
@@ -384,7 +324,8 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   // are built once in the run.
   KeepShotPyramids(true);
 
-  // Stages 1 and 2: every shot's first pyramid, corners and wedges.
+  // Stages 1 and 2: every shot's first pyramid, corners and wedges, and its feature points (every
+  // shot takes part in some link attempt of the first pass), one shot per piece of work.
   if (!PrepareFirstPyramids(data, cornerCounter)) return 1;
 
   // Stage 3: pair scoring.
@@ -392,13 +333,19 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   if (ScorePairs(scoredPairs, data, allowedPairs, *focal, *distortion, levelCountB - 1, sequential) == 1) return 1;
   const double threshold = scoredPairs.LinkingThreshold(shotCount);
 
-  // Stage 4: linking. Every shot takes part in some link attempt of the first pass, so the full
-  // pyramids and feature points are made for all of them at once, over all cores.
-  // The best pair of each shot mostly links it: their best candidates are registered ahead too.
-  if (scoredPairs.Size() > 0) {
-    PrepareAllShotDataAhead(data);
-    RegisterBestCandidatesAhead(data, scoredPairs, 2 * shotCount);
+  OnPairsScored(scoredPairs.Size());
+  if (scoredPairs.Size() == 0) {
+    // Nothing to link: no shot's feature points are handed on or back.
+    featuresMadeAhead.clear();
+    for (auto& [shot, d] : data) {
+      d->coarsePoints.clear();
+      d->finePoints.clear();
+    }
   }
+
+  // Stage 4: linking. The best pair of each shot mostly links it: their best candidates are
+  // registered ahead, over all cores.
+  if (scoredPairs.Size() > 0) RegisterBestCandidatesAhead(data, scoredPairs, 2 * shotCount);
   bool closed = false;
   for (;;) {
     for (auto& [shot, d] : data)
@@ -511,10 +458,21 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
 
   std::vector<FirstPreparation> prepared;
   int levelsB = levelCountB;  // set for the workers before each batch
+  size_t first = 0;  // the batch's first shot
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     if (!p.image || !p.image->Get()) return;
-    p.pyramid = MakeFirstPyramid(std::make_unique<CqlGreyImage>(*p.image->Get()), levelsB);
+    auto grey = std::make_unique<CqlGreyImage>(*p.image->Get());
+    // The feature points, from the grey image as it is (the full pyramid's level 0).
+    p.width = grey->GetWidth();
+    p.height = grey->GetHeight();
+    const int firstId = GetShotIndex(ids[first + size_t(k)]) * kPointIdsPerShot;
+    int coarseCounter = firstId, fineCounter = firstId;
+    DetachedFeatureComputation detached;
+    p.featuresMade = detached.PrepareShotFeatures(*grey, ids[first + size_t(k)], ComputePyramidLevelCount(p.width, p.height),
+                                                  p.coarsePoints, p.finePoints, &coarseCounter, &fineCounter);
+    p.featuresProgress = std::move(detached.progress);
+    p.pyramid = MakeFirstPyramid(std::move(grey), levelsB);
     if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
     const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
     CornerMap primary, secondary;
@@ -529,7 +487,6 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     for (const auto& [id, c] : secondary) p.secondary[id] = CtbVect2<double>(c.x / 2, c.y / 2);
   };
 
-  size_t first = 0;  // the batch's first shot
   auto consume = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     const int32_t shot = ids[first + size_t(k)];
@@ -545,6 +502,11 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
       d->secondaryCorners = ShiftIds(std::move(p.secondary), cornerCounter);
       d->wedges = ShiftIds(std::move(p.wedges), cornerCounter);
       cornerCounter += p.cornerIds;
+      d->imageWidth = p.width;
+      d->imageHeight = p.height;
+      d->coarsePoints = std::move(p.coarsePoints);
+      d->finePoints = std::move(p.finePoints);
+      featuresMadeAhead[shot] = {p.featuresMade, std::move(p.featuresProgress)};
       for (const auto& entry : *shotMap) d->tried[entry.first] = false;
       data[shot] = std::move(d);
       OnShotPrepared(shot);
@@ -567,7 +529,8 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
       if (levelCountB < 0) ChooseLevelCounts(image->GetWidth(), image->GetHeight(), levelCountA, levelCountB);
       if (batchSize == 0) {
         const int64_t pixels = int64_t(image->GetWidth()) * image->GetHeight();
-        batchSize = ShotsAtOnce(image->GetMemorySize() + kFirstPreparationBytesPerPixel * pixels);
+        batchSize = ShotsAtOnce(image->GetMemorySize() +
+                                std::max(kFirstPreparationBytesPerPixel, kFeatureBytesPerPixel) * pixels);
       }
     }
     levelsB = levelCountB;

@@ -18,6 +18,7 @@ CqlAutoStitchData::~CqlAutoStitchData() {
 CqlStitchingComputationAuto::~CqlStitchingComputationAuto() { matchMap.clear(); }
 
 void CqlStitchingComputationAuto::OnShotPrepared(int32_t) {}
+void CqlStitchingComputationAuto::OnPairsScored(int) {}
 
 void CqlStitchingComputationAuto::OnShotPlaced(int32_t, const CtbCameraParameters&) {}
 

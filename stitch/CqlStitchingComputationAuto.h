@@ -158,7 +158,7 @@ public:
   CqlStitchingComputationAuto() = default;
   ~CqlStitchingComputationAuto() override;
 
-  // --- Callbacks (the mosaic kernel overrides all four) ---
+  // --- Callbacks (the mosaic kernel overrides the first four) ---
 
   // A shot's features are ready.
   virtual void OnShotPrepared(int32_t shot);
@@ -169,6 +169,8 @@ public:
   virtual void OnCamerasAdjusted(const CqlCameraMap& cameras, bool final);
   // May the ring be closed by force?
   virtual bool AskForceClose();
+  // The pairs of shots are scored (`scoredPairs` entries, zeros included); the linking starts.
+  virtual void OnPairsScored(int scoredPairs);
 
   // --- Fields of a run (set when AutoStitch starts; kept between runs) ---
 
@@ -206,13 +208,12 @@ public:
 
   // Steps of AutoStitch. The sink is asked through ContinueRun, which after a stop answers false
   // without asking again. PrepareFirstPyramids makes every shot's first pyramid, corners and
-  // wedges (false when stopped); PrepareAllShotDataAhead makes every shot's full pyramid and feature
-  // points over all cores, and PrepareShotData hands each on, with the progress it reported, when
-  // first asked. PlaceByOrientation places a shot of a one-row panorama from its neighbour's turn;
+  // wedges, and its feature points (false when stopped), one shot per piece over all cores;
+  // PrepareShotData hands each shot's feature points on, with the progress their making reported,
+  // when first asked. PlaceByOrientation places a shot of a one-row panorama from its neighbour's turn;
   // ForceCloseWanted and ForceClose close the ring between two ends by force.
   bool ContinueRun();
   bool PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter);
-  void PrepareAllShotDataAhead(CqlAutoStitchDataMap& data);
   // A first pyramid from the shot's grey copy (which it takes): smoothed, then levelCount levels.
   static std::unique_ptr<CtbPyramid> MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey, int levelCount);
   // Locks the first pyramids of `shots` for use on any thread, making again those the cache let go

@@ -177,14 +177,14 @@ private:
 };
 
 // Memory running out at an image the run asks for: the run answers failure, never throws, gives back
-// every image it held (while reading the shots for their first pyramids, and while holding every
-// shot's image for the full pyramids made over all cores) and hands back nothing half made. (Running
-// out inside a shot's stitching fails only that link: the stitching's own tests show it.)
+// every image it held (while holding every shot's image for the first pyramids and feature points
+// made over all cores) and hands back nothing half made. (Running out inside a shot's stitching fails
+// only that link: the stitching's own tests show it.)
 TEST(AutoStitchDriver, RunningOutOfMemoryFailsTheRunAndGivesBackEveryImage) {
   autostitchtest::Scene scene = autostitchtest::SmallScene();
   for (int k = 0; k < 3; ++k) scene.Add(scene.View(30.0 * k, 0.5 * k, 0));
-  // Hand-outs 1 to 3 are for the first pyramids, 4 to 6 for the full pyramids.
-  for (int failAt : {1, 3, 4, 6}) {
+  // Hand-outs 1 to 3 are for the first pyramids and feature points.
+  for (int failAt : {1, 2, 3}) {
     ExhaustedAutoStitch computation(failAt);
     scene.Load(computation);
     CtbMosaic mosaic;
