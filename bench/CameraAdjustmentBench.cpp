@@ -10,9 +10,12 @@
 // all, and before and after a change that must not change any result); "cpu" is the CPU time of
 // the process per adjustment (every thread), in seconds.
 //
-// Measured (Release, 8 cores shared with other builds, load 5 to 20): see the note of the change
-// that added this benchmark; on one core the rows take about 0.2 s, each of some 90 trials about
-// 2 ms.
+// Measured (Release, 8 cores shared with other builds, load 4 to 14; best and spread of 3 runs):
+// rows 0.18 to 0.28 s on one core, 0.17 to 0.33 s on all cores (228 trials of about 0.8 ms each;
+// waking the pool costs about as much as it saves on a busy machine); row 39 to 50 ms, on one core
+// either way (too small to spread). Before the correspondences were gathered once per search, with
+// each point's ray computed once per trial lens, the rows took 0.82 to 1.36 s and the row 150 to
+// 170 ms, with the same cameras.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
