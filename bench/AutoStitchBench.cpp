@@ -23,10 +23,10 @@
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
-// Measured on the development machine (8 cores, Release) at load 3 to 5: the whole run of 8 x 1.2 MP
-// 0.58 to 0.65 s on all cores (one core 1.9 s), of 24 x 3 MP 4.2 to 5.1 s (20 CPU-seconds), the
-// linking the largest stage (2.1 to 2.8 s) and the render the next (1.1 s). Shared with other
-// builds (load 10 to 25) the same runs took up to twice as long.
+// Measured on the development machine (8 cores, Release) at load 1 to 2: the whole run of 8 x 1.2 MP
+// 0.48 to 0.54 s on all cores (link 0.15 to 0.17 s, prepare 0.14 to 0.16, render 0.08 to 0.10), of
+// 24 x 3 MP 2.3 to 2.6 s (13 CPU-seconds; link 1.2 to 1.4 s, render 0.44 to 0.48, prepare 0.23 to
+// 0.26). Shared with other builds (load 10 to 25) the same runs took up to twice as long.
 //
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
