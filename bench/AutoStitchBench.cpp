@@ -64,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRowViews.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "image/io/CtbImageLoaderRegistry.h"
@@ -202,13 +203,10 @@ struct Views {
 
   Views(const char* setName, int count, int width, int height, double step) : name(setName) {
     pixels = double(count) * width * height;
-    focal = (width / 2.0) / std::tan(30 * kPi / 180);
-    const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
+    focal = benchrow::Focal(width);
+    const testsupport::SyntheticWorld world = benchrow::World(focal);
     for (int i = 0; i < count; ++i) {
-      testsupport::SceneCamera view;
-      view.WithSize(width, height).WithTurn(step * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
-      view.focal = focal;
-      view.k = -0.02;
+      testsupport::SceneCamera view = benchrow::View(i, width, height, step, focal);
       view.WithTone(0.85 + 0.05 * (i % 4), 0.9 + 0.05 * (i % 3));
       computation.SetShotImage(i + 1, Photograph(world, view, 100 + uint64_t(i)));
       shots[i + 1] = 0;

@@ -40,20 +40,6 @@ double ProcessCpuSeconds() {
          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-MatchMap WithNoise(MatchMap matches, double amplitude) {
-  uint32_t state = 2024;
-  const auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return double(state >> 8) / 16777216.0 - 0.5;
-  };
-  for (auto& [shot, points] : matches)
-    for (auto& [id, pixel] : points) {
-      pixel.x += amplitude * next();
-      pixel.y += amplitude * next();
-    }
-  return matches;
-}
-
 std::string Fingerprint(const CtbMosaic& mosaic) {
   uint64_t h = 1469598103934665603ull;
   const auto add = [&h](double v) {
@@ -108,7 +94,7 @@ void BM_CameraAdjustment_Rows_24x3MP(benchmark::State& state) {
   int32_t id = 1;
   for (double tilt : {-35.0, 0.0, 35.0})
     for (int i = 0; i < 8; ++i) rig.Add(id++, 45.0 * i + tilt / 7, tilt, 1500, 0.05);
-  const MatchMap matches = WithNoise(rig.Matches(), 1.0);
+  const MatchMap matches = WithNoise(rig.Matches(), 1.0, 2024);
   rig.FillMosaic(matches, 1, 20);
   Adjust(state, rig, matches, 1575);
 }
@@ -119,7 +105,7 @@ void BM_CameraAdjustment_Row_8x1_2MP(benchmark::State& state) {
   rig.height = 960;
   rig.directions = SphereDirections(12000);
   for (int i = 0; i < 8; ++i) rig.Add(i + 1, 45.0 * i, 0, 1100, 0.05);
-  const MatchMap matches = WithNoise(rig.Matches(), 1.0);
+  const MatchMap matches = WithNoise(rig.Matches(), 1.0, 2024);
   rig.FillMosaic(matches, 1, 20);
   Adjust(state, rig, matches, 1155);
 }

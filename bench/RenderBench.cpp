@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRowViews.h"
 #include "core/CtbThreadPool.h"
 #include "stitch/CqlRenderingData.h"
 #include "stitch/CqlStitchingComputationBasic.h"
@@ -208,14 +209,10 @@ struct CoveredRow {
   CtbMosaic mosaic;
   double focal = 0;
   CoveredRow(int count, int width, int height, double step) {
-    constexpr double kPi = 3.14159265358979323846;
-    focal = (width / 2.0) / std::tan(30 * kPi / 180);
-    const testsupport::SyntheticWorld world(9, int(2 * kPi * focal));
+    focal = benchrow::Focal(width);
+    const testsupport::SyntheticWorld world = benchrow::World(focal);
     for (int i = 0; i < count; ++i) {
-      testsupport::SceneCamera view;
-      view.WithSize(width, height).WithTurn(step * i, i % 2 ? 1.5 : -1.0, i % 3 ? 0.5 : -0.7);
-      view.focal = focal;
-      view.k = -0.02;
+      const testsupport::SceneCamera view = benchrow::View(i, width, height, step, focal);
       computation.SetShotImage(i + 1, world.RenderColour(view));
       mosaic.AddShot(width, height, i + 1, 0, 1, nullptr, 1.0f, 1, testsupport::CameraParametersOf(view));
     }

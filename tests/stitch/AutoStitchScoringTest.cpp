@@ -460,6 +460,22 @@ protected:
     delete run_;
     run_ = nullptr;
   }
+  // A chance candidate of shots 1 and 3 (half a turn apart) that lands shot 1's centre inside shot 2's
+  // frame, far from where the truth puts it; null when none does.
+  static const CtbMatrix33* FarChanceCandidate() {
+    const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
+    const CtbVect2<double> centre(width / 2, height / 2);
+    const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
+    for (const CtbMatrix33& candidate : run_->data[1]->pairResults[3]) {
+      CtbVect2<double> landed;
+      if (ApplyHomography(candidate, centre, landed) && landed.x > -width / 4 && landed.x < width * 5 / 4 &&
+          landed.y > -height / 4 && landed.y < height * 5 / 4 &&
+          std::hypot(landed.x - truth.x, landed.y - truth.y) > width / 2)
+        return &candidate;
+    }
+    return nullptr;
+  }
+
   // Scores every pair of the views with `computation` and readies it to link them.
   static void ScoreForLinking(AutoComputation& computation) {
     computation.shotMap = &run_->orientations;
@@ -640,18 +656,7 @@ TEST_F(ScoredViews, APairWhoseVoteIsAChancePileIsRegisteredThroughItsNextBin) {
   ScoreForLinking(computation);
   if (HasFatalFailure()) return;
   const int width = kWidth >> (kLevels - 1), height = kHeight >> (kLevels - 1);
-  const CtbVect2<double> centre(width / 2, height / 2);
-  const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
-  const CqlCandidateList& chance = run_->data[1]->pairResults[3];
-  const CtbMatrix33* far = nullptr;
-  for (const CtbMatrix33& candidate : chance) {
-    CtbVect2<double> landed;
-    if (ApplyHomography(candidate, centre, landed) && landed.x > -width / 4 && landed.x < width * 5 / 4 &&
-        landed.y > -height / 4 && landed.y < height * 5 / 4 && std::hypot(landed.x - truth.x, landed.y - truth.y) > width / 2) {
-      far = &candidate;
-      break;
-    }
-  }
+  const CtbMatrix33* far = FarChanceCandidate();
   ASSERT_NE(far, nullptr);
   CqlCandidateList& list = run_->data[1]->pairResults[2];
   const CqlCandidateList kept = list;
@@ -705,17 +710,7 @@ TEST_F(ScoredViews, APairOfPlacedShotsRegistersTheNextBinsOnlyWhereTheyAgreeWith
   AutoComputation computation;
   ScoreForLinking(computation);
   if (HasFatalFailure()) return;
-  const CtbVect2<double> centre(width / 2, height / 2);
-  const CtbVect2<double> truth = TrueCentreImage(run_->views[0], run_->views[1]);
-  const CtbMatrix33* far = nullptr;
-  for (const CtbMatrix33& candidate : run_->data[1]->pairResults[3]) {
-    CtbVect2<double> landed;
-    if (ApplyHomography(candidate, centre, landed) && landed.x > -width / 4 && landed.x < width * 5 / 4 &&
-        landed.y > -height / 4 && landed.y < height * 5 / 4 && std::hypot(landed.x - truth.x, landed.y - truth.y) > width / 2) {
-      far = &candidate;
-      break;
-    }
-  }
+  const CtbMatrix33* far = FarChanceCandidate();
   ASSERT_NE(far, nullptr);
   CqlCandidateList& list = run_->data[1]->pairResults[2];
   const CqlCandidateList kept = list;

@@ -70,6 +70,21 @@ inline double MaxDifference(const CtbMatrix33& a, const CtbMatrix33& b) {
   return d;
 }
 
+// The matches moved by up to half of `amplitude` pixels each way, the same for a given seed.
+inline MatchMap WithNoise(MatchMap matches, double amplitude, uint32_t seed) {
+  uint32_t state = seed;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / 16777216.0 - 0.5;
+  };
+  for (auto& [shot, points] : matches)
+    for (auto& [id, pixel] : points) {
+      pixel.x += amplitude * next();
+      pixel.y += amplitude * next();
+    }
+  return matches;
+}
+
 // The angle in degrees of the rotation a b^T.
 inline double AngleBetween(const CtbMatrix33& a, const CtbMatrix33& b) {
   const CtbMatrix33 d = a * b.Transpose();

@@ -17,27 +17,12 @@ namespace {
 
 using namespace solvetest;
 
-// The matches moved by up to half of `amplitude` pixels each way, the same every run.
-MatchMap WithNoise(MatchMap matches, double amplitude) {
-  uint32_t state = 12345;
-  const auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return double(state >> 8) / 16777216.0 - 0.5;
-  };
-  for (auto& [shot, points] : matches)
-    for (auto& [id, pixel] : points) {
-      pixel.x += amplitude * next();
-      pixel.y += amplitude * next();
-    }
-  return matches;
-}
-
 // A full turn of 9 shots, tilted a little up and down, linked where they overlap, with the lens and
 // the rotations a little off what made the (noisy) matches.
 void BuildRing(Rig& rig, MatchMap& matches) {
   rig.directions = SphereDirections(2500);
   for (int i = 0; i < 9; ++i) rig.Add(3 + 2 * i, 40.0 * i, (i % 3) * 4.0, 430, 0.03, i % 2);
-  matches = WithNoise(rig.Matches(), 1.0);
+  matches = WithNoise(rig.Matches(), 1.0, 12345);
   rig.FillMosaic(matches);
   for (auto [id, shot] : rig.mosaic) {
     shot.camera.focal = 455;
