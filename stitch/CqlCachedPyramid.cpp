@@ -2,16 +2,11 @@
 
 #include "core/CtbCacheManager.h"
 
-namespace {
-// A float copy of a level takes four times the bytes of the level.
-constexpr int64_t kWithFloatLevels = 5;
-}  // namespace
-
 // The pyramid as the cache holds it.
 class CqlCachedPyramid::Object final : public CtbCachedObject {
 public:
   Object(std::unique_ptr<CtbPyramid> pyramid, bool withFloatLevels) : pyramid(std::move(pyramid)) {
-    bytes = int64_t(sizeof(*this)) + this->pyramid->GetLevelBytes() * (withFloatLevels ? kWithFloatLevels : 1);
+    bytes = int64_t(sizeof(*this)) + this->pyramid->GetLevelBytes() * (withFloatLevels ? kBytesWithFloatLevels : 1);
   }
   // The grey levels, and their float copies when they are kept; otherwise those exist only while
   // the pyramid is locked.

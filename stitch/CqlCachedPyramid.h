@@ -26,6 +26,9 @@ class CtbCacheManager;
 
 class CqlCachedPyramid {
 public:
+  // A pyramid with the float copies of its levels takes this many times the bytes of its grey levels.
+  static constexpr int64_t kBytesWithFloatLevels = 5;
+
   // No pyramid.
   CqlCachedPyramid() = default;
   // Hands `pyramid` (null: no pyramid) to `cache` (the global cache when null), unlocked.

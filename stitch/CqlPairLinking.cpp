@@ -37,6 +37,7 @@
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
+#include "geometry/CtbDisto1Camera.h"
 #include "geometry/CtbImageAlgoMCM.h"
 #include "geometry/CtbMatrix33.h"
 #include "geometry/CtbVect3.h"
@@ -67,9 +68,6 @@ const CtbCorrelationParameters kFirstPassSettings{15, 5, 0.8f};
 const CtbCorrelationParameters kSecondPassSettings{5, 5, 0.8f};
 constexpr int kFirstPassMode = 2;
 constexpr int kSecondPassMode = 1;
-// A locked pyramid in use by registrations takes its grey levels' bytes and four times as many for
-// their float copies.
-constexpr int64_t kFloatCopiesFactor = 5;
 
 // Both passes for one candidate, on a registration object of its own.
 void RegisterCandidate(const CtbMatrix33& candidate, CqlAutoStitchData& ref, CqlAutoStitchData& other, int levelCount,
@@ -136,20 +134,13 @@ bool CqlStitchingComputationAuto::CandidateAgreesWithPlacement(const CtbMatrix33
   const CtbVect2<double> middle(0.5 * refWidth, 0.5 * refHeight);
   CtbVect2<double> mapped;
   if (!ApplyHomography(candidate, CtbVect2<double>(middle.x / scale, middle.y / scale), mapped)) return false;
-  const CtbVect3<double> fromRef = PixelToUnitRay(CtbVect2<double>(ref.principalX, ref.principalY), ref.aspect,
-                                                  ref.focal, ref.distortion, middle);
+  // Both in the world: where the reference camera sees its middle, and where the other camera sees
+  // the pixel the candidate sends it to.
+  const CtbVect3<double> predicted = CtbDisto1Camera::PixelToWorldRay(ref.GetCamera(), middle);
   const CtbVect3<double> seen =
-      PixelToUnitRay(CtbVect2<double>(other.principalX, other.principalY), other.aspect, other.focal,
-                     other.distortion, CtbVect2<double>(mapped.x * scale, mapped.y * scale));
-  // The reference's ray in the world (R^T r), then in the other camera's frame.
-  const double* a = ref.rotation.m;
-  const double* b = other.rotation.m;
-  const double w[3] = {a[0] * fromRef.x + a[3] * fromRef.y + a[6] * fromRef.z,
-                       a[1] * fromRef.x + a[4] * fromRef.y + a[7] * fromRef.z,
-                       a[2] * fromRef.x + a[5] * fromRef.y + a[8] * fromRef.z};
-  const CtbVect3<double> predicted(b[0] * w[0] + b[1] * w[1] + b[2] * w[2], b[3] * w[0] + b[4] * w[1] + b[5] * w[2],
-                                   b[6] * w[0] + b[7] * w[1] + b[8] * w[2]);
-  return predicted.Dot(seen) >= std::cos(toleranceDegrees / kDegreesPerRadian);
+      CtbDisto1Camera::PixelToWorldRay(other.GetCamera(), CtbVect2<double>(mapped.x * scale, mapped.y * scale));
+  const double lengths = std::sqrt(predicted.Dot(predicted) * seen.Dot(seen));
+  return lengths > 0 && predicted.Dot(seen) >= lengths * std::cos(toleranceDegrees / kDegreesPerRadian);
 }
 
 bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
@@ -291,7 +282,7 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
       for (const auto& [shot, shotData] : {std::pair(jobs[end].refShot, jobs[end].ref),
                                            std::pair(jobs[end].otherShot, jobs[end].other)})
         if (std::find(shots.begin(), shots.end(), shot) == shots.end())
-          more += kFloatCopiesFactor * shotData->firstPyramid.GetLevelBytes();
+          more += CqlCachedPyramid::kBytesWithFloatLevels * shotData->firstPyramid.GetLevelBytes();
       if (end > start && bytes + more > allowance) break;
       bytes += more;
       for (int32_t shot : {jobs[end].refShot, jobs[end].otherShot})

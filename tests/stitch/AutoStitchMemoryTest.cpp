@@ -244,9 +244,9 @@ TEST(AutoStitchImages, WithRoomInTheBudgetEachPhotoIsReadAFewTimesARunNotOncePer
   BudgetedAutoStitch computation;
   const BudgetRun run = StitchWithin(scene, false, int64_t(1) << 32, computation);
   ASSERT_EQ(run.cameras.size(), 6u);
-  // Features, first pyramid, full pyramid: the full pyramid is built once and kept for the shots
-  // placed next to it.
-  EXPECT_LE(run.acquires, 3 * 6);
+  // The first pyramid with the feature points, then the full pyramid: built once and kept for the
+  // shots placed next to it.
+  EXPECT_LE(run.acquires, 2 * 6);
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
