@@ -153,7 +153,6 @@ public:
     solve += Between(linked, end);
   }
 
-  int shotCount = 0;
   Clock::time_point prepared, scored, placed;
 };
 
@@ -211,7 +210,6 @@ struct Views {
       computation.SetShotImage(i + 1, Photograph(world, view, 100 + uint64_t(i)));
       shots[i + 1] = 0;
     }
-    computation.shotCount = count;
   }
 
   // The photos saved as a camera would (JPEG, quality 92).
@@ -299,7 +297,6 @@ void RunWhole(benchmark::State& state, Views& views) {
   }
   const std::string panoramaPath = (WorkFolder() / (views.name + "-panorama.jpg")).string();
   BenchComputation computation;
-  computation.shotCount = int(files.size());
   RunFigures figures;
   double load = 0, render = 0, save = 0;
   int width = 0, height = 0;
