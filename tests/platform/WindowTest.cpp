@@ -8,6 +8,7 @@
 
 #include "platform/WindowKeyboard.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WindowPump.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ class Recorder : public WindowHandler {
 };
 
 // Dispatches everything pending.
-void Pump() {
-  WindowMessage m;
-  while (WindowSystem::Current().PeekMessage(m)) WindowSystem::Current().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 struct WindowFixture : testing::Test {
   WindowSystem& system = WindowSystem::Current();

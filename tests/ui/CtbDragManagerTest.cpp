@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowPump.h"
 #include "platform/WindowKeyboard.h"
 #include "ui/CtbItemData.h"
 #include "ui/CtbToolEvent.h"
@@ -58,10 +59,7 @@ class Window : public CtxWnd {
   int drops = 0;
 };
 
-void Pump() {
-  plat::WindowMessage m;
-  while (plat::WindowSystem::Current().PeekMessage(m)) plat::WindowSystem::Current().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 // A frame (screen 100,100) with three children side by side: the source, a refusing view and an
 // accepting one.

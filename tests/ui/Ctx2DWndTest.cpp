@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowPump.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtbTool.h"
 
@@ -16,10 +17,7 @@ const CtbColor kRed(255, 0, 0);
 const CtbColor kBlue(0, 0, 255);
 const CtbColor kGreen(0, 160, 0);
 
-void Pump() {
-  plat::WindowMessage m;
-  while (plat::WindowSystem::Current().PeekMessage(m)) plat::WindowSystem::Current().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 CtbColor PixelAt(plat::Window* window, int x, int y) {
   const uint32_t p = window->GetTopLevel()->GetImage()->Pixel(x, y);

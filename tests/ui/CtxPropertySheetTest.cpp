@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowPump.h"
 #include "core/CtbMessageServer.h"
 #include "platform/GdiResources.h"
 #include "platform/WindowKeyboard.h"
@@ -17,10 +18,7 @@ namespace {
 
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
 
-void Pump() {
-  plat::WindowMessage m;
-  while (System().PeekMessage(m)) System().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 // A page that records the widget refreshes it is asked for and counts its initialisations.
 class RecordingPage : public CtxPage {

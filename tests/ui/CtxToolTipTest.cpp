@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WindowPump.h"
 #include "core/CtbMessageServer.h"
 #include "platform/GdiResources.h"
 #include "tests/support/TestClock.h"
@@ -11,6 +12,7 @@
 namespace {
 
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
+using testsupport::Pump;
 
 class PaneWindow : public CtxWnd {
  public:
@@ -27,10 +29,6 @@ class ToolTipTest : public testing::Test {
   void TearDown() override {
     System().InputMouseMove({2000, 2000});
     Pump();
-  }
-  void Pump() {
-    plat::WindowMessage m;
-    while (System().PeekMessage(m)) System().DispatchMessage(m);
   }
   // Lets time pass in steps of the tooltip's polling.
   void Wait(int milliseconds) {

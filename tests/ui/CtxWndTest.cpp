@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowPump.h"
 #include "platform/WindowKeyboard.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbToolEvent.h"
@@ -29,10 +30,7 @@ class ToolWindow : public CtxWnd {
   Recording tool;
 };
 
-void Pump() {
-  plat::WindowMessage m;
-  while (plat::WindowSystem::Current().PeekMessage(m)) plat::WindowSystem::Current().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 TEST(CtxWndInput, InjectedGestureReachesTheToolOfTheChildUnderThePoint) {
   ToolWindow frame, child;

@@ -19,6 +19,7 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/WindowKeyboard.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowPump.h"
 #include "ui/Ctx2DWnd.h"
 #include "ui/CtbImageStrip.h"
 #include "ui/CtbImageStripToolSelect.h"
@@ -29,10 +30,7 @@ namespace striptest {
 
 inline plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
 
-inline void Pump() {
-  plat::WindowMessage m;
-  while (System().PeekMessage(m)) System().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 // The strip in a 2D window, painted by the window's own paint sequence: the background colour
 // at the start of a paint, the strip as the content, the selection tool over it.

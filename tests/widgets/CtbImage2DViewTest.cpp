@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "image/CtbImage.h"
+#include "tests/support/WindowPump.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
-
-void Pump() {
-  plat::WindowMessage m;
-  while (System().PeekMessage(m)) System().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 std::unique_ptr<CtbImageT<CtbColor>> MakeImage(int w, int h) {
   auto image = std::make_unique<CtbImageT<CtbColor>>(w, h, true);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowPump.h"
 #include "platform/GdiResources.h"
 #include "platform/WindowKeyboard.h"
 #include "ui/CtbToolEvent.h"
@@ -17,10 +18,7 @@ namespace {
 
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
 
-void Pump() {
-  plat::WindowMessage m;
-  while (System().PeekMessage(m)) System().DispatchMessage(m);
-}
+using testsupport::Pump;
 
 CtbColor PixelAt(plat::Window* window, int x, int y) {
   const plat::GdiPoint s = window->ClientToScreen({x, y});

@@ -1,136 +1,11 @@
-#include "platform/Window.h"
+#include "platform/WindowSystem.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/PlatEnvironment.h"
-#include "platform/WindowKeyboard.h"
+#include "platform/WindowHeadless.h"
 
 namespace plat {
-
-namespace {
-
-GdiBox Intersect(const GdiBox& a, const GdiBox& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-constexpr unsigned kDownMessages[3] = {kWmLButtonDown, kWmRButtonDown, kWmMButtonDown};
-constexpr unsigned kUpMessages[3] = {kWmLButtonUp, kWmRButtonUp, kWmMButtonUp};
-constexpr unsigned kDoubleMessages[3] = {kWmLButtonDblClk, kWmRButtonDblClk, kWmMButtonDblClk};
-constexpr int kButtonKeys[3] = {kVkLButton, kVkRButton, kVkMButton};
-
-}  // namespace
-
-Window::Window(WindowSystem* system, WindowHandler* handler, Window* parent, const GdiBox& rect, int style,
-               int controlId)
-    : m_system(system), m_handler(handler), m_parent(parent), m_rect(rect), m_style(style), m_controlId(controlId) {
-  if (!parent) ResizeImage();
-}
-
-Window::~Window() = default;
-
-Window* Window::GetTopLevel() {
-  Window* w = this;
-  while (w->m_parent) w = w->m_parent;
-  return w;
-}
-
-void Window::ResizeImage() {
-  const GdiBox c = GetClientRect();
-  if (c.right > 0 && c.bottom > 0 && (!m_image || m_image->Width() != c.right || m_image->Height() != c.bottom)) {
-    m_image = GdiBitmap::Create(c.right, c.bottom);
-  }
-}
-
-void Window::SetRect(const GdiBox& rect) {
-  const bool resized = rect.right - rect.left != m_rect.right - m_rect.left ||
-                       rect.bottom - rect.top != m_rect.bottom - m_rect.top;
-  m_rect = rect;
-  if (!m_parent) {
-    ResizeImage();
-    if (m_system->m_backend) m_system->m_backend->OnMovedOrShown(*this);
-  }
-  if (resized) {
-    const GdiBox c = GetClientRect();
-    m_system->SendMessage(this, kWmSize, 0, MakeLParam(c.right, c.bottom));
-  }
-  Invalidate();
-}
-
-bool Window::IsVisible() const {
-  for (const Window* w = this; w; w = w->m_parent) {
-    if (!(w->m_style & kWindowVisible)) return false;
-  }
-  return true;
-}
-
-void Window::Show(bool shown) {
-  m_style = shown ? (m_style | kWindowVisible) : (m_style & ~kWindowVisible);
-  if (!m_parent && m_system->m_backend) m_system->m_backend->OnMovedOrShown(*this);
-  if (shown) Invalidate();
-}
-
-void Window::Enable(bool enabled) { m_style = enabled ? (m_style & ~kWindowDisabled) : (m_style | kWindowDisabled); }
-
-GdiPoint Window::ClientToScreen(GdiPoint p) const {
-  for (const Window* w = this; w; w = w->m_parent) {
-    p.x += w->m_rect.left;
-    p.y += w->m_rect.top;
-  }
-  return p;
-}
-
-GdiPoint Window::ScreenToClient(GdiPoint p) const {
-  const GdiPoint origin = ClientToScreen({0, 0});
-  return {p.x - origin.x, p.y - origin.y};
-}
-
-void Window::Invalidate(const GdiBox* rect) {
-  const GdiBox box = rect ? Intersect(*rect, GetClientRect()) : GetClientRect();
-  if (!box.IsEmpty()) m_invalid.Combine(m_invalid, GdiRegion(box), GdiRegion::Op::kOr);
-}
-
-void Window::Validate(const GdiBox* rect) {
-  if (!rect) m_invalid.Clear();
-  else m_invalid.Combine(m_invalid, GdiRegion(*rect), GdiRegion::Op::kDiff);
-}
-
-std::unique_ptr<GdiDC> Window::GetDC() {
-  if (!IsVisible()) return nullptr;
-  Window* top = GetTopLevel();
-  GdiBitmap* image = top->m_image.get();
-  if (!image) return nullptr;
-  // The part of the window that its ancestors leave visible, in the top-level's client pixels.
-  const GdiPoint origin = ClientToScreen({0, 0});
-  const GdiPoint topOrigin = top->ClientToScreen({0, 0});
-  GdiBox visible{origin.x - topOrigin.x, origin.y - topOrigin.y, 0, 0};
-  visible.right = visible.left + (m_rect.right - m_rect.left);
-  visible.bottom = visible.top + (m_rect.bottom - m_rect.top);
-  for (const Window* w = m_parent; w; w = w->m_parent) {
-    const GdiPoint o = w->ClientToScreen({0, 0});
-    const GdiBox box{o.x - topOrigin.x, o.y - topOrigin.y, o.x - topOrigin.x + (w->m_rect.right - w->m_rect.left),
-                     o.y - topOrigin.y + (w->m_rect.bottom - w->m_rect.top)};
-    visible = Intersect(visible, box);
-  }
-  const int x = origin.x - topOrigin.x, y = origin.y - topOrigin.y;
-  auto dc = std::make_unique<GdiDC>(image, x, y, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
-  GdiRegion clip(visible.IsEmpty() ? GdiBox{} : visible);
-  clip.Offset(-x, -y);
-  dc->SelectClipRgn(&clip);
-  return dc;
-}
-
-std::unique_ptr<GdiDC> Window::BeginPaint() {
-  std::unique_ptr<GdiDC> dc = GetDC();
-  if (dc) {
-    GdiRegion clip;
-    dc->GetClipRgn(clip);
-    clip.Combine(clip, m_invalid, GdiRegion::Op::kAnd);
-    dc->SelectClipRgn(&clip);
-  }
-  m_invalid.Clear();
-  return dc;
-}
 
 WindowSystem::WindowSystem() : m_backend(std::make_unique<HeadlessBackend>()) {}
 
@@ -353,74 +228,6 @@ Window* WindowSystem::SetFocus(Window* window) {
   return previous;
 }
 
-Window* WindowSystem::Deepest(Window* window, GdiPoint screen) const {
-  for (auto it = window->m_children.rbegin(); it != window->m_children.rend(); ++it) {
-    Window* child = *it;
-    if (!(child->m_style & kWindowVisible)) continue;
-    const GdiPoint p = child->ScreenToClient(screen);
-    const GdiBox c = child->GetClientRect();
-    if (p.x >= 0 && p.y >= 0 && p.x < c.right && p.y < c.bottom) return Deepest(child, screen);
-  }
-  return window;
-}
-
-Window* WindowSystem::WindowFromPoint(GdiPoint screen) const {
-  // Later top-level windows lie above earlier ones.
-  for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-    Window* w = it->get();
-    if (w->m_parent || !w->IsVisible()) continue;
-    const GdiPoint p = w->ScreenToClient(screen);
-    const GdiBox c = w->GetClientRect();
-    if (p.x >= 0 && p.y >= 0 && p.x < c.right && p.y < c.bottom) return Deepest(w, screen);
-  }
-  return nullptr;
-}
-
-WParam WindowSystem::MouseKeyState() const {
-  WParam state = 0;
-  if (IsKeyDown(kVkLButton)) state |= kMkLButton;
-  if (IsKeyDown(kVkRButton)) state |= kMkRButton;
-  if (IsKeyDown(kVkMButton)) state |= kMkMButton;
-  if (IsKeyDown(kVkShift)) state |= kMkShift;
-  if (IsKeyDown(kVkControl)) state |= kMkControl;
-  return state;
-}
-
-void WindowSystem::InputMouseMove(GdiPoint screen) {
-  m_cursor = screen;
-  Window* target = m_capture ? m_capture : WindowFromPoint(screen);
-  if (!target || (!m_capture && !target->IsEnabled())) return;
-  const GdiPoint p = target->ScreenToClient(screen);
-  PostMessage(target, kWmMouseMove, MouseKeyState(), MakeLParam(p.x, p.y));
-}
-
-void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
-  if (button < 0 || button > 2) return;
-  m_cursor = screen;
-  SetKeyDown(kButtonKeys[button], down);
-  Window* target = m_capture ? m_capture : WindowFromPoint(screen);
-  if (!target || (!m_capture && !target->IsEnabled())) return;
-  const GdiPoint p = target->ScreenToClient(screen);
-  unsigned message = down ? kDownMessages[button] : kUpMessages[button];
-  if (down) {
-    const int64_t now = Now();
-    const bool twice = m_lastButton == button && m_lastPressWindow == target &&
-                       now - m_lastPressTime <= kDoubleClickMs &&
-                       std::abs(screen.x - m_lastPressPoint.x) <= kDoubleClickDistance &&
-                       std::abs(screen.y - m_lastPressPoint.y) <= kDoubleClickDistance;
-    if (twice && (target->m_style & kWindowDoubleClicks)) {
-      message = kDoubleMessages[button];
-      m_lastButton = -1;
-    } else {
-      m_lastButton = button;
-      m_lastPressTime = now;
-      m_lastPressPoint = screen;
-      m_lastPressWindow = target;
-    }
-  }
-  PostMessage(target, message, MouseKeyState(), MakeLParam(p.x, p.y));
-}
-
 intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam) {
   if (message == kWmSetIcon && IsWindow(window) && wParam <= 1) {
     const Icon* previous = window->m_icons[wParam];
@@ -440,37 +247,6 @@ intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam wP
   return 0;
 }
 
-void WindowSystem::InputWheel(int notches, GdiPoint screen) {
-  m_cursor = screen;
-  Window* target = m_focus ? m_focus : WindowFromPoint(screen);
-  if (!target) return;
-  const WParam wParam = (static_cast<WParam>(static_cast<uint16_t>(notches * 120)) << 16) | MouseKeyState();
-  PostMessage(target, kWmMouseWheel, wParam, MakeLParam(screen.x, screen.y));
-}
-
-void WindowSystem::InputKey(int virtualKey, bool down) {
-  const bool repeat = down && m_keysHeld[virtualKey];
-  m_keysHeld[virtualKey] = down;
-  SetKeyDown(virtualKey, down);
-  Window* target = KeyTarget();
-  if (!target) return;
-  const bool system = IsKeyDown(kVkMenu) && virtualKey != kVkMenu;
-  const unsigned message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
-  LParam lParam = 1;
-  if (repeat) lParam |= LParam(1) << 30;
-  if (!down) lParam |= LParam(3) << 30;
-  PostMessage(target, message, static_cast<WParam>(virtualKey), lParam);
-}
-
-Window* WindowSystem::KeyTarget() const {
-  if (m_focus) return m_focus;
-  return m_capture ? m_capture : m_active;
-}
-
-void WindowSystem::InputChar(unsigned character) {
-  if (Window* target = KeyTarget()) PostMessage(target, kWmChar, character, 1);
-}
-
 void WindowSystem::SetCursorShape(Window* window, int shape) {
   if (window && IsWindow(window) && m_backend) m_backend->SetCursorShape(*window->GetTopLevel(), shape);
 }
@@ -485,21 +261,6 @@ Window* WindowSystem::SetActiveWindow(Window* window) {
   if (window) SendMessage(window, kWmNcActivate, 1, 0);
   if (window) SendMessage(window, kWmActivate, 1, reinterpret_cast<LParam>(previous));
   return previous;
-}
-
-void HeadlessBackend::Pump(int waitMs) {
-  if (waitMs <= 0 || !m_waitScript) return;
-  // The script may set a new script: keep this one alive while it runs.
-  std::function<bool()> script = m_waitScript;
-  if (!script()) m_waitScript = nullptr;
-}
-
-void WindowSystem::InputActivate(bool active) {
-  for (Window* top : GetTopLevelWindows()) PostMessage(top, kWmActivateApp, active ? 1 : 0, 0);
-  if (!active) {
-    ResetKeyboard();
-    m_keysHeld.clear();
-  }
 }
 
 }  // namespace plat

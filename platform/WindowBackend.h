@@ -1,0 +1,42 @@
+#pragma once
+// What a back end of the window layer does: show top-level windows and bring in input.
+#include <cstdint>
+
+#include "platform/GdiRegion.h"
+
+namespace plat {
+
+class Window;
+
+// Cursor shapes the back ends can show.
+enum WindowCursorShape : int { kCursorShapeArrow = 0, kCursorShapeIBeam = 1, kCursorShapeWait = 2, kCursorShapeCross = 3 };
+
+// Shows top-level windows and brings in input. The system calls it on the user-interface thread.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual void OnCreated(Window& topLevel) = 0;
+  virtual void OnDestroyed(Window& topLevel) = 0;
+  virtual void OnMovedOrShown(Window& topLevel) = 0;
+  // The top-level window's image changed in a box (after a paint).
+  virtual void Present(Window& topLevel, const GdiBox& box) = 0;
+  // Turns pending native events into input of the system; waits up to `waitMs` (0: not at all)
+  // for one when none is pending.
+  virtual void Pump(int waitMs) = 0;
+  // False when waiting can bring nothing new (the headless back end): GetMessage then answers
+  // false as soon as nothing is pending.
+  virtual bool CanWait() const = 0;
+  // Shows a cursor shape over the top-level window.
+  virtual void SetCursorShape(Window&, int) {}
+  // The screen, and the part of it that windows may cover (without the desktop's panels).
+  virtual GdiBox GetScreenRect() const { return {0, 0, 1024, 768}; }
+  virtual GdiBox GetWorkArea() const { return GetScreenRect(); }
+  // The standard beep.
+  virtual void Beep() {}
+  // A top-level window's icons changed.
+  virtual void OnIconChanged(Window&) {}
+  // Whether windows are shown on a real display (where message boxes are drawn as windows).
+  virtual bool HasDisplay() const { return false; }
+};
+
+}  // namespace plat

@@ -1,0 +1,125 @@
+// Input injected by a back end or a test, turned into messages of the windows it reaches.
+#include <cstdlib>
+
+#include "platform/WindowKeyboard.h"
+#include "platform/WindowSystem.h"
+
+namespace plat {
+
+namespace {
+
+constexpr unsigned kDownMessages[3] = {kWmLButtonDown, kWmRButtonDown, kWmMButtonDown};
+constexpr unsigned kUpMessages[3] = {kWmLButtonUp, kWmRButtonUp, kWmMButtonUp};
+constexpr unsigned kDoubleMessages[3] = {kWmLButtonDblClk, kWmRButtonDblClk, kWmMButtonDblClk};
+constexpr int kButtonKeys[3] = {kVkLButton, kVkRButton, kVkMButton};
+
+}  // namespace
+
+Window* WindowSystem::Deepest(Window* window, GdiPoint screen) const {
+  for (auto it = window->m_children.rbegin(); it != window->m_children.rend(); ++it) {
+    Window* child = *it;
+    if (!(child->m_style & kWindowVisible)) continue;
+    const GdiPoint p = child->ScreenToClient(screen);
+    const GdiBox c = child->GetClientRect();
+    if (p.x >= 0 && p.y >= 0 && p.x < c.right && p.y < c.bottom) return Deepest(child, screen);
+  }
+  return window;
+}
+
+Window* WindowSystem::WindowFromPoint(GdiPoint screen) const {
+  // Later top-level windows lie above earlier ones.
+  for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+    Window* w = it->get();
+    if (w->m_parent || !w->IsVisible()) continue;
+    const GdiPoint p = w->ScreenToClient(screen);
+    const GdiBox c = w->GetClientRect();
+    if (p.x >= 0 && p.y >= 0 && p.x < c.right && p.y < c.bottom) return Deepest(w, screen);
+  }
+  return nullptr;
+}
+
+WParam WindowSystem::MouseKeyState() const {
+  WParam state = 0;
+  if (IsKeyDown(kVkLButton)) state |= kMkLButton;
+  if (IsKeyDown(kVkRButton)) state |= kMkRButton;
+  if (IsKeyDown(kVkMButton)) state |= kMkMButton;
+  if (IsKeyDown(kVkShift)) state |= kMkShift;
+  if (IsKeyDown(kVkControl)) state |= kMkControl;
+  return state;
+}
+
+void WindowSystem::InputMouseMove(GdiPoint screen) {
+  m_cursor = screen;
+  Window* target = m_capture ? m_capture : WindowFromPoint(screen);
+  if (!target || (!m_capture && !target->IsEnabled())) return;
+  const GdiPoint p = target->ScreenToClient(screen);
+  PostMessage(target, kWmMouseMove, MouseKeyState(), MakeLParam(p.x, p.y));
+}
+
+void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
+  if (button < 0 || button > 2) return;
+  m_cursor = screen;
+  SetKeyDown(kButtonKeys[button], down);
+  Window* target = m_capture ? m_capture : WindowFromPoint(screen);
+  if (!target || (!m_capture && !target->IsEnabled())) return;
+  const GdiPoint p = target->ScreenToClient(screen);
+  unsigned message = down ? kDownMessages[button] : kUpMessages[button];
+  if (down) {
+    const int64_t now = Now();
+    const bool twice = m_lastButton == button && m_lastPressWindow == target &&
+                       now - m_lastPressTime <= kDoubleClickMs &&
+                       std::abs(screen.x - m_lastPressPoint.x) <= kDoubleClickDistance &&
+                       std::abs(screen.y - m_lastPressPoint.y) <= kDoubleClickDistance;
+    if (twice && (target->m_style & kWindowDoubleClicks)) {
+      message = kDoubleMessages[button];
+      m_lastButton = -1;
+    } else {
+      m_lastButton = button;
+      m_lastPressTime = now;
+      m_lastPressPoint = screen;
+      m_lastPressWindow = target;
+    }
+  }
+  PostMessage(target, message, MouseKeyState(), MakeLParam(p.x, p.y));
+}
+
+void WindowSystem::InputWheel(int notches, GdiPoint screen) {
+  m_cursor = screen;
+  Window* target = m_focus ? m_focus : WindowFromPoint(screen);
+  if (!target) return;
+  const WParam wParam = (static_cast<WParam>(static_cast<uint16_t>(notches * 120)) << 16) | MouseKeyState();
+  PostMessage(target, kWmMouseWheel, wParam, MakeLParam(screen.x, screen.y));
+}
+
+void WindowSystem::InputKey(int virtualKey, bool down) {
+  const bool repeat = down && m_keysHeld[virtualKey];
+  m_keysHeld[virtualKey] = down;
+  SetKeyDown(virtualKey, down);
+  Window* target = KeyTarget();
+  if (!target) return;
+  const bool system = IsKeyDown(kVkMenu) && virtualKey != kVkMenu;
+  const unsigned message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
+  LParam lParam = 1;
+  if (repeat) lParam |= LParam(1) << 30;
+  if (!down) lParam |= LParam(3) << 30;
+  PostMessage(target, message, static_cast<WParam>(virtualKey), lParam);
+}
+
+Window* WindowSystem::KeyTarget() const {
+  if (m_focus) return m_focus;
+  return m_capture ? m_capture : m_active;
+}
+
+void WindowSystem::InputChar(unsigned character) {
+  if (Window* target = KeyTarget()) PostMessage(target, kWmChar, character, 1);
+}
+
+void WindowSystem::InputActivate(bool active) {
+  for (Window* top : GetTopLevelWindows()) PostMessage(top, kWmActivateApp, active ? 1 : 0, 0);
+  if (!active) {
+    ResetKeyboard();
+    m_keysHeld.clear();
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,161 @@
+#pragma once
+// The window system of a thread: its windows, its message queue and timers, mouse capture,
+// keyboard focus and the active window, and the input a back end or a test injects.
+//
+// Messages come out of the queue in this order: posted messages and input in arrival order, then
+// paint messages for windows with an invalid area, then due timers. Input goes to the window that
+// holds the capture, else to the deepest visible, enabled window under the point (mouse) or to the
+// focus window (keys; without a focus window, the capture window, else the active window); points of
+// mouse messages are in the receiving window's client coordinates.
+// A double click is reported to windows that ask for double clicks when the same button is
+// pressed again within 500 ms and 4 pixels.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/WindowBackend.h"
+#include "platform/WindowTree.h"
+
+namespace plat {
+
+struct WindowMessage {
+  Window* window = nullptr;
+  unsigned message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+};
+
+class WindowSystem {
+ public:
+  // Double-click limits.
+  static constexpr int kDoubleClickMs = 500;
+  static constexpr int kDoubleClickDistance = 4;
+
+  WindowSystem();
+  ~WindowSystem();
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  // The system of the calling thread (made on first use, headless).
+  static WindowSystem& Current();
+  void SetBackend(std::unique_ptr<WindowBackend> backend);
+  WindowBackend* GetBackend() const { return m_backend.get(); }
+
+  // Creates a window and sends it the create message; null (and nothing kept) when the handler
+  // answers -1 to it.
+  Window* CreateWindow(WindowHandler* handler, Window* parent, const GdiBox& rect, int style, int controlId = 0);
+  // Sends the destroy message to the window and its children (children first) and frees them.
+  void DestroyWindow(Window* window);
+  bool IsWindow(const Window* window) const;
+  std::vector<Window*> GetTopLevelWindows() const;
+
+  void PostMessage(Window* window, unsigned message, WParam wParam, LParam lParam);
+  intptr_t SendMessage(Window* window, unsigned message, WParam wParam, LParam lParam);
+  void PostQuitMessage(int code);
+  // Takes the next message (see the order above) without waiting; false when there is none.
+  bool PeekMessage(WindowMessage& out, bool remove = true);
+  // Waits for the next message, pumping the back end; false for the quit message, and on a back
+  // end that cannot wait when nothing is pending.
+  bool GetMessage(WindowMessage& out);
+  intptr_t DispatchMessage(const WindowMessage& message);
+  // What a window does with a message its handler leaves alone: a right release becomes a
+  // context-menu message at the release's screen point; the non-client activation draws the
+  // caption active or not, as wParam says; the set-icon message keeps the icon (lParam, an Icon*)
+  // of the size wParam names (0 small, 1 big) and answers the one it replaces.
+  intptr_t DefWindowProc(Window* window, unsigned message, WParam wParam, LParam lParam);
+  // Sends the paint message now when the window has an invalid area.
+  void UpdateWindow(Window* window);
+
+  void SetTimer(Window* window, int id, int milliseconds);
+  void KillTimer(Window* window, int id);
+  // Milliseconds on the platform clock.
+  int64_t Now() const;
+
+  // The active top-level window; activating sends the activate message (1 active, 0 inactive,
+  // lParam the other window) to both windows.
+  Window* SetActiveWindow(Window* window);
+  Window* GetActiveWindow() const { return m_active; }
+
+  Window* SetCapture(Window* window);
+  void ReleaseCapture();
+  Window* GetCapture() const { return m_capture; }
+  // Moves the focus, sending the kill-focus and set-focus messages (wParam the other window).
+  Window* SetFocus(Window* window);
+  Window* GetFocus() const { return m_focus; }
+  Window* WindowFromPoint(GdiPoint screen) const;
+  // Shows a cursor shape over the window (its top-level window's back end shows it).
+  void SetCursorShape(Window* window, int shape);
+  GdiPoint GetCursorPos() const { return m_cursor; }
+  // The standard beep of the back end.
+  void MessageBeep();
+
+  // Input, from a back end or a test, in screen coordinates. Buttons: 0 left, 1 right, 2 middle.
+  void InputMouseMove(GdiPoint screen);
+  void InputButton(int button, bool down, GdiPoint screen);
+  // Notches away from the user are positive.
+  void InputWheel(int notches, GdiPoint screen);
+  void InputKey(int virtualKey, bool down);
+  void InputChar(unsigned character);
+  // The application gains or loses the activation.
+  void InputActivate(bool active);
+  bool IsQuitPosted() const { return m_quit; }
+
+ private:
+  struct Timer {
+    Window* window;
+    int id;
+    int interval;
+    int64_t due;
+  };
+  friend class Window;
+  void Forget(Window* window);
+  // Keys go to the focus window; without one, to the window holding the capture (a tracked
+  // menu), else to the active window.
+  Window* KeyTarget() const;
+  Window* Deepest(Window* window, GdiPoint screen) const;
+  WParam MouseKeyState() const;
+  void Present(Window& window, const GdiBox& box);
+
+  std::unique_ptr<WindowBackend> m_backend;
+  std::vector<std::unique_ptr<Window>> m_windows;
+  std::deque<WindowMessage> m_queue;
+  std::vector<Timer> m_timers;
+  Window* m_capture = nullptr;
+  Window* m_focus = nullptr;
+  Window* m_active = nullptr;
+  GdiPoint m_cursor;
+  bool m_quit = false;
+  int m_quitCode = 0;
+  // The last press, for double clicks.
+  int m_lastButton = -1;
+  int64_t m_lastPressTime = 0;
+  GdiPoint m_lastPressPoint;
+  Window* m_lastPressWindow = nullptr;
+  // Keys held down, for the repeat bit.
+  std::map<int, bool> m_keysHeld;
+};
+
+// Sizes of the system's window parts, in pixels, by the numbers the program asks for them with.
+enum SystemMetric : int {
+  kSmCxScreen = 0,
+  kSmCyScreen = 1,
+  kSmCxVScroll = 2,
+  kSmCyHScroll = 3,
+  kSmCxBorder = 5,
+  kSmCyBorder = 6,
+  kSmCyVThumb = 9,
+  kSmCxHThumb = 10,
+  kSmCxIcon = 11,
+  kSmCyIcon = 12,
+  kSmCyMenu = 15,
+  kSmCxFrame = 32,
+  kSmCyFrame = 33,
+  kSmCxSmIcon = 49,
+  kSmCySmIcon = 50,
+};
+// The metric of the current window system's screen; 0 for a metric it does not know.
+int GetSystemMetrics(int metric);
+
+}  // namespace plat
