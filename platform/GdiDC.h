@@ -133,6 +133,8 @@ class GdiDC {
   bool IsPrinting() const { return false; }
   // Size of the area drawn on (0 x 0 with nothing selected).
   GdiSize GetDeviceSize() const;
+  // Where the area drawn on starts in its store ((0, 0) for a context over a whole store).
+  GdiPoint GetStoreOrigin() const { return m_offset; }
 
   ColorRef SetTextColor(ColorRef color);
   ColorRef GetTextColor() const { return m_textColor; }

@@ -131,7 +131,7 @@ void CtkControlBar::FillBarBackground(plat::Window* window) {
   if (!window) return;
   std::unique_ptr<plat::GdiDC> dc = window->GetDC();
   if (!dc) return;
-  const CtbColor c = ClfLookAndFeel::ColorOfIndex(plat::kColorAppWorkspace);
+  const CtbColor c = ClfLookAndFeel::GetSystemColor(plat::kColorAppWorkspace);
   dc->SetBkColor(plat::MakeColorRef(c.red, c.green, c.blue));
   const plat::GdiBox r = window->GetClientRect();
   dc->FillOpaque(r.left, r.top, r.right, r.bottom);

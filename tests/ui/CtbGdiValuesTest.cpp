@@ -173,31 +173,22 @@ TEST(CtbBitmapInfoMaterial, FileDescriptionCutsTheImageIntoItsCellCount) {
   EXPECT_EQ(plain->GetWidth(), 64);
 }
 
-class Look : public ClfLookAndFeel {
- protected:
-  bool OwnColor(int index, CtbColor& color) const override {
-    if (index != 12) return false;
-    color = CtbColor(0, 0, 200);
-    return true;
-  }
-};
-
 TEST(CtbBitmapInfoMaterial, MaskBlendsWithTheLookColourOfTheIndexElseWithTheKey) {
   plat::RegisterBitmapResource(92010, Solid(2, 2, 0xFFFFFF));
   plat::RegisterBitmapResource(92011, Solid(2, 2, 0x000000));  // fully transparent mask
-  Look look;
-  ClfLookAndFeel::SetCurrent(&look);
+  ClfLookAndFeel::SetCurrent(nullptr);
   CtbBitmapInfo keyed(92010, 2, -1, 92011);
   std::unique_ptr<CtbBitmap> a(keyed.CreateBitmap());
   ASSERT_TRUE(a && a->GetImage());
   EXPECT_EQ(a->GetImage()->Row(0)[0], CtbColor(0, 0, 0));  // the key, black
+  // Look colour 12 is the button face of the system colours (index 15 among them), not the
+  // system colour numbered 12.
   CtbBitmapInfo indexed(92010, 2, -1, 92011);
   indexed.SetColorIndex(12);
   std::unique_ptr<CtbBitmap> b(indexed.CreateBitmap());
-  EXPECT_EQ(b->GetImage()->Row(1)[1], CtbColor(0, 0, 200));
+  EXPECT_EQ(b->GetImage()->Row(1)[1], CtbColor(212, 208, 200));
   EXPECT_EQ(indexed.GetColorCode(), 12 + 0x1000000);
   EXPECT_EQ(indexed.GetCacheKey(), std::make_pair(92010, 12 + 0x1000000));
-  ClfLookAndFeel::SetCurrent(nullptr);
   plat::RegisterBitmapResource(92010, nullptr);
   plat::RegisterBitmapResource(92011, nullptr);
 }
@@ -210,7 +201,7 @@ TEST(CtbBitmapInfoMaterial, ColourCodeIsBlueGreenRedOfTheKey) {
   EXPECT_TRUE(copy == info);
   copy.SetColorIndex(3);
   EXPECT_FALSE(copy == info);
-  EXPECT_EQ(copy.GetColor(), ClfLookAndFeel::GetSystemColor(3));
+  EXPECT_EQ(copy.GetColor(), ClfLookAndFeel::GetSystemColor(plat::kColorHighlight));  // look colour 3
 }
 
 }  // namespace

@@ -166,9 +166,11 @@ TEST_F(WidgetTest, ASunkenFrameIsDrawnAndTheContentStartsInsideIt) {
   ASSERT_TRUE(w->Create(kCtwTabChild | kCtwVisible | 0x10, &root, CtbString(), CtbRect(10, 10, 60, 60), 1));
   Pump();
   plat::Window* window = w->GetWindow();
-  EXPECT_EQ(PixelAt(window, 0, 0), look.GetLookColor(17));
+  // Shadow and highlight outside, dark shadow and light inside.
+  EXPECT_EQ(PixelAt(window, 0, 0), look.GetLookColor(19));
   EXPECT_EQ(PixelAt(window, 49, 49), look.GetLookColor(18));
-  EXPECT_EQ(PixelAt(window, 1, 1), look.GetLookColor(19));
+  EXPECT_EQ(PixelAt(window, 1, 1), look.GetLookColor(20));
+  EXPECT_EQ(PixelAt(window, 48, 48), look.GetLookColor(17));
   EXPECT_EQ(PixelAt(window, 2, 2), CtbColor(255, 0, 0));
   EXPECT_EQ(PixelAt(window, 4, 4), CtbColor(255, 0, 0));
   EXPECT_EQ(PixelAt(window, 5, 5), look.GetLookColor(12));
