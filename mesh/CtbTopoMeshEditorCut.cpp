@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
@@ -87,6 +89,48 @@ CtbEdge* BoundaryEdgeAhead(CtbHalfEdge* c, bool forward, int limit) {
   return nullptr;
 }
 
+// The listed edges at each of their vertices, each edge once.
+std::unordered_map<const CtbVertex*, std::vector<CtbEdge*>> ListedEdgesAt(const std::vector<CtbEdge*>& chain) {
+  std::unordered_map<const CtbVertex*, std::vector<CtbEdge*>> at;
+  std::unordered_set<const CtbEdge*> distinct;
+  for (CtbEdge* e : chain) {
+    if (!distinct.insert(e).second) continue;
+    CtbVertex* a = e->halfEdge->vertex;
+    CtbVertex* b = e->halfEdge->twin->vertex;
+    at[a].push_back(e);
+    if (b != a) at[b].push_back(e);
+  }
+  return at;
+}
+
+// No vertex holds more than two listed edges; the ends are the vertices holding one.
+bool IsChainsAndLoops(const std::vector<CtbEdge*>& chain, int& ends) {
+  ends = 0;
+  for (const auto& [v, edges] : ListedEdgesAt(chain)) {
+    if (edges.size() > 2) return false;
+    if (edges.size() == 1) ++ends;
+  }
+  return true;
+}
+
+// Every listed edge is reached from the first across shared vertices.
+bool IsOneRun(const std::vector<CtbEdge*>& chain) {
+  auto at = ListedEdgesAt(chain);
+  std::unordered_set<const CtbEdge*> distinct(chain.begin(), chain.end());
+  std::unordered_set<const CtbEdge*> reached = {chain.front()};
+  std::vector<CtbEdge*> pending = {chain.front()};
+  while (!pending.empty()) {
+    CtbEdge* e = pending.back();
+    pending.pop_back();
+    for (CtbVertex* v : {e->halfEdge->vertex, e->halfEdge->twin->vertex}) {
+      for (CtbEdge* f : at[v]) {
+        if (reached.insert(f).second) pending.push_back(f);
+      }
+    }
+  }
+  return reached.size() == distinct.size();
+}
+
 }  // namespace
 
 // A new vertex on e at distance p from its end v.
@@ -160,21 +204,11 @@ int CtbTopoMeshEditor::CutAlongEdges(CtbCollection<CtbEdge*>& edges, double frac
     return kMeshEditBoundaryEdge;
   }
 
-  // Shape: a simple open chain has two ends, a closed loop none.
+  // Shape: no vertex has more than two listed edges, so the list is open chains and closed loops; an
+  // open chain (two ends) must be the whole list. Separate closed loops are taken, the first one cut.
   int chainEnds = 0;
-  for (CtbEdge* e : chain) {
-    int neighbours = 0;
-    for (CtbEdge* f : chain) {
-      if (f != e && EdgesShareVertex(e, f)) ++neighbours;
-    }
-    if (neighbours > 2) {
-      unmarkChain();
-      return kMeshEditBadArgument;
-    }
-    if (neighbours == 1) ++chainEnds;
-  }
-  if (chain.size() == 1) chainEnds = 2;
-  if (chainEnds != 0 && chainEnds != 2) {
+  if (!IsChainsAndLoops(chain, chainEnds) || (chainEnds != 0 && chainEnds != 2) ||
+      (chainEnds == 2 && !IsOneRun(chain))) {
     unmarkChain();
     return kMeshEditBadArgument;
   }

@@ -532,7 +532,7 @@ CtbVect3<double> CsgMesh::PickedPoint(const CtbPoint& point, CsgDrawContext& con
   if (face == nullptr) return result;
   CtbVect3<double> normal;
   GetFaceNormalScaled(face, normal);
-  const CtbVect3<double> n = GetParentMatrix().TransformDirection(normal);
+  const CtbVect3<double> n = GetWorldMatrix().TransformDirection(normal);
   if (std::fabs(n.Dot(ray.direction)) < 1e-10) return result;
   CtbCollection<CtbVertex*> corners;
   face->CollectVertices(corners);

@@ -123,6 +123,20 @@ std::vector<EditorScenario> CutRows() {
          return e.CutAlongEdges(chain, 0.1);
        },
        kMeshEditBadArgument, 25, 40, 16, nullptr},
+      {"ThreeEdgesMeetingAtAVertexRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 2), s.At(2, 2)), s.Edge(s.At(2, 2), s.At(3, 2)),
+                               s.Edge(s.At(2, 2), s.At(2, 3))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditBadArgument, 25, 40, 16, nullptr},
+      {"LoneEdgeBesideAChainRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2)),
+                               s.Edge(s.At(1, 2), s.At(1, 3)), s.Edge(s.At(3, 3), s.At(3, 4))});
+         return e.CutAlongEdges(chain, 0.1);
+       },
+       kMeshEditBadArgument, 25, 40, 16, nullptr},
       {"ChainWithOneEndInsideRefused", [](Scene& s) { BuildGrid(s, 4, 4); },
        [](Scene& s, CtbTopoMeshEditor& e) {
          auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2))});

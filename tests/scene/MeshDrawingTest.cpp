@@ -12,6 +12,7 @@
 #include "mesh/CtbVertex.h"
 #include "scene/CsgCamera.h"
 #include "scene/CsgDrawContext.h"
+#include "scene/CsgGroup.h"
 #include "scene/CsgMaterial.h"
 #include "scene/CsgMesh.h"
 #include "scene/CsgRuler.h"
@@ -243,6 +244,57 @@ TEST_F(MeshPicking, APickInsideAConcaveFaceFindsItsTriangle) {
   EXPECT_NEAR(hit.x, expected.x, 1e-3);
   EXPECT_NEAR(hit.y, expected.y, 1e-3);
   EXPECT_NEAR(hit.z, 2.0, 1e-3);
+}
+
+TEST_F(MeshPicking, AFacePickOnATurnedAndMovedNodeLandsOnThatFace) {
+  // Faces are made in the order -z, +z, -y, +y, -x, +x. The cube turned and moved on its own, then under a turned and moved group; the pick aims at the
+  // middle of the face that looks most towards the eye.
+  struct Placement {
+    V3 rotation, translation, groupRotation, groupTranslation;
+  };
+  const Placement placements[] = {
+      {V3(0.5, 0.7, 0.2), V3(0.3, -0.2, 1), V3(), V3()},
+      {V3(0, 0.9, 0), V3(0, 0, 0), V3(0.3, -0.4, 0.6), V3(-0.2, 0.4, -1)},
+      {V3(-0.6, 0.3, 1.1), V3(-0.4, 0.3, 0.5), V3(0.2, 0.5, 0), V3(0.1, 0, 0)},
+  };
+  for (const Placement& at : placements) {
+    SCOPED_TRACE(testing::Message() << "rotation " << at.rotation.x << " " << at.rotation.y);
+    CsgGroup group;
+    group.GetTransform().SetRotation(at.groupRotation);
+    group.GetTransform().SetTranslation(at.groupTranslation);
+    CsgMesh* node = new CsgMesh;
+    MakeCube(*node);
+    node->GetTransform().SetRotation(at.rotation);
+    node->GetTransform().SetTranslation(at.translation);
+    group.AddChild(node);
+    // The face whose outward normal is turned most towards the eye at (0, 0, 10).
+    int best = -1;
+    double bestFacing = -2;
+    for (int k = 0; k < 6; ++k) {
+      V3 outward;
+      outward[2 - k / 2] = k % 2 == 0 ? -1 : 1;
+      const V3 toEye = V3(0, 0, 10) - node->LocalToWorldPoint(outward);
+      const double facing = node->LocalToWorldDirection(outward).Dot(toEye) / std::sqrt(toEye.Dot(toEye));
+      if (facing > bestFacing) bestFacing = facing, best = k;
+    }
+    V3 centre;
+    centre[2 - best / 2] = best % 2 == 0 ? -1 : 1;
+    V3 aim(0.2, 0.15, 0.1);
+    aim[2 - best / 2] = centre[2 - best / 2];
+    const CtbPoint p = context_.ProjectToPixel(node->LocalToWorldPoint(aim));
+    context_.SetPickRadius(2);
+    V3 hit;
+    mode_ = 0;
+    ASSERT_TRUE(node->PickAtPoint(&p, context_, &hit, &mode_, &name_));
+    ASSERT_EQ(name_, best);
+    // The hit lies on the eye ray and on the face's plane.
+    const auto [o, d] = Ray(p);
+    const V3 off = (hit - o) - d * (hit - o).Dot(d);
+    EXPECT_LT(std::sqrt(off.Dot(off)), 1e-6);
+    const V3 local = node->WorldToLocalPoint(hit);
+    EXPECT_NEAR(local[2 - best / 2], centre[2 - best / 2], 1e-9);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_LE(std::fabs(local[axis]), 1 + 1e-9);
+  }
 }
 
 TEST_F(MeshPicking, EdgesAndVerticesArePickedByTheirPositions) {
