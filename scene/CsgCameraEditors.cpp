@@ -300,11 +300,15 @@ void CsgFreeCamEditor::LookAt(const CtbVect3<double>& target, const CtbVect3<dou
       up == CtbVect3<double>(0, 0, 0) ? camera_->LocalToWorldDirection(CtbVect3<double>(0, 1, 0)) : up;
   const CtbVect3<double> side = Normalized(upward.Cross(forward));
   const CtbVect3<double> trueUp = Normalized(forward.Cross(side));
-  // The rows side, up and forward are the transposed turn; its angles in the transform's order.
+  // The rows side, up and forward are the transposed turn; its angles in the transform's order. With
+  // the side along z (a target level with the eye in z) the first and last turns share their axis:
+  // the last is 0 and the first carries the whole turn.
   const CtbMatrix33 m = CtbMatrix33::FromRows(side, trueUp, forward);
-  const CtbVect3<double> angles(std::atan2(m(1, 2), m(2, 2)),
-                                std::atan2(-m(0, 2), std::sqrt(m(0, 0) * m(0, 0) + m(0, 1) * m(0, 1))),
-                                std::atan2(m(0, 1), m(0, 0)));
+  const double level = std::sqrt(m(0, 0) * m(0, 0) + m(0, 1) * m(0, 1));
+  const CtbVect3<double> angles =
+      level <= kGimbalThreshold
+          ? CtbVect3<double>(std::atan2(-m(2, 1), m(1, 1)), std::atan2(-m(0, 2), level), 0)
+          : CtbVect3<double>(std::atan2(m(1, 2), m(2, 2)), std::atan2(-m(0, 2), level), std::atan2(m(0, 1), m(0, 0)));
   camera_->GetTransform().SetRotatePivot(CtbVect3<double>(0, 0, 0));
   camera_->GetTransform().SetRotation(angles);
   camera_->SetTargetDistanceValue(distance);

@@ -376,8 +376,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LookAtCase{"AlongMinusZ", V3(0, 0, 10), V3(0, 0, 0), V3(0, 0, 0)},
                       LookAtCase{"TurnedLeft", V3(10, 0, 10), V3(0, 0, 0), V3(0, kPi / 4, 0)},
                       LookAtCase{"DownAtFortyFive", V3(0, 10, 10), V3(0, 0, 0), V3(-kPi / 4, 0, 0)},
-                      LookAtCase{"UpAndRound", V3(3, -4, 0), V3(3, 0, -4), V3(kPi / 4, 0, 0)}),
+                      LookAtCase{"UpAndRound", V3(3, -4, 0), V3(3, 0, -4), V3(kPi / 4, 0, 0)},
+                      // Targets level with the eye in z: the camera's x axis lies along z.
+                      LookAtCase{"LevelUpRight", V3(0, 0, 10), V3(5, 5, 10), V3(kPi / 4, -kPi / 2, 0)},
+                      LookAtCase{"LevelUpLeft", V3(1, 2, -3), V3(-2, 6, -3), V3(std::atan2(0.8, 0.6), kPi / 2, 0)},
+                      LookAtCase{"LevelDownLeft", V3(0, 0, 0), V3(-4, -3, 0), V3(std::atan2(-0.6, 0.8), kPi / 2, 0)}),
     [](const ::testing::TestParamInfo<LookAtCase>& info) { return std::string(info.param.name); });
+
+TEST(FreeCamEditor, FramingABoxLevelWithTheEyeLooksAtIt) {
+  CsgCamera camera;  // at (0, 0, 10)
+  CsgFreeCamEditor(&camera).FrameBox(CtbBoundingBox(4, 3, 10, 1, 1, 1));
+  // The box's centre lies straight ahead of the camera, whatever distance the fit chose.
+  const V3 ahead = camera.WorldToLocalPoint(V3(4, 3, 10));
+  EXPECT_NEAR(ahead.x, 0, 1e-9);
+  EXPECT_NEAR(ahead.y, 0, 1e-9);
+  EXPECT_LT(ahead.z, 0);
+  ExpectNear(camera.GetTargetPoint(), V3(4, 3, 10), 1e-9);
+}
 
 TEST(FreeCamEditor, LookingAtTheEyeItselfStepsBackFirst) {
   CsgCamera camera;
