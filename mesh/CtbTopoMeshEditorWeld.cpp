@@ -78,6 +78,8 @@ int CtbTopoMeshEditor::WeldVertices(CtbVertex* keep, CtbVertex* remove, const Ct
   if (keep == nullptr || remove == nullptr) return kMeshEditBadArrangement;
   if (keep == remove) return kMeshEditSameVertex;
   if (VerticesShareFace(keep, remove)) return kMeshEditShareFace;
+  // An edge between the two, even one without faces, would become a loop on the kept vertex.
+  if (FindEdge(keep, remove) != nullptr) return kMeshEditAlreadyJoined;
   if (!IsOnBoundary(keep) || !IsOnBoundary(remove)) return kMeshEditBadArgument;
 
   CtbHalfEdge* formerReference = remove->halfEdge;

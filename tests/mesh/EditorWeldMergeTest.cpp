@@ -27,6 +27,13 @@ std::vector<EditorScenario> WeldRows() {
       {"SurroundedVertexRefused", [](Scene& s) { BuildGrid(s, 3, 3); },
        [](Scene& s, CtbTopoMeshEditor& e) { return e.WeldVertices(s.At(3, 3), s.At(1, 1), nullptr); },
        kMeshEditBadArgument, 16, 24, 9, nullptr},
+      {"VerticesJoinedByAnEdgeWithoutFacesRefused",
+       [](Scene& s) {
+         BuildTriangles(s, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {3, 2, 0}}, {{0, 1, 2}, {3, 4, 5}});
+         s.mesh.AddEdge(new CtbEdge(s.v[2], s.v[3]));
+       },
+       [](Scene& s, CtbTopoMeshEditor& e) { return e.WeldVertices(s.v[2], s.v[3], nullptr); },
+       kMeshEditAlreadyJoined, 6, 7, 2, nullptr},
       {"HingeClosesIntoPillow", BuildHinge,
        [](Scene& s, CtbTopoMeshEditor& e) {
          const CtbVect3<double> at(0.5, 0, 1);
