@@ -188,7 +188,8 @@ CtbVect3<double> CsgCamera::ImagePixelToWorld(const CtbVect2<double>& pixel) {
 CtbVect2<double> CsgCamera::WorldToImagePixel(const CtbVect3<double>& world) {
   const CtbVect3<double> q = ProjectToImagePlane(WorldToLocalPoint(world));
   const double x0 = imagePlaneRect_[0], x1 = imagePlaneRect_[1], y0 = imagePlaneRect_[2], y1 = imagePlaneRect_[3];
-  const CtbVect2<double> pixel(imageWidth_ * (q.x - x0) / (x1 - x0), imageHeight_ * (-q.y - y0) / (y1 - y0));
+  // Pixel rows run down from the rectangle's top edge y1, as ImagePixelToWorld lays them out.
+  const CtbVect2<double> pixel(imageWidth_ * (q.x - x0) / (x1 - x0), imageHeight_ * (y1 - q.y) / (y1 - y0));
   return MapIdealToDistorted(pixel);
 }
 

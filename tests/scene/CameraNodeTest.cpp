@@ -1,6 +1,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <numbers>
 
@@ -144,23 +146,37 @@ TEST(CameraNode, SameModelKeyKeepsTheGridClean) {
 }
 
 TEST(CameraNode, ImagePixelsAndWorldPointsRoundTrip) {
+  // The image-plane rectangle (x0, x1, y0, y1) centred on the axis, then off it on either side.
+  const std::array<double, 4> rectangles[] = {
+      {-320, 320, -240, 240}, {-100, 540, -400, 80}, {10, 650, 5, 485}, {-900, -260, -30, 450}};
+  for (const auto& [x0, x1, y0, y1] : rectangles) {
+    SCOPED_TRACE(testing::Message() << "rectangle " << x0 << " " << x1 << " " << y0 << " " << y1);
+    CsgCamera camera;
+    camera.GetTransform().SetTranslation(V(1, -2, 3));
+    camera.GetTransform().SetRotation(V(0.1, 0.3, -0.2));
+    const CtbDisto1Camera shot(V(0, 0, 0), CtbMatrix33(), 800, 1, 320, 240, 0.05);
+    camera.SetCameraModel(0.05, shot);
+    camera.SetImagePlaneRect(x0, x1, y0, y1);
+    camera.SetImagePlaneDistance(800);
+    camera.SetImageSize(640, 480);
+    for (const P pixel : {P(320, 240), P(10, 20), P(600, 470)}) {
+      const V world = camera.ImagePixelToWorld(pixel);
+      // The point lies on the image plane, 800 in front of the camera.
+      EXPECT_NEAR(camera.WorldToLocalPoint(world).z, -800, 1e-9);
+      const P back = camera.WorldToImagePixel(world);
+      EXPECT_NEAR(back.x, pixel.x, 1e-6);
+      EXPECT_NEAR(back.y, pixel.y, 1e-6);
+    }
+    // And the other way: a world point on the image plane comes back from its pixel.
+    const V onPlane = camera.LocalToWorldPoint(V((x0 + 3 * x1) / 4, (3 * y0 + y1) / 4, -800));
+    const V again = camera.ImagePixelToWorld(camera.WorldToImagePixel(onPlane));
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(again[axis], onPlane[axis], 1e-6);
+  }
+  // On a centred rectangle the centre pixel sits on the viewing axis.
   CsgCamera camera;
-  camera.GetTransform().SetTranslation(V(1, -2, 3));
-  camera.GetTransform().SetRotation(V(0.1, 0.3, -0.2));
-  const CtbDisto1Camera shot(V(0, 0, 0), CtbMatrix33(), 800, 1, 320, 240, 0.05);
-  camera.SetCameraModel(0.05, shot);
   camera.SetImagePlaneRect(-320, 320, -240, 240);
   camera.SetImagePlaneDistance(800);
   camera.SetImageSize(640, 480);
-  for (const P pixel : {P(320, 240), P(10, 20), P(600, 470)}) {
-    const V world = camera.ImagePixelToWorld(pixel);
-    // The point lies on the image plane, 800 in front of the camera.
-    EXPECT_NEAR(camera.WorldToLocalPoint(world).z, -800, 1e-9);
-    const P back = camera.WorldToImagePixel(world);
-    EXPECT_NEAR(back.x, pixel.x, 1e-6);
-    EXPECT_NEAR(back.y, pixel.y, 1e-6);
-  }
-  // The centre pixel sits on the viewing axis.
   const V centre = camera.WorldToLocalPoint(camera.ImagePixelToWorld(P(320, 240)));
   EXPECT_NEAR(centre.x, 0, 1e-9);
   EXPECT_NEAR(centre.y, 0, 1e-9);

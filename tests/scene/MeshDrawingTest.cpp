@@ -259,10 +259,12 @@ TEST_F(MeshPicking, AFacePickOnATurnedAndMovedNodeLandsOnThatFace) {
   };
   for (const Placement& at : placements) {
     SCOPED_TRACE(testing::Message() << "rotation " << at.rotation.x << " " << at.rotation.y);
+    // The group goes first and lets go of the node.
+    CsgMesh cube;
     CsgGroup group;
     group.GetTransform().SetRotation(at.groupRotation);
     group.GetTransform().SetTranslation(at.groupTranslation);
-    CsgMesh* node = new CsgMesh;
+    CsgMesh* node = &cube;
     MakeCube(*node);
     node->GetTransform().SetRotation(at.rotation);
     node->GetTransform().SetTranslation(at.translation);
