@@ -15,11 +15,6 @@ namespace {
 CtbVertex* FirstOf(const CtbEdge* e) { return e->halfEdge->vertex; }
 CtbVertex* SecondOf(const CtbEdge* e) { return e->halfEdge->twin->vertex; }
 
-double LengthOf(const CtbEdge* e) {
-  const CtbVect3<double> d = FirstOf(e)->Position() - SecondOf(e)->Position();
-  return std::sqrt(d.Dot(d));
-}
-
 bool UsableChain(const CtbCollection<CtbEdge*>& chain) {
   if (chain.Count() < 3) return false;
   for (const CtbEdge* e : chain) {

@@ -12,20 +12,9 @@
 #include "mesh/CtbHalfEdge.h"
 #include "mesh/CtbTopoMesh.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshQueries.h"
 
 namespace {
-
-std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face) {
-  std::vector<CtbHalfEdge*> loop;
-  CtbHalfEdge* first = face->firstHalfEdge;
-  if (first == nullptr) return loop;
-  CtbHalfEdge* h = first;
-  do {
-    loop.push_back(h);
-    h = h->next;
-  } while (h != nullptr && h != first);
-  return loop;
-}
 
 void OpenLoop(const std::vector<CtbHalfEdge*>& loop) {
   for (CtbHalfEdge* h : loop) {

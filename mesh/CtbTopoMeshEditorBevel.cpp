@@ -30,17 +30,6 @@ double Distance(const CtbVect3<double>& a, const CtbVect3<double>& b) {
   return std::sqrt(d.Dot(d));
 }
 
-CtbVect3<double> Unit(const CtbVect3<double>& v) {
-  const double length = std::sqrt(v.Dot(v));
-  return length > 0 ? v * (1.0 / length) : v;
-}
-
-double LengthOf(const CtbEdge* e) {
-  CtbVertex *a, *b;
-  e->GetVertices(a, b);
-  return Distance(a->Position(), b->Position());
-}
-
 CtbVect3<double> MidpointOf(const CtbEdge* e) {
   CtbVect3<double> m;
   e->GetMidpoint(m);

@@ -27,18 +27,6 @@ constexpr double kNoSpoke = 99999.0;
 // The fraction with which a set of faces is cut free.
 constexpr double kCutAroundFraction = 0.1;
 
-double LengthOf(const CtbEdge* e) {
-  CtbVertex *a, *b;
-  e->GetVertices(a, b);
-  const CtbVect3<double> d = a->Position() - b->Position();
-  return std::sqrt(d.Dot(d));
-}
-
-CtbVect3<double> Unit(const CtbVect3<double>& v) {
-  const double length = std::sqrt(v.Dot(v));
-  return length > 0 ? v * (1.0 / length) : v;
-}
-
 // What a turn round a vertex met: the faces, and the far ends of the edges crossed.
 struct Turn {
   std::vector<CtbFace*> faces;

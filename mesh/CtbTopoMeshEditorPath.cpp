@@ -11,15 +11,6 @@
 
 using namespace mesh_editor;
 
-namespace {
-
-CtbVect3<double> Unit(const CtbVect3<double>& v) {
-  const double length = std::sqrt(v.Dot(v));
-  return length > 0 ? v * (1.0 / length) : v;
-}
-
-}  // namespace
-
 int CtbTopoMeshEditor::ExtrudeFacesAlongPath(CtbCollection<CtbFace*>& faces, CtbCollection<CtbVect3<double>>& path) {
   if (mesh_ == nullptr) return kMeshEditNoMesh;
   if (path.Count() < 2 || faces.Count() == 0) return kMeshEditBadArgument;

@@ -43,9 +43,30 @@ bool SegmentsIntersect(const CtbVect3<double>& p0, const CtbVect3<double>& p1, c
   return true;
 }
 
-CtbVect3<double> Unit(const CtbVect3<double>& v) { return v / std::sqrt(v.Dot(v)); }
-
 }  // namespace
+
+std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face) {
+  std::vector<CtbHalfEdge*> loop;
+  if (face == nullptr || face->firstHalfEdge == nullptr) return loop;
+  CtbHalfEdge* h = face->firstHalfEdge;
+  do {
+    loop.push_back(h);
+    h = h->next;
+  } while (h != nullptr && h != face->firstHalfEdge);
+  return loop;
+}
+
+double LengthOf(const CtbEdge* e) {
+  CtbVertex *a, *b;
+  e->GetVertices(a, b);
+  const CtbVect3<double> d = a->Position() - b->Position();
+  return std::sqrt(d.Dot(d));
+}
+
+CtbVect3<double> Unit(const CtbVect3<double>& v) {
+  const double length = std::sqrt(v.Dot(v));
+  return length > 0 ? v * (1.0 / length) : v;
+}
 
 CtbVertex* CommonVertexOfEdges(const CtbEdge* e, const CtbEdge* f) {
   if (e == nullptr || f == nullptr) return nullptr;
@@ -216,6 +237,8 @@ bool CrossEdgeOnSurface(CtbVertex* a, CtbVertex* b, const CtbVect3<double>* c, c
   const CtbVect3<double> pb = b->Position();
   const CtbVect3<double> m = Unit(na + nb);
   const CtbVect3<double> g = Unit(m.Cross(pa - pb));
+  // Without a surface direction across the edge (opposed normals, or none) there is no side to cross to.
+  if (g == CtbVect3<double>()) return false;
 
   const CtbHalfPlane plane(pa, g, *c);
   if (plane.GetSide(d) == CtbHalfPlane::kNegative) return false;

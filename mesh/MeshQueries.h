@@ -2,6 +2,8 @@
 // Questions about the connectivity of a half-edge mesh, and a few geometric tests on its faces.
 //
 // They only read the mesh; they move the cursors of the collections they are given or fill.
+#include <vector>
+
 #include "core/CtbCollection.h"
 #include "geometry/CtbVect3.h"
 
@@ -9,6 +11,14 @@ class CtbEdge;
 class CtbFace;
 class CtbHalfEdge;
 class CtbVertex;
+
+// The half-edges of the face's loop from its first half-edge, following next once round; empty for a
+// null face or one without half-edges.
+std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face);
+// The distance between the edge's two ends.
+double LengthOf(const CtbEdge* e);
+// The vector scaled to length 1; the zero vector stays zero.
+CtbVect3<double> Unit(const CtbVect3<double>& v);
 
 // A vertex of both edges, tested (e first, f first), (e first, f second), (e second, f first),
 // (e second, f second); null when none or when either is null.

@@ -8,6 +8,7 @@
 #include "mesh/CtbTopoMesh.h"
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshQueries.h"
 
 template <class T>
 bool CtbTopoMeshEditor::IsMarked(const T* element) const {
@@ -25,18 +26,6 @@ void CtbTopoMeshEditor::Unmark(T* element) const {
 }
 
 namespace mesh_editor {
-
-// The half-edges of the face's loop from its first half-edge, following next once round.
-inline std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face) {
-  std::vector<CtbHalfEdge*> loop;
-  if (face == nullptr || face->firstHalfEdge == nullptr) return loop;
-  CtbHalfEdge* h = face->firstHalfEdge;
-  do {
-    loop.push_back(h);
-    h = h->next;
-  } while (h != nullptr && h != face->firstHalfEdge);
-  return loop;
-}
 
 // The unit normal of the face, or (0, 0, 0).
 inline CtbVect3<double> NormalOf(const CtbFace* face) {

@@ -18,6 +18,7 @@
 #include "mesh/CtbTopoMeshCreator.h"
 #include "mesh/CtbUV.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshQueries.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ CtbVertex* NewNumberedVertex(MarkupTables& tables, double x, double y, double z,
   tables.vertices.push_back(v);
   tables.numbers[v] = number;
   return v;
-}
-
-// The corner half-edges of a face, from its first one once round the loop.
-std::vector<CtbHalfEdge*> LoopOf(const CtbFace* face) {
-  std::vector<CtbHalfEdge*> loop;
-  CtbHalfEdge* first = face->firstHalfEdge;
-  for (CtbHalfEdge* h = first; h != nullptr;) {
-    loop.push_back(h);
-    h = h->next;
-    if (h == first) break;
-  }
-  return loop;
 }
 
 // The same half-edges from the face's corner 0, the one before its first half-edge: corner 0 points

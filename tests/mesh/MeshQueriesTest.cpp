@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,22 @@ TEST_F(Pair, ConnectivityQueries) {
   EXPECT_FALSE(IsInteriorFace(first));
   EXPECT_EQ(FindHalfEdgeToVertex(first, v[2])->vertex, v[2]);
   EXPECT_EQ(FindHalfEdgeToVertex(first, v[3]), nullptr);
+}
+
+TEST_F(Pair, LoopsLengthsAndUnitVectors) {
+  const std::vector<CtbHalfEdge*> loop = LoopOf(first);
+  ASSERT_EQ(loop.size(), 3u);
+  EXPECT_EQ(loop[0], first->firstHalfEdge);
+  for (std::size_t k = 0; k < loop.size(); ++k) EXPECT_EQ(loop[k]->next, loop[(k + 1) % loop.size()]);
+  EXPECT_TRUE(LoopOf(nullptr).empty());
+  EXPECT_DOUBLE_EQ(LengthOf(Edge(0, 2)), std::sqrt(8.0));
+  EXPECT_DOUBLE_EQ(LengthOf(loose), std::sqrt(2.0));
+  const V u = Unit(V(3, 0, -4));
+  EXPECT_NEAR(u.x, 0.6, 1e-15);
+  EXPECT_EQ(u.y, 0);
+  EXPECT_NEAR(u.z, -0.8, 1e-15);
+  // A zero vector has no direction: it stays zero rather than becoming not-a-number.
+  EXPECT_EQ(Unit(V(0, 0, 0)), V(0, 0, 0));
 }
 
 TEST_F(Pair, CornerTextureCoordinates) {
