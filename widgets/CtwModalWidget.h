@@ -30,6 +30,10 @@ class CtwModalWidget : public CtwWidget {
   CtkDialog* GetDialog() const;
   // Clicks of the standard buttons.
   int OnChildNotify(int childId, int code, int a, int b, void* c) override;
+  // Adds OK, Cancel or Apply (by its id) as a push button at the bottom right of the visible
+  // rectangle: added Apply first, then Cancel, then OK, the row reads OK, Cancel, Apply, half a
+  // button height apart and from the edges. False for another id or when the button is not made.
+  bool AddStandardButton(int id);
 
   bool IsModalWidget() const override { return true; }
   bool CreateWidget(int flags, plat::Window* parent, const CtbRect& rect, int controlId) override;
