@@ -7,6 +7,7 @@
 #include "platform/WindowMessages.h"
 #include "ui/CtbPane.h"
 #include "ui/CtkMenu.h"
+#include "ui/CtkMouseTracker.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ int CtkDialog::RunModalLoop(unsigned flags) {
         system.SendMessage(parent, plat::kWmEnterIdle, plat::kMsgfDialogBox, reinterpret_cast<plat::LParam>(m_window));
         OnIdle();
       }
+      // The hover tracking's step: views hear the pointer enter and leave them.
+      CtkMouseTracker::TrackMouse();
       if (flags & kLoopNoKickIdle) {
         idle = false;
       } else if (system.SendMessage(m_window, plat::kWmKickIdle, plat::kMsgfDialogBox, idleCount++) == 0) {

@@ -5,13 +5,36 @@
 // left where they are.
 //
 // Measuring and placing run one flow: a child that does not fit in what is left of the row
-// (margin included) starts the next row, even when the row is still empty. With one row and
+// (margin included) starts the next row, even when the row is still empty. A separator also needs
+// room for the child after it, else it becomes a full-width rule of its own. With one row and
 // stretching on, the row takes the owner's whole inner height, so centred children are centred in
 // the owner.
+#include <vector>
+
 #include "core/CtbSize.h"
 #include "ui/CtkControlBar.h"
 
 class CtwWidget;
+
+// A child that the flow lays across its row: S wide and as high as the row so far, or, when the
+// next child would not fit after it, a rule across the whole width, S high, alone in its row.
+class CtwLayoutSeparator {
+ public:
+  virtual ~CtwLayoutSeparator() = default;
+  // S.
+  virtual int GetSize() = 0;
+};
+
+// A child with a narrow and a wide form: the flow takes the narrow one when the room is less than
+// twice its reference width; one row or one column takes its size for that direction.
+class CtwLayoutFoldable {
+ public:
+  virtual ~CtwLayoutFoldable() = default;
+  virtual CtbSize GetNarrowSize() = 0;
+  virtual CtbSize GetWideSize() = 0;
+  virtual int GetReferenceWidth() = 0;
+  virtual CtbSize Orient(int direction) = 0;
+};
 
 class CtwLayout : public CtkBarLayout {
  public:
@@ -52,7 +75,9 @@ class CtwLayout : public CtkBarLayout {
   CtbSize GetPreferredSize(bool horizontal) override { return GetPreferredSize(horizontal ? kRow : kColumn); }
 
  private:
+  struct Entry;
   CtbSize Flow(int width, bool place);
+  void PlaceRow(std::vector<Entry>& row, int rowHeight);
   int FrameAllowance();
 
   int m_margin;

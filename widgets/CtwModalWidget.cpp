@@ -47,12 +47,12 @@ bool CtwModalWidget::ApplyGroup() {
 
 void CtwModalWidget::OnOk() {
   if (!CanOk() || !ApplyGroup()) return;
-  if (CtkDialog* dialog = GetDialog()) dialog->EndDialogOk(true);
+  if (CtkDialog* dialog = GetDialog()) dialog->EndDialog(kResultOk);
 }
 
 void CtwModalWidget::Close() {
   if (!CanClose()) return;
-  if (CtkDialog* dialog = GetDialog()) dialog->EndDialogOk(false);
+  if (CtkDialog* dialog = GetDialog()) dialog->EndDialog(kResultClosed);
 }
 
 void CtwModalWidget::OnApply() {

@@ -1,6 +1,6 @@
 #pragma once
 // The top widget of a modal dialog: OK applies the settings group it edits (the data id the
-// hosting dialog gives it) and ends the dialog with OK; Cancel ends it with Cancel; Apply applies
+// hosting dialog gives it) and ends the dialog with 1; Cancel (and Escape) ends it with 0; Apply applies
 // and stays. Each may be refused by the widget (CanOk, CanClose, CanApply), and OK and Apply are
 // refused when the group's part refuses the group. Widgets bound after the modal widget's window
 // is made belong to its group: the group opens as the window is created and stays open.
@@ -12,6 +12,8 @@ class CtwModalWidget : public CtwWidget {
  public:
   // Child ids of the standard buttons.
   enum : int { kOkId = 10004, kCancelId = 10005, kApplyId = 10006 };
+  // What the hosting dialog ends with.
+  enum : int { kResultClosed = 0, kResultOk = 1 };
 
   CtwModalWidget();
   ~CtwModalWidget() override = default;

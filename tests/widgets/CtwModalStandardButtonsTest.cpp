@@ -74,14 +74,15 @@ TEST_F(StandardButtons, ClickingOkEndsTheDialogWithOk) {
   EXPECT_EQ(dialog->GetModalResult(), CtkDialog::kIdOk);
 }
 
-TEST_F(StandardButtons, ClickingCancelAndEscapeEndTheDialogWithCancel) {
+TEST_F(StandardButtons, ClickingCancelAndEscapeEndTheDialogWithZero) {
   modal->AddStandardButton(CtwModalWidget::kCancelId);
   ui.Pump();
   ui.Click(*Button(CtwModalWidget::kCancelId));
-  EXPECT_EQ(dialog->GetModalResult(), CtkDialog::kIdCancel);
+  EXPECT_EQ(dialog->GetModalResult(), 0);
+  dialog->EndDialog(-1);
   ui.System().SetFocus(nullptr);
   ui.Key(plat::kVkEscape);
-  EXPECT_EQ(dialog->GetModalResult(), CtkDialog::kIdCancel);
+  EXPECT_EQ(dialog->GetModalResult(), 0);
 }
 
 TEST_F(StandardButtons, TheButtonsArePaintedWithTheirClassicFrames) {

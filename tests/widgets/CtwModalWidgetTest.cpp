@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"OkAppliesAndEnds", true, true, true, CtwModalWidget::kOkId, CtkDialog::kIdOk, {"can 500", "apply 500"}},
         EndCase{"OkRefusedByTheWidget", false, true, true, CtwModalWidget::kOkId, -1, {}},
         EndCase{"OkRefusedByTheGroup", true, true, false, CtwModalWidget::kOkId, -1, {"can 500"}},
-        EndCase{"CancelEnds", true, true, true, CtwModalWidget::kCancelId, CtkDialog::kIdCancel, {}},
+        EndCase{"CancelEnds", true, true, true, CtwModalWidget::kCancelId, 0, {}},
         EndCase{"CancelRefused", true, false, true, CtwModalWidget::kCancelId, -1, {}},
         EndCase{"ApplyStaysOpen", true, true, true, CtwModalWidget::kApplyId, -1, {"can 500", "apply 500"}},
         EndCase{"OtherChildIgnored", true, true, true, 12, -1, {}}),
