@@ -311,7 +311,8 @@ CtbSize CtwWidget::GetTextSize() {
   Ctx2DDraw* draw = BeginWindowDraw();
   if (!draw) return CtbSize(0, 0);
   SelectFont(*draw);
-  const CtbSize size = draw->GetTextExtent(m_name.ToStdString().c_str());
+  CtbSize size(0, 0);
+  ClfLookAndFeel::Get().GetTextSize(size, *draw, m_name);
   EndWindowDraw();
   return size;
 }

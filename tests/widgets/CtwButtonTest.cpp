@@ -333,6 +333,8 @@ TEST_F(PictureTest, AMaskedPictureIsBlendedOverTheFaceInsideTheFrame) {
   ui.Pump();
   // The colours the pictures are blended over: the face, and the checked fill.
   const CtbColor face = normal->GetColor(), checkedFill = checked->GetColor();
+  EXPECT_EQ(face, ui.LookColor(12));
+  EXPECT_EQ(checkedFill, ui.LookColor(26));
   EXPECT_EQ(Centre(), face);
   EXPECT_EQ(ui.Pixel(*picture, 2, 2), face);
   picture->SetState(1);
