@@ -17,6 +17,15 @@ class Rule : public CtwWidget, public CtwLayoutSeparator {
   int GetSize() override { return 6; }
 };
 
+// A child with a narrow and a wide form (reference width 30).
+class Foldable : public CtwWidget, public CtwLayoutFoldable {
+ public:
+  CtbSize GetNarrowSize() override { return CtbSize(12, 30); }
+  CtbSize GetWideSize() override { return CtbSize(30, 12); }
+  int GetReferenceWidth() override { return 30; }
+  CtbSize Orient(int direction) override { return direction == CtwLayout::kRow ? CtbSize(12, 30) : CtbSize(30, 12); }
+};
+
 // Margin 5, spacings 4 across and 3 down.
 constexpr int kMargin = 5;
 
@@ -125,6 +134,19 @@ TEST_F(LayoutTest, AFramedOwnerCountsItsFrameTwice) {
   framed->SetLayout(layout);
   EXPECT_EQ(layout->GetPreferredSize(CtwLayout::kRow), CtbSize(10 + 30 + 4, 20 + 10 + 4));
   EXPECT_EQ(layout->MeasureForWidth(200), CtbSize(40 + 4, 30 + 4));
+}
+
+TEST_F(LayoutTest, AFoldableChildIsNarrowWhenTheRoomIsLessThanTwiceItsReferenceWidth) {
+  auto* folded = new Foldable();
+  ASSERT_TRUE(folded->Create(owner, CtbRect(0, 0, 5, 5), 1));
+  auto* layout = new CtwLayout(kMargin, 4, 3, false, true);
+  owner->SetLayout(layout);
+  layout->LayoutToWidth(59);
+  EXPECT_EQ(folded->GetClientSize(), CtbSize(12, 30));
+  layout->LayoutToWidth(60);
+  EXPECT_EQ(folded->GetClientSize(), CtbSize(30, 12));
+  EXPECT_EQ(layout->GetPreferredSize(CtwLayout::kRow), CtbSize(12 + 10, 30 + 10));
+  EXPECT_EQ(layout->GetPreferredSize(CtwLayout::kColumn), CtbSize(30 + 10, 12 + 10));
 }
 
 }  // namespace
