@@ -23,8 +23,9 @@ void Fill(GdiDC& dc, int left, int top, int right, int bottom, ColorRef color) {
 // bottom-right colour owns the top-right and bottom-left corners.
 void Ring(GdiDC& dc, const GdiBox& r, ColorRef topLeft, ColorRef bottomRight, unsigned sides) {
   if (r.IsEmpty()) return;
-  if (sides & kBfTop) Fill(dc, r.left, r.top, r.right - 1, r.top + 1, topLeft);
-  if (sides & kBfLeft) Fill(dc, r.left, r.top, r.left + 1, r.bottom - 1, topLeft);
+  // Without the far side, the near one runs to the end.
+  if (sides & kBfTop) Fill(dc, r.left, r.top, r.right - ((sides & kBfRight) ? 1 : 0), r.top + 1, topLeft);
+  if (sides & kBfLeft) Fill(dc, r.left, r.top, r.left + 1, r.bottom - ((sides & kBfBottom) ? 1 : 0), topLeft);
   if (sides & kBfRight) Fill(dc, r.right - 1, r.top, r.right, r.bottom, bottomRight);
   if (sides & kBfBottom) Fill(dc, r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
 }

@@ -9,7 +9,7 @@
 //
 // Edge rings: the top-left colour takes the top row (all but its last pixel) and the left column
 // (all but its last pixel); the bottom-right colour takes the right column and the bottom row
-// whole. Colours of the rings:
+// whole. When a side is left out, the side beside it runs to the end. Colours of the rings:
 //
 //   raised outer: light / dark shadow      raised inner: highlight / shadow
 //   sunken outer: shadow / highlight       sunken inner: dark shadow / light

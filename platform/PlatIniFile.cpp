@@ -52,6 +52,7 @@ IniFile::Status IniFile::Parse(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::map<std::string, std::map<std::string, std::string>> sections;
   std::map<std::string, std::string>* current = nullptr;
+  std::map<std::string, std::string> repeated;
   int lineNumber = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -75,7 +76,14 @@ IniFile::Status IniFile::Parse(std::string_view text) {
         m_errorLine = lineNumber;
         return m_status = Status::kDamaged;
       }
-      current = &sections[Lower(Trim(line.substr(1, close - 1)))];
+      const std::string name = Lower(Trim(line.substr(1, close - 1)));
+      // A section seen before keeps what it had: the repeat is read into nothing.
+      if (sections.count(name)) {
+        repeated.clear();
+        current = &repeated;
+      } else {
+        current = &sections[name];
+      }
     } else if (current) {
       const size_t equals = line.find('=');
       if (equals != std::string_view::npos) {
