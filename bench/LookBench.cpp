@@ -36,11 +36,7 @@ struct Page {
   }
 };
 
-std::string SampleSkins() {
-  std::string here = __FILE__;
-  here.resize(here.rfind('/') + 1);
-  return here + "../tests/widgets/look/data/skins/";
-}
+std::string SampleSkins() { return std::string(VELQUIN_SOURCE_DIR) + "/tests/widgets/look/data/skins/"; }
 
 // Every part a look draws, once, at its usual size, spread over the page.
 void DrawEveryPart(ClfLookAndFeel& look, Ctb2DDraw& draw) {
