@@ -1,6 +1,7 @@
 #include "ui/ClfLookAndFeel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -83,10 +84,12 @@ bool HasPicture(const CtbBitmapList* bitmap) {
 
 CtbString IntText(int value) { return CtbString(std::to_string(value)); }
 
+// "%f" of the value, whatever the process locale.
 CtbString RealText(double value) {
-  CtbString text;
-  text.FormatDouble(value);
-  return text;
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  if (result.ec != std::errc()) return CtbString("nan");
+  return CtbString(std::string(buffer, result.ptr));
 }
 
 }  // namespace
