@@ -739,7 +739,6 @@ const AtomSpan* FindAtom(const std::vector<AtomSpan>& atoms, QtOSType type) {
 }
 
 constexpr uint64_t kMaxMovieResource = 256ull << 20;
-constexpr uint32_t kMaxTableEntries = 1u << 24;
 
 }  // namespace
 
@@ -866,10 +865,12 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
     const AtomSpan* co64 = FindAtom(stbl, QtFourCC("co64"));
     if (!stsd || !stts || !stsc || !stsz || (!stco && !co64)) return false;
 
+    // Every count is checked against the bytes its table holds before anything is made for it, so
+    // a few bytes claiming millions of entries are refused at once.
     QtByteReader sd(moov.data() + stsd->start, size_t(stsd->size));
     sd.Skip(4);
     uint32_t descriptionCount = sd.U32();
-    if (sd.Failed() || descriptionCount > kMaxTableEntries) return false;
+    if (sd.Failed() || descriptionCount > sd.Remaining() / 16) return false;
     for (uint32_t i = 0; i < descriptionCount; ++i) {
       uint32_t size = sd.U32();
       QtOSType format = sd.U32();
@@ -885,7 +886,10 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
     sz.Skip(4);
     uint32_t constantSize = sz.U32();
     uint32_t sampleCount = sz.U32();
-    if (sz.Failed() || sampleCount > kMaxTableEntries) return false;
+    if (sz.Failed()) return false;
+    // A table holds four bytes a sample; a constant size needs that many bytes of data per sample.
+    if (constantSize == 0 ? sampleCount > sz.Remaining() / 4 : uint64_t(sampleCount) * constantSize > fileSize)
+      return false;
     std::vector<uint32_t> sizes(sampleCount, constantSize);
     if (constantSize == 0)
       for (auto& s : sizes) s = sz.U32();
@@ -893,48 +897,63 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
     QtByteReader tt(moov.data() + stts->start, size_t(stts->size));
     tt.Skip(4);
     uint32_t runs = tt.U32();
+    if (tt.Failed() || runs > tt.Remaining() / 8) return false;
     std::vector<int32_t> durations;
-    for (uint32_t r = 0; r < runs && !tt.Failed(); ++r) {
+    durations.reserve(sampleCount);
+    for (uint32_t r = 0; r < runs; ++r) {
       uint32_t count = tt.U32();
       int32_t duration = int32_t(tt.U32());
-      if (count > sampleCount - std::min<size_t>(durations.size(), sampleCount)) return false;
+      if (count > sampleCount - durations.size()) return false;
       durations.insert(durations.end(), count, duration);
     }
 
     QtByteReader co(moov.data() + (co64 ? co64->start : stco->start), size_t(co64 ? co64->size : stco->size));
     co.Skip(4);
     uint32_t chunkCount = co.U32();
-    if (chunkCount > kMaxTableEntries) return false;
+    if (co.Failed() || chunkCount > co.Remaining() / (co64 ? 8 : 4)) return false;
     std::vector<uint64_t> chunks(chunkCount);
     for (auto& c : chunks) c = co64 ? co.U64() : co.U32();
 
     QtByteReader sc(moov.data() + stsc->start, size_t(stsc->size));
     sc.Skip(4);
     uint32_t entries = sc.U32();
-    if (entries > kMaxTableEntries) return false;
+    if (sc.Failed() || entries > sc.Remaining() / 12) return false;
     struct Run {
       uint32_t firstChunk, perChunk, description;
     };
     std::vector<Run> table(entries);
     for (auto& run : table) run = Run{sc.U32(), sc.U32(), sc.U32()};
     if (sz.Failed() || tt.Failed() || co.Failed() || sc.Failed() || durations.size() != sampleCount) return false;
+    // The runs start at chunk 1 and follow one another.
+    for (size_t r = 0; r < table.size(); ++r)
+      if (r == 0 ? table[r].firstChunk != 1 : table[r].firstChunk <= table[r - 1].firstChunk) return false;
 
+    // One walk of the chunks, the run moving on as its chunks end; a run of empty chunks takes no
+    // samples and is passed over with its chunks.
     size_t sample = 0;
     int64_t start = 0;
+    size_t current = 0;
+    media.samples_.reserve(sampleCount);
     for (uint32_t chunk = 1; chunk <= chunkCount && sample < sampleCount; ++chunk) {
-      const Run* run = nullptr;
-      for (const auto& r : table)
-        if (r.firstChunk <= chunk) run = &r;
-      if (!run || run->description < 1 || run->description > media.descriptions_.size()) return false;
+      while (current + 1 < table.size() && table[current + 1].firstChunk <= chunk) ++current;
+      if (table.empty()) return false;
+      const Run& run = table[current];
+      if (run.perChunk == 0) {
+        // Straight to the next run's first chunk.
+        if (current + 1 >= table.size()) break;
+        chunk = table[current + 1].firstChunk - 1;
+        continue;
+      }
+      if (run.description < 1 || run.description > media.descriptions_.size()) return false;
       uint64_t offset = chunks[chunk - 1];
-      for (uint32_t k = 0; k < run->perChunk && sample < sampleCount; ++k, ++sample) {
+      for (uint32_t k = 0; k < run.perChunk && sample < sampleCount; ++k, ++sample) {
         if (offset > fileSize || sizes[sample] > fileSize - offset || durations[sample] < 1) return false;
         QtMedia::Sample s;
         s.offset = offset;
         s.file = 0;
         s.size = sizes[sample];
         s.duration = durations[sample];
-        s.description = int32_t(run->description - 1);
+        s.description = int32_t(run.description - 1);
         s.start = start;
         start += s.duration;
         offset += s.size;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +384,127 @@ TEST(QtMovieFile, UnreadableFilesAreRefused) {
   EXPECT_EQ(movie, nullptr);
   QtCloseMovieFile(ref);
 }
+
+// A movie file written atom by atom: one video track whose samples are `samples`, placed in the
+// chunks at `chunkOffsets` (from the start of the sample data) by the sample-to-chunk `runs`
+// (first chunk, samples a chunk, description). `claimedSamples` replaces the sample count.
+struct ChunkRun {
+  uint32_t firstChunk, perChunk, description;
+};
+std::string Atom(const char* type, const std::string& body) {
+  std::string out;
+  const uint32_t size = uint32_t(body.size() + 8);
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((size >> shift) & 0xFF);
+  return out + std::string(type, 4) + body;
+}
+std::string U32(uint32_t v) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+  return out;
+}
+std::string HandMadeMovie(const std::vector<std::string>& samples, const std::vector<ChunkRun>& runs,
+                          const std::vector<uint32_t>& chunkOffsets, int64_t claimedSamples = -1) {
+  const std::string head = Atom("ftyp", "qt  " + U32(0) + "qt  ");
+  std::string data;
+  for (const auto& sample : samples) data += sample;
+  const uint32_t base = uint32_t(head.size() + 8);
+  std::string stsc = U32(0) + U32(uint32_t(runs.size()));
+  for (const ChunkRun& run : runs) stsc += U32(run.firstChunk) + U32(run.perChunk) + U32(run.description);
+  std::string stsz = U32(0) + U32(0) + U32(uint32_t(claimedSamples >= 0 ? claimedSamples : int64_t(samples.size())));
+  for (const auto& sample : samples) stsz += U32(uint32_t(sample.size()));
+  std::string stco = U32(0) + U32(uint32_t(chunkOffsets.size()));
+  for (uint32_t offset : chunkOffsets) stco += U32(base + offset);
+  const std::string description = Atom("jpeg", std::string(6, '\0') + std::string("\0\1", 2) + std::string(70, '\0'));
+  const std::string stbl =
+      Atom("stbl", Atom("stsd", U32(0) + U32(1) + description) +
+                       Atom("stts", U32(0) + U32(1) + U32(uint32_t(samples.size())) + U32(100)) + Atom("stsc", stsc) +
+                       Atom("stsz", stsz) + Atom("stco", stco));
+  const std::string mdia = Atom("mdia", Atom("mdhd", std::string(12, '\0') + U32(600) + U32(0) + U32(0)) +
+                                            Atom("hdlr", std::string(8, '\0') + "vide" + std::string(13, '\0')) +
+                                            Atom("minf", stbl));
+  const std::string tkhd =
+      Atom("tkhd", U32(1) + std::string(8, '\0') + U32(1) + std::string(60, '\0') + U32(16 << 16) + U32(8 << 16));
+  const std::string mvhd = Atom("mvhd", std::string(12, '\0') + U32(600) + std::string(84, '\0'));
+  return head + Atom("mdat", data) + Atom("moov", mvhd + Atom("trak", tkhd + mdia));
+}
+
+std::unique_ptr<QtMovie> ReadMovie(const std::string& path, QtError* error) {
+  QtFileSpec spec;
+  QtMakeFileSpec(path, &spec);
+  int16_t ref = 0;
+  std::unique_ptr<QtMovie> movie;
+  *error = QtOpenMovieFile(spec, &ref);
+  if (*error != kQtNoError) return movie;
+  *error = QtNewMovieFromFile(ref, &movie);
+  QtCloseMovieFile(ref);
+  return movie;
+}
+
+TEST(QtMovieReading, RunsOfEmptyChunksArePassedOverAndEachSampleKeepsItsBytes) {
+  TempFolder folder;
+  const std::vector<std::string> samples = {"one", "two!", "three", "4"};
+  // Chunk 1 holds two samples, chunks 2 and 3 none, chunk 4 the last two.
+  const std::string path = folder.Write(
+      "runs.mov", HandMadeMovie(samples, {{1, 2, 1}, {2, 0, 1}, {4, 2, 1}}, {0, 7, 7, 7}));
+  QtError error = 0;
+  std::unique_ptr<QtMovie> movie = ReadMovie(path, &error);
+  ASSERT_EQ(error, kQtNoError);
+  const QtMedia* media = movie->GetTrack(1)->GetMedia();
+  ASSERT_EQ(media->GetSampleCount(), 4);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint8_t> bytes;
+    int32_t duration = 0;
+    ASSERT_EQ(media->GetSample(100 * k, &bytes, nullptr, &duration), kQtNoError);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), samples[size_t(k)]);
+    EXPECT_EQ(duration, 100);
+  }
+}
+
+// A table of many runs over many empty chunks is walked once: reading it takes no longer than its
+// size (the walk that looked up the run of every chunk in the whole table did not end in hours).
+TEST(QtMovieReading, ManyRunsOfEmptyChunksAreWalkedOnce) {
+  TempFolder folder;
+  constexpr uint32_t kChunks = 200000, kRuns = 100000;
+  std::vector<ChunkRun> runs;
+  for (uint32_t r = 1; r <= kRuns; ++r) runs.push_back({r, 0, 1});
+  runs.push_back({kChunks, 1, 1});
+  const std::string path =
+      folder.Write("empty-runs.mov", HandMadeMovie({"last"}, runs, std::vector<uint32_t>(kChunks, 0)));
+  QtError error = 0;
+  std::unique_ptr<QtMovie> movie = ReadMovie(path, &error);
+  ASSERT_EQ(error, kQtNoError);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(movie->GetTrack(1)->GetMedia()->GetSample(0, &bytes, nullptr, nullptr), kQtNoError);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "last");
+}
+
+struct BrokenTable {
+  const char* name;
+  std::vector<ChunkRun> runs;
+  std::vector<uint32_t> chunks;
+  int64_t claimedSamples;
+};
+
+class QtMovieBrokenTables : public testing::TestWithParam<BrokenTable> {};
+
+TEST_P(QtMovieBrokenTables, AreRefused) {
+  TempFolder folder;
+  const std::string path = folder.Write(
+      "broken.mov", HandMadeMovie({"ab", "cd"}, GetParam().runs, GetParam().chunks, GetParam().claimedSamples));
+  QtError error = 0;
+  EXPECT_EQ(ReadMovie(path, &error), nullptr);
+  EXPECT_EQ(error, kQtInvalidMovie);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtMovieBrokenTables,
+    testing::Values(BrokenTable{"MoreSamplesThanTheTableHolds", {{1, 1, 1}}, {0, 2}, 1 << 24},
+                    BrokenTable{"RunsOutOfOrder", {{1, 1, 1}, {3, 1, 1}, {2, 1, 1}}, {0, 2, 2}, -1},
+                    BrokenTable{"FirstRunAfterChunkOne", {{2, 1, 1}}, {0, 2}, -1},
+                    BrokenTable{"NoSuchDescription", {{1, 1, 2}}, {0, 2}, -1},
+                    BrokenTable{"TooFewChunks", {{1, 1, 1}}, {0}, -1},
+                    BrokenTable{"NoRuns", {}, {0, 2}, -1}),
+    [](const testing::TestParamInfo<BrokenTable>& info) { return std::string(info.param.name); });
 
 TEST(QtMovieServices, SwitchedOffTheyMakeNoFilesAndListNoCompressors) {
   TempFolder folder;
