@@ -302,7 +302,8 @@ QtError QtCompressImage(const QtPixMap& pixels, const QtLongRect& rect, int32_t 
     description->codecType = codecType;
     description->width = int16_t(rect.right - rect.left);
     description->height = int16_t(rect.bottom - rect.top);
-    description->depth = grey ? kQtDepthGrey8 : compressor->colourDepth;
+    // Values asked for at depth 8 are described as such; other single-channel output as grey.
+    description->depth = grey ? (depth == 8 ? int16_t(8) : kQtDepthGrey8) : compressor->colourDepth;
     description->spatialQuality = quality;
     description->name = compressor->name;
     description->dataSize = int32_t(data->size());

@@ -14,7 +14,6 @@ using namespace plat;
 namespace {
 
 constexpr int32_t kJpegType = int32_t(QtFourCC("jpeg"));
-constexpr int32_t kCinepakType = int32_t(QtFourCC("cvid"));
 constexpr int32_t kGraphicsType = int32_t(QtFourCC("smc "));
 constexpr size_t kListHeaderBytes = 2;
 constexpr size_t kListEntryBytes = 44;
@@ -133,11 +132,11 @@ bool CqtPrefsKernel::SetCodecByIndex(CqtSlotKind kind, int32_t index) {
   if (!m_quickTimeAvailable || index < 0 || index > GetCodecCount()) return false;
   CqtCodecSlot& slot = m_slots[kind];
   if (index == 0) {
-    if (slot.instance != 0) QtCloseComponent(slot.instance);
-    slot.type = kCinepakType;
-    slot.component = 0;
-    slot.instance = 0;
+    // The default component is the JPEG compressor, the one every build here has: a compressor
+    // that is not installed would make every later export fail.
+    slot.type = kJpegType;
     slot.index = 0;
+    OpenSlotComponent(kind, kJpegType);
     return true;
   }
   slot.type = GetCodecType(index);
@@ -281,7 +280,7 @@ void CqtPrefsKernel::SelectPreferredCodec() {
   SetCodecByIndex(kCqtMovieSlot, chosen);
   // Without movie services the slot stays as loaded; the stored choice is then the default
   // component's.
-  if (!m_quickTimeAvailable) m_slots[kCqtMovieSlot].type = kCinepakType;
+  if (!m_quickTimeAvailable) m_slots[kCqtMovieSlot].type = kJpegType;
   ApplyGroup(kGroupMovie);
 }
 

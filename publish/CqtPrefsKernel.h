@@ -19,7 +19,7 @@
 class QtvrExporter;
 
 // One compressor choice: its codec type, component and open instance, its 1-based list index (0
-// the default component) and quality index 0 to 5.
+// the default component, which is the JPEG compressor) and quality index 0 to 5.
 struct CqtCodecSlot {
   int32_t type = 0;
   plat::QtComponent component = 0;
@@ -113,6 +113,7 @@ class CqtPrefsKernel : public CtbSubKernel {
   int32_t GetCodecType(int32_t index) const;
 
   bool SetCodecByType(CqtSlotKind slot, int32_t type);
+  // Index 0, the default component, is the JPEG compressor (its component opened as for entry 1).
   bool SetCodecByIndex(CqtSlotKind slot, int32_t index);
   bool SetCodecSettings(CqtSlotKind slot, int32_t size, const void* bytes);
   void GetCodecSettings(CqtSlotKind slot, std::vector<uint8_t>& bytes);

@@ -158,17 +158,33 @@ TEST_F(Settings, CompressorChoicesListTheDefaultComponentThenTheInstalledOnes) {
   EXPECT_EQ(quality.GetTextItem(3), "High (75%)");
 }
 
-TEST_F(Settings, IndexZeroIsCinepakAndAStoredTypeZeroIsJpeg) {
+TEST_F(Settings, IndexZeroAndAStoredTypeZeroAreBothJpeg) {
   SetUInt(9000005, 0);
-  EXPECT_EQ(settings.GetSlot(kCqtMovieSlot).type, int32_t(plat::QtFourCC("cvid")));
+  EXPECT_EQ(settings.GetSlot(kCqtMovieSlot).type, int32_t(plat::QtFourCC("jpeg")));
   EXPECT_EQ(widgets.ids, (std::vector<CtbDataId>{9000005, 9000009}));
-  EXPECT_FALSE(Query(9000009).IsEnabled());
+  // The JPEG compressor's options, as for entry 1.
+  EXPECT_TRUE(Query(9000009).IsEnabled());
   Live().SetCodecType(0);
   settings.LoadGroup(CqtPrefsKernel::kGroupMovie);
   EXPECT_EQ(settings.GetSlot(kCqtMovieSlot).type, int32_t(plat::QtFourCC("jpeg")));
   widgets.ids.clear();
   SetUInt(9000005, 3);  // past the list: refused silently
   EXPECT_TRUE(widgets.ids.empty());
+}
+
+// The default component is the JPEG compressor: chosen and applied, it leaves every later movie
+// export with a compressor that exists.
+TEST_F(Settings, TheDefaultComponentAppliedStillLetsMoviesBeWritten) {
+  SetUInt(9000005, 0);
+  EXPECT_NE(settings.GetSlot(kCqtMovieSlot).instance, 0u);
+  server.ApplyGroup(CqtPrefsKernel::kGroupMovie);
+  EXPECT_EQ(Live().GetCodecType(), int32_t(plat::QtFourCC("jpeg")));
+  QtvrExporter exporter;
+  settings.FillExportParameters(exporter);
+  EXPECT_NE(exporter.GetCodecRecord(QtvrExporter::kTiles).component, 0u);
+  auto image = Gradient(8, 240);
+  EXPECT_TRUE(exporter.ExportCylinder(image.get(), nullptr, nullptr, CtbString(folder.File("default.mov")), -180, 180,
+                                      -90, 90, nullptr));
 }
 
 TEST_F(Settings, TheJpegCompressorHasOptionsAndDescribesItself) {
@@ -266,7 +282,7 @@ TEST(SettingsWithoutMovieServices, ApplyAnEmptyBlockAndSelectTheDefaultComponent
     preferences.GetLivePreferences().GetCodecSettings(data, size);
     EXPECT_EQ(size, 0);
     settings.SelectPreferredCodec();
-    EXPECT_EQ(preferences.GetLivePreferences().GetCodecType(), int32_t(plat::QtFourCC("cvid")));
+    EXPECT_EQ(preferences.GetLivePreferences().GetCodecType(), int32_t(plat::QtFourCC("jpeg")));
     CtbDataControl choices;
     choices.Init(9000006);
     server.GetData(choices);

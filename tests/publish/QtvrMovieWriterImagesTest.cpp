@@ -217,6 +217,12 @@ TEST_F(TilingWriters, ACylinderFromImageFilesIsCutIntoItsRows) {
   EXPECT_EQ(strip[size_t(0 * 40 + 20)], 7);
   EXPECT_EQ(strip[size_t(9 * 40 + 29)], 7);
   EXPECT_EQ(strip[size_t(0 * 40 + 21)], 0);
+  // The hot-spot track's description gives its values' depth, 8 (the 16-bit field after the
+  // description's fixed fields and its 32-byte name).
+  const std::string entry = "stsd 4 raw  ";  // the codec type "raw " and a space
+  const size_t hotSpotEntry = report.find(entry);
+  ASSERT_NE(hotSpotEntry, std::string::npos) << report;
+  EXPECT_EQ(report.substr(hotSpotEntry + entry.size() + 2 * 66, 4), "0008") << report;
   if (!HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe missing";
   const std::string probe = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
                                        "stream=codec_name,width,height,nb_frames -of default=noprint_wrappers=1 '" +
