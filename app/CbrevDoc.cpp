@@ -313,25 +313,7 @@ void CbrevDoc::MeasureFileSize() {
   if (!temp) return;
   std::string written = *temp;
   if (renderResolution == kWebResolution && projectType != kDocument && movieOutput) {
-    const CtbImageT<CtbColor>* movieImage = m_resultImage;
-    std::unique_ptr<CtbImageT<CtbColor>> widened;
-    if (movieMargin != 0) {
-      const int width = m_resultImage->GetWidth() + movieMargin;
-      const int height = m_resultImage->GetHeight();
-      if (width > 0) {
-        widened = std::make_unique<CtbImageT<CtbColor>>(width, height, true, nullptr);
-        const int shift = movieMargin / 2;
-        const CtbImageT<CtbColor>& result = *m_resultImage;
-        for (int y = 0; y < height; ++y) {
-          const CtbColor* from = result.Row(y);
-          CtbColor* to = widened->Row(y);
-          for (int x = 0; x < result.GetWidth(); ++x)
-            if (x + shift >= 0 && x + shift < width) to[x + shift] = from[x];
-        }
-        movieImage = widened.get();
-      }
-    }
-    ExportMovie(*movieImage, CtbString(*temp), -180, 180);
+    ExportMovieOnBand(*m_resultImage, CtbString(*temp));
     written = *temp + ".mov";
   } else {
     CtbJPGSaver saver(jpegQuality, false, false);

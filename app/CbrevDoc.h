@@ -93,9 +93,13 @@ class CbrevDoc : public CtbDataServerPart {
   bool RenderPreview(int height, int mode, bool reorient);
   // Writes the image as a panorama movie at `path` (".mov" added); true on success.
   bool ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd);
-  // The size a movie's panorama is resampled to: the width to the nearest multiple of 24 (a
-  // remainder above 12 rounds up), the height down to even, each at least 1.
-  static void MovieImageSize(int width, int height, int& movieWidth, int& movieHeight);
+  // Writes the movie of a panorama that lost `movieMargin` of its columns to the crop: the picture
+  // in the middle of a black band as wide as the whole render, the pan range narrowed to the part
+  // the picture covers (MoviePanLimit), so that the movie's circle keeps its true scale.
+  bool ExportMovieOnBand(const CtbImageT<CtbColor>& image, const CtbString& path);
+  // The pan limit of a movie whose panorama lost `margin` of its columns to the crop:
+  // trunc(-(width / 2) / ((width + margin) / 2) x 180), both halves integer divisions.
+  static int MoviePanLimit(int width, int margin);
 
   // The wizard's settings; the pages read and write them directly.
   int bandwidth = 56;

@@ -1,6 +1,7 @@
 // The document's rendering: the render parameters of an output height, previews and final renders
 // of the selected stitch, and the movie export of a rendered panorama.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,13 +53,6 @@ int CbrevDoc::RendererCode(int type) {
     case kSphere: return 7;
     default: return 8;
   }
-}
-
-void CbrevDoc::MovieImageSize(int width, int height, int& movieWidth, int& movieHeight) {
-  const int remainder = width % 24;
-  movieWidth = remainder > 12 ? width - remainder + 24 : width - remainder;
-  movieWidth = std::max(1, movieWidth);
-  movieHeight = std::max(1, height - height % 2);
 }
 
 bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuiltorRenderParams& out, int& width,
@@ -164,17 +158,28 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
 
 bool CbrevDoc::ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd) {
   if (image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
-  int width = 0, height = 0;
-  MovieImageSize(image.GetWidth(), image.GetHeight(), width, height);
-  std::unique_ptr<CtbImage> sized;
-  const CtbImage* source = &image;
-  if (width != image.GetWidth() || height != image.GetHeight()) {
-    sized.reset(image.Resample(width, height));
-    if (!sized) return false;
-    source = sized.get();
-  }
   CqtPrefsKernel& movieSettings = *m_kernel;
-  return ExportPanoramaMovie(movieSettings, *source, path, panStart, panEnd, jpegQuality);
+  return ExportPanoramaMovie(movieSettings, image, path, panStart, panEnd, jpegQuality);
+}
+
+int CbrevDoc::MoviePanLimit(int width, int margin) {
+  const int whole = (width + margin) / 2;
+  if (whole == 0) return -180;
+  return int(double(-(width / 2)) / whole * 180);
+}
+
+bool CbrevDoc::ExportMovieOnBand(const CtbImageT<CtbColor>& image, const CtbString& path) {
+  const int margin = movieMargin;
+  if (margin <= 0) return ExportMovie(image, path, -180, 180);
+  const int width = image.GetWidth(), height = image.GetHeight();
+  CtbImageT<CtbColor> band(width + margin, height, true);
+  const int shift = margin / 2;
+  for (int y = 0; y < height; ++y) {
+    std::memset(band.Row(y), 0, sizeof(CtbColor) * size_t(band.GetWidth()));
+    std::memcpy(band.Row(y) + shift, image.Row(y), sizeof(CtbColor) * size_t(width));
+  }
+  const int limit = MoviePanLimit(width, margin);
+  return ExportMovie(band, path, limit, -limit);
 }
 
 namespace {

@@ -20,6 +20,7 @@ bool CbrevSaveJob::RenderFinal() {
   g_renderDestination = CbrevRenderReceiver::kNoDestination;
   progress.ResetContinue();
   m_image = m_receiver.TakeImage();
+  m_web = mode == 1;
   return m_image != nullptr;
 }
 
@@ -43,30 +44,10 @@ bool CbrevSaveJob::ScaleToWidth(int width) {
   std::unique_ptr<CtbImageT<CtbColor>> scaled(m_image->Resample(width, height));
   if (!scaled || scaled->IsEmpty()) return false;
   m_image = std::move(scaled);
-  m_doc.movieMargin = int(std::lround(m_doc.movieMargin * factor));
+  if (m_web) m_doc.movieMargin = int(std::lround(m_doc.movieMargin * factor));
   return true;
 }
 
-int CbrevSaveJob::MoviePanLimit(int width, int margin) {
-  const int whole = (width + margin) / 2;
-  if (whole == 0) return -180;
-  return int(double(-(width / 2)) / whole * 180);
-}
-
-bool CbrevSaveJob::WriteMovie(const CtbString& path) const {
-  if (!m_image) return false;
-  const int margin = m_doc.movieMargin;
-  if (margin <= 0) return m_doc.ExportMovie(*m_image, path, -180, 180);
-  // The picture in the middle of a black band as wide as the whole render.
-  const int width = m_image->GetWidth(), height = m_image->GetHeight();
-  CtbImageT<CtbColor> band(width + margin, height, true);
-  const int shift = margin / 2;
-  for (int y = 0; y < height; ++y) {
-    std::memset(band.Row(y), 0, sizeof(CtbColor) * size_t(band.GetWidth()));
-    std::memcpy(band.Row(y) + shift, m_image->Row(y), sizeof(CtbColor) * size_t(width));
-  }
-  const int limit = MoviePanLimit(width, margin);
-  return m_doc.ExportMovie(band, path, limit, -limit);
-}
+bool CbrevSaveJob::WriteMovie(const CtbString& path) const { return m_image && m_doc.ExportMovieOnBand(*m_image, path); }
 
 bool CbrevSaveJob::WriteProject(const CtbString& path) const { return m_doc.SaveProjectAsRecent(path); }

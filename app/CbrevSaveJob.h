@@ -5,8 +5,7 @@
 // the project file.
 //
 // A movie of an automatically cropped panorama is written on a black band as wide as the render
-// was, with the pan range narrowed to the part the picture covers, so that the movie's circle keeps
-// its true scale.
+// was (CbrevDoc::ExportMovieOnBand).
 #include <memory>
 
 #include "app/CbrevRenderReceiver.h"
@@ -25,7 +24,8 @@ class CbrevSaveJob {
   const CtbImageT<CtbColor>* GetImage() const { return m_image.get(); }
   // Whether the chosen output is a movie rather than a JPEG image.
   bool IsMovieOutput() const;
-  // Resamples the image to `width` columns, its aspect and the movie margin kept in proportion.
+  // Resamples the image to `width` columns, its aspect (and, for a web render, the movie margin)
+  // kept in proportion.
   bool ScaleToWidth(int width);
 
   // Each true when the file was written; an earlier file at the path stays as it was otherwise.
@@ -34,12 +34,10 @@ class CbrevSaveJob {
   bool WriteMovie(const CtbString& path) const;
   bool WriteProject(const CtbString& path) const;
 
-  // The pan limit of a movie whose panorama lost `margin` of its columns to the crop:
-  // trunc(-(width / 2) / ((width + margin) / 2) x 180), both halves integer divisions.
-  static int MoviePanLimit(int width, int margin);
-
  private:
   CbrevDoc& m_doc;
   CbrevRenderReceiver m_receiver;
   std::unique_ptr<CtbImageT<CtbColor>> m_image;
+  // Whether the image is a web render, whose crop margin the movie keeps.
+  bool m_web = false;
 };

@@ -1,5 +1,6 @@
 #include "publish/QtvrPanoramaExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -14,12 +15,18 @@ namespace {
 constexpr int kPanDownTurn = 2;
 }  // namespace
 
+void PanoramaMovieSize(int width, int height, int& movieWidth, int& movieHeight) {
+  const int remainder = width % 24;
+  movieWidth = std::max(24, remainder > 12 ? width - remainder + 24 : width - remainder);
+  movieHeight = std::max(2, height - height % 2);
+}
+
 bool ExportPanoramaMovie(CqtPrefsKernel& kernel, const CtbImage& panorama, const CtbString& path, double minimumPan,
                          double maximumPan, int jpegQuality) {
   CtbPreferences* preferences = kernel.GetPreferences();
   if (!preferences || panorama.IsEmpty()) return false;
-  const int width = std::max(24, panorama.GetWidth() / 24 * 24);
-  const int height = std::max(2, panorama.GetHeight() / 2 * 2);
+  int width = 0, height = 0;
+  PanoramaMovieSize(panorama.GetWidth(), panorama.GetHeight(), width, height);
   std::unique_ptr<CtbImage> sized;
   const CtbImage* source = &panorama;
   if (width != panorama.GetWidth() || height != panorama.GetHeight()) {

@@ -11,6 +11,10 @@
 class CqtPrefsKernel;
 class CtbImage;
 
+// The size a panorama is resampled to for its movie: the width to the nearest multiple of 24 (a
+// remainder above 12 rounds up), never below 24, the height down to even, never below 2.
+void PanoramaMovieSize(int width, int height, int& movieWidth, int& movieHeight);
+
 // True when the movie was written. The settings kernel must be bound to the preferences the
 // export reads and writes.
 bool ExportPanoramaMovie(CqtPrefsKernel& kernel, const CtbImage& panorama, const CtbString& path, double minimumPan,

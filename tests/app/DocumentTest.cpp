@@ -10,6 +10,7 @@
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
 #include "platform/PlatEnvironment.h"
+#include "publish/QtvrPanoramaExport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/DataServerRequests.h"
 
@@ -213,16 +214,17 @@ struct MovieSizeCase {
 
 class MovieSizes : public testing::TestWithParam<MovieSizeCase> {};
 
-TEST_P(MovieSizes, RoundToTwentyFourAcrossAndEvenDown) {
+TEST_P(MovieSizes, RoundToTwentyFourAcrossAndEvenDownNeverBelowTheSmallestMovie) {
   int w = 0, h = 0;
-  CbrevDoc::MovieImageSize(GetParam().width, GetParam().height, w, h);
+  PanoramaMovieSize(GetParam().width, GetParam().height, w, h);
   EXPECT_EQ(w, GetParam().movieWidth);
   EXPECT_EQ(h, GetParam().movieHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MovieSizes,
-                         testing::Values(MovieSizeCase{1000, 501, 1008, 500}, MovieSizeCase{996, 1, 984, 1},
-                                         MovieSizeCase{10, 2, 1, 2}, MovieSizeCase{24, 3, 24, 2}),
+                         testing::Values(MovieSizeCase{1000, 501, 1008, 500}, MovieSizeCase{996, 1, 984, 2},
+                                         MovieSizeCase{10, 2, 24, 2}, MovieSizeCase{24, 3, 24, 2},
+                                         MovieSizeCase{36, 4, 24, 4}, MovieSizeCase{37, 4, 48, 4}),
                          [](const testing::TestParamInfo<MovieSizeCase>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -29,9 +29,9 @@ TEST_F(SaveJobTest, MovieOnlyAtWebResolutionAndNeverForAScannedDocument) {
 }
 
 TEST_F(SaveJobTest, PanRangeNarrowsWithTheCroppedWidth) {
-  EXPECT_EQ(CbrevSaveJob::MoviePanLimit(1000, 0), -180);
-  EXPECT_EQ(CbrevSaveJob::MoviePanLimit(1000, 200), -150);  // 500 of 600
-  EXPECT_EQ(CbrevSaveJob::MoviePanLimit(999, 1), -179);    // 499 of 500, truncated
+  EXPECT_EQ(CbrevDoc::MoviePanLimit(1000, 0), -180);
+  EXPECT_EQ(CbrevDoc::MoviePanLimit(1000, 200), -150);  // 500 of 600
+  EXPECT_EQ(CbrevDoc::MoviePanLimit(999, 1), -179);    // 499 of 500, truncated
 }
 
 TEST_F(SaveJobTest, NothingRenderedWritesNothing) {
