@@ -238,6 +238,43 @@ void CqlkKernel::ForgetSelectedShotMasks() {
   for (int id : ids) ForgetShotMask(id);
 }
 
+void CqlkKernel::ForgetContourMasks(int contourId) {
+  ForgetSelectedShotMasks();
+  CtbDatabase* database = GetDatabase();
+  std::vector<int> listing;
+  for (const auto& [shotId, cacheId] : m_softMasks) {
+    CtbShot* shot = database != nullptr ? database->GetShot(shotId) : nullptr;
+    const auto* mask = shot != nullptr ? dynamic_cast<const CtbMaskContour*>(shot->GetMask()) : nullptr;
+    if (mask == nullptr) continue;
+    for (const auto& [frame, contours] : mask->GetFrameMap())
+      if (contours.count(contourId) != 0) {
+        listing.push_back(shotId);
+        break;
+      }
+  }
+  for (int shotId : listing) ForgetShotMask(shotId);
+}
+
+void CqlkKernel::ReplaceContours(const CshotKernel::ContourMap& contours) {
+  for (const auto& [id, contour] : contours) ForgetContourMasks(id);
+  CshotKernel::ReplaceContours(contours);
+}
+
+void CqlkKernel::SetContourNodes(int id, const CshotKernel::PointMap& points) {
+  ForgetContourMasks(id);
+  CshotKernel::SetContourNodes(id, points);
+}
+
+int CqlkKernel::InsertContourNode(int id, const CshotKernel::NodeIterator& before, const CtbVect2<double>& point) {
+  ForgetContourMasks(id);
+  return CshotKernel::InsertContourNode(id, before, point);
+}
+
+CtbPolygon2D* CqlkKernel::DeleteContourNodes(int id, const CshotKernel::IteratorList& nodes) {
+  ForgetContourMasks(id);
+  return CshotKernel::DeleteContourNodes(id, nodes);
+}
+
 int CqlkKernel::PostCreateContour(int shotId, int frame, CtbPolygon2D* polygon) {
   ForgetSelectedShotMasks();
   return CshotKernel::PostCreateContour(shotId, frame, polygon);

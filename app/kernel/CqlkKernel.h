@@ -62,9 +62,18 @@ class CqlkKernel : public CtbDataServer,
   bool UseSixteenBitOutput() override { return Uses16BitImages(); }
   void ForgetShotMask(int shotId);
   void ForgetSelectedShotMasks();
+  // The selected shots' masks and those of every shot whose mask lists the contour.
+  void ForgetContourMasks(int contourId);
   // The shot kernel's contour edits, each after forgetting the soft masks it makes stale.
   int PostCreateContour(int shotId, int frame, CtbPolygon2D* polygon);
   int PostRemoveContours(int shotId, int frame, const std::set<int>& contourIds);
+  // Every change of a mask contour's nodes (a drag of contours or of nodes at each of its steps,
+  // an added or deleted node, and their undo and redo) forgets the soft masks of the shots whose
+  // masks list the contour, and those of the selected shots.
+  void ReplaceContours(const CshotKernel::ContourMap& contours) override;
+  void SetContourNodes(int id, const CshotKernel::PointMap& points) override;
+  int InsertContourNode(int id, const CshotKernel::NodeIterator& before, const CtbVect2<double>& point) override;
+  CtbPolygon2D* DeleteContourNodes(int id, const CshotKernel::IteratorList& nodes) override;
 
   // The computations' progress, reported to the progress kernel.
   bool ContinueProcess() override;

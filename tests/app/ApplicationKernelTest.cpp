@@ -1,4 +1,5 @@
 // The application kernel's supply of shot images and soft masks to the stitching computations.
+#include <functional>
 #include <memory>
 
 #include "app/kernel/CqlkKernel.h"
@@ -155,5 +156,85 @@ TEST_F(ApplicationKernelTest, SoftMaskIsCachedUntilItsContoursChange) {
   kernel.ForgetSelectedShotMasks();
   EXPECT_EQ(kernel.GetSoftMaskCount(), 0u);
 }
+
+// Each edit of a mask contour, at each step of a drag, makes the soft mask built from the old
+// contour stale: the next acquisition builds it again.
+struct ContourEdit {
+  const char* name;
+  std::function<void(CqlkKernel&, int contourId)> edit;
+};
+
+class ContourEdits : public ApplicationKernelTest, public testing::WithParamInterface<ContourEdit> {};
+
+TEST_P(ContourEdits, ForgetTheSoftMask) {
+  const int id = Load(64, 48, false);
+  CtbShot* shot = kernel.GetDatabase()->GetShot(id);
+  auto* square = new CtbPolygon2D();
+  for (const CtbVect2<double>& p : {CtbVect2<double>(10, 10), CtbVect2<double>(40, 10), CtbVect2<double>(40, 30),
+                                    CtbVect2<double>(10, 30)}) {
+    CtbPolygon2D::Iterator at;
+    square->GetNodesIterator(at);
+    while (!at.IsDone()) at.Next();
+    square->InsertNode(at, p);
+  }
+  kernel.GetDatabase()->Select(id);
+  ASSERT_GE(kernel.PostCreateContour(id, 0, square), 0);
+  const auto* mask = dynamic_cast<const CtbMaskContour*>(shot->GetMask());
+  ASSERT_NE(mask, nullptr);
+  ASSERT_EQ(mask->GetFrameMap().count(0), 1u);
+  const int contourId = mask->GetFrameMap().at(0).begin()->first;
+  CtbImage* before = kernel.AcquireShotMask(id, 0);
+  ASSERT_NE(before, nullptr);
+  kernel.ReleaseShotMask(before);
+  ASSERT_EQ(kernel.GetSoftMaskCount(), 1u);
+  GetParam().edit(kernel, contourId);
+  EXPECT_EQ(kernel.GetSoftMaskCount(), 0u);
+  CtbImage* after = kernel.AcquireShotMask(id, 0);
+  ASSERT_NE(after, nullptr);
+  kernel.ReleaseShotMask(after);
+}
+
+CtbPolygon2D::Iterator FirstNode(CqlkKernel& kernel, int contourId) {
+  CtbPolygon2D::Iterator at;
+  kernel.CshotKernel::FindContour(contourId)->GetNodesIterator(at);
+  return at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContourEdits,
+    testing::Values(ContourEdit{"MoveContoursStep",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostMoveContours({c});
+                                  k.CshotKernel::ContinueMoveContours(3, 2);
+                                }},
+                    ContourEdit{"MoveContoursEnd",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostMoveContours({c});
+                                  k.CshotKernel::ContinueMoveContours(3, 2);
+                                  CtbImage* mask = k.AcquireShotMask(k.GetDatabase()->GetShotIterator().GetKey(), 0);
+                                  k.ReleaseShotMask(mask);
+                                  k.CshotKernel::ContinueMoveContours(1, 1);
+                                  k.CshotKernel::EndMoveContours();
+                                }},
+                    ContourEdit{"MoveNodesStep",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostMoveContourNodes(c, {0, 1});
+                                  k.CshotKernel::ContinueMoveContourNodes(4, 0);
+                                }},
+                    ContourEdit{"MoveNodesEnd",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostMoveContourNodes(c, {2});
+                                  k.CshotKernel::ContinueMoveContourNodes(0, 5);
+                                  k.CshotKernel::EndMoveContourNodes();
+                                }},
+                    ContourEdit{"AddNode",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostAddContourNode(c, FirstNode(k, c), CtbVect2<double>(5, 20));
+                                }},
+                    ContourEdit{"DeleteNode",
+                                [](CqlkKernel& k, int c) {
+                                  k.CshotKernel::PostDeleteContourNodes(c, {FirstNode(k, c)});
+                                }}),
+    [](const testing::TestParamInfo<ContourEdit>& info) { return std::string(info.param.name); });
 
 }  // namespace
