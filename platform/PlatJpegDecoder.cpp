@@ -33,8 +33,22 @@ JpegDecoder::~JpegDecoder() {
 
 void JpegDecoder::OnWarning(j_common_ptr common, int level) {
   // Level -1 is a warning; the sources report running out of bytes as JWRN_JPEG_EOF.
-  if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF && common->client_data)
-    static_cast<JpegDecoder*>(common->client_data)->dataEnded_ = true;
+  if (level >= 0 || !common->client_data) return;
+  auto* decoder = static_cast<JpegDecoder*>(common->client_data);
+  switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:
+      decoder->dataEnded_ = true;
+      decoder->damaged_ = true;
+      break;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+      decoder->damaged_ = true;
+      break;
+    default:
+      break;
+  }
 }
 
 void JpegDecoder::ReadFile(FILE* file) { jpeg_stdio_src(&info_, file); }

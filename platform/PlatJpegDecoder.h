@@ -47,6 +47,10 @@ class JpegDecoder {
   void NextRow(unsigned char* row);
   // Output rows delivered so far.
   JDIMENSION RowsDelivered() const { return delivered_; }
+  // Whether the library found the data damaged so far: it ended early, or a segment was corrupt
+  // (the rows it could not decode are filled in, not read). Extraneous bytes between segments,
+  // which lose nothing, do not count.
+  bool DataDamaged() const { return damaged_; }
   // jpeg_finish_decompress once every row was delivered; nothing when the rows below the end of the
   // data were repeated (there is nothing left to read).
   void Finish();
@@ -59,6 +63,7 @@ class JpegDecoder {
   bool created_ = false;
   // Set by the warning handler when the source found no more bytes.
   bool dataEnded_ = false;
+  bool damaged_ = false;
   // Output rows delivered, and from which row on the last decoded row is repeated (0: not yet
   // decided).
   JDIMENSION delivered_ = 0;
