@@ -1,11 +1,24 @@
-// The wizard's flow as a program: its lines on standard output, its failures and its status.
+// The wizard's flow as a program: its lines on standard output, its failures and its status, the
+// files it writes (checked with ImageMagick, ffprobe and xmllint) and the ones it must leave alone.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/CbrevRegistry.h"
+#include "image/io/CtbJpegSaver.h"
+#include "platform/PlatRegistry.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -78,6 +91,303 @@ TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
             std::string::npos)
       << Errors();
   EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
+}
+
+// --- Runs that stitch: real photographs, views of one of the system's backgrounds ---
+
+std::string ToolsDir() {
+  const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
+  return dir ? dir : VELQUIN_TOOLS_DIR;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Every file under a folder (one level of sub-folders) with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "/" + name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        files[name + "/"] = "";
+        for (const auto& [inner, bytes] : Snapshot(path)) files[name + "/" + inner] = bytes;
+      } else {
+        files[name] = S_ISLNK(st.st_mode) ? "link" : testsupport::ReadFileBytes(path);
+      }
+    }
+    closedir(dir);
+  }
+  return files;
+}
+
+constexpr const char* kSource = "/usr/share/backgrounds/mate/nature/Dune.jpg";
+
+class StitchingRuns : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    views_ = new testsupport::TempFolder();
+    MakeViews("row", 3, 1);
+    MakeViews("grid", 3, 2);
+  }
+  static void TearDownTestSuite() {
+    delete views_;
+    views_ = nullptr;
+  }
+  static void MakeViews(const std::string& name, int count, int rows) {
+    ::mkdir(views_->File(name).c_str(), 0755);
+    int status = 0;
+    testsupport::RunCommand(Quoted(ToolsDir() + "/wizard_flow_tool_views") + " " + kSource + " " +
+                                Quoted(views_->File(name)) + " " + std::to_string(count) + " " + std::to_string(rows),
+                            &status);
+    ASSERT_EQ(status, 0);
+  }
+
+  void SetUp() override {
+    if (::access(kSource, R_OK) != 0) GTEST_SKIP() << kSource << " missing";
+    // The photographs are copied into the test's own folder, where the outputs go too.
+    for (const char* set : {"row", "grid"}) {
+      ::mkdir(folder.File(set).c_str(), 0755);
+      for (const auto& [name, bytes] : Snapshot(views_->File(set))) folder.Write(std::string(set) + "/" + name, bytes);
+    }
+    // The user's settings, which a run must neither read nor change: a render height of 77.
+    ::mkdir(folder.File("config").c_str(), 0755);
+    plat::RegistryStore user(folder.File("config/registry"));
+    user.OpenKey(GetWizardProductKey().ToStdString(), true);
+    plat::RegistryValue height;
+    height.type = plat::RegistryType::kDword;
+    height.bytes = {77, 0, 0, 0};
+    user.SetValue(GetWizardProductKey().ToStdString(), "Render Height", height);
+    settings = testsupport::ReadFileBytes(folder.File("config/registry"));
+    ASSERT_FALSE(settings.empty());
+  }
+
+  // The photographs of a set, from the first: "row" holds 3 in one row, "grid" 6 in two rows.
+  std::string Photos(const std::string& set, int count) const {
+    std::string list;
+    for (int k = 1; k <= count; ++k) list += " " + Quoted(folder.File(set + "/view-" + std::to_string(k) + ".jpg"));
+    return list;
+  }
+
+  struct Outcome {
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+    // The lines of standard error the tool itself wrote.
+    std::vector<std::string> failures;
+  };
+
+  Outcome Run(const std::string& arguments) {
+    Outcome outcome;
+    const std::string command = "cd " + Quoted(folder.Path()) + " && VELQUIN_CONFIG_DIR=" +
+                                Quoted(folder.File("config")) + " " + Quoted(ToolsDir() + "/wizard_flow_tool") + " " +
+                                arguments + " 2>" + Quoted(folder.File("stderr"));
+    outcome.lines = Lines(testsupport::RunCommand(command, &outcome.status));
+    outcome.errors = testsupport::ReadFileBytes(folder.File("stderr"));
+    for (const std::string& line : Lines(outcome.errors))
+      if (line.rfind("wizard_flow_tool: ", 0) == 0) outcome.failures.push_back(line);
+    ::unlink(folder.File("stderr").c_str());
+    return outcome;
+  }
+
+  // The "output" line of a path: its width and height.
+  static std::pair<int, int> OutputSize(const Outcome& outcome, const std::string& path) {
+    for (const std::string& line : outcome.lines) {
+      std::istringstream in(line);
+      std::string word, named;
+      int w = 0, h = 0;
+      if (in >> word >> named >> w >> h && word == "output" && named == path) return {w, h};
+    }
+    return {0, 0};
+  }
+
+  static std::string Probe(const std::string& command) { return testsupport::RunCommand(command + " 2>&1"); }
+
+  // The pan range a movie's viewer allows, in degrees: its panorama's pan constraints.
+  static double PanRange(const std::string& movie) {
+    const std::string report = testsupport::RunCommand(std::string("python3 '") + VELQUIN_SOURCE_DIR +
+                                                       "/tests/tools/qt_atom_reader.py' " + Quoted(movie));
+    const std::string key = "qt pano pcon id=1 data=";
+    const size_t at = report.find(key);
+    if (at == std::string::npos || report.size() < at + key.size() + 16) return -1;
+    auto number = [&](size_t from) {
+      const uint32_t bits = uint32_t(std::stoul(report.substr(from, 8), nullptr, 16));
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return double(value);
+    };
+    return number(at + key.size() + 8) - number(at + key.size());
+  }
+
+  testsupport::TempFolder folder;
+  std::string settings;
+  static testsupport::TempFolder* views_;
+};
+
+testsupport::TempFolder* StitchingRuns::views_ = nullptr;
+
+// A bad case: its status, its one line saying why, nothing written, the photographs and the user's
+// settings as they were.
+struct BadCase {
+  const char* name;
+  // Made before the run in the test's folder: "dir:NAME" a folder, "link:NAME=TARGET" a link,
+  // "cut:NAME=PHOTO" the first half of a photograph.
+  std::vector<std::string> setup;
+  const char* arguments;  // "{row}" the row's photographs, "{grid}" the grid's
+  int status;
+  const char* says;
+};
+
+class ToolBadCases : public StitchingRuns, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(ToolBadCases, EndWithTheirStatusOneLineAndNothingWritten) {
+  const BadCase& c = GetParam();
+  for (const std::string& step : c.setup) {
+    const size_t colon = step.find(':'), equals = step.find('=');
+    const std::string kind = step.substr(0, colon);
+    const std::string name = step.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
+    const std::string target = equals == std::string::npos ? "" : step.substr(equals + 1);
+    if (kind == "dir") {
+      ASSERT_EQ(::mkdir(folder.File(name).c_str(), 0755), 0);
+    }
+    if (kind == "link") {
+      ASSERT_EQ(::symlink(folder.File(target).c_str(), folder.File(name).c_str()), 0);
+    }
+    if (kind == "cut") {
+      const std::string bytes = testsupport::ReadFileBytes(folder.File(target));
+      folder.Write(name, bytes.substr(0, bytes.size() / 2));
+    }
+  }
+  std::string arguments = c.arguments;
+  for (const auto& [key, set, count] : {std::tuple<std::string, std::string, int>{"{row}", "row", 3},
+                                        std::tuple<std::string, std::string, int>{"{grid}", "grid", 6}})
+    if (const size_t at = arguments.find(key); at != std::string::npos) arguments.replace(at, key.size(), Photos(set, count));
+  const std::map<std::string, std::string> before = Snapshot(folder.Path());
+  const Outcome outcome = Run(arguments);
+  EXPECT_EQ(outcome.status, c.status) << outcome.errors;
+  ASSERT_EQ(outcome.failures.size(), 1u) << outcome.errors;
+  EXPECT_NE(outcome.failures[0].find(c.says), std::string::npos) << outcome.failures[0];
+  ASSERT_FALSE(outcome.lines.empty());
+  EXPECT_EQ(outcome.lines.back().rfind("result " + std::to_string(c.status) + " seconds ", 0), 0u) << outcome.lines.back();
+  // Nothing written, nothing left behind, the photographs and the settings untouched.
+  EXPECT_EQ(Snapshot(folder.Path()), before);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("config/registry")), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolBadCases,
+    testing::Values(
+        BadCase{"AnOutputIsAFolder", {"dir:b.jpg"}, "--out a.jpg --out b.jpg {row}", 4, "cannot write b.jpg: it is a folder"},
+        BadCase{"AnOutputsFolderIsMissing", {}, "--out a.jpg --out none/b.jpg {row}", 4,
+                "cannot write none/b.jpg: folder none: No such file or directory"},
+        BadCase{"AnOutputIsAPhotograph", {}, "--out row/view-1.jpg {row}", 5, "is the photograph"},
+        BadCase{"AnOutputIsAPhotographByAnotherPath", {"dir:sub"}, "--out sub/../row/view-2.jpg {row}", 5,
+                "is the photograph"},
+        BadCase{"AnOutputIsAPhotographThroughALink", {"link:p.jpg=row/view-3.jpg"}, "--out a.mov --out p.jpg {row}", 5,
+                "is the photograph"},
+        BadCase{"TwoOutputsNameOneFile", {}, "--out a.jpg --out ./a.jpg {row}", 5, "two outputs name one file"},
+        BadCase{"AMovieOfAScannedDocument", {}, "--type document --out d.jpg --out d.mov {grid}", 5,
+                "a scanned document is not written as a movie"},
+        BadCase{"OnePhotograph", {}, "--out a.jpg row/view-1.jpg", 5, "one photograph is not enough"},
+        BadCase{"ATruncatedPhotograph", {"cut:cut.jpg=row/view-2.jpg"}, "--out a.jpg row/view-1.jpg cut.jpg", 3,
+                "An error occured while loading image file cut.jpg"},
+        BadCase{"AMissingPhotograph", {}, "--out a.jpg row/view-1.jpg row/none.jpg", 3, "none.jpg"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StitchingRuns, ARowGivesItsJpegMovieAndProjectAndLeavesTheSettingsAlone) {
+  const Outcome outcome = Run("--out p.jpg --out p.mov --out p.tbs" + Photos("row", 3));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(outcome.failures.empty()) << outcome.errors;
+  const auto [w, h] = OutputSize(outcome, "p.jpg");
+  // The document's own render height (250), not the user's 77: the final render is twice as tall,
+  // less what the crop takes.
+  EXPECT_GT(h, 2 * 77);
+  EXPECT_LE(h, 2 * 250);
+  EXPECT_EQ(Probe("identify -format '%m %w %h %Q' " + Quoted(folder.File("p.jpg"))),
+            "JPEG " + std::to_string(w) + " " + std::to_string(h) + " 50");
+  const std::string movie = Probe("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
+                                  "-of default=noprint_wrappers=1 " + Quoted(folder.File("p.mov")));
+  EXPECT_NE(movie.find("codec_name=mjpeg"), std::string::npos) << movie;
+  // The cropped row's movie turns only over the part the picture covers.
+  const double range = PanRange(folder.File("p.mov"));
+  EXPECT_GT(range, 10.0);
+  EXPECT_LT(range, 300.0);
+  int lint = 0;
+  testsupport::RunCommand("xmllint --noout " + Quoted(folder.File("p.tbs")) + " 2>&1", &lint);
+  EXPECT_EQ(lint, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("config/registry")), settings);
+}
+
+TEST_F(StitchingRuns, TheSavePagesChoicesAreOptionsAndAPrintRunsMovieIsTheWebOne) {
+  const Outcome web = Run("--height 100 --quality 90 --out w.jpg --out w.mov" + Photos("row", 3));
+  ASSERT_EQ(web.status, 0) << web.errors;
+  EXPECT_LE(OutputSize(web, "w.jpg").second, 2 * 100);
+  EXPECT_NE(Probe("identify -format '%Q' " + Quoted(folder.File("w.jpg"))), "50");
+  EXPECT_EQ(Probe("identify -format '%Q' " + Quoted(folder.File("w.jpg"))), "90");
+  const Outcome print = Run("--height 100 --resolution print --out p.jpg --out p.mov" + Photos("row", 3));
+  ASSERT_EQ(print.status, 0) << print.errors;
+  // The print image keeps the photographs' own resolution, at quality 100; the movie is the web one.
+  EXPECT_GT(OutputSize(print, "p.jpg").first, OutputSize(web, "w.jpg").first);
+  EXPECT_EQ(Probe("identify -format '%Q' " + Quoted(folder.File("p.jpg"))), "100");
+  EXPECT_EQ(OutputSize(print, "p.mov"), OutputSize(web, "w.mov"));
+  EXPECT_LT(PanRange(folder.File("w.mov")), 300.0);
+  EXPECT_DOUBLE_EQ(PanRange(folder.File("p.mov")), PanRange(folder.File("w.mov")));
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("config/registry")), settings);
+}
+
+struct GridCase {
+  const char* name;
+  const char* type;
+};
+
+class GridRuns : public StitchingRuns, public testing::WithParamInterface<GridCase> {};
+
+TEST_P(GridRuns, GiveTheirJpegAndProject) {
+  const Outcome outcome =
+      Run(std::string("--type ") + GetParam().type + " --out g.jpg --out g.tbs" + Photos("grid", 6));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors;
+  const auto [w, h] = OutputSize(outcome, "g.jpg");
+  EXPECT_GT(w, h);  // three photographs across, two down
+  EXPECT_EQ(Probe("identify -format '%m %w %h' " + Quoted(folder.File("g.jpg"))),
+            "JPEG " + std::to_string(w) + " " + std::to_string(h));
+  int lint = 0;
+  testsupport::RunCommand("xmllint --noout " + Quoted(folder.File("g.tbs")) + " 2>&1", &lint);
+  EXPECT_EQ(lint, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridRuns, testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document"}),
+                         [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+// Photographs that overlap none of the others are left out: the panorama of the rest is written,
+// the status says some were left out and standard error names them.
+TEST_F(StitchingRuns, PhotographsLeftOutAreNamedWithTheirOwnStatus) {
+  for (unsigned seed : {1u, 2u}) {
+    CtbImageT<CtbColor> noise(480, 360, true);
+    unsigned state = seed;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 480; ++x) {
+        state = state * 1103515245u + 12345u;
+        CtbColor& p = noise.Row(y)[x];
+        p.blue = uint8_t(state >> 16);
+        p.green = uint8_t(state >> 8);
+        p.red = uint8_t(state >> 24);
+      }
+    CtbJPGSaver saver(90);
+    ASSERT_TRUE(saver.Save(&noise, folder.File("stranger-" + std::to_string(seed) + ".jpg")));
+  }
+  const Outcome outcome =
+      Run("--type document --columns 2 --out p.jpg" + Photos("row", 2) + " stranger-1.jpg stranger-2.jpg");
+  EXPECT_EQ(outcome.status, 6) << outcome.errors;
+  ASSERT_EQ(outcome.failures.size(), 1u) << outcome.errors;
+  EXPECT_NE(outcome.failures[0].find("2 of 4 photographs were left out of the panorama: stranger-1.jpg, stranger-2.jpg"),
+            std::string::npos)
+      << outcome.failures[0];
+  EXPECT_EQ(outcome.lines.back().rfind("result 6 seconds ", 0), 0u);
+  EXPECT_GT(OutputSize(outcome, "p.jpg").first, 0);
+  EXPECT_FALSE(testsupport::ReadFileBytes(folder.File("p.jpg")).empty());
 }
 
 }  // namespace

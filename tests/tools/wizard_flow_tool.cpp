@@ -6,26 +6,37 @@
 // ".mov" panorama movie, or a ".tbs" project (the stitched project, which names the photographs
 // where they are).
 //
-//   wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] --out FILE
-//                    [--out FILE]... PHOTO...
+//   wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] [--height H]
+//                    [--resolution web|print] [--quality Q] [--hd] --out FILE [--out FILE]... PHOTO...
 //
 // --type is the project type (a panorama of one row by default). For the grid types the photos fill
 // the three-by-three load grid row by row, C to a row (by default the widest rectangle of at most
 // three columns they fill). --width resamples the panorama to W pixels across (its aspect kept).
+// The save page's choices, each with the document's default: --height the render height (250, or
+// 600 with --hd), --resolution the final render's (web by default; print renders at the photographs'
+// own resolution and writes its JPEG at quality 100), --quality the JPEG quality 0 to 100 (50), --hd
+// high definition (the photographs stitched at their full size). A movie is written as the save
+// page writes it: from the web render, whatever the resolution, and never for a scanned document.
+// The user's wizard settings are neither read nor changed.
 // Standard output, one line each (an interface that other checks parse):
 //   stage <load|stitch|equalise|render|save> seconds <s>
 //   output <path> <width> <height>
 //   result <code> seconds <total>
 // The stage and output lines come as each stage ends; the result line is always the last. Progress
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
-// exit status: 0 done, 1 cancelled, 2 nothing was stitched, 3 a photograph could not be loaded,
-// 4 an output could not be written, 5 bad arguments (a grid the photos do not fill is one). Outputs
-// are written only when every one of them could be: each is made in a private folder beside its
-// target and moved into place at the end.
+// exit status: 0 done, 1 cancelled, 2 nothing was stitched (also: the photographs do not make the
+// row asked for), 3 a photograph could not be loaded (or is damaged), 4 an output could not be
+// written, 5 bad arguments (a grid the photos do not fill, one photo alone, an output that names a
+// photo or another output, a movie of a scanned document), 6 done without some photographs (the
+// panorama is written; standard error names the photographs left out). Every output's folder and
+// name are checked before the photographs are loaded, and outputs are written only when every one
+// of them could be: each is made in a private place beside its target and all are moved into place
+// at the end, or none.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -41,22 +52,39 @@
 
 #include "app/CbrevDoc.h"
 #include "app/CbrevLoadGrid.h"
+#include "app/CbrevRegistry.h"
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevSaveJob.h"
 #include "app/CbrevStitchRun.h"
 #include "app/CbrevStitchWatcher.h"
 #include "core/CtbBuiltInMessages.h"
+#include "core/CtbMessageFormat.h"
+#include "core/CtbMessageServer.h"
 #include "core/CtbNotifier.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
 #include "kernel/CtbKernelNotifiers.h"
+#include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
+#include "platform/PlatJpegDecoder.h"
+#include "platform/PlatRegistry.h"
 
 namespace {
 
-enum Result : int { kDone = 0, kCancelled = 1, kNothingStitched = 2, kUnloadable = 3, kUnwritable = 4, kBadArguments = 5 };
+enum Result : int {
+  kDone = 0,
+  kCancelled = 1,
+  kNothingStitched = 2,
+  kUnloadable = 3,
+  kUnwritable = 4,
+  kBadArguments = 5,
+  kSomeLeftOut = 6,
+};
+
+// "An error occured while loading image file %s"
+constexpr int32_t kLoadErrorMessage = 6000011;
 
 using Clock = std::chrono::steady_clock;
 
@@ -102,27 +130,125 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void RemoveFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") std::remove((folder + "/" + name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(folder.c_str());
+}
+
 // One output: written first under a private name beside the target (in a private folder, or for a
 // project, whose file names the photographs relative to its folder, as a hidden file in the same
-// folder), moved over it at the end.
+// folder), moved over it at the end. A file the target replaces is kept under a second private
+// name until every output is in place, so that a failure part-way puts it back.
 struct Output {
   std::string target;
   std::string folder;
   std::string file;
+  std::string kept;
+  bool placed = false;
   std::string Staged() const { return file.empty() ? folder + "/" + NameOf(target) : file; }
 };
 
 void RemoveStaging(const Output& output) {
   if (!output.file.empty()) std::remove(output.file.c_str());
-  if (output.folder.empty()) return;
-  if (DIR* dir = opendir(output.folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") std::remove((output.folder + "/" + name).c_str());
-    }
-    closedir(dir);
+  if (!output.kept.empty()) std::remove(output.kept.c_str());
+  RemoveFolder(output.folder);
+}
+
+// Moves every staged output over its target, or, when one cannot be moved, puts back what was
+// there before and answers why.
+std::optional<std::string> CommitOutputs(std::vector<Output>& outputs) {
+  auto failed = [](const Output& output, int error) {
+    return "cannot write " + output.target + ": " + std::strerror(error) + " (no output was written)";
+  };
+  for (Output& output : outputs) {
+    struct stat st {};
+    if (::stat(output.target.c_str(), &st) != 0) continue;
+    // A hard link to the file about to be replaced, hidden beside it.
+    std::string hidden(".");
+    hidden += NameOf(output.target);
+    hidden += "-kept-";
+    const std::optional<std::string> kept = plat::MakeTempFile(FolderOf(output.target), hidden);
+    if (!kept) return failed(output, errno);
+    std::remove(kept->c_str());
+    if (::link(output.target.c_str(), kept->c_str()) != 0) return failed(output, errno);
+    output.kept = *kept;
   }
-  rmdir(output.folder.c_str());
+  for (Output& output : outputs) {
+    if (std::rename(output.Staged().c_str(), output.target.c_str()) == 0) {
+      output.placed = true;
+      continue;
+    }
+    const int error = errno;
+    for (Output& done : outputs) {
+      if (!done.placed) continue;
+      if (!done.kept.empty())
+        std::rename(done.kept.c_str(), done.target.c_str());
+      else
+        std::remove(done.target.c_str());
+      done.placed = false;
+    }
+    return failed(output, error);
+  }
+  return std::nullopt;
+}
+
+// Why an output cannot be written where it is asked for, or nullopt: its folder must exist and take
+// new files, and the name must not be a folder.
+std::optional<std::string> OutputProblem(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return "cannot write " + target + ": folder " + folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "cannot write " + target + ": " + folder + " is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot write " + target + ": folder " + folder + ": " + std::strerror(errno);
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "cannot write " + target + ": it is a folder";
+  return std::nullopt;
+}
+
+// Whether two paths name one existing file, through any path or link.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Two outputs that will be one file: the same path once made absolute, or one existing file.
+bool SameOutput(const std::string& a, const std::string& b) {
+  const std::optional<std::string> fa = plat::FullPath(a), fb = plat::FullPath(b);
+  return (fa && fb && *fa == *fb) || SameFile(a, b);
+}
+
+// Whether a photograph is a JPEG file the decoder finds damaged (its data ended early, or a
+// segment is corrupt): the library would fill in what it could not read.
+bool IsDamagedJpeg(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  unsigned char signature[2] = {0, 0};
+  bool damaged = false;
+  if (std::fread(signature, 1, 2, file) == 2 && signature[0] == 0xFF && signature[1] == 0xD8 &&
+      std::fseek(file, 0, SEEK_SET) == 0) {
+    try {
+      plat::JpegDecoder decoder;
+      decoder.ReadFile(file);
+      decoder.ReadHeader();
+      decoder.Start();
+      jpeg_decompress_struct& info = decoder.Info();
+      std::vector<unsigned char> row(size_t(info.output_width) * size_t(info.output_components));
+      while (decoder.RowsDelivered() < info.output_height && !decoder.DataDamaged()) decoder.NextRow(row.data());
+      if (!decoder.DataDamaged()) decoder.Finish();
+      damaged = decoder.DataDamaged();
+    } catch (const jpg_exception&) {
+      // A file that does not decode at all is the loader's to refuse.
+    }
+  }
+  std::fclose(file);
+  return damaged;
 }
 
 int CountPlaced(CqlkKernel& kernel) {
@@ -132,6 +258,18 @@ int CountPlaced(CqlkKernel& kernel) {
     for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
       placed += it.Current()->GetGroup() != 0 ? 1 : 0;
   return placed;
+}
+
+// The photographs the stitch left out, by file name, in loading order.
+std::vector<std::string> LeftOut(CqlkKernel& kernel) {
+  CtbStitch* stitch = kernel.GetSelectedStitch();
+  std::vector<std::string> names;
+  for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CtbShot* shot = it.Current();
+    if (!stitch || !stitch->ContainsShot(shot) || shot->GetGroup() == 0)
+      names.push_back(NameOf(shot->GetImageFile().ToStdString()));
+  }
+  return names;
 }
 
 int Finish(int code, Clock::time_point start, const std::string& failure) {
@@ -171,78 +309,158 @@ class NotesToErrors {
   std::streambuf* saved_;
 };
 
-}  // namespace
+// The wizard's settings for this run only: a store in a private folder that is gone at the end, so
+// that the user's settings are neither read nor written.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    if (const std::optional<std::string> folder = plat::MakeTempFolder(plat::TempFolder(), "velquin-wizard-")) {
+      folder_ = *folder;
+      store_ = std::make_unique<plat::RegistryStore>(folder_ + "/registry");
+      SetWizardRegistryStore(store_.get());
+    }
+  }
+  ~PrivateSettings() {
+    SetWizardRegistryStore(nullptr);
+    RemoveFolder(folder_);
+  }
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+  bool Ready() const { return store_ != nullptr; }
 
-int main(int argc, char** argv) {
-  const Clock::time_point start = Clock::now();
+ private:
+  std::string folder_;
+  std::unique_ptr<plat::RegistryStore> store_;
+};
+
+struct Options {
   int projectType = CbrevDoc::kPanorama;
   int width = 0;
+  int height = 0;
   int columns = 0;
+  int quality = 50;
+  bool print = false;
+  bool highDefinition = false;
   std::vector<Output> outputs;
   std::list<CtbString> photos;
-  std::string usageProblem;
-  auto readCount = [&](const char* text, const char* what, int& value) {
+};
+
+constexpr const char* kUsage =
+    "usage: wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] [--height H] "
+    "[--resolution web|print] [--quality Q] [--hd] --out FILE [--out FILE]... PHOTO...\n";
+
+// Reads the arguments; the problem with them, or an empty text.
+std::string ReadArguments(int argc, char** argv, Options& options, bool& usageMistake) {
+  std::string problem;
+  auto readNumber = [&](const char* text, const char* what, int& value, int lowest, int highest) {
     const auto parsed = std::from_chars(text, text + std::strlen(text), value);
-    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || value < 1) usageProblem = std::string("bad ") + what + " " + text;
+    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || value < lowest || value > highest)
+      problem = std::string("bad ") + what + " " + text;
   };
-  for (int k = 1; k < argc && usageProblem.empty(); ++k) {
+  for (int k = 1; k < argc && problem.empty(); ++k) {
     const std::string a = argv[k];
-    if (a == "--type" && k + 1 < argc) {
+    const bool hasValue = k + 1 < argc;
+    if (a == "--type" && hasValue) {
       const std::string type = argv[++k];
       if (type == "row")
-        projectType = CbrevDoc::kPanorama;
+        options.projectType = CbrevDoc::kPanorama;
       else if (type == "multirow")
-        projectType = CbrevDoc::kMosaic;
+        options.projectType = CbrevDoc::kMosaic;
       else if (type == "document")
-        projectType = CbrevDoc::kDocument;
+        options.projectType = CbrevDoc::kDocument;
       else
-        usageProblem = "unknown project type " + type;
-    } else if (a == "--width" && k + 1 < argc) {
-      readCount(argv[++k], "width", width);
-    } else if (a == "--columns" && k + 1 < argc) {
-      readCount(argv[++k], "columns", columns);
-    } else if (a == "--out" && k + 1 < argc) {
+        problem = "unknown project type " + type;
+    } else if (a == "--width" && hasValue) {
+      readNumber(argv[++k], "width", options.width, 1, 1 << 20);
+    } else if (a == "--height" && hasValue) {
+      readNumber(argv[++k], "height", options.height, 1, 1 << 16);
+    } else if (a == "--columns" && hasValue) {
+      readNumber(argv[++k], "columns", options.columns, 1, 1 << 16);
+    } else if (a == "--quality" && hasValue) {
+      readNumber(argv[++k], "quality", options.quality, 0, 100);
+    } else if (a == "--resolution" && hasValue) {
+      const std::string resolution = argv[++k];
+      if (resolution == "web" || resolution == "print")
+        options.print = resolution == "print";
+      else
+        problem = "unknown resolution " + resolution + " (web or print)";
+    } else if (a == "--hd") {
+      options.highDefinition = true;
+    } else if (a == "--out" && hasValue) {
       const std::string path = argv[++k];
       const std::string ext = Extension(path);
       if (ext != ".jpg" && ext != ".jpeg" && ext != ".mov" && ext != ".tbs")
-        usageProblem = "an output must end in .jpg, .mov or .tbs: " + path;
-      outputs.push_back({path, {}, {}});
+        problem = "an output must end in .jpg, .mov or .tbs: " + path;
+      Output output;
+      output.target = path;
+      options.outputs.push_back(output);
     } else if (a.size() > 1 && a[0] == '-') {
-      usageProblem = "unknown option " + a;
+      problem = "unknown option " + a;
     } else {
-      photos.push_back(CtbString(a));
+      options.photos.push_back(CtbString(a));
     }
   }
-  if (usageProblem.empty() && outputs.empty()) usageProblem = "no --out file given";
-  if (usageProblem.empty() && photos.empty()) usageProblem = "no photos given";
-  const bool grid = projectType != CbrevDoc::kPanorama;
-  if (usageProblem.empty() && grid) {
-    if (columns == 0) columns = DefaultColumns(int(photos.size()));
-    if (columns == 0 || columns > CbrevLoadGrid::kSide || photos.size() > size_t(columns * CbrevLoadGrid::kSide))
-      usageProblem = "the photos do not fit in a grid of three by three";
+  usageMistake = true;
+  if (!problem.empty()) return problem;
+  if (options.outputs.empty()) return "no --out file given";
+  if (options.photos.empty()) return "no photos given";
+  usageMistake = false;
+  if (options.photos.size() == 1) return "one photograph is not enough: a panorama needs two or more that overlap";
+  if (options.projectType != CbrevDoc::kPanorama) {
+    if (options.columns == 0) options.columns = DefaultColumns(int(options.photos.size()));
+    if (options.columns == 0 || options.columns > CbrevLoadGrid::kSide ||
+        options.photos.size() > size_t(options.columns * CbrevLoadGrid::kSide))
+      return "the photos do not fit in a grid of three by three";
   }
-  if (!usageProblem.empty()) {
-    std::fprintf(stderr,
-                 "usage: wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] --out FILE "
-                 "[--out FILE]... PHOTO...\n");
-    return Finish(kBadArguments, start, usageProblem);
+  for (size_t i = 0; i < options.outputs.size(); ++i) {
+    const std::string& target = options.outputs[i].target;
+    if (Extension(target) == ".mov" && options.projectType == CbrevDoc::kDocument)
+      return "a scanned document is not written as a movie: " + target;
+    for (size_t j = 0; j < i; ++j)
+      if (SameOutput(target, options.outputs[j].target))
+        return "two outputs name one file: " + options.outputs[j].target + " and " + target;
+    for (const CtbString& photo : options.photos)
+      if (SameFile(target, photo.ToStdString()))
+        return "the output " + target + " is the photograph " + photo.ToStdString();
   }
+  return std::string();
+}
 
+int Run(const Options& given, Clock::time_point start) {
+  Options options = given;
+  // Every output's place, before any work.
+  for (const Output& output : options.outputs)
+    if (const std::optional<std::string> problem = OutputProblem(output.target))
+      return Finish(kUnwritable, start, *problem);
+
+  PrivateSettings settings;
+  if (!settings.Ready()) return Finish(kUnwritable, start, "cannot make a private settings folder in " + plat::TempFolder());
   RegisterDefaultMessages();
   NoticePrinter notices;
   CbrevDoc doc;
   CqlkKernel& kernel = doc.GetKernel();
-  doc.projectType = projectType;
+  doc.projectType = options.projectType;
+  doc.SetHighDefinition(options.highDefinition);
+  if (options.height > 0) (options.highDefinition ? doc.highDefinitionHeight : doc.renderHeight) = options.height;
+  doc.jpegQuality = options.quality;
+  const bool grid = options.projectType != CbrevDoc::kPanorama;
   CbrevRenderReceiver preview(doc, CbrevRenderReceiver::kPreview);
   CbrevSaveJob save(doc);
+  CbrevSaveJob webSave(doc);
 
-  // Load page.
+  // Load page. A damaged photograph is refused as one that does not open at all.
   Clock::time_point stage = Clock::now();
-  std::fprintf(stderr, "Loading %zu photos\n", photos.size());
-  kernel.LoadImages(photos, 0, false);
+  std::fprintf(stderr, "Loading %zu photos\n", options.photos.size());
+  for (const CtbString& photo : options.photos)
+    if (IsDamagedJpeg(photo.ToStdString())) {
+      Stage("load", stage);
+      const CtbString name(NameOf(photo.ToStdString()));
+      return Finish(kUnloadable, start, FormatMessageText(kLoadErrorMessage, {name}).ToStdString());
+    }
+  kernel.LoadImages(options.photos, 0, false);
   const int loaded = kernel.GetDatabase()->GetShotIterator().Count();
   Stage("load", stage);
-  if (loaded != int(photos.size())) {
+  if (loaded != int(options.photos.size())) {
     const std::string why = notices.lastPrompt.empty() ? "a photograph could not be loaded" : notices.lastPrompt;
     return Finish(kUnloadable, start, why);
   }
@@ -254,7 +472,7 @@ int main(int argc, char** argv) {
     for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
       ids.push_back(it.GetKey());
     CbrevLoadGrid slots;
-    slots.PlaceInRows(ids, columns);
+    slots.PlaceInRows(ids, options.columns);
     if (slots.PrepareStitch(doc, pairs, [] { return true; }) != CbrevLoadGrid::Check::kReady)
       return Finish(kBadArguments, start, "Please make sure your images define a square or a rectangle.");
   } else {
@@ -276,10 +494,12 @@ int main(int argc, char** argv) {
   }
   const int placed = CountPlaced(kernel);
   Stage("stitch", stage);
+  // The progress page's assembly check, made on every shot placed, stopped the stitch.
   if (watcher.HasStopped())
-    return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not make one row");
+    return Finish(kNothingStitched, start,
+                  CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString());
   if (stitched == CbrevStitchRun::kCancelled) return Finish(kCancelled, start, "the stitch was cancelled");
-  if (stitched == CbrevStitchRun::kFailed || placed == 0 || (loaded > 1 && placed < 2))
+  if (stitched == CbrevStitchRun::kFailed || placed < 2)
     return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
 
   stage = Clock::now();
@@ -287,18 +507,30 @@ int main(int argc, char** argv) {
   run.Equalize();
   Stage("equalise", stage);
 
-  // The publish page's preview, then the save page's final render.
+  // The publish page's preview, then the save page's final render: at web resolution for a movie,
+  // and at the resolution asked for the other outputs.
+  bool wantsMovie = false, wantsOther = false;
+  for (const Output& output : options.outputs) (Extension(output.target) == ".mov" ? wantsMovie : wantsOther) = true;
   stage = Clock::now();
   std::fprintf(stderr, "Rendering\n");
-  if (!run.RenderPreview() || !preview.HasImage() || !save.RenderFinal())
+  if (!run.RenderPreview() || !preview.HasImage())
     return Finish(kNothingStitched, start, "the panorama could not be rendered");
-  if (width > 0 && !save.ScaleToWidth(width)) return Finish(kNothingStitched, start, "the panorama could not be resized");
-  const CtbImageT<CtbColor>& panorama = *save.GetImage();
+  CbrevSaveJob& movieSave = options.print ? webSave : save;
+  if (wantsMovie) {
+    doc.renderResolution = CbrevDoc::kWebResolution;
+    if (!movieSave.RenderFinal() || (options.width > 0 && !movieSave.ScaleToWidth(options.width)))
+      return Finish(kNothingStitched, start, "the panorama could not be rendered");
+  }
+  doc.renderResolution = options.print ? CbrevDoc::kPrintResolution : CbrevDoc::kWebResolution;
+  if ((wantsOther && (options.print || !wantsMovie)) &&
+      (!save.RenderFinal() || (options.width > 0 && !save.ScaleToWidth(options.width))))
+    return Finish(kNothingStitched, start, "the panorama could not be rendered");
   Stage("render", stage);
 
   stage = Clock::now();
   std::fprintf(stderr, "Saving\n");
   std::string failure;
+  std::vector<Output>& outputs = options.outputs;
   for (Output& output : outputs) {
     const std::string ext = Extension(output.target);
     // A project is staged as a hidden file beside its target: ".<name>-XXXXXX".
@@ -308,30 +540,55 @@ int main(int argc, char** argv) {
     const std::optional<std::string> staging = ext == ".tbs" ? plat::MakeTempFile(FolderOf(output.target), hidden)
                                                              : plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
     if (!staging) {
-      failure = "cannot write beside " + output.target;
+      failure = "cannot write beside " + output.target + ": " + std::strerror(errno);
       break;
     }
     (ext == ".tbs" ? output.file : output.folder) = *staging;
     bool written = false;
-    if (ext == ".mov")
-      written = save.WriteMovie(CtbString(output.Staged()));
-    else if (ext == ".tbs")
+    if (ext == ".mov") {
+      written = movieSave.WriteMovie(CtbString(output.Staged()));
+    } else if (ext == ".tbs") {
       written = save.WriteProject(CtbString(output.Staged()));
-    else
+    } else {
       written = save.WriteJpeg(CtbString(output.Staged()));
+    }
     if (!written) {
       failure = "cannot write " + output.target;
       break;
     }
   }
-  if (failure.empty()) {
-    for (const Output& output : outputs)
-      if (std::rename(output.Staged().c_str(), output.target.c_str()) != 0) failure = "cannot write " + output.target;
-  }
+  if (failure.empty())
+    if (const std::optional<std::string> failed = CommitOutputs(outputs)) failure = *failed;
   for (const Output& output : outputs) RemoveStaging(output);
   if (!failure.empty()) return Finish(kUnwritable, start, failure);
   Stage("save", stage);
-  for (const Output& output : outputs)
-    std::printf("output %s %d %d\n", output.target.c_str(), panorama.GetWidth(), panorama.GetHeight());
+  for (const Output& output : outputs) {
+    const CtbImageT<CtbColor>* image = (Extension(output.target) == ".mov" ? movieSave : save).GetImage();
+    if (!image) image = movieSave.GetImage();
+    std::printf("output %s %d %d\n", output.target.c_str(), image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
+  }
+  if (placed < loaded) {
+    std::string names;
+    for (const std::string& name : LeftOut(kernel)) names += (names.empty() ? "" : ", ") + name;
+    return Finish(kSomeLeftOut, start,
+                  std::to_string(loaded - placed) + " of " + std::to_string(loaded) +
+                      " photographs were left out of the panorama: " + names);
+  }
   return Finish(kDone, start, std::string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Clock::time_point start = Clock::now();
+  Options options;
+  bool usageMistake = false;
+  const std::string problem = ReadArguments(argc, argv, options, usageMistake);
+  if (!problem.empty()) {
+    // The usage goes with a mistake in the options themselves, not with photographs or outputs
+    // that cannot make a panorama.
+    if (usageMistake) std::fprintf(stderr, "%s", kUsage);
+    return Finish(kBadArguments, start, problem);
+  }
+  return Run(options, start);
 }
