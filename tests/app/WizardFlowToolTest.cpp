@@ -93,6 +93,21 @@ TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
   EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
 }
 
+// scripts/run without photographs needs its sample photograph: a missing one is said at once,
+// before anything is installed or built.
+TEST(SampleRun, AMissingSamplePhotoIsSaid) {
+  testsupport::TempFolder folder;
+  int status = 0;
+  const std::string out = testsupport::RunCommand(
+      "VELQUIN_SAMPLE_PHOTO=" + folder.File("none.jpg") + " VELQUIN_BUILD_DIR=" + folder.File("build") + " '" +
+          VELQUIN_SOURCE_DIR + "/scripts/run' 2>&1",
+      &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(out, "scripts/run: the sample photo " + folder.File("none.jpg") +
+                     " is missing or cannot be read (set VELQUIN_SAMPLE_PHOTO to a photograph)\n");
+  EXPECT_TRUE(testsupport::ReadFileBytes(folder.File("build")).empty());
+}
+
 // --- Runs that stitch: real photographs, views of one of the system's backgrounds ---
 
 std::string ToolsDir() {
