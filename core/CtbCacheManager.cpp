@@ -9,6 +9,8 @@ CtbCacheManager::CtbCacheManager(int percent) { SetMemoryPercent(percent); }
 
 CtbCacheManager::~CtbCacheManager() {
   std::lock_guard<std::recursive_mutex> guard(m_mutex);
+  // Holders learn first that what they hold here is gone, in case a deleted object's own end reaches them.
+  m_alive.reset();
   for (auto& [id, object] : m_objects) delete object;
 }
 
@@ -16,6 +18,12 @@ CtbCacheManager& CtbCacheManager::Global() {
   static CtbCacheManager cache(40);
   return cache;
 }
+
+namespace {
+// Builds the global cache during static initialisation: statics made later (a benchmark's prepared
+// rows, a program's documents) end before it, and with them everything they hold in it.
+[[maybe_unused]] const CtbCacheManager& g_globalCacheAtStart = CtbCacheManager::Global();
+}  // namespace
 
 int CtbCacheManager::Add(CtbCachedObject* object) { return AddHeld(object, false); }
 

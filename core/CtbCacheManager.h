@@ -7,6 +7,11 @@
 //
 // Sizes, the budget and the total are 64-bit counts, so budgets of several GiB keep their meaning.
 //
+// The global cache is built before main and so ends after every static made while the program runs.
+// A holder that may still outlive its cache (a static made before the global cache, or a holder of
+// a cache of its own) keeps the cache's lifetime token and calls the cache only while the token has
+// not expired; the cache's end has deleted what it held, so such a holder has nothing to give back.
+//
 // Every call may come from any thread: one lock guards the tables. A pointer from GetObject stays
 // valid only while the object is locked (another thread's addition may evict an unlocked one), so a
 // holder that works on an object locks it first (or adds it locked) and unlocks it when done.
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 
 // Everything the cache can hold.
@@ -33,8 +39,13 @@ public:
   CtbCacheManager(const CtbCacheManager&) = delete;
   CtbCacheManager& operator=(const CtbCacheManager&) = delete;
 
-  // The process-wide cache, built at first use with 40 percent and destroyed at exit.
+  // The process-wide cache, built with 40 percent before main (or at first use, when a static
+  // initialiser asks for it earlier) and destroyed at exit.
   static CtbCacheManager& Global();
+
+  // A token that expires when the cache ends (see above). Checking it must not race with the
+  // cache's destruction: a cache ends only once no other thread uses it.
+  std::weak_ptr<const void> Lifetime() const { return m_alive; }
 
   // Takes ownership and returns the object's id (-1 for null). An object already held keeps its id
   // and only becomes the most recently used; a new one survives its own insertion even when it
@@ -83,6 +94,8 @@ private:
   void MoveToFront(int id);
   void DeleteHeld(int id);
 
+  // Held by the cache alone: its holders' tokens expire when it goes.
+  std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
   // Guards everything below; recursive so that an object's destructor may call back.
   mutable std::recursive_mutex m_mutex;
 

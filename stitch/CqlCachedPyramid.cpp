@@ -18,6 +18,7 @@ public:
 
 CqlCachedPyramid::CqlCachedPyramid(std::unique_ptr<CtbPyramid> pyramid, CtbCacheManager* cache, bool keepFloatLevels)
     : m_cache(cache ? cache : &CtbCacheManager::Global()), m_keepFloatLevels(keepFloatLevels) {
+  m_cacheLifetime = m_cache->Lifetime();
   if (!pyramid) return;
   TakeShape(*pyramid);
   // Added locked, then let go: over budget the cache trims at once, the newcomer included.
@@ -35,6 +36,8 @@ CqlCachedPyramid& CqlCachedPyramid::operator=(CqlCachedPyramid&& other) noexcept
   if (this == &other) return *this;
   Reset();
   m_cache = std::exchange(other.m_cache, nullptr);
+  m_cacheLifetime = std::move(other.m_cacheLifetime);
+  other.m_cacheLifetime.reset();
   m_id = std::exchange(other.m_id, -1);
   m_levelCount = std::exchange(other.m_levelCount, 0);
   m_sizes = std::move(other.m_sizes);
@@ -57,7 +60,7 @@ void CqlCachedPyramid::Reset() {
     m_locks = 1;
     Unlock();
   }
-  if (m_cache && m_id >= 0) m_cache->Remove(m_id);
+  if (CtbCacheManager* cache = LiveCache(); cache && m_id >= 0) cache->Remove(m_id);
   m_id = -1;
   m_levelCount = 0;
   m_sizes.clear();
@@ -87,39 +90,50 @@ const CtbPyramid::Level* CqlCachedPyramid::GetKeptLevel(int index) const {
   return index == m_levelCount - 1 ? m_coarsest.get() : nullptr;
 }
 
-bool CqlCachedPyramid::IsHeld() const { return m_cache && m_id >= 0 && m_cache->Holds(m_id); }
+CtbCacheManager* CqlCachedPyramid::LiveCache() const { return m_cacheLifetime.expired() ? nullptr : m_cache; }
+
+bool CqlCachedPyramid::IsHeld() const {
+  CtbCacheManager* cache = LiveCache();
+  return cache && m_id >= 0 && cache->Holds(m_id);
+}
 
 CtbPyramid* CqlCachedPyramid::Lock() {
   if (m_locks > 0) {
     ++m_locks;
     return m_locked;
   }
-  if (!m_cache || m_id < 0 || !m_cache->Lock(m_id)) return nullptr;
-  m_object = static_cast<Object*>(m_cache->GetObject(m_id));
+  CtbCacheManager* cache = LiveCache();
+  if (!cache || m_id < 0 || !cache->Lock(m_id)) return nullptr;
+  m_object = static_cast<Object*>(cache->GetObject(m_id));
   m_locked = m_object->pyramid.get();
   m_locks = 1;
   return m_locked;
 }
 
 bool CqlCachedPyramid::Restore(std::unique_ptr<CtbPyramid> pyramid) {
-  if (!pyramid || !m_cache || m_locks > 0 || IsHeld() || pyramid->GetLevelCount() != m_levelCount) return false;
+  CtbCacheManager* cache = LiveCache();
+  if (!pyramid || !cache || m_locks > 0 || IsHeld() || pyramid->GetLevelCount() != m_levelCount) return false;
   for (int i = 0; i < m_levelCount; ++i)
     if (pyramid->GetLevel(i)->GetWidth() != m_sizes[size_t(i)].first ||
         pyramid->GetLevel(i)->GetHeight() != m_sizes[size_t(i)].second)
       return false;
   m_object = new Object(std::move(pyramid), m_keepFloatLevels);
   m_locked = m_object->pyramid.get();
-  m_id = m_cache->AddLocked(m_object);
+  m_id = cache->AddLocked(m_object);
   m_locks = 1;
   return true;
 }
 
 void CqlCachedPyramid::Unlock() {
   if (m_locks <= 0 || --m_locks > 0) return;
-  if (!m_keepFloatLevels) m_locked->DropFloatLevels();
-  m_cache->Unlock(m_object);
+  // After the cache's end the pyramid went with it.
+  CtbCacheManager* cache = LiveCache();
+  if (cache) {
+    if (!m_keepFloatLevels) m_locked->DropFloatLevels();
+    cache->Unlock(m_object);
+  }
   m_object = nullptr;
   m_locked = nullptr;
   // Over budget, what is no longer in use goes now rather than at the next addition.
-  m_cache->Trim();
+  if (cache) cache->Trim();
 }

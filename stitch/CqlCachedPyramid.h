@@ -13,6 +13,9 @@
 // A pyramid given with `keepFloatLevels` keeps its float copies as long as the cache holds it, and
 // the cache counts them (five times the grey levels' bytes) from the start.
 //
+// A pyramid that outlives its cache (the cache's end deleted the pyramid with everything else it
+// held) only goes: it is never held again, and its destructor has nothing to give back.
+//
 // Lock, Unlock, Restore and the destructor are for one thread (the one that runs the computation);
 // workers read a locked pyramid through Get.
 #include <cstdint>
@@ -71,8 +74,11 @@ private:
   class Object;
   void Reset();
   void TakeShape(const CtbPyramid& pyramid);
+  // The cache, or null once it has ended.
+  CtbCacheManager* LiveCache() const;
 
   CtbCacheManager* m_cache = nullptr;
+  std::weak_ptr<const void> m_cacheLifetime;
   int m_id = -1;  // the cache's id of the pyramid's object; the cache may have let it go
   int m_levelCount = 0;
   std::vector<std::pair<int, int>> m_sizes;  // width and height of every level

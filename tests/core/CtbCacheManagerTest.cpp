@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -260,6 +261,33 @@ TEST_F(CacheTest, HoldersOnSeveralThreadsNeverLoseALockedObject) {
   EXPECT_EQ(cache.GetTotal(), 300 * int64_t(cache.GetCount()));
   EXPECT_EQ(size_t(gone.load()), 800u - cache.GetCount());
   cache.Flush();  // while the record of deletions still exists
+}
+
+// An object whose own end reaches back to the holder that keeps it: the token has expired by then.
+class TokenCheckingObject : public CtbCachedObject {
+public:
+  explicit TokenCheckingObject(std::weak_ptr<const void>* token, int* expiredAtEnd) : m_token(token), m_expiredAtEnd(expiredAtEnd) {}
+  ~TokenCheckingObject() override { *m_expiredAtEnd = m_token->expired() ? 1 : 0; }
+  int64_t GetMemorySize() const override { return 10; }
+
+private:
+  std::weak_ptr<const void>* m_token;
+  int* m_expiredAtEnd;
+};
+
+TEST(CacheLifetime, TheTokenLastsAsLongAsTheCacheAndExpiresBeforeItsObjectsGo) {
+  std::weak_ptr<const void> token;
+  int expiredAtEnd = -1;
+  {
+    CtbCacheManager cache;
+    token = cache.Lifetime();
+    EXPECT_FALSE(token.expired());
+    cache.AddLocked(new TokenCheckingObject(&token, &expiredAtEnd));
+    EXPECT_FALSE(cache.Lifetime().expired());
+  }
+  EXPECT_TRUE(token.expired());
+  EXPECT_EQ(expiredAtEnd, 1);
+  EXPECT_FALSE(CtbCacheManager::Global().Lifetime().expired());
 }
 
 }  // namespace

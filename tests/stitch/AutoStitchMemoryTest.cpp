@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
@@ -134,6 +135,43 @@ TEST_F(CachedPyramidTest, LeavesTheCacheWhenDestroyedOrMovedFrom) {
   }
   EXPECT_EQ(cache.GetCount(), 0u);
   EXPECT_EQ(cache.GetTotal(), 0);
+}
+
+// A cache that ends before the pyramids held in it (a static made before it, or a cache of the
+// holder's own): the pyramids went with the cache, and nothing reaches it afterwards.
+TEST(CachedPyramidLifetime, PyramidsOutlivingTheirCacheGoQuietly) {
+  auto cache = std::make_unique<CtbCacheManager>();
+  CqlCachedPyramid unlocked(PatternPyramid(64, 40, 3, 1), cache.get());
+  CqlCachedPyramid locked(PatternPyramid(64, 40, 3, 2), cache.get(), true);
+  ASSERT_NE(locked.Lock(), nullptr);
+  ASSERT_EQ(cache->GetCount(), 2u);
+  cache.reset();
+  EXPECT_FALSE(unlocked.IsHeld());
+  EXPECT_EQ(unlocked.Lock(), nullptr);
+  EXPECT_FALSE(unlocked.Restore(PatternPyramid(64, 40, 3, 1)));
+  EXPECT_TRUE(unlocked);  // its shape stays readable
+  EXPECT_EQ(unlocked.GetLevelWidth(1), 32);
+  locked.Unlock();
+  EXPECT_FALSE(locked.IsLocked());
+  EXPECT_EQ(locked.Get(), nullptr);
+  CqlCachedPyramid moved(std::move(unlocked));
+  EXPECT_FALSE(moved.IsHeld());
+}
+
+// A static that holds pyramids in the global cache, made while the program runs, ends before the
+// global cache at exit (the order a benchmark's prepared rows need). Run in a fresh process, where
+// the static is made before anything else asked for the cache.
+TEST(CachedPyramidLifetime, AStaticHolderEndsBeforeTheGlobalCacheAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::vector<CqlCachedPyramid> rows;
+        rows.emplace_back(PatternPyramid(64, 40, 3, 1));
+        rows.emplace_back(PatternPyramid(64, 40, 3, 2));
+        rows.back().Lock();
+        std::exit(rows.front().IsHeld() && rows.back().IsLocked() ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // ---- Whole runs under budgets from tiny to large ----
