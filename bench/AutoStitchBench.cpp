@@ -21,6 +21,29 @@
 // run made. The label of each run is a fingerprint of the cameras it solved (equal before and after a
 // change that must not change any result).
 //
+// Whole runs also report, against the I/O floor measured in the same run ("floor": every photo
+// decoded and one JPEG of the panorama encoded, on one thread, the best of three, in seconds):
+// "xFloor" the whole run's wall time over the floor, "cpuXFloor" its CPU time over the floor, and
+// each stage's wall time over the floor ("load/F", "prepare/F", ... "save/F"); and the peak resident
+// memory of each stage in MB ("MB:load" ... "MB:save": the high-water mark started anew at each
+// border between stages, so each covers its own stage's stretch). Stitch and whole runs report the
+// largest seam error against the true cameras ("seamMax", pixels: over a grid of each view's pixels
+// that a neighbour also shows, how far from the truth the solved cameras put the pixel in the
+// neighbour) and the pair where it lies ("seamPair": 100 x the view's id + the neighbour's).
+//
+// Measured with the machine shared by several builds (load 45 to 50, so wall times about ten times a
+// quiet machine's; compare CPU times and ratios between runs of one moment): the floor of the
+// 24 x 3 MP full turn 0.49 s, of the 8 x 1.2 MP row 0.13 to 0.16 s. Full turn, all cores: 27.7
+// CPU-seconds a run; stage wall times over the floor: link 38, prepare 10, render 9.4, score 3.0,
+// load 2.6, solve 0.8, save 0.6; peak by stage (MB, the bench's own decoded views included): load
+// 1062, prepare 1247, score 1187, link 1645, solve 1645, render 1153; seams at most 0.37 px (views
+// 11 to 8); cameras 7fcf80106acf4f4c as before. Row of 8: seams at most 0.32 px, cameras
+// c6168eb03c5a55d4 as before. The automatic-exposure row of 7 (AutoExposureRow): 7 placed without
+// the camera's effects, 4 with them in the default mode (1172 registrations: the true candidates of
+// views 4 and 5 lie in the vote's sixth fullest bin, beyond the 4 registered, which piles of chance
+// proposals fill; views 5 to 7 are left out), 7 in the one-row
+// mode, but there one view placed by its orientation alone lies 97 px off (seamMax, pair 5 to 6).
+//
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
 // Measured on the development machine (8 cores, Release) at load 1 to 2: the whole run of 8 x 1.2 MP
@@ -65,6 +88,7 @@
 #include <vector>
 
 #include "bench/BenchRowViews.h"
+#include "bench/BenchSeams.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "image/io/CtbImageLoaderRegistry.h"
@@ -73,6 +97,7 @@
 #include "stitch/CqlRenderingData.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
+#include "tests/support/CameraEffects.h"
 #include "tests/support/CoveredAreaRender.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/SyntheticScene.h"
@@ -137,9 +162,21 @@ class BenchComputation : public CqlStitchingComputationAuto,
                          public CtbComputationProgressNone,
                          public testsupport::FakeImageSource {
 public:
-  void OnShotPrepared(int32_t) override { prepared = Clock::now(); }
-  void OnPairsScored(int) override { scored = Clock::now(); }
-  void OnShotPlaced(int32_t, const CtbCameraParameters&) override { placed = Clock::now(); }
+  enum Stage { kLoad, kPrepare, kScore, kLink, kSolve, kRender, kSave, kStages };
+  static constexpr const char* kStageNames[kStages] = {"load", "prepare", "score", "link", "solve", "render", "save"};
+
+  void OnShotPrepared(int32_t) override {
+    prepared = Clock::now();
+    MarkMemory(kPrepare);
+  }
+  void OnPairsScored(int) override {
+    scored = Clock::now();
+    MarkMemory(kScore);
+  }
+  void OnShotPlaced(int32_t, const CtbCameraParameters&) override {
+    placed = Clock::now();
+    MarkMemory(kLink);
+  }
   void Reset() { prepared = scored = placed = Clock::time_point(); }
   // The run's stages, added to the sums of the counters.
   void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& link,
@@ -152,8 +189,17 @@ public:
     link += Between(scoredAt, linked);
     solve += Between(linked, end);
   }
+  // With memory tracked, the resident high-water mark since the last mark goes to `stage`, and a
+  // new one starts: the peak of each stage (its stretch between two marks).
+  void MarkMemory(Stage stage) {
+    if (!trackMemory) return;
+    stagePeaks[stage] = std::max(stagePeaks[stage], StatusBytes("VmHWM"));
+    ResetPeakMemory();
+  }
 
   Clock::time_point prepared, scored, placed;
+  bool trackMemory = false;
+  double stagePeaks[kStages] = {};
 };
 
 // Views of the synthetic world as a camera would take them: barrel distortion, each with its own
@@ -195,6 +241,7 @@ const std::filesystem::path& WorkFolder() {
 struct Views {
   BenchComputation computation;
   CqlShotOrientationMap shots;
+  std::vector<testsupport::SceneCamera> truth;  // the views' true cameras, shot 1 first
   double focal = 0;
   double pixels = 0;
   std::string name;
@@ -207,7 +254,32 @@ struct Views {
     for (int i = 0; i < count; ++i) {
       testsupport::SceneCamera view = benchrow::View(i, width, height, step, focal);
       view.WithTone(0.85 + 0.05 * (i % 4), 0.9 + 0.05 * (i % 3));
+      truth.push_back(view);
       computation.SetShotImage(i + 1, Photograph(world, view, 100 + uint64_t(i)));
+      shots[i + 1] = 0;
+    }
+  }
+
+  // A row as a camera on automatic exposure takes it: each photo's own exposure (gains 0.75 to 1.25
+  // from photo to photo), the lens's vignetting (the corners keep 55 % of the light), sensor noise of
+  // 2 levels and JPEG files of quality 85; `step` degrees apart.
+  Views(const char* setName, int count, int width, int height, double step, bool autoExposure) : name(setName) {
+    pixels = double(count) * width * height;
+    focal = benchrow::Focal(width);
+    const testsupport::SyntheticWorld world = benchrow::World(focal);
+    constexpr double kGains[] = {1.0, 1.25, 0.8, 1.15, 0.75, 1.2, 0.9, 1.25, 0.85, 1.1};
+    for (int i = 0; i < count; ++i) {
+      testsupport::SceneCamera view = benchrow::View(i, width, height, step, focal);
+      truth.push_back(view);
+      testsupport::CameraEffects effects;
+      if (autoExposure) {
+        effects.gain = kGains[i % 10];
+        effects.vignetting = 0.45;
+        effects.noise = 2;
+        effects.seed = 100 + uint64_t(i);
+        effects.jpegQuality = 85;
+      }
+      computation.SetShotImage(i + 1, testsupport::Photograph(world.RenderColour(view), effects));
       shots[i + 1] = 0;
     }
   }
@@ -240,6 +312,7 @@ Views& TwentyFourViews() {
 struct RunFigures {
   double prepare = 0, score = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
   int result = 0, stitched = 0, registrations = 0;
+  benchseams::WorstSeam seam;  // of the last run
 
   void Report(benchmark::State& state, double pixels, double runs) const {
     state.counters["prepare"] = prepare / runs;
@@ -252,6 +325,8 @@ struct RunFigures {
     state.counters["stitched"] = stitched;
     state.counters["registrations"] = registrations;
     state.counters["result"] = result;
+    state.counters["seamMax"] = seam.error;
+    state.counters["seamPair"] = 100 * seam.from + seam.to;
     state.counters["threads"] = double(state.range(0) > 0 ? state.range(0) : CtbThreadPool::DefaultThreadCount());
   }
 };
@@ -280,9 +355,28 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     views.computation.AddStages(start, end, figures.prepare, figures.score, figures.link,
                                 figures.solve);
     state.SetLabel(CameraFingerprint(mosaic));
+    figures.seam = benchseams::LargestSeamError(mosaic, views.truth);
   }
   pool.SetThreadCount(0);
   figures.Report(state, views.pixels, double(state.iterations()));
+}
+
+// The I/O floor of a whole run: every photo decoded and one JPEG of the panorama encoded, on one
+// thread, the best of three (seconds).
+double IoFloor(const std::vector<std::string>& files, const CtbImage& panorama, const std::string& path) {
+  double best = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto start = Clock::now();
+    for (const std::string& file : files) {
+      CtbImageLoaderRegistry registry;
+      std::unique_ptr<CtbImage> image(registry.Load(file.c_str()));
+      benchmark::DoNotOptimize(image.get());
+    }
+    CtbJPGSaver().Save(&panorama, path);
+    const double seconds = Between(start, Clock::now());
+    if (attempt == 0 || seconds < best) best = seconds;
+  }
+  return best;
 }
 
 // A whole run as a user has it: the JPEG files loaded (over all cores), stitched in the default mode,
@@ -297,9 +391,11 @@ void RunWhole(benchmark::State& state, Views& views) {
   }
   const std::string panoramaPath = (WorkFolder() / (views.name + "-panorama.jpg")).string();
   BenchComputation computation;
+  computation.trackMemory = true;
   RunFigures figures;
-  double load = 0, render = 0, save = 0;
+  double load = 0, render = 0, save = 0, whole = 0;
   int width = 0, height = 0;
+  std::unique_ptr<CtbImage> panorama;
   for (auto _ : state) {
     for (const auto& [id, angle] : views.shots) computation.SetShotImage(id, nullptr);
     const double before = StatusBytes("VmRSS");
@@ -314,6 +410,7 @@ void RunWhole(benchmark::State& state, Views& views) {
     int k = 0;
     for (const auto& [id, angle] : views.shots) computation.SetShotImage(id, std::move(images[size_t(k++)]));
     const auto loaded = Clock::now();
+    computation.MarkMemory(BenchComputation::kLoad);
 
     CtbMosaic mosaic;
     MatchMap coarse, fine;
@@ -321,6 +418,7 @@ void RunWhole(benchmark::State& state, Views& views) {
     computation.Reset();
     figures.result = computation.AutoStitch(mosaic, views.shots, coarse, fine, {}, false, focal, distortion);
     const auto stitchedAt = Clock::now();
+    computation.MarkMemory(BenchComputation::kSolve);
 
     CqlRenderingData request;
     bool rendered = testsupport::SetUpCoveredRender(mosaic, focal, CqlRenderingData::kSphere, request);
@@ -329,22 +427,31 @@ void RunWhole(benchmark::State& state, Views& views) {
       rendered = request.outputImage && computation.RenderAndFilter(mosaic, request, nullptr);
     }
     const auto renderedAt = Clock::now();
+    computation.MarkMemory(BenchComputation::kRender);
     CtbJPGSaver saver;
     const bool saved = rendered && saver.Save(request.outputImage, panoramaPath);
     const auto end = Clock::now();
+    computation.MarkMemory(BenchComputation::kSave);
     figures.cpu += CpuSeconds() - cpuStart;
     if (!saved) {
       state.SkipWithError("the panorama could not be rendered or saved");
       break;
     }
-    const double high = StatusBytes("VmHWM");
+    // The high-water mark started anew at every stage's border: the run's is the largest of theirs.
+    const double high = *std::max_element(std::begin(computation.stagePeaks), std::end(computation.stagePeaks));
     figures.peak = std::max(figures.peak, high);
     figures.added = std::max(figures.added, high - before);
     figures.stitched = mosaic.CountStitched();
     figures.registrations = computation.candidateRegistrationsRun;
+    figures.seam = benchseams::LargestSeamError(mosaic, views.truth);
     state.SetLabel(CameraFingerprint(mosaic));
     width = request.outputImage->GetWidth();
     height = request.outputImage->GetHeight();
+    // The last panorama, for the floor's encoding.
+    panorama.reset(request.outputImage);
+    request.outputImage = nullptr;
+    request.ownsOutputImage = false;
+    whole += Between(start, end);
     load += Between(start, loaded);
     computation.AddStages(loaded, stitchedAt, figures.prepare, figures.score, figures.link,
                           figures.solve);
@@ -359,6 +466,16 @@ void RunWhole(benchmark::State& state, Views& views) {
   state.counters["save"] = save / n;
   state.counters["panoramaW"] = width;
   state.counters["panoramaH"] = height;
+  for (int stage = 0; stage < BenchComputation::kStages; ++stage)
+    state.counters[std::string("MB:") + BenchComputation::kStageNames[stage]] =
+        computation.stagePeaks[stage] / (1024.0 * 1024.0);
+  if (!panorama) return;
+  // The floor, measured now on this machine: what the run cannot do without.
+  const double floor = IoFloor(files, *panorama, panoramaPath);
+  state.counters["floor"] = floor;
+  state.counters["xFloor"] = whole / n / floor;
+  state.counters["cpuXFloor"] = figures.cpu / n / floor;
+  for (const char* stage : BenchComputation::kStageNames) state.counters[std::string(stage) + "/F"] = state.counters[stage] / floor;
 }
 
 Views& TenSmallViews() {
@@ -370,6 +487,14 @@ Views& TwoViewsApart() {
   return *views;
 }
 
+// The automatic-exposure row of 7 views 44 degrees apart (about a quarter of each view shared with
+// the next), and the same views as the world shows them (no exposure, vignetting, noise or JPEG).
+Views& AutoExposureRow(bool effects) {
+  static Views* withEffects = new Views("exposure", 7, 1280, 960, 44, true);
+  static Views* plain = new Views("plain", 7, 1280, 960, 44, false);
+  return effects ? *withEffects : *plain;
+}
+
 void BM_AutoStitch_Whole_8x1_2MP(benchmark::State& state) { RunWhole(state, EightViews()); }
 void BM_AutoStitch_Whole_24x3MP(benchmark::State& state) { RunWhole(state, TwentyFourViews()); }
 void BM_AutoStitch_Stitch_8x1_2MP(benchmark::State& state) { RunStitch(state, EightViews(), true); }
@@ -378,6 +503,10 @@ void BM_AutoStitch_Stitch_24x3MP(benchmark::State& state) { RunStitch(state, Twe
 // mode on two photos that do not overlap (every candidate of their pair is a chance one).
 void BM_AutoStitch_10Small(benchmark::State& state) { RunStitch(state, TenSmallViews(), state.range(1) == 1); }
 void BM_AutoStitch_TwoApart(benchmark::State& state) { RunStitch(state, TwoViewsApart(), false); }
+// Range 1: 1 one-row mode, 0 default mode; range 2: 1 with the camera's effects, 0 without.
+void BM_AutoStitch_AutoExposureRow(benchmark::State& state) {
+  RunStitch(state, AutoExposureRow(state.range(2) == 1), state.range(1) == 1);
+}
 
 // Range 0: threads (0 all cores); range 1 of the ten small views: 1 one-row mode, 0 default mode.
 BENCHMARK(BM_AutoStitch_Whole_8x1_2MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -386,6 +515,13 @@ BENCHMARK(BM_AutoStitch_Stitch_8x1_2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillis
 BENCHMARK(BM_AutoStitch_Stitch_24x3MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AutoStitch_10Small)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AutoStitch_TwoApart)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AutoStitch_AutoExposureRow)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // ---- Memory at a fixed cache budget ----
 
