@@ -43,10 +43,13 @@ int PromptButtonAnswer(int buttons, int index) {
   return index >= 0 && index < set.count ? set.answers[index] : kPromptAnswerNone;
 }
 
+int DefaultPromptButton(int buttons, int defaultButton) {
+  const int index = defaultButton == 2 || defaultButton == 3 ? defaultButton - 1 : 0;
+  return index < PromptButtonCount(buttons) ? index : 0;
+}
+
 int DefaultPromptAnswer(int buttons, int defaultButton) {
-  int index = defaultButton == 2 || defaultButton == 3 ? defaultButton - 1 : 0;
-  if (index >= PromptButtonCount(buttons)) index = 0;
-  return PromptButtonAnswer(buttons, index);
+  return PromptButtonAnswer(buttons, DefaultPromptButton(buttons, defaultButton));
 }
 
 int StreamPrompter::Prompt(const char* text, int /*icon*/, int buttons, int defaultButton,

@@ -52,8 +52,10 @@ class MessagePrompter {
 int PromptButtonCount(int buttons);
 // The answer that button `index` (0-based, below PromptButtonCount) of a button set gives.
 int PromptButtonAnswer(int buttons, int index);
-// The answer of the default button. A default beyond the last button falls back to the first, as a
-// message box does.
+// The default button (0-based): the second or third when asked for (2, 3) and there, else the
+// first, as a message box does.
+int DefaultPromptButton(int buttons, int defaultButton);
+// The answer of the default button.
 int DefaultPromptAnswer(int buttons, int defaultButton);
 
 // The prompter for a machine without a display: it writes the text as one line to a stream

@@ -1,6 +1,8 @@
 #pragma once
 // What a back end of the window layer does: show top-level windows and bring in input.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/GdiRegion.h"
 
@@ -37,6 +39,22 @@ class WindowBackend {
   virtual void OnIconChanged(Window&) {}
   // Whether windows are shown on a real display (where message boxes are drawn as windows).
   virtual bool HasDisplay() const { return false; }
+  // A top-level window's text (its title) changed.
+  virtual void OnTextChanged(Window&) {}
+  // The clipboard's text (UTF-8): taking the clipboard with a text (null gives up the text), and
+  // reading the text there (false when there is none). Here it stays in the process.
+  virtual void SetClipboardText(const std::string* utf8) {
+    if (utf8) m_clipboard = *utf8;
+    else m_clipboard.reset();
+  }
+  virtual bool GetClipboardText(std::string& utf8) {
+    if (!m_clipboard) return false;
+    utf8 = *m_clipboard;
+    return true;
+  }
+
+ private:
+  std::optional<std::string> m_clipboard;
 };
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 // Input injected by a back end or a test, turned into messages of the windows it reaches.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/WindowKeyboard.h"
 #include "platform/WindowSystem.h"
@@ -48,10 +50,13 @@ WParam WindowSystem::MouseKeyState() const {
   return state;
 }
 
+Window* WindowSystem::WindowUnderCursor() const { return m_cursorInside ? WindowFromPoint(m_cursor) : nullptr; }
+
 void WindowSystem::InputMouseMove(GdiPoint screen) {
   m_cursor = screen;
+  m_cursorInside = true;
   Window* target = m_capture ? m_capture : WindowFromPoint(screen);
-  if (!target || (!m_capture && !target->IsEnabled())) return;
+  if (!target || (!m_capture && !target->IsInputEnabled())) return;
   const GdiPoint p = target->ScreenToClient(screen);
   PostMessage(target, kWmMouseMove, MouseKeyState(), MakeLParam(p.x, p.y));
 }
@@ -59,9 +64,18 @@ void WindowSystem::InputMouseMove(GdiPoint screen) {
 void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
   if (button < 0 || button > 2) return;
   m_cursor = screen;
+  m_cursorInside = true;
   SetKeyDown(kButtonKeys[button], down);
-  Window* target = m_capture ? m_capture : WindowFromPoint(screen);
-  if (!target || (!m_capture && !target->IsEnabled())) return;
+  Window* under = WindowFromPoint(screen);
+  if (down) CancelPopups(kCancelPress, under);
+  if (m_capture && !IsWindow(m_capture)) m_capture = nullptr;
+  Window* target = m_capture ? m_capture : under;
+  if (!target) return;
+  if (!m_capture && !target->IsInputEnabled()) {
+    // A press on a window that a modal dialog or box keeps from input.
+    if (down) MessageBeep();
+    return;
+  }
   const GdiPoint p = target->ScreenToClient(screen);
   unsigned message = down ? kDownMessages[button] : kUpMessages[button];
   if (down) {
@@ -85,8 +99,9 @@ void WindowSystem::InputButton(int button, bool down, GdiPoint screen) {
 
 void WindowSystem::InputWheel(int notches, GdiPoint screen) {
   m_cursor = screen;
-  Window* target = m_focus ? m_focus : WindowFromPoint(screen);
-  if (!target) return;
+  Window* target = KeyTarget();
+  if (!target) target = WindowFromPoint(screen);
+  if (!target || !target->IsInputEnabled()) return;
   const WParam wParam = (static_cast<WParam>(static_cast<uint16_t>(notches * 120)) << 16) | MouseKeyState();
   PostMessage(target, kWmMouseWheel, wParam, MakeLParam(screen.x, screen.y));
 }
@@ -95,6 +110,8 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
   const bool repeat = down && m_keysHeld[virtualKey];
   m_keysHeld[virtualKey] = down;
   SetKeyDown(virtualKey, down);
+  // Escape first closes a popup that is open (a drop-down list), and goes no further then.
+  if (down && virtualKey == kVkEscape && CancelPopups(kCancelEscape, nullptr)) return;
   Window* target = KeyTarget();
   if (!target) return;
   const bool system = IsKeyDown(kVkMenu) && virtualKey != kVkMenu;
@@ -106,8 +123,46 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
 }
 
 Window* WindowSystem::KeyTarget() const {
-  if (m_focus) return m_focus;
-  return m_capture ? m_capture : m_active;
+  Window* target = m_focus ? m_focus : m_capture ? m_capture : m_active;
+  // Keys never reach a window kept from input (the owner of a running dialog).
+  return target && target->IsInputEnabled() ? target : nullptr;
+}
+
+bool WindowSystem::CancelPopups(WParam reason, const Window* keep) {
+  // The popups that hold `keep`, or own (through their owners) the window that holds it, stay.
+  std::vector<const Window*> kept;
+  for (const Window* w = keep; w; w = w->GetTopLevel()->m_owner) kept.push_back(w->GetTopLevel());
+  std::vector<Window*> popups;
+  for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+    Window* w = it->get();
+    if (w->IsPopup() && w->IsVisible() && std::find(kept.begin(), kept.end(), w) == kept.end()) popups.push_back(w);
+  }
+  bool answered = false;
+  for (Window* popup : popups) {
+    if (!IsWindow(popup) || !popup->IsVisible()) continue;
+    if (SendMessage(popup, kWmCancelMode, reason, 0) != 0) {
+      answered = true;
+      // Escape closes one popup at a time, the newest first.
+      if (reason == kCancelEscape) break;
+    }
+  }
+  return answered;
+}
+
+void WindowSystem::InputMouseLeave() { m_cursorInside = false; }
+
+void WindowSystem::InputWindowMoved(Window* topLevel, const GdiBox& rect) {
+  if (!IsWindow(topLevel) || topLevel->m_parent) return;
+  const GdiBox old = topLevel->m_rect;
+  if (old.left == rect.left && old.top == rect.top && old.right == rect.right && old.bottom == rect.bottom) return;
+  topLevel->m_rect = rect;
+  if (old.left != rect.left || old.top != rect.top) SendMessage(topLevel, kWmMove, 0, MakeLParam(rect.left, rect.top));
+  if (old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top) {
+    topLevel->ResizeImage();
+    const GdiBox c = topLevel->GetClientRect();
+    SendMessage(topLevel, kWmSize, 0, MakeLParam(c.right, c.bottom));
+    topLevel->Invalidate();
+  }
 }
 
 void WindowSystem::InputChar(unsigned character) {
@@ -117,6 +172,7 @@ void WindowSystem::InputChar(unsigned character) {
 void WindowSystem::InputActivate(bool active) {
   for (Window* top : GetTopLevelWindows()) PostMessage(top, kWmActivateApp, active ? 1 : 0, 0);
   if (!active) {
+    CancelPopups(kCancelDeactivate, nullptr);
     ResetKeyboard();
     m_keysHeld.clear();
   }

@@ -227,8 +227,8 @@ WindowPrompter::Layout WindowPrompter::Measure(const std::string& text, int icon
 
 int WindowPrompter::Prompt(const char* text, int icon, int buttons, int defaultButton, int) {
   WindowSystem& system = WindowSystem::Current();
-  const int count = PromptButtonCount(buttons);
-  const int focus = defaultButton == 2 || defaultButton == 3 ? std::min(defaultButton - 1, count - 1) : 0;
+  // Return answers the default button, and a box that can get no answer gives the same.
+  const int focus = DefaultPromptButton(buttons, defaultButton);
   Box box(text ? text : "", icon, buttons, focus);
   const Layout layout = Measure(text ? text : "", icon, buttons);
   const GdiBox screen = system.GetBackend() ? system.GetBackend()->GetScreenRect() : GdiBox{0, 0, 1024, 768};
@@ -236,22 +236,37 @@ int WindowPrompter::Prompt(const char* text, int icon, int buttons, int defaultB
   const int y = screen.top + (screen.bottom - screen.top - layout.height) / 2;
   Window* previousActive = system.GetActiveWindow();
   Window* previousFocus = system.GetFocus();
-  Window* window = system.CreateWindow(&box, nullptr, {x, y, x + layout.width, y + layout.height}, kWindowVisible);
-  if (!window) return DefaultPromptAnswer(buttons, defaultButton);
-  window->SetText(GetTitle());
-  system.SetActiveWindow(window);
-  system.SetFocus(window);
-  WindowMessage message;
-  int answer = DefaultPromptAnswer(buttons, defaultButton);
-  while (!box.Answered()) {
-    if (!system.GetMessage(message)) {
-      if (message.message == kWmQuit) system.PostQuitMessage(static_cast<int>(message.wParam));
-      break;
+  Window* capture = system.GetCapture();
+  // The box is modal: every other window of the program is kept from input while it shows.
+  std::vector<Window*> disabled;
+  for (Window* top : system.GetTopLevelWindows()) {
+    if (top->IsEnabled()) {
+      top->Enable(false);
+      disabled.push_back(top);
     }
-    system.DispatchMessage(message);
   }
-  if (box.Answered()) answer = box.GetAnswer();
-  system.DestroyWindow(window);
+  if (capture) system.ReleaseCapture();
+  Window* window = system.CreateOwnedWindow(&box, previousActive, {x, y, x + layout.width, y + layout.height},
+                                            kWindowVisible);
+  int answer = DefaultPromptAnswer(buttons, defaultButton);
+  if (window) {
+    window->SetText(GetTitle());
+    system.SetActiveWindow(window);
+    system.SetFocus(window);
+    WindowMessage message;
+    while (!box.Answered()) {
+      if (!system.GetMessage(message)) {
+        if (message.message == kWmQuit) system.PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      system.DispatchMessage(message);
+    }
+    if (box.Answered()) answer = box.GetAnswer();
+    system.DestroyWindow(window);
+  }
+  for (Window* top : disabled) {
+    if (system.IsWindow(top)) top->Enable(true);
+  }
   if (previousActive && system.IsWindow(previousActive)) system.SetActiveWindow(previousActive);
   if (previousFocus && system.IsWindow(previousFocus)) system.SetFocus(previousFocus);
   return answer;

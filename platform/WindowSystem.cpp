@@ -70,15 +70,29 @@ int64_t WindowSystem::Now() const {
 Window* WindowSystem::CreateWindow(WindowHandler* handler, Window* parent, const GdiBox& rect, int style,
                                    int controlId) {
   if (parent && !IsWindow(parent)) return nullptr;
+  return Create(handler, parent, nullptr, rect, style, controlId);
+}
+
+Window* WindowSystem::CreateOwnedWindow(WindowHandler* handler, Window* owner, const GdiBox& screenRect, int style) {
+  if (owner && !IsWindow(owner)) return nullptr;
+  return Create(handler, nullptr, owner, screenRect, style & ~kWindowChild, 0);
+}
+
+Window* WindowSystem::Create(WindowHandler* handler, Window* parent, Window* owner, const GdiBox& rect, int style,
+                             int controlId) {
   m_windows.push_back(std::unique_ptr<Window>(new Window(this, handler, parent, rect, style, controlId)));
   Window* window = m_windows.back().get();
+  window->m_owner = owner;
   if (parent) parent->m_children.push_back(window);
   if (SendMessage(window, kWmCreate, 0, 0) == -1) {
     if (parent) std::erase(parent->m_children, window);
     Forget(window);
     return nullptr;
   }
-  if (!parent) m_backend->OnCreated(*window);
+  if (!parent) {
+    m_backend->OnCreated(*window);
+    if (m_waitCount > 0) m_backend->SetCursorShape(*window, kCursorShapeWait);
+  }
   const GdiBox c = window->GetClientRect();
   SendMessage(window, kWmSize, 0, MakeLParam(c.right, c.bottom));
   window->Invalidate();
@@ -87,7 +101,21 @@ Window* WindowSystem::CreateWindow(WindowHandler* handler, Window* parent, const
 
 void WindowSystem::DestroyWindow(Window* window) {
   if (!IsWindow(window)) return;
+  // The windows it owns (or that its children own) go first.
+  for (;;) {
+    Window* owned = nullptr;
+    for (const auto& w : m_windows) {
+      for (const Window* o = w->m_owner; o && !owned; o = o->m_parent) {
+        if (o == window) owned = w.get();
+      }
+      if (owned) break;
+    }
+    if (!owned) break;
+    DestroyWindow(owned);
+    if (!IsWindow(window)) return;
+  }
   while (!window->m_children.empty()) DestroyWindow(window->m_children.back());
+  if (window->m_parent && (window->m_style & kWindowVisible)) window->m_parent->Invalidate(&window->m_rect);
   SendMessage(window, kWmDestroy, 0, 0);
   if (!window->m_parent) m_backend->OnDestroyed(*window);
   if (window->m_parent) std::erase(window->m_parent->m_children, window);
@@ -95,6 +123,10 @@ void WindowSystem::DestroyWindow(Window* window) {
 }
 
 void WindowSystem::Forget(Window* window) {
+  m_cursorShapes.erase(window);
+  for (const auto& w : m_windows) {
+    if (w->m_owner == window) w->m_owner = nullptr;
+  }
   if (m_active == window) m_active = nullptr;
   if (m_capture == window) m_capture = nullptr;
   if (m_focus == window) m_focus = nullptr;
@@ -176,6 +208,17 @@ bool WindowSystem::GetMessage(WindowMessage& out) {
 
 intptr_t WindowSystem::DispatchMessage(const WindowMessage& message) {
   if (!message.window || !IsWindow(message.window)) return 0;
+  const bool pointer = message.message == kWmMouseMove ||
+                       (message.message >= kWmLButtonDown && message.message <= kWmMButtonDblClk);
+  if (pointer && m_capture != message.window) {
+    // The window under the pointer chooses the cursor; its parents when it leaves it alone.
+    const LParam hit = MakeLParam(kHtClient, static_cast<int>(message.message));
+    bool chosen = false;
+    for (Window* w = message.window; w && !chosen && IsWindow(w); w = w->m_parent)
+      chosen = SendMessage(w, kWmSetCursor, reinterpret_cast<WParam>(message.window), hit) != 0;
+    if (!chosen && IsWindow(message.window)) SetCursorShape(message.window, kCursorShapeArrow);
+    if (!IsWindow(message.window)) return 0;
+  }
   if (message.message != kWmPaint) return SendMessage(message.window, message.message, message.wParam, message.lParam);
   Window* window = message.window;
   const GdiRegion invalid = window->m_invalid;
@@ -248,11 +291,28 @@ intptr_t WindowSystem::DefWindowProc(Window* window, unsigned message, WParam wP
 }
 
 void WindowSystem::SetCursorShape(Window* window, int shape) {
-  if (window && IsWindow(window) && m_backend) m_backend->SetCursorShape(*window->GetTopLevel(), shape);
+  if (!window || !IsWindow(window)) return;
+  Window* top = window->GetTopLevel();
+  m_cursorShapes[top] = shape;
+  if (m_backend && m_waitCount == 0) m_backend->SetCursorShape(*top, shape);
+}
+
+void WindowSystem::BeginWaitCursor() {
+  if (++m_waitCount != 1 || !m_backend) return;
+  for (Window* top : GetTopLevelWindows()) m_backend->SetCursorShape(*top, kCursorShapeWait);
+}
+
+void WindowSystem::EndWaitCursor() {
+  if (m_waitCount == 0) return;
+  if (--m_waitCount != 0 || !m_backend) return;
+  for (Window* top : GetTopLevelWindows()) {
+    auto it = m_cursorShapes.find(top);
+    m_backend->SetCursorShape(*top, it == m_cursorShapes.end() ? kCursorShapeArrow : it->second);
+  }
 }
 
 Window* WindowSystem::SetActiveWindow(Window* window) {
-  if (window && (!IsWindow(window) || window->GetParent())) return m_active;
+  if (window && (!IsWindow(window) || window->GetParent() || window->IsPopup())) return m_active;
   Window* previous = m_active;
   if (previous == window) return previous;
   m_active = window;

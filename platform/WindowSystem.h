@@ -4,9 +4,18 @@
 //
 // Messages come out of the queue in this order: posted messages and input in arrival order, then
 // paint messages for windows with an invalid area, then due timers. Input goes to the window that
-// holds the capture, else to the deepest visible, enabled window under the point (mouse) or to the
-// focus window (keys; without a focus window, the capture window, else the active window); points of
-// mouse messages are in the receiving window's client coordinates.
+// holds the capture, else to the deepest visible window under the point (mouse) or to the focus
+// window (keys; without a focus window, the capture window, else the active window); points of
+// mouse messages are in the receiving window's client coordinates. Input reaches only windows that
+// take input (IsInputEnabled: they and their ancestors are enabled): a press on a disabled window
+// (a dialog's owner while the dialog runs) beeps and goes nowhere, and keys go nowhere while the
+// focus window is disabled.
+// Before a mouse message is dispatched to a window that does not hold the capture, the window is
+// sent the set-cursor message (wParam the window, lParam the hit code and the mouse message); when
+// it answers 0 its parents are asked in turn, and when none answers the arrow shows.
+// Popups (kWindowPopup) are sent the cancel-mode message (wParam a kCancel reason) when a button is
+// pressed outside them and the windows they own, when Escape is pressed (a popup that answers
+// non-zero consumes the key), and when the application loses the activation.
 // A double click is reported to windows that ask for double clicks when the same button is
 // pressed again within 500 ms and 4 pixels.
 #include <cstdint>
@@ -46,7 +55,10 @@ class WindowSystem {
   // Creates a window and sends it the create message; null (and nothing kept) when the handler
   // answers -1 to it.
   Window* CreateWindow(WindowHandler* handler, Window* parent, const GdiBox& rect, int style, int controlId = 0);
-  // Sends the destroy message to the window and its children (children first) and frees them.
+  // A top-level window (a dialog, a popup) owned by another window, in screen coordinates.
+  Window* CreateOwnedWindow(WindowHandler* handler, Window* owner, const GdiBox& screenRect, int style);
+  // Sends the destroy message to the window and its children (children first) and frees them; the
+  // windows it owns go first.
   void DestroyWindow(Window* window);
   bool IsWindow(const Window* window) const;
   std::vector<Window*> GetTopLevelWindows() const;
@@ -74,7 +86,7 @@ class WindowSystem {
   int64_t Now() const;
 
   // The active top-level window; activating sends the activate message (1 active, 0 inactive,
-  // lParam the other window) to both windows.
+  // lParam the other window) to both windows. Popups are never activated.
   Window* SetActiveWindow(Window* window);
   Window* GetActiveWindow() const { return m_active; }
 
@@ -85,9 +97,16 @@ class WindowSystem {
   Window* SetFocus(Window* window);
   Window* GetFocus() const { return m_focus; }
   Window* WindowFromPoint(GdiPoint screen) const;
-  // Shows a cursor shape over the window (its top-level window's back end shows it).
+  // Shows a cursor shape over the window (its top-level window's back end shows it); while the
+  // wait cursor is on, the wait shape shows instead, and this one when it goes off.
   void SetCursorShape(Window* window, int shape);
   GdiPoint GetCursorPos() const { return m_cursor; }
+  // The deepest window under the cursor; null when the pointer has left the windows.
+  Window* WindowUnderCursor() const;
+  // The wait cursor: nested, it shows over every window while the count is above 0.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  int GetWaitCursorCount() const { return m_waitCount; }
   // The standard beep of the back end.
   void MessageBeep();
 
@@ -100,6 +119,11 @@ class WindowSystem {
   void InputChar(unsigned character);
   // The application gains or loses the activation.
   void InputActivate(bool active);
+  // The pointer left the application's windows.
+  void InputMouseLeave();
+  // The display moved or resized a top-level window (the user, the window manager); the window
+  // takes the rectangle (screen coordinates) without moving the native window again.
+  void InputWindowMoved(Window* topLevel, const GdiBox& rect);
   bool IsQuitPosted() const { return m_quit; }
 
  private:
@@ -110,7 +134,11 @@ class WindowSystem {
     int64_t due;
   };
   friend class Window;
+  Window* Create(WindowHandler* handler, Window* parent, Window* owner, const GdiBox& rect, int style, int controlId);
   void Forget(Window* window);
+  // Tells the visible popups (newest first) that the user turned away from them; true when one
+  // answered non-zero. `keep`: a window whose own popups and their owners stay.
+  bool CancelPopups(WParam reason, const Window* keep);
   // Keys go to the focus window; without one, to the window holding the capture (a tracked
   // menu), else to the active window.
   Window* KeyTarget() const;
@@ -126,6 +154,10 @@ class WindowSystem {
   Window* m_focus = nullptr;
   Window* m_active = nullptr;
   GdiPoint m_cursor;
+  bool m_cursorInside = false;
+  int m_waitCount = 0;
+  // The shape each top-level window asked for last.
+  std::map<const Window*, int> m_cursorShapes;
   bool m_quit = false;
   int m_quitCode = 0;
   // The last press, for double clicks.
@@ -136,6 +168,9 @@ class WindowSystem {
   // Keys held down, for the repeat bit.
   std::map<int, bool> m_keysHeld;
 };
+
+// Why a popup is told to go away (wParam of the cancel-mode message).
+enum : WParam { kCancelPress = 0, kCancelEscape = 1, kCancelDeactivate = 2 };
 
 // Sizes of the system's window parts, in pixels, by the numbers the program asks for them with.
 enum SystemMetric : int {

@@ -38,16 +38,25 @@ void Window::ResizeImage() {
 void Window::SetRect(const GdiBox& rect) {
   const bool resized = rect.right - rect.left != m_rect.right - m_rect.left ||
                        rect.bottom - rect.top != m_rect.bottom - m_rect.top;
+  const GdiBox old = m_rect;
   m_rect = rect;
   if (!m_parent) {
     ResizeImage();
     if (m_system->m_backend) m_system->m_backend->OnMovedOrShown(*this);
+  } else if (m_style & kWindowVisible) {
+    // What the window covered before shows its parent (and the siblings beneath) again.
+    m_parent->Invalidate(&old);
   }
   if (resized) {
     const GdiBox c = GetClientRect();
     m_system->SendMessage(this, kWmSize, 0, MakeLParam(c.right, c.bottom));
   }
   Invalidate();
+}
+
+void Window::SetText(const std::string& text) {
+  m_text = text;
+  if (!m_parent && m_system->m_backend) m_system->m_backend->OnTextChanged(*this);
 }
 
 bool Window::IsVisible() const {
@@ -57,10 +66,19 @@ bool Window::IsVisible() const {
   return true;
 }
 
+bool Window::IsInputEnabled() const {
+  for (const Window* w = this; w; w = w->m_parent) {
+    if (w->m_style & kWindowDisabled) return false;
+  }
+  return true;
+}
+
 void Window::Show(bool shown) {
+  const bool was = (m_style & kWindowVisible) != 0;
   m_style = shown ? (m_style | kWindowVisible) : (m_style & ~kWindowVisible);
   if (!m_parent && m_system->m_backend) m_system->m_backend->OnMovedOrShown(*this);
   if (shown) Invalidate();
+  else if (was && m_parent) m_parent->Invalidate(&m_rect);
 }
 
 void Window::Enable(bool enabled) { m_style = enabled ? (m_style & ~kWindowDisabled) : (m_style | kWindowDisabled); }
@@ -80,7 +98,16 @@ GdiPoint Window::ScreenToClient(GdiPoint p) const {
 
 void Window::Invalidate(const GdiBox* rect) {
   const GdiBox box = rect ? Intersect(*rect, GetClientRect()) : GetClientRect();
-  if (!box.IsEmpty()) m_invalid.Combine(m_invalid, GdiRegion(box), GdiRegion::Op::kOr);
+  if (box.IsEmpty()) return;
+  m_invalid.Combine(m_invalid, GdiRegion(box), GdiRegion::Op::kOr);
+  for (Window* child : m_children) {
+    if (!(child->m_style & kWindowVisible)) continue;
+    const GdiBox r = child->m_rect;
+    GdiBox part = Intersect(box, r);
+    if (part.IsEmpty()) continue;
+    part = {part.left - r.left, part.top - r.top, part.right - r.left, part.bottom - r.top};
+    child->Invalidate(&part);
+  }
 }
 
 void Window::Validate(const GdiBox* rect) {
@@ -88,27 +115,49 @@ void Window::Validate(const GdiBox* rect) {
   else m_invalid.Combine(m_invalid, GdiRegion(*rect), GdiRegion::Op::kDiff);
 }
 
+GdiBox Window::BoxInTopLevel() const {
+  GdiBox box = GetClientRect();
+  for (const Window* w = this; w->m_parent; w = w->m_parent) {
+    box.left += w->m_rect.left;
+    box.right += w->m_rect.left;
+    box.top += w->m_rect.top;
+    box.bottom += w->m_rect.top;
+  }
+  return box;
+}
+
+GdiRegion Window::VisibleRegion() const {
+  // Inside every ancestor.
+  GdiBox visible = BoxInTopLevel();
+  for (const Window* w = m_parent; w; w = w->m_parent) visible = Intersect(visible, w->BoxInTopLevel());
+  if (visible.IsEmpty()) return GdiRegion();
+  GdiRegion region(visible);
+  const auto cut = [&region](const Window* w) {
+    if (!(w->m_style & kWindowVisible)) return;
+    const GdiBox b = w->BoxInTopLevel();
+    if (!b.IsEmpty()) region.Combine(region, GdiRegion(b), GdiRegion::Op::kDiff);
+  };
+  // Never over the window's own children...
+  for (const Window* child : m_children) cut(child);
+  // ...nor over the windows above it or above one of its ancestors.
+  for (const Window* w = this; w->m_parent; w = w->m_parent) {
+    const std::vector<Window*>& siblings = w->m_parent->m_children;
+    auto it = std::find(siblings.begin(), siblings.end(), w);
+    if (it == siblings.end()) continue;
+    for (++it; it != siblings.end(); ++it) cut(*it);
+  }
+  return region;
+}
+
 std::unique_ptr<GdiDC> Window::GetDC() {
   if (!IsVisible()) return nullptr;
   Window* top = GetTopLevel();
   GdiBitmap* image = top->m_image.get();
   if (!image) return nullptr;
-  // The part of the window that its ancestors leave visible, in the top-level's client pixels.
-  const GdiPoint origin = ClientToScreen({0, 0});
-  const GdiPoint topOrigin = top->ClientToScreen({0, 0});
-  GdiBox visible{origin.x - topOrigin.x, origin.y - topOrigin.y, 0, 0};
-  visible.right = visible.left + (m_rect.right - m_rect.left);
-  visible.bottom = visible.top + (m_rect.bottom - m_rect.top);
-  for (const Window* w = m_parent; w; w = w->m_parent) {
-    const GdiPoint o = w->ClientToScreen({0, 0});
-    const GdiBox box{o.x - topOrigin.x, o.y - topOrigin.y, o.x - topOrigin.x + (w->m_rect.right - w->m_rect.left),
-                     o.y - topOrigin.y + (w->m_rect.bottom - w->m_rect.top)};
-    visible = Intersect(visible, box);
-  }
-  const int x = origin.x - topOrigin.x, y = origin.y - topOrigin.y;
-  auto dc = std::make_unique<GdiDC>(image, x, y, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
-  GdiRegion clip(visible.IsEmpty() ? GdiBox{} : visible);
-  clip.Offset(-x, -y);
+  const GdiBox box = BoxInTopLevel();
+  auto dc = std::make_unique<GdiDC>(image, box.left, box.top, box.right - box.left, box.bottom - box.top);
+  GdiRegion clip = VisibleRegion();
+  clip.Offset(-box.left, -box.top);
   dc->SelectClipRgn(&clip);
   return dc;
 }

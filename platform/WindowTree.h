@@ -31,6 +31,11 @@ enum : int {
   kWindowVisible = 0x04,
   kWindowDisabled = 0x08,
   kWindowDoubleClicks = 0x10,
+  // A top-level window that floats over its owner (a menu, a tooltip, a drop-down list): it never
+  // takes the activation or the focus from the owner, the window manager leaves it alone, and it is
+  // told with the cancel-mode message when the user turns away from it (a press outside it,
+  // Escape, the application losing the activation).
+  kWindowPopup = 0x20,
 };
 
 // Window style bits as dialog templates and recorded window styles hold them.
@@ -55,7 +60,13 @@ class Window {
   ~Window();
 
   Window* GetParent() const { return m_parent; }
+  // The window a top-level window belongs to (a dialog's or a popup's owner; null for none).
+  // Owned windows stay above their owner and go away with it.
+  Window* GetOwner() const { return m_owner; }
+  // The parent, else a popup's owner: the chain pre-translation follows out of a popup.
+  Window* GetParentOrOwner() const { return m_parent ? m_parent : IsPopup() ? m_owner : nullptr; }
   Window* GetTopLevel();
+  const Window* GetTopLevel() const { return const_cast<Window*>(this)->GetTopLevel(); }
   const std::vector<Window*>& GetChildren() const { return m_children; }
   int GetControlId() const { return m_controlId; }
   int GetStyle() const { return m_style; }
@@ -67,18 +78,24 @@ class Window {
   void SetRect(const GdiBox& rect);
   bool IsVisible() const;
   bool IsEnabled() const { return !(m_style & kWindowDisabled); }
+  // Whether input can reach the window: it and every ancestor are enabled.
+  bool IsInputEnabled() const;
+  bool IsPopup() const { return !m_parent && (m_style & kWindowPopup); }
   void Show(bool shown);
   void Enable(bool enabled);
   GdiPoint ClientToScreen(GdiPoint p) const;
   GdiPoint ScreenToClient(GdiPoint p) const;
 
-  // Marks part of the client area (all of it for null) for painting.
+  // Marks part of the client area (all of it for null) for painting, with the part of every
+  // visible child it covers.
   void Invalidate(const GdiBox* rect = nullptr);
   void Validate(const GdiBox* rect = nullptr);
   bool NeedsPaint() const { return !m_invalid.IsEmpty(); }
   const GdiRegion& GetInvalidRegion() const { return m_invalid; }
   // A context over the window's part of its top-level image, clipped to what of the window is
-  // visible there; null when the window is not shown.
+  // visible there: inside its ancestors, and never over its visible children or the visible
+  // windows above it (later siblings of it and of its ancestors). The clip is set even when
+  // nothing is visible (then it clips everything). Null when the window is not shown.
   std::unique_ptr<GdiDC> GetDC();
   // While a paint message is handled: a context clipped to the invalid area, which is validated.
   std::unique_ptr<GdiDC> BeginPaint();
@@ -86,7 +103,8 @@ class Window {
   GdiBitmap* GetImage() const { return m_image.get(); }
   // The window's text: a top-level window's title, a control's caption (UTF-8).
   const std::string& GetText() const { return m_text; }
-  void SetText(const std::string& text) { m_text = text; }
+  // A top-level window's back end shows it as the title.
+  void SetText(const std::string& text);
   // The icons a top-level window shows (0 small, 1 big), as the set-icon message gave them; not
   // owned: whoever sent them keeps them alive while they are set.
   const Icon* GetIcon(int which) const { return which == 0 || which == 1 ? m_icons[which] : nullptr; }
@@ -100,10 +118,15 @@ class Window {
   friend class WindowSystem;
   Window(WindowSystem* system, WindowHandler* handler, Window* parent, const GdiBox& rect, int style, int controlId);
   void ResizeImage();
+  // What of the window is visible, in its top-level window's client pixels.
+  GdiRegion VisibleRegion() const;
+  // The window's box in its top-level window's client pixels.
+  GdiBox BoxInTopLevel() const;
 
   WindowSystem* m_system;
   WindowHandler* m_handler;
   Window* m_parent;
+  Window* m_owner = nullptr;
   std::vector<Window*> m_children;
   GdiBox m_rect;
   int m_style;

@@ -2,12 +2,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/PlatIcon.h"
@@ -23,26 +27,47 @@ int VirtualKeyOf(KeySym sym) {
   if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
   if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
   if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
-  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(0x70 + (sym - XK_F1));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(kVkF1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(kVkNumpad0 + (sym - XK_KP_0));
   switch (sym) {
     case XK_BackSpace: return kVkBack;
-    case XK_Tab: return kVkTab;
+    case XK_Tab: case XK_ISO_Left_Tab: return kVkTab;
     case XK_Return: case XK_KP_Enter: return kVkReturn;
     case XK_Shift_L: case XK_Shift_R: return kVkShift;
     case XK_Control_L: case XK_Control_R: return kVkControl;
     case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return kVkMenu;
+    case XK_Pause: case XK_Break: return kVkPause;
+    case XK_Caps_Lock: return kVkCapital;
+    case XK_Print: case XK_Sys_Req: return kVkPrint;
     case XK_Escape: return kVkEscape;
     case XK_space: return kVkSpace;
-    case XK_Left: return kVkLeft;
-    case XK_Up: return kVkUp;
-    case XK_Right: return kVkRight;
-    case XK_Down: return kVkDown;
-    case XK_Delete: return kVkDelete;
-    case XK_Prior: return 0x21;
-    case XK_Next: return 0x22;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Insert: return 0x2D;
+    case XK_Left: case XK_KP_Left: return kVkLeft;
+    case XK_Up: case XK_KP_Up: return kVkUp;
+    case XK_Right: case XK_KP_Right: return kVkRight;
+    case XK_Down: case XK_KP_Down: return kVkDown;
+    case XK_Delete: case XK_KP_Delete: return kVkDelete;
+    case XK_Prior: case XK_KP_Prior: return kVkPrior;
+    case XK_Next: case XK_KP_Next: return kVkNext;
+    case XK_End: case XK_KP_End: return kVkEnd;
+    case XK_Home: case XK_KP_Home: return kVkHome;
+    case XK_Insert: case XK_KP_Insert: return kVkInsert;
+    case XK_Help: return kVkHelp;
+    case XK_KP_Multiply: return kVkMultiply;
+    case XK_KP_Add: return kVkAdd;
+    case XK_KP_Subtract: return kVkSubtract;
+    case XK_KP_Decimal: case XK_KP_Separator: return kVkDecimal;
+    case XK_KP_Divide: return kVkDivide;
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return kVkOemPlus;
+    case XK_comma: return kVkOemComma;
+    case XK_minus: return kVkOemMinus;
+    case XK_period: return kVkOemPeriod;
+    case XK_slash: return kVkOemSlash;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
     default: return 0;
   }
 }
@@ -65,6 +90,16 @@ struct X11Backend::Impl {
   Visual* visual = nullptr;
   GC gc = nullptr;
   Atom deleteWindow = 0;
+  Atom netWmName = 0;
+  Atom utf8String = 0;
+  Atom clipboard = 0;
+  Atom targets = 0;
+  Atom text = 0;
+  Atom selectionProperty = 0;
+  // The window that holds the selections this program owns (never shown).
+  ::Window selectionWindow = 0;
+  // The clipboard text this program offers while it owns the selection.
+  std::optional<std::string> clipboardText;
   std::map<::Window, Window*> windows;
   // Font cursors by shape, made on first use.
   std::map<int, Cursor> cursors;
@@ -91,7 +126,20 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   backend->m_impl->visual = found[0].visual;
   XFree(found);
   backend->m_impl->gc = XCreateGC(display, RootWindow(display, DefaultScreen(display)), 0, nullptr);
-  backend->m_impl->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Impl& impl = *backend->m_impl;
+  impl.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  impl.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+  impl.utf8String = XInternAtom(display, "UTF8_STRING", False);
+  impl.clipboard = XInternAtom(display, "CLIPBOARD", False);
+  impl.targets = XInternAtom(display, "TARGETS", False);
+  impl.text = XInternAtom(display, "TEXT", False);
+  impl.selectionProperty = XInternAtom(display, "VELQUIN_SELECTION", False);
+  impl.selectionWindow = XCreateSimpleWindow(display, RootWindow(display, DefaultScreen(display)), -10, -10, 1, 1, 0,
+                                             0, 0);
+  XSelectInput(display, impl.selectionWindow, PropertyChangeMask);
+  // Held keys repeat as presses alone, without a release between them.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   return backend;
 }
 
@@ -102,6 +150,7 @@ X11Backend::~X11Backend() {
     XDestroyWindow(display, xw);
   }
   if (m_impl->gc) XFreeGC(display, m_impl->gc);
+  if (m_impl->selectionWindow) XDestroyWindow(display, m_impl->selectionWindow);
   for (auto& [shape, cursor] : m_impl->cursors) XFreeCursor(display, cursor);
   XCloseDisplay(display);
 }
@@ -114,16 +163,52 @@ void X11Backend::OnCreated(Window& topLevel) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                          KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                          KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  // Menus, tooltips and drop-downs are placed by the program alone, without a frame.
+  attributes.override_redirect = topLevel.IsPopup() ? True : False;
   const int depth = 24;
   const ::Window xw = XCreateWindow(display, RootWindow(display, DefaultScreen(display)), r.left, r.top,
                                     static_cast<unsigned>(std::max(1, r.right - r.left)),
                                     static_cast<unsigned>(std::max(1, r.bottom - r.top)), 0, depth, InputOutput,
-                                    m_impl->visual, CWBackPixel | CWEventMask, &attributes);
+                                    m_impl->visual, CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
   XSetWMProtocols(display, xw, &m_impl->deleteWindow, 1);
+  XClassHint classHint{};
+  char name[] = "velquin";
+  char className[] = "Velquin";
+  classHint.res_name = name;
+  classHint.res_class = className;
+  XSetClassHint(display, xw, &classHint);
+  if (Window* owner = topLevel.GetOwner()) {
+    if (const ::Window ownerXw = owner->GetTopLevel()->GetNativeHandle()) XSetTransientForHint(display, xw, ownerXw);
+  }
   topLevel.SetNativeHandle(xw);
   m_impl->windows[xw] = &topLevel;
+  OnTextChanged(topLevel);
   OnMovedOrShown(topLevel);
+}
+
+void X11Backend::OnTextChanged(Window& topLevel) {
+  const ::Window xw = topLevel.GetNativeHandle();
+  if (!xw) return;
+  Display* display = D(m_display);
+  const std::string& title = topLevel.GetText();
+  // The old property holds Latin-1; the window manager's own property holds UTF-8.
+  std::string latin1;
+  for (size_t i = 0; i < title.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    if (c < 0x80) {
+      latin1 += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < title.size()) {
+      latin1 += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(title[++i]) & 0x3F));
+    } else {
+      latin1 += '?';
+      while (i + 1 < title.size() && (static_cast<unsigned char>(title[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  XStoreName(display, xw, latin1.c_str());
+  XChangeProperty(display, xw, m_impl->netWmName, m_impl->utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XFlush(display);
 }
 
 void X11Backend::SetCursorShape(Window& topLevel, int shape) {
@@ -189,6 +274,14 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
   if (!xw) return;
   Display* display = D(m_display);
   const GdiBox r = topLevel.GetRect();
+  // The program places its windows itself: the window manager keeps the position and size given.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = r.left;
+  hints.y = r.top;
+  hints.width = std::max(1, r.right - r.left);
+  hints.height = std::max(1, r.bottom - r.top);
+  XSetWMNormalHints(display, xw, &hints);
   XMoveResizeWindow(display, xw, r.left, r.top, static_cast<unsigned>(std::max(1, r.right - r.left)),
                     static_cast<unsigned>(std::max(1, r.bottom - r.top)));
   if (topLevel.IsVisible()) XMapWindow(display, xw);
@@ -244,8 +337,136 @@ void X11Backend::Pump(int waitMs) {
   }
 }
 
+void X11Backend::SetClipboardText(const std::string* utf8) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  if (utf8) {
+    impl.clipboardText = *utf8;
+    XSetSelectionOwner(display, impl.clipboard, impl.selectionWindow, CurrentTime);
+  } else {
+    impl.clipboardText.reset();
+    if (XGetSelectionOwner(display, impl.clipboard) == impl.selectionWindow)
+      XSetSelectionOwner(display, impl.clipboard, None, CurrentTime);
+  }
+  XFlush(display);
+}
+
+bool X11Backend::GetClipboardText(std::string& utf8) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const ::Window owner = XGetSelectionOwner(display, impl.clipboard);
+  if (owner == None) return false;
+  if (owner == impl.selectionWindow) {
+    if (!impl.clipboardText) return false;
+    utf8 = *impl.clipboardText;
+    return true;
+  }
+  // Another program's text: asked for as UTF-8, else as Latin-1; the answer comes as an event.
+  for (const Atom target : {impl.utf8String, static_cast<Atom>(XA_STRING)}) {
+    XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
+    XConvertSelection(display, impl.clipboard, target, impl.selectionProperty, impl.selectionWindow, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+      if (XCheckTypedWindowEvent(display, impl.selectionWindow, SelectionNotify, &event)) {
+        answered = true;
+        break;
+      }
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    if (!answered || event.xselection.property == None) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, impl.selectionWindow, impl.selectionProperty, 0, 1 << 24, True, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success) {
+      continue;
+    }
+    std::string bytes;
+    if (data && format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    if (format != 8 || (type != impl.utf8String && type != XA_STRING)) continue;
+    if (type == XA_STRING) {
+      // Latin-1 to UTF-8.
+      utf8.clear();
+      for (unsigned char c : bytes) {
+        if (c < 0x80) {
+          utf8 += static_cast<char>(c);
+        } else {
+          utf8 += static_cast<char>(0xC0 | (c >> 6));
+          utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+    } else {
+      utf8 = bytes;
+    }
+    return true;
+  }
+  return false;
+}
+
+void X11Backend::AnswerSelectionRequest(void* raw) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const XSelectionRequestEvent& request = static_cast<XEvent*>(raw)->xselectionrequest;
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = display;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  // Old clients name no property: the target's name then serves.
+  const Atom property = request.property != None ? request.property : request.target;
+  reply.xselection.property = None;
+  if (request.selection == impl.clipboard && impl.clipboardText) {
+    const std::string& text = *impl.clipboardText;
+    if (request.target == impl.targets) {
+      const Atom offered[] = {impl.targets, impl.utf8String, impl.text, XA_STRING};
+      XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 4);
+      reply.xselection.property = property;
+    } else if (request.target == impl.utf8String || request.target == impl.text) {
+      XChangeProperty(display, request.requestor, property, impl.utf8String, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+      reply.xselection.property = property;
+    } else if (request.target == XA_STRING) {
+      // UTF-8 to Latin-1; characters beyond it become '?'.
+      std::string latin1;
+      for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+          latin1 += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+          latin1 += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+        } else {
+          latin1 += '?';
+          while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+      }
+      XChangeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(display, request.requestor, False, 0, &reply);
+  XFlush(display);
+}
+
 void X11Backend::HandleEvent(void* raw) {
   XEvent& event = *static_cast<XEvent*>(raw);
+  Display* display = D(m_display);
+  if (event.xany.window == m_impl->selectionWindow ||
+      (event.type == SelectionRequest && event.xselectionrequest.owner == m_impl->selectionWindow)) {
+    if (event.type == SelectionRequest) AnswerSelectionRequest(raw);
+    else if (event.type == SelectionClear && event.xselectionclear.selection == m_impl->clipboard)
+      m_impl->clipboardText.reset();
+    return;
+  }
   auto found = m_impl->windows.find(event.xany.window);
   if (found == m_impl->windows.end()) return;
   Window& window = *found->second;
@@ -255,6 +476,16 @@ void X11Backend::HandleEvent(void* raw) {
       Present(window, {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                        event.xexpose.y + event.xexpose.height});
       break;
+    case ConfigureNotify: {
+      // Where the window is on the screen now (a window manager's frame shifts the event's own
+      // coordinates): menus and popups open there.
+      int x = 0, y = 0;
+      ::Window child = 0;
+      XTranslateCoordinates(display, event.xconfigure.window, RootWindow(display, DefaultScreen(display)), 0, 0, &x,
+                            &y, &child);
+      m_system.InputWindowMoved(&window, {x, y, x + event.xconfigure.width, y + event.xconfigure.height});
+      break;
+    }
     case ButtonPress:
     case ButtonRelease: {
       const bool down = event.type == ButtonPress;
@@ -272,17 +503,35 @@ void X11Backend::HandleEvent(void* raw) {
     case MotionNotify:
       m_system.InputMouseMove(screen(event.xmotion.x, event.xmotion.y));
       break;
+    case EnterNotify:
+      if (event.xcrossing.mode == NotifyNormal) m_system.InputMouseMove(screen(event.xcrossing.x, event.xcrossing.y));
+      break;
+    case LeaveNotify:
+      // Into another of the program's windows, an EnterNotify follows.
+      if (event.xcrossing.mode == NotifyNormal) m_system.InputMouseLeave();
+      break;
     case KeyPress:
     case KeyRelease: {
-      const KeySym sym = XLookupKeysym(&event.xkey, 0);
+      if (event.type == KeyRelease && XEventsQueued(display, QueuedAfterReading) > 0) {
+        // A server without detectable auto-repeat sends a release and a press with the same
+        // time for every repeat: the release goes, the press counts as a repeat.
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time &&
+            next.xkey.window == event.xkey.window)
+          break;
+      }
+      KeySym sym = XLookupKeysym(&event.xkey, 0);
+      char text[8] = {};
+      KeySym typed = NoSymbol;
+      const int n = XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
+      // The keypad's keys are digits or movement keys as Num Lock says.
+      if (IsKeypadKey(sym) && typed != NoSymbol) sym = typed;
       const int vk = VirtualKeyOf(sym);
       if (vk) m_system.InputKey(vk, event.type == KeyPress);
-      if (event.type == KeyPress) {
-        char text[8] = {};
-        KeySym ignored;
-        const int n = XLookupString(&event.xkey, text, sizeof text, &ignored, nullptr);
-        if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20) m_system.InputChar(static_cast<unsigned char>(text[0]));
-      }
+      if (event.type == KeyPress && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 &&
+          static_cast<unsigned char>(text[0]) != 0x7F)
+        m_system.InputChar(static_cast<unsigned char>(text[0]));
       break;
     }
     case FocusOut:

@@ -1,9 +1,12 @@
 #pragma once
 // The X11 back end of the window layer: every top-level window is a real X window; its painted
 // image is shown with XPutImage, X events become the window system's input, and the expose events
-// show the image again. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
+// show the image again. Windows carry their title, the class "velquin"/"Velquin", their owner as
+// transient-for and their place as size hints; popups are override-redirect. Moves on the display
+// are followed (ConfigureNotify), and held keys repeat as presses. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/Window.h"
 
@@ -26,6 +29,11 @@ class X11Backend : public WindowBackend {
   void Beep() override;
   void OnIconChanged(Window& topLevel) override;
   bool HasDisplay() const override { return true; }
+  // Sets the window manager's title (WM_NAME in Latin-1, _NET_WM_NAME in UTF-8).
+  void OnTextChanged(Window& topLevel) override;
+  // The clipboard is the display's CLIPBOARD selection.
+  void SetClipboardText(const std::string* utf8) override;
+  bool GetClipboardText(std::string& utf8) override;
 
   // The X window of a top-level window (0 when it has none) and the display, for tests.
   unsigned long GetXWindow(const Window& topLevel) const;
@@ -39,6 +47,7 @@ class X11Backend : public WindowBackend {
   struct Impl;
   X11Backend(WindowSystem& system, void* display);
   void HandleEvent(void* event);
+  void AnswerSelectionRequest(void* event);
 
   WindowSystem& m_system;
   void* m_display;

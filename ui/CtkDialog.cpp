@@ -81,13 +81,18 @@ int CtkDialog::Create(const CtbString& caption) {
   const int flags = (m_style & kStyleVisible) ? plat::kWindowVisible : 0;
   plat::WindowSystem& system = plat::WindowSystem::Current();
   m_continueModal = true;
-  m_window = system.CreateWindow(this, nullptr, rect, flags);
+  m_previousFocus = system.GetFocus();
+  m_window = system.CreateOwnedWindow(this, m_owner, rect, flags);
   if (m_window == nullptr) {
     m_continueModal = false;
     return 0;
   }
+  m_window->SetText(static_cast<const char*>(caption));
   system.SendMessage(m_window, plat::kWmInitDialog, 0, 0);
   system.SetActiveWindow(m_window);
+  // Keys belong to the dialog now, not to a field of its owner.
+  plat::Window* focus = system.GetFocus();
+  if (!focus || !system.IsWindow(focus) || focus->GetTopLevel() != m_window) system.SetFocus(m_window);
   return 1;
 }
 
@@ -117,6 +122,9 @@ int CtkDialog::DoModal() {
   if (m_owner && system.IsWindow(m_owner) && m_window && system.GetActiveWindow() == m_window)
     system.SetActiveWindow(m_owner->GetTopLevel());
   DestroyWindow();
+  // The focus goes back where it was before the dialog.
+  if (m_previousFocus && system.IsWindow(m_previousFocus)) system.SetFocus(m_previousFocus);
+  m_previousFocus = nullptr;
   return m_modalResult == kIdOk ? 0 : 1;
 }
 
@@ -229,11 +237,16 @@ void CtkDialog::ShowSystemMenu() {
 }
 
 bool CtkDialog::PreTranslateMessage(const plat::WindowMessage& message) {
-  if (message.message == plat::kWmSysKeyDown && message.wParam == plat::kVkSpace) {
+  if (message.message == plat::kWmSysKeyDown && message.wParam == plat::kVkSpace && m_window && message.window &&
+      plat::WindowSystem::Current().IsWindow(message.window) && message.window->GetTopLevel() == m_window) {
     ShowSystemMenu();
     return true;
   }
-  if (message.message == plat::kWmKeyDown) {
+  // Keys of another window (a dialog this one runs over it, or a disabled owner) are not this
+  // dialog's to take.
+  const bool mine = m_window && message.window && plat::WindowSystem::Current().IsWindow(message.window) &&
+                    message.window->GetTopLevel() == m_window && message.window->IsInputEnabled();
+  if (message.message == plat::kWmKeyDown && mine) {
     if (message.wParam == plat::kVkEscape || message.wParam == plat::kVkCancel) {
       CloseLikeEscape();
       return true;

@@ -95,8 +95,9 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   // filter. True when the message is consumed.
   bool PreTranslateMessage(const plat::WindowMessage& message) override;
 
-  // Builds the template and creates the window without running it: 1 when the window exists, 0
-  // when creation failed, -1 when the template could not be built.
+  // Builds the template and creates the window without running it, titled with the caption and
+  // owned by the parent, and moves the focus into it: 1 when the window exists, 0 when creation
+  // failed, -1 when the template could not be built.
   int Create(const CtbString& caption);
   // Runs the loop until EndDialog, then enables the owner again and destroys the window: 0 when
   // the dialog ended with OK, 1 otherwise.
@@ -156,6 +157,8 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   int16_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;
   plat::Window* m_owner = nullptr;
   bool m_disabledOwner = false;
+  // The focus before the dialog, given back when it ends.
+  plat::Window* m_previousFocus = nullptr;
   plat::Window* m_parent;
   int m_iconResource = -1;
   CtbString m_iconFile;

@@ -5,7 +5,7 @@
 
 bool CtkWalkPreTranslateTree(const plat::WindowMessage& message) {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  for (plat::Window* w = message.window; w && system.IsWindow(w); w = w->GetParent()) {
+  for (plat::Window* w = message.window; w && system.IsWindow(w); w = w->GetParentOrOwner()) {
     if (auto* translator = dynamic_cast<CtkPreTranslator*>(w->GetHandler())) {
       if (translator->PreTranslateMessage(message)) return true;
     }

@@ -41,7 +41,8 @@ void CtkMouseTracker::TrackMouse() {
   if (CtbDragManager::IsDragging()) return;
   plat::WindowSystem& system = plat::WindowSystem::Current();
   const plat::GdiPoint cursor = system.GetCursorPos();
-  plat::Window* under = system.WindowFromPoint(cursor);
+  // Null once the pointer has left the program's windows: the hovered view gets its leave.
+  plat::Window* under = system.WindowUnderCursor();
   CtxWnd* window = CtxWnd::FromWindow(under);
   CtbView* view = window;
   if (view != g_hovered) {

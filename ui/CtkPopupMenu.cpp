@@ -91,6 +91,7 @@ class MenuWindow : public plat::WindowHandler {
 class Tracking {
  public:
   Tracking(unsigned flags, plat::Window* owner) : m_flags(flags), m_owner(owner) {}
+  plat::Window* GetOwner() const { return m_owner; }
   ~Tracking() {
     while (!m_levels.empty()) CloseLevel();
   }
@@ -279,7 +280,10 @@ bool MenuWindow::Open(int x, int y) {
   height += 2;
   m_acceleratorX = CtkMenu::kTextMargin + labelWidth + (acceleratorWidth > 0 ? CtkMenu::kTextMargin : 0);
   const int width = m_acceleratorX + acceleratorWidth + CtkMenu::kTextMargin;
-  m_window = System().CreateWindow(this, nullptr, {x, y, x + width, y + height}, plat::kWindowVisible);
+  plat::Window* owner = m_tracking.GetOwner();
+  if (owner && !System().IsWindow(owner)) owner = nullptr;
+  m_window = System().CreateOwnedWindow(this, owner, {x, y, x + width, y + height},
+                                        plat::kWindowVisible | plat::kWindowPopup);
   return m_window != nullptr;
 }
 

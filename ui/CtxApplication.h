@@ -60,12 +60,11 @@ class CtkApplication : public CtxIconChooser {
   // The application's own commands, last in a frame's routing; none here.
   virtual bool OnCmdMsg(int, int, void*, void*) { return false; }
 
-  // Nested: the wait cursor shows while the depth is above 0.
-  void BeginWaitCursor() { ++m_waitDepth; }
-  void EndWaitCursor() {
-    if (m_waitDepth > 0) --m_waitDepth;
-  }
-  int GetWaitCursorDepth() const { return m_waitDepth; }
+  // Nested: the wait cursor shows while the depth is above 0. The window system keeps the one
+  // count, which commands with a wait cursor raise as well.
+  void BeginWaitCursor() { plat::WindowSystem::Current().BeginWaitCursor(); }
+  void EndWaitCursor() { plat::WindowSystem::Current().EndWaitCursor(); }
+  int GetWaitCursorDepth() const { return plat::WindowSystem::Current().GetWaitCursorCount(); }
 
  protected:
   // Dispatches the thread's messages until the quit message (or, on a back end that cannot wait,
@@ -74,7 +73,6 @@ class CtkApplication : public CtxIconChooser {
 
  private:
   std::unique_ptr<CtkProfile> m_profile;
-  int m_waitDepth = 0;
   int m_cmdShow = 1;
 };
 

@@ -1,18 +1,14 @@
 #include "ui/CtxCommandWidget.h"
 
 #include "kernel/CtbDataControl.h"
+#include "platform/WindowSystem.h"
 #include "ui/CtkCmdUI.h"
 
-namespace {
-int g_waitCursorDepth = 0;
-}
+int CtxCommandWidget::GetWaitCursorDepth() { return plat::WindowSystem::Current().GetWaitCursorCount(); }
 
-int CtxCommandWidget::GetWaitCursorDepth() { return g_waitCursorDepth; }
-
-void CtxCommandWidget::BeginCommand() { ++g_waitCursorDepth; }
-void CtxCommandWidget::EndCommand() {
-  if (g_waitCursorDepth > 0) --g_waitCursorDepth;
-}
+// The application's wait cursor, which is the window system's one count.
+void CtxCommandWidget::BeginCommand() { plat::WindowSystem::Current().BeginWaitCursor(); }
+void CtxCommandWidget::EndCommand() { plat::WindowSystem::Current().EndWaitCursor(); }
 
 void CtxCommandWidget::CommandEnable(bool on) {
   if (m_cmdUI) m_cmdUI->Enable(on);

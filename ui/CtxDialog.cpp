@@ -16,7 +16,7 @@ CtxDialog::~CtxDialog() { DestroyWindow(); }
 
 bool CtxDialog::Create(const CtbRect& rect) {
   if (m_window) return false;
-  m_window = System().CreateWindow(this, nullptr, {rect.left, rect.top, rect.right, rect.bottom}, 0);
+  m_window = System().CreateOwnedWindow(this, m_parent, {rect.left, rect.top, rect.right, rect.bottom}, 0);
   if (!m_window) return false;
   System().SendMessage(m_window, plat::kWmInitDialog, 0, 0);
   return true;
@@ -42,6 +42,11 @@ int CtxDialog::DoModal() {
   m_continueModal = true;
   m_result = -1;
   Show(true);
+  // The dialog takes the activation and the focus, and gives them back when it ends.
+  plat::Window* previousActive = System().GetActiveWindow();
+  plat::Window* previousFocus = System().GetFocus();
+  System().SetActiveWindow(m_window);
+  if (!previousFocus || previousFocus->GetTopLevel() != m_window) System().SetFocus(m_window);
   plat::WindowMessage message;
   while (m_continueModal) {
     if (!System().GetMessage(message)) {
@@ -50,7 +55,8 @@ int CtxDialog::DoModal() {
       break;
     }
     // Return and Escape work the dialog's buttons, as in every dialog box.
-    if (message.message == plat::kWmKeyDown && message.window && m_window->IsEnabled()) {
+    if (message.message == plat::kWmKeyDown && message.window && System().IsWindow(message.window) &&
+        message.window->GetTopLevel() == m_window && message.window->IsInputEnabled()) {
       if (message.wParam == plat::kVkReturn) {
         OnOK();
         continue;
@@ -64,6 +70,8 @@ int CtxDialog::DoModal() {
   }
   if (ownerWasEnabled && System().IsWindow(m_parent)) m_parent->Enable(true);
   if (m_window) Show(false);
+  if (previousActive && System().IsWindow(previousActive)) System().SetActiveWindow(previousActive);
+  if (previousFocus && System().IsWindow(previousFocus)) System().SetFocus(previousFocus);
   return m_result;
 }
 
@@ -95,6 +103,13 @@ void CtxDialog::SetItemTextFromMessage(CtxDialog* dialog, int itemId, int messag
     item->SetText(static_cast<const char*>(text));
     item->Invalidate();
   }
+}
+
+bool CtxDialog::BindControl(int controlId, CtxWnd& control) {
+  plat::Window* item = Item(controlId);
+  if (!item || !control.SubclassWindow(item)) return false;
+  if (auto* labeled = dynamic_cast<CtbLabeledWidget*>(&control)) labeled->UpdateLabel();
+  return true;
 }
 
 bool CtxDialog::Show(bool shown) {

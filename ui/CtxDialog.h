@@ -11,6 +11,8 @@
 #include "ui/CtbLabeledWidget.h"
 #include "ui/CtbWidgetContainer.h"
 
+class CtxWnd;
+
 class CtxDialog : public plat::WindowHandler, public CtbWidgetContainer, public CtbLabeledWidget {
  public:
   enum : int { kIdOk = 1, kIdCancel = 2 };
@@ -46,6 +48,10 @@ class CtxDialog : public plat::WindowHandler, public CtbWidgetContainer, public 
   void ApplyCancelText();
   // The message text of the id becomes the caption of the dialog's item, when both exist.
   static void SetItemTextFromMessage(CtxDialog* dialog, int itemId, int messageId);
+  // Binds a control object to the dialog's item with the id (the control takes over the item's
+  // window); a labelled control then takes its label from its label id's message text. False when
+  // there is no such item or the control has a window already.
+  bool BindControl(int controlId, CtxWnd& control);
   // Showing refreshes the widgets first; answers whether the window was visible before.
   bool Show(bool shown);
   // Commits the focused editor, then applies the group when the data server accepts it and ends

@@ -22,7 +22,7 @@ plat::Window* CtxToolTip::WindowOf(CtbPane* pane) {
 
 bool CtxToolTip::Create(CtbPane* pane) {
   if (m_window || WindowOf(pane) == nullptr) return false;
-  m_window = System().CreateWindow(this, nullptr, {0, 0, 1, 1}, 0);
+  m_window = System().CreateOwnedWindow(this, WindowOf(pane)->GetTopLevel(), {0, 0, 1, 1}, plat::kWindowPopup);
   if (!m_window) return false;
   m_pane = pane;
   System().SetTimer(m_window, kPollTimer, kPollInterval);

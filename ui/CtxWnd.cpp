@@ -34,6 +34,14 @@ bool CtxWnd::CreateIn(int style, plat::Window* parentWindow, const CtbRect& rect
   return m_window != nullptr;
 }
 
+bool CtxWnd::SubclassWindow(plat::Window* window) {
+  if (m_window || !window || !System().IsWindow(window)) return false;
+  window->SetHandler(this);
+  m_window = window;
+  m_created = true;
+  return true;
+}
+
 void CtxWnd::DestroyWindow() {
   if (!m_window) return;
   CtkMouseTracker::ForgetView(this);

@@ -48,6 +48,9 @@ class CtxWnd : public CtbView,
   bool Create(int style, CtxWnd* parent, const CtbRect& rect, int controlId);
   // The same in a window that is not a CtxWnd (a dialog's).
   bool CreateIn(int style, plat::Window* parent, const CtbRect& rect, int controlId);
+  // Takes over a window that exists already (a dialog's item): its messages come here from now on,
+  // and the window goes with this object. False when this object has a window already.
+  bool SubclassWindow(plat::Window* window);
   virtual void DestroyWindow();
   plat::Window* GetWindow() const { return m_window; }
   static CtxWnd* FromWindow(plat::Window* window);

@@ -102,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                 plat::kPromptAnswerYes},
         BoxCase{"CloseBoxIsCancel", plat::kPromptButtonsOkCancel, 1,
                 [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerCancel},
-        BoxCase{"NoMoreInputAnswersTheDefault", plat::kPromptButtonsYesNo, 2, nullptr, plat::kPromptAnswerNo}),
+        BoxCase{"NoMoreInputAnswersTheDefault", plat::kPromptButtonsYesNo, 2, nullptr, plat::kPromptAnswerNo},
+        // A default beyond the last button falls back to the first, for Return as for no input.
+        BoxCase{"ReturnWithAMissingDefaultTakesTheFirst", plat::kPromptButtonsOkCancel, 3,
+                [] { Key(plat::kVkReturn); }, plat::kPromptAnswerOk},
+        BoxCase{"NoInputWithAMissingDefaultTakesTheFirst", plat::kPromptButtonsOkCancel, 3, nullptr,
+                plat::kPromptAnswerOk}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxWindow, ShowsItsTitleIconTextAndButtonsCentred) {
@@ -152,6 +157,33 @@ TEST(MessageBoxWindow, GivesTheFocusBackAfterwards) {
   prompter.Prompt("Hello", 2, 0, 1, -1);
   EXPECT_EQ(System().GetActiveWindow(), main);
   EXPECT_EQ(System().GetFocus(), main);
+  System().DestroyWindow(main);
+}
+
+TEST(MessageBoxWindow, IsModalNothingBehindItTakesInput) {
+  Script script;
+  struct Behind : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      if (m == plat::kWmLButtonDown || m == plat::kWmKeyDown) ++inputs;
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+    int inputs = 0;
+  } behind;
+  plat::Window* main = System().CreateWindow(&behind, nullptr, {0, 0, 100, 100}, plat::kWindowVisible);
+  System().SetActiveWindow(main);
+  System().SetFocus(main);
+  bool mainEnabledDuring = true;
+  script.Then([&] {
+    mainEnabledDuring = main->IsInputEnabled();
+    System().InputButton(0, true, {10, 10});
+    System().InputButton(0, false, {10, 10});
+  });
+  script.Then([] { Key(plat::kVkReturn); });
+  plat::WindowPrompter prompter;
+  EXPECT_EQ(prompter.Prompt("Hello", 2, plat::kPromptButtonsOkCancel, 1, -1), plat::kPromptAnswerOk);
+  EXPECT_FALSE(mainEnabledDuring);
+  EXPECT_EQ(behind.inputs, 0);
+  EXPECT_TRUE(main->IsEnabled());
   System().DestroyWindow(main);
 }
 

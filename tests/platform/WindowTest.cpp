@@ -31,7 +31,7 @@ class Recorder : public WindowHandler {
     }
     if (message == kWmRButtonUp) WindowSystem::Current().DefWindowProc(&window, message, wParam, lParam);
     if (message == kWmCreate && refuseCreate) return -1;
-    if (message != kWmSize && message != kWmPaint) {
+    if (message != kWmSize && message != kWmPaint && message != kWmSetCursor) {
       std::string entry = m_name + " " + std::to_string(message);
       if (message >= kWmMouseMove && message <= kWmMButtonDblClk) {
         entry += " " + std::to_string(LowWord(lParam)) + "," + std::to_string(HighWord(lParam));

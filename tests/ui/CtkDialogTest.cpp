@@ -334,3 +334,55 @@ TEST(DialogIcons, FromTheResourceOrTheFileOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preferences dialog over the wizard: the wizard's widget holds the focus when the inner
+// dialog starts. Keys and clicks while it runs are the inner dialog's alone; Escape closes it and
+// not the wizard; the focus comes back to the wizard's widget.
+TEST_F(ModalTest, ANestedDialogTakesTheFocusAndItsOwnerTakesNoInput) {
+  Widget* outerWidget = new Widget(true);
+  Dialog outer(0, outerWidget, CtbRect(0, 0, 400, 300), 0, owner);
+  outerWidget->dialog = &outer;
+  ASSERT_EQ(outer.Create(CtbString("Wizard")), 1);
+  EXPECT_EQ(outer.GetWindow()->GetText(), "Wizard");
+  System().SetFocus(outerWidget->GetWindow());
+  plat::Window* focusDuring = nullptr;
+  plat::Window* innerWindow = nullptr;
+  int innerResult = -5;
+  int runs = 0;
+  outerWidget->onClick = [&] {
+    if (++runs > 1) return;
+    Widget* innerWidget = new Widget(true);
+    Dialog inner(0, innerWidget, CtbRect(500, 100, 700, 200), 0, outer.GetWindow());
+    innerWidget->dialog = &inner;
+    ASSERT_EQ(inner.Create(CtbString("Preferences")), 1);
+    innerWindow = inner.GetWindow();
+    focusDuring = System().GetFocus();
+    innerResult = inner.DoModal();
+    Log("inner done");
+  };
+  Script script({[&] {
+                   System().InputButton(0, true, {10, 10});
+                   System().InputButton(0, false, {10, 10});
+                 },
+                 [&] {
+                   // While the inner dialog runs: a click on the wizard, a key, then Escape.
+                   System().InputButton(0, true, {10, 10});
+                   System().InputButton(0, false, {10, 10});
+                   Key('A');
+                 },
+                 [&] { Key(plat::kVkEscape); },
+                 [&] { Key(plat::kVkReturn); }});
+  EXPECT_EQ(outer.DoModal(), 0);
+  EXPECT_EQ(innerResult, 1);
+  ASSERT_NE(focusDuring, nullptr);
+  EXPECT_EQ(focusDuring, innerWindow);
+  std::vector<std::string> seen;
+  for (const std::string& s : log)
+    if (s == "click" || s == "close" || s == "ok" || s == "inner done" || s.rfind("key", 0) == 0) seen.push_back(s);
+  // The wizard heard nothing while the inner dialog ran, and has the focus again after it.
+  EXPECT_EQ(seen, (std::vector<std::string>{"click", "close", "inner done", "ok", "key 13"}));
+}
+
+}  // namespace

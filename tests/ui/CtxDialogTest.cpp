@@ -138,3 +138,32 @@ TEST_F(CtxDialogTest, OkWithARefusedGroupStaysOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control with a label, bound to an item of the dialog.
+class LabeledControl : public CtxWnd, public CtbLabeledWidget {
+ public:
+  CtbTool* GetTool() override { return &tool; }
+  void SetLabelText(const CtbString& text) override { label = static_cast<const char*>(text); }
+  int GetDefaultLabelId() override { return 990300; }
+  CtbTool tool;
+  std::string label;
+};
+
+TEST_F(CtxDialogTest, BindControlHandsTheItemToTheControlWhichTakesItsLabel) {
+  SettingsDialog dialog(990300, nullptr);
+  ASSERT_TRUE(dialog.Create(CtbRect(0, 0, 300, 200)));
+  LabeledControl control;
+  EXPECT_FALSE(dialog.BindControl(99, control));
+  ASSERT_TRUE(dialog.BindControl(CtxDialog::kIdCancel, control));
+  plat::Window* item = dialog.GetWindow()->GetChildren()[1];
+  EXPECT_EQ(control.GetWindow(), item);
+  EXPECT_EQ(item->GetHandler(), static_cast<plat::WindowHandler*>(&control));
+  EXPECT_EQ(control.label, "Render &Settings");
+  // Bound once only.
+  EXPECT_FALSE(dialog.BindControl(CtxDialog::kIdOk, control));
+  control.DestroyWindow();
+}
+
+}  // namespace

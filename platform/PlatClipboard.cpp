@@ -1,0 +1,230 @@
+#include "platform/PlatClipboard.h"
+
+#include <cstring>
+#include <map>
+
+#include "platform/PlatText.h"
+#include "platform/WindowSystem.h"
+
+namespace plat {
+
+namespace {
+
+struct ClipboardState {
+  bool open = false;
+  Window* opener = nullptr;
+  // Data of the formats that are not text, kept in the process.
+  std::map<unsigned, std::vector<uint8_t>> other;
+};
+
+ClipboardState& State() {
+  thread_local ClipboardState state;
+  return state;
+}
+
+WindowBackend* Backend() { return WindowSystem::Current().GetBackend(); }
+
+bool IsTextFormat(unsigned format) {
+  return format == kClipboardText || format == kClipboardOemText || format == kClipboardUnicodeText;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& text) {
+  std::u16string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool good = extra >= 0 && i + static_cast<size_t>(extra) < n;
+    for (int k = 1; good && k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) good = false;
+      else c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if (good && (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) ||
+                 (extra == 1 && c < 0x80) || (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000)))
+      good = false;
+    if (!good) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// The text of a text format's data, as UTF-8; false when it is not valid in that format.
+bool DecodeText(unsigned format, const void* data, size_t size, std::string& utf8) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (format == kClipboardUnicodeText) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+      const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+      if (u == 0) break;
+      units += u;
+    }
+    utf8 = Utf16ToUtf8(units);
+    return true;
+  }
+  std::string narrow(reinterpret_cast<const char*>(bytes), size);
+  narrow.resize(std::strlen(narrow.c_str()));
+  std::u16string units;
+  if (!UserNarrowToUtf16(narrow.c_str(), units)) return false;
+  utf8 = Utf16ToUtf8(units);
+  return true;
+}
+
+// The text in a text format, terminating zero included; false when the user's encoding cannot
+// hold it.
+bool EncodeText(unsigned format, const std::string& utf8, std::vector<uint8_t>& out) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  out.clear();
+  if (format == kClipboardUnicodeText) {
+    for (char16_t u : units) {
+      if (u == 0) break;
+      out.push_back(static_cast<uint8_t>(u & 0xFF));
+      out.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return true;
+  }
+  std::string narrow;
+  if (!Utf16ToUserNarrow(units, narrow)) return false;
+  out.assign(narrow.begin(), narrow.end());
+  out.push_back(0);
+  return true;
+}
+
+}  // namespace
+
+bool OpenClipboard(Window* owner) {
+  ClipboardState& state = State();
+  if (state.open && state.opener != owner) return false;
+  state.open = true;
+  state.opener = owner;
+  return true;
+}
+
+bool CloseClipboard() {
+  ClipboardState& state = State();
+  if (!state.open) return false;
+  state.open = false;
+  state.opener = nullptr;
+  return true;
+}
+
+bool EmptyClipboard() {
+  ClipboardState& state = State();
+  if (!state.open) return false;
+  state.other.clear();
+  if (WindowBackend* backend = Backend()) backend->SetClipboardText(nullptr);
+  return true;
+}
+
+bool SetClipboardData(unsigned format, const void* data, size_t size) {
+  ClipboardState& state = State();
+  if (!state.open || (!data && size > 0)) return false;
+  if (!IsTextFormat(format)) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    state.other[format] = std::vector<uint8_t>(bytes, bytes + size);
+    return true;
+  }
+  std::string utf8;
+  if (!DecodeText(format, data, size, utf8)) return false;
+  WindowBackend* backend = Backend();
+  if (!backend) return false;
+  backend->SetClipboardText(&utf8);
+  return true;
+}
+
+bool IsClipboardFormatAvailable(unsigned format) {
+  if (!IsTextFormat(format)) return State().other.count(format) > 0;
+  std::string utf8;
+  WindowBackend* backend = Backend();
+  return backend && backend->GetClipboardText(utf8);
+}
+
+bool GetClipboardData(unsigned format, std::vector<uint8_t>& out) {
+  out.clear();
+  ClipboardState& state = State();
+  if (!state.open) return false;
+  if (!IsTextFormat(format)) {
+    auto it = state.other.find(format);
+    if (it == state.other.end()) return false;
+    out = it->second;
+    return true;
+  }
+  std::string utf8;
+  WindowBackend* backend = Backend();
+  if (!backend || !backend->GetClipboardText(utf8)) return false;
+  if (!EncodeText(format, utf8, out)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool PutClipboardText(const std::string& utf8) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  std::vector<uint8_t> bytes;
+  const bool ok = EncodeText(kClipboardUnicodeText, utf8, bytes) &&
+                  SetClipboardData(kClipboardUnicodeText, bytes.data(), bytes.size());
+  CloseClipboard();
+  return ok;
+}
+
+bool TakeClipboardText(std::string& utf8) {
+  utf8.clear();
+  if (!OpenClipboard(nullptr)) return false;
+  std::vector<uint8_t> bytes;
+  const bool ok = GetClipboardData(kClipboardUnicodeText, bytes);
+  CloseClipboard();
+  return ok && DecodeText(kClipboardUnicodeText, bytes.data(), bytes.size(), utf8);
+}
+
+}  // namespace plat

@@ -1,0 +1,41 @@
+#pragma once
+// The clipboard: one set of data at a time, in numbered formats. A window opens it, reads or
+// empties and fills it, and closes it again; while one window has it open, opening fails for every
+// other.
+//
+// Text travels in three formats, and whichever of them was put, all three read back (converted):
+// kClipboardText and kClipboardOemText hold text in the user's narrow encoding (PlatText.h) with a
+// terminating zero, kClipboardUnicodeText UTF-16 (little-endian) with a terminating zero. The
+// window system's back end holds the text: on X11 it is the CLIPBOARD selection, so that other
+// programs paste what was copied here and what they copy reads back here; on the headless back
+// end it stays in the process. Data of other formats stays in the process.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Window;
+
+enum : unsigned { kClipboardText = 1, kClipboardOemText = 7, kClipboardUnicodeText = 13 };
+
+// False when another window has the clipboard open.
+bool OpenClipboard(Window* owner);
+// False when the clipboard was not open.
+bool CloseClipboard();
+// Drops every format and takes the clipboard (here and on the display); false when not open.
+bool EmptyClipboard();
+// Puts the data of a format (a text format's data ends at its first zero); false when the clipboard
+// is not open.
+bool SetClipboardData(unsigned format, const void* data, size_t size);
+bool IsClipboardFormatAvailable(unsigned format);
+// The data of a format; false (and `out` emptied) when there is none or the clipboard is not open.
+bool GetClipboardData(unsigned format, std::vector<uint8_t>& out);
+
+// The clipboard's text as UTF-8, opening and closing the clipboard around the call; false when it
+// cannot be opened (or, reading, when it holds no text).
+bool PutClipboardText(const std::string& utf8);
+bool TakeClipboardText(std::string& utf8);
+
+}  // namespace plat
