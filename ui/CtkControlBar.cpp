@@ -127,9 +127,10 @@ void CtkControlBar::RefreshLayout() {
   if (IsDocked() && m_frame) m_frame->RecalcLayout();
 }
 
-void CtkControlBar::FillBarBackground(plat::Window* window) {
+void CtkControlBar::FillBarBackground(plat::Window* window, plat::GdiDC* given) {
   if (!window) return;
-  std::unique_ptr<plat::GdiDC> dc = window->GetDC();
+  std::unique_ptr<plat::GdiDC> own = given ? nullptr : window->GetDC();
+  plat::GdiDC* dc = given ? given : own.get();
   if (!dc) return;
   const CtbColor c = ClfLookAndFeel::GetSystemColor(plat::kColorAppWorkspace);
   dc->SetBkColor(plat::MakeColorRef(c.red, c.green, c.blue));
@@ -151,8 +152,8 @@ intptr_t CtkControlBar::OnMessage(plat::Window& window, unsigned message, plat::
       EraseBackground();
       return 1;
     case plat::kWmPaint: {
-      window.BeginPaint();
-      EraseBackground();
+      // The update region only: what the bar's widget and the windows above show stays.
+      if (auto dc = window.BeginPaint()) FillBarBackground(&window, dc.get());
       return 0;
     }
     case plat::kWmShowWindow:

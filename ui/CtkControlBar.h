@@ -141,8 +141,9 @@ class CtkControlBar : public plat::WindowHandler {
 
   intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
 
-  // Fills the window's client area with the bars' background colour (bars and dock rows alike).
-  static void FillBarBackground(plat::Window* window);
+  // Fills the window's client area with the bars' background colour (bars and dock rows alike);
+  // with a context, through it (a paint's, clipped to the update region).
+  static void FillBarBackground(plat::Window* window, plat::GdiDC* dc = nullptr);
 
  private:
   CtbSize Layout(unsigned mode, int length, bool place);

@@ -107,8 +107,7 @@ intptr_t CtkDockBar::OnMessage(plat::Window& window, unsigned message, plat::WPa
       Erase();
       return 1;
     case plat::kWmPaint:
-      window.BeginPaint();
-      Erase();
+      if (auto dc = window.BeginPaint()) CtkControlBar::FillBarBackground(&window, dc.get());
       return 0;
     default:
       return System().DefWindowProc(&window, message, wParam, lParam);

@@ -26,3 +26,27 @@ TEST(WindowX11, ShowsThePaintedImageAndTakesAClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window manager's view of the windows, the keyboard, moves, the pointer leaving and the
+// clipboard, all through a virtual server and the programs that talk to it.
+TEST(WindowX11, WindowManagementKeyboardAndClipboardThroughTheServer) {
+  for (const char* program : {"xvfb-run", "xdotool", "xprop", "xclip"})
+    if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_manager_probe";
+  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  int status = 0;
+  const std::string out =
+      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* line : {"ok title in _NET_WM_NAME", "ok class velquin, Velquin", "ok dialog transient for",
+                           "ok popup is override-redirect", "ok punctuation, keypad", "ok window rectangle follows",
+                           "ok click after the move", "ok pointer left the windows", "ok another program pastes",
+                           "ok text copied elsewhere pastes here"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
+}  // namespace
