@@ -194,10 +194,10 @@ int main() {
   }
   std::remove(pasted.c_str());
   Check(got == text, "another program pastes the text (" + got + ")");
-  Run("printf 'typed elsewhere \\303\\274' | xclip -i -selection clipboard");
+  Run("printf 'typed elsewhere \\303\\274' | xclip -i -selection clipboard > /dev/null 2>&1");
   std::string back;
-  Check(plat::TakeClipboardText(back) && back == "typed elsewhere \xC3\xBC", "text copied elsewhere pastes here (" +
-                                                                                   back + ")");
+  const bool taken = plat::TakeClipboardText(back);
+  Check(taken && back == "typed elsewhere \xC3\xBC", "text copied elsewhere pastes here (" + back + ")");
   plat::PutClipboardText("done");
 
   System().DestroyWindow(frame);
