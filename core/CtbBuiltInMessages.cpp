@@ -227,6 +227,7 @@ const CtbBuiltInMessage kBuiltInMessages[] = {
     {1000014, "Lose all changes since your last save?"},
     {1000015, "Cannot find the file %s\nPlease reinstall the application."},
     {1000016, "%s is a reserved keyword."},
+    {1000017, "%s could not be saved: %s. The file was left as it was."},
 
     // Preferences: labels and choices of the preference values.
     {2000000, "Border"},

@@ -117,3 +117,5 @@ CtbString FormatMessageText(int id, std::initializer_list<CtbMessageArgument> ar
   }
   return CtbString();
 }
+
+CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }

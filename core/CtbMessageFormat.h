@@ -43,3 +43,6 @@ bool FormatMessageArguments(const CtbString& format, std::span<const CtbMessageA
 // of the id when the server has no text for it or its text does not fit them; empty when neither
 // fits (or exists).
 CtbString FormatMessageText(int id, std::initializer_list<CtbMessageArgument> arguments);
+
+// The text of message `id` as the process's message server holds it.
+CtbString Message(int32_t id);

@@ -145,6 +145,13 @@ bool CtbPath::GetFullPath(const CtbString& path, CtbString& full) {
   return true;
 }
 
+CtbString CtbPath::MakeAbsolute(const CtbString& path) {
+  // A Windows drive path has no current folder here.
+  if (path.IsEmpty() || IsAbsolute(path) || BeginsWithDrive(path)) return path;
+  CtbString full;
+  return GetFullPath(path, full) ? full : path;
+}
+
 CtbString CtbPath::GetFileName(const CtbString& path) {
   CtbString drive, directory, name, extension;
   Split(path, drive, directory, name, extension);

@@ -23,6 +23,9 @@ class CtbPath {
   // The absolute form of a path (relative ones from the current folder). False, with `full`
   // emptied, when none can be formed.
   static bool GetFullPath(const CtbString& path, CtbString& full);
+  // A relative path made absolute from the current folder; an empty or absolute path, or one
+  // whose current folder is unknown, as given.
+  static CtbString MakeAbsolute(const CtbString& path);
   static CtbString GetFileName(const CtbString& path);
   static CtbString GetFileTitle(const CtbString& path);
   static CtbString GetDirectory(const CtbString& path);

@@ -1,5 +1,7 @@
 #include "kernel/CtbKernel.h"
 
+#include "core/CtbPath.h"
+
 #include "core/CtbMessageServer.h"
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbKernelNotifiers.h"
@@ -213,7 +215,8 @@ void CtbKernel::NewProject() {
   Publish(&selection);
 }
 
-void CtbKernel::SetProjectName(const CtbString& path) {
+void CtbKernel::SetProjectName(const CtbString& given) {
+  const CtbString path = CtbPath::MakeAbsolute(given);
   m_projectPath = path;
   m_database.SetName(path);
   m_database.SetModified(true);

@@ -61,6 +61,11 @@ class CtbKernel : public CtbSubKernel,
   // (a handler refused a shot the trial read took) leaves an empty project and shows the whole
   // message. On success the project counts as modified only when pictures were found elsewhere.
   virtual bool LoadProject(const CtbString& path);
+  // The trial read of LoadProject alone: whether the file can be read, the failure shown when it
+  // cannot. The open project is not touched, so a caller that empties it first asks this before;
+  // the load that follows for the same file then reads it once more only into the project, and
+  // asks nobody again for a missing picture.
+  bool TryProjectFile(const CtbString& path);
   // Writes the project to another file, leaving the project's path, modified flag and history.
   virtual bool WriteProjectCopy(const CtbString& path);
   // Saves to the project's path; a failed save keeps the project modified and shows message
@@ -191,6 +196,8 @@ class CtbKernel : public CtbSubKernel,
   CtbElementNamed* FindNamedElement(CtbElementId id) const;
   // An information prompt with an OK button.
   void PublishPrompt(const CtbString& text);
+  // Tells why the last save to `path` failed.
+  void PublishSaveFailure(const CtbString& path);
   // What a load that left the open project as it was tells the user (message 1000007 without its
   // sentence about emptying the document).
   static CtbString LoadFailedKeepingProject();
@@ -207,5 +214,10 @@ class CtbKernel : public CtbSubKernel,
   // While a project is read: where the trial read found each shot's image, by the file the project
   // recorded, and whether it found any of them elsewhere.
   std::map<std::u16string, CtbString> m_foundImages;
+  std::map<std::u16string, CtbString> m_foundTextures;
   bool m_relocatedInTrial = false;
+  // The file whose trial read succeeded and whose read into the project is still to come.
+  CtbString m_triedPath;
+  // Why the last save failed, when it was not the file system (empty otherwise).
+  CtbString m_saveFailure;
 };

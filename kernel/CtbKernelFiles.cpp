@@ -24,6 +24,7 @@ constexpr int kLoadFailedMessage = 1000007;
 constexpr int kReadOnlyMessage = 1000010;
 constexpr int kRevertQuestion = 1000014;
 constexpr int kMissingApplicationFile = 1000015;
+constexpr int kNotSavedMessage = 1000017;
 
 // The handlers of a trial read: shots are made as the kernel makes them and their images looked for
 // as the kernel looks for them, but nothing is announced; where each image was found is kept for the
@@ -71,7 +72,7 @@ CtbString CtbKernel::LoadFailedKeepingProject() {
 }
 
 bool CtbKernel::SaveProjectFile(const CtbString& path, int imageType, int flags, bool copy) {
-  return CtbProjectWriter::SaveProjectFile(m_database, path, imageType, flags, copy);
+  return CtbProjectWriter::SaveProjectFile(m_database, path, imageType, flags, copy, &m_saveFailure);
 }
 
 bool CtbKernel::LoadProjectFile(const CtbString& path, int partMask, CsgTransformed* parent) {
@@ -83,12 +84,22 @@ bool CtbKernel::ResolveProjectPaths(CtbCheckFileHandler& handler, const CtbStrin
   return ::ResolveProjectPaths(handler, m_database, loadedPath, savedPath, storedPath);
 }
 
+void CtbKernel::PublishSaveFailure(const CtbString& path) {
+  // A file that could not be written is the read-only case; anything else says what it was.
+  if (m_saveFailure.IsEmpty())
+    PublishPrompt(FormatMessageText(kReadOnlyMessage, {CtbPath::GetFileName(path)}));
+  else
+    PublishPrompt(FormatMessageText(kNotSavedMessage, {CtbPath::GetFileName(path), m_saveFailure}));
+}
+
 void CtbKernel::PublishPrompt(const CtbString& text) {
   CtbMessagePromptNotifier prompt(text, plat::kPromptIconInformation, plat::kPromptButtonsOk);
   Publish(&prompt);
 }
 
-bool CtbKernel::LoadProject(const CtbString& path) {
+bool CtbKernel::TryProjectFile(const CtbString& given) {
+  const CtbString path = CtbPath::MakeAbsolute(given);
+  if (!m_triedPath.IsEmpty() && m_triedPath == path) return true;
   // The file is read once into a scratch project first: a file that cannot be read leaves the open
   // project as it was.
   bool readable = false;
@@ -99,24 +110,38 @@ bool CtbKernel::LoadProject(const CtbString& path) {
     trial.SetCreateShotHandler(&handlers);
     trial.SetShotLoadedHandler(&handlers);
     trial.SetDisplayMessageHandler(&handlers);
-    readable = CtbProjectReader::LoadProjectFile(trial, path, -1, nullptr);
+    m_foundTextures.clear();
+    readable = CtbProjectReader::LoadProjectFile(trial, path, -1, nullptr, &m_foundTextures);
     m_foundImages = std::move(handlers.found);
     m_relocatedInTrial = trial.AreFilesRelocated();
   }
   if (!readable) {
     m_foundImages.clear();
+    m_foundTextures.clear();
     m_relocatedInTrial = false;
+    m_triedPath.Empty();
     PublishPrompt(LoadFailedKeepingProject());
     return false;
   }
+  m_triedPath = path;
+  return true;
+}
+
+bool CtbKernel::LoadProject(const CtbString& given) {
+  // A project opened by a relative path is known by its absolute one, so that its photos are
+  // looked for beside it and it is saved where it was opened whatever the current folder later.
+  const CtbString path = CtbPath::MakeAbsolute(given);
+  if (!TryProjectFile(path)) return false;
   SetProjectName(path);
   m_database.SetCreateShotHandler(this);
   m_database.SetShotLoadedHandler(this);
   m_database.SetDisplayMessageHandler(this);
-  const bool loaded = LoadProjectFile(path, -1, nullptr);
+  const bool loaded = CtbProjectReader::LoadProjectFile(m_database, path, -1, nullptr, &m_foundTextures);
   const bool relocated = m_database.AreFilesRelocated() || m_relocatedInTrial;
   m_foundImages.clear();
+  m_foundTextures.clear();
   m_relocatedInTrial = false;
+  m_triedPath.Empty();
   if (!loaded) {
     NewProject();
     PublishPrompt(FormatMessageText(kLoadFailedMessage, {}));
@@ -136,7 +161,7 @@ bool CtbKernel::SaveProject() {
   const bool ok = SaveProjectFile(path, CtbProjectWriter::kPng, CtbProjectWriter::kEverything, false);
   if (!ok) {
     // The project stays modified: nothing of it was saved.
-    PublishPrompt(FormatMessageText(kReadOnlyMessage, {CtbPath::GetFileName(path)}));
+    PublishSaveFailure(path);
     return false;
   }
   m_database.SetModified(false);
@@ -152,9 +177,10 @@ bool CtbKernel::SaveProjectAs(const CtbString& path) {
   return SaveProject();
 }
 
-bool CtbKernel::WriteProjectCopy(const CtbString& path) {
+bool CtbKernel::WriteProjectCopy(const CtbString& given) {
+  const CtbString path = CtbPath::MakeAbsolute(given);
   const bool ok = SaveProjectFile(path, CtbProjectWriter::kPng, CtbProjectWriter::kEverything, true);
-  if (!ok) PublishPrompt(FormatMessageText(kReadOnlyMessage, {CtbPath::GetFileName(path)}));
+  if (!ok) PublishSaveFailure(path);
   return ok;
 }
 
@@ -166,6 +192,9 @@ bool CtbKernel::RevertProject() {
   // Changes are thrown away only on an explicit Yes: with nobody to ask, nothing is lost.
   if (question.m_answer != plat::kPromptAnswerYes) return false;
   const CtbString path = m_projectPath;
+  // An unreadable file keeps the project, as the message says: it is emptied only for a file that
+  // can be read.
+  if (!TryProjectFile(path)) return false;
   NewProject();
   return LoadProject(path);
 }

@@ -58,6 +58,13 @@ public:
   // The document of the last Parse (kept after it); factories use it to find or set the root.
   CxmlDocument* GetDocument() const { return m_document; }
 
+  // Whether a parse within `limits` would take the text of a file this system wrote (a formatter's
+  // output: no comments or sections, attribute values in double quotes): false, with the bound it
+  // goes beyond in `why`, when it would be refused. Every charge is counted at least as the parse
+  // counts it, so a text that passes is never refused for its size; writers check a file with it
+  // before it replaces an older one.
+  static bool FitsLimits(const std::string& text, const CxmlParseLimits& limits, std::string& why);
+
   void SetLimits(const CxmlParseLimits& limits) { m_limits = limits; }
   const CxmlParseLimits& GetLimits() const { return m_limits; }
 

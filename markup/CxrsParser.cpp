@@ -1,7 +1,9 @@
 #include "markup/CxrsParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 
@@ -111,6 +113,25 @@ private:
   uint64_t m_maxEntityValueLength;
 };
 
+// The line of the file on which its byte at `offset` (counted from 0) lies: 1 plus the line ends
+// before it.
+int LineAtByte(const std::string& path, int64_t offset) {
+  int line = 1;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return line;
+  char buffer[65536];
+  int64_t left = offset;
+  while (left > 0) {
+    const ssize_t count = read(fd, buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    for (ssize_t i = 0; i < count; ++i) line += buffer[i] == '\n' ? 1 : 0;
+    left -= count;
+  }
+  close(fd);
+  return line;
+}
+
 }  // namespace
 
 CxrsParser::CxrsParser(CxmlParser& owner) : m_owner(owner) {}
@@ -131,6 +152,15 @@ bool CxrsParser::Parse(const std::string& path) {
   m_locator = nullptr;
 
   const CxmlParseLimits& limits = m_owner.GetLimits();
+  // A file known to be beyond its bound is refused before the library reads any of it: refused
+  // from within the library's first read, it would lose what it had set up for the file.
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<int64_t>(status.st_size) > limits.maxFileBytes) {
+    m_owner.OnFatalError(LineAtByte(path, limits.maxFileBytes),
+                         "the file is larger than " + std::to_string(limits.maxFileBytes) + " bytes");
+    return false;
+  }
   xercesc::SecurityManager security;
   security.setEntityExpansionLimit(static_cast<XMLSize_t>(limits.maxEntityExpansions));
   m_refused = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbDatabase.h"
@@ -41,7 +42,6 @@ constexpr int32_t kInitialTiltLabel = 5000080;
 constexpr int32_t kInitialFovLabel = 5000081;
 constexpr int32_t kOrZeroText = 5000083;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 }  // namespace
 
 CmosKernel::CmosKernel() { ResetState(); }

@@ -304,6 +304,9 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   // project folder to put it in.
   CtbString BuildOutputFileName(const CtbQuiltorRenderParams& record, int kind, int face) const;
   bool CheckOutputWritable(const CtbString& path, bool* askedBefore);
+  // A project file names its output folder: one outside the project's own folder, the user's home
+  // and the temporary folder is written to only when the user says Yes to a question naming it.
+  bool ConfirmOutputFolder(const CtbString& folder);
   // False when the file was asked for and could not be written.
   bool WriteCameraFile();
   void FillCameraFileView(CxmlElement* project, int id, int width, int height, int projection);

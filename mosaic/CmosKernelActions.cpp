@@ -1,5 +1,6 @@
 #include "mosaic/CmosKernelActions.h"
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
@@ -23,7 +24,6 @@ constexpr int32_t kEqualizeMessage = 5000056;
 constexpr int32_t kStitchMessage = 5000057;
 constexpr int32_t kUnstitchMessage = 5000058;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 void PublishStitchChange() {
   CmosStitchNotifier notifier;

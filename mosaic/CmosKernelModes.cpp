@@ -2,6 +2,7 @@
 // the mosaic kernel.
 #include <vector>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbDatabase.h"
@@ -19,7 +20,6 @@ constexpr int32_t kStitchFailedText = 5000002;
 constexpr int32_t kClosePanoramaText = 5000018;
 constexpr int32_t kCalibrationFailedText = 5000082;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 std::vector<int> SelectedShots(CtbDatabase& database) {
   std::vector<int> ids;

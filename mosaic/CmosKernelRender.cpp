@@ -22,6 +22,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbMessageServer.h"
 #include "core/CtbPath.h"
@@ -76,7 +77,6 @@ constexpr int kMovieCancelled = -128;
 constexpr int kMovieOutOfMemory = -108;
 constexpr int kMovieNoMemory = -4960;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 // A movie result as the render's outcome: nothing, or the error it stands for.
 void ThrowForMovieResult(int result) {
@@ -268,6 +268,10 @@ void CmosKernel::PrepareCommandRender(bool renderOnly) {
   if (!renderOnly) {
     // Without a name, or without a folder to put it in, there is nothing to save to.
     if (record.outputBaseName.IsEmpty() || BuildOutputFileName(record, kImageFile, 2).IsEmpty()) {
+      StopPreparation();
+      return;
+    }
+    if (!ConfirmOutputFolder(record.outputFolder)) {
       StopPreparation();
       return;
     }

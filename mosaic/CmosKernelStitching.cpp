@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
@@ -26,7 +27,6 @@ constexpr int32_t kFocalOffRangeText = 5000004;
 constexpr int32_t kNoFocalText = 5000005;
 constexpr int32_t kFocalRaisedText = 5000085;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 void Prompt(CtbPublisher& publisher, int32_t message, plat::PromptIcon icon) {
   CtbMessagePromptNotifier prompt(Message(message), icon, plat::kPromptButtonsOk);

@@ -35,6 +35,8 @@
 #include "markup/CxmlDocument.h"
 #include "markup/CxmlElement.h"
 #include "markup/CxmlFormatter.h"
+#include "platform/PlatEnvironment.h"
+#include "project/CtbMarkupConversions.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
 #include "stitch/CtbPanoramaConversion.h"
@@ -168,6 +170,35 @@ bool CmosKernel::CheckOutputWritable(const CtbString& path, bool* askedBefore) {
   return false;
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies below it (both absolute, by text).
+bool IsWithin(const std::string& path, std::string folder) {
+  if (folder.empty() || folder == "/") return false;
+  if (folder.back() != '/') folder += '/';
+  return path.compare(0, folder.size(), folder) == 0 || path + "/" == folder;
+}
+
+}  // namespace
+
+bool CmosKernel::ConfirmOutputFolder(const CtbString& folder) {
+  // No folder is the project's own.
+  if (folder.IsEmpty()) return true;
+  CtbString full;
+  if (!CtbPath::GetFullPath(folder, full)) return false;
+  std::string path = full.ToStdString();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string project = CtbPath::GetDirectory(CtbPath::MakeAbsolute(GetDatabase()->GetName())).ToStdString();
+  const std::string home = plat::EnvironmentValue("HOME");
+  if (IsWithin(path, project) || IsWithin(path, home) || IsWithin(path, plat::TempFolder())) return true;
+  CtbMessagePromptNotifier question(
+      CtbString("The panorama would be written in ") + full +
+          CtbString(", outside the project's folder and your own. Write it there?"),
+      plat::kPromptIconQuestion, plat::kPromptButtonsYesNo);
+  Publish(&question);
+  return question.m_answer == plat::kPromptAnswerYes;
+}
+
 // Staging.
 
 CtbString CmosKernel::StagedName(const CtbString& finalName, const char* requiredExtension) {
@@ -296,10 +327,11 @@ bool CmosKernel::WriteCameraFile() {
   const bool capsPass = m_closedCylinder && record.outputFormat == kFormatCubical;
   CxmlDocument document;
   CxmlElement* project = document.CreateRoot("TBML");
-  project->AddAttribute("path", (CtbPath::ToPortableDirectory(CtbPath::GetDirectory(cameraPath), false) +
-                                 CtbPath::GetFileName(cameraPath))
-                                    .ToStdString());
-  project->AddAttribute("app", GetDatabase()->GetApplicationName().ToStdString());
+  // The document is declared ISO-8859-1: every text goes in in that encoding.
+  project->AddAttribute("path", markup_conversions::MarkupText(
+                                    CtbPath::ToPortableDirectory(CtbPath::GetDirectory(cameraPath), false) +
+                                    CtbPath::GetFileName(cameraPath)));
+  project->AddAttribute("app", markup_conversions::MarkupText(GetDatabase()->GetApplicationName()));
   int mainId = 1;
   if (capsPass) {
     FillCameraFileView(project, 1, m_cylinderWidth, m_cylinderHeight, CqlRenderingData::kCylinder);
@@ -314,7 +346,8 @@ bool CmosKernel::WriteCameraFile() {
     CxmlElement* plane = shot->AddChild("IPLN");
     plane->AddAttribute("k", "3");
     if (HasCapRatio(stitch, 1)) plane->AddAttribute("g", Number(double(stitch->capRatio)));
-    plane->AddAttribute("img", CtbPath::GetFileName(BuildOutputFileName(cylinder, kImageFile, 2)).ToStdString());
+    plane->AddAttribute("img", markup_conversions::MarkupText(
+                                   CtbPath::GetFileName(BuildOutputFileName(cylinder, kImageFile, 2))));
     mainId = 2;
   }
   FillCameraFileView(project, mainId, record.width, record.height, record.projection);
@@ -335,7 +368,7 @@ bool CmosKernel::WriteCameraFile() {
   CxmlElement* plane = shot->AddChild("IPLN");
   plane->AddAttribute("k", Number(planeKind));
   if (cube && HasCapRatio(stitch, 2)) plane->AddAttribute("g", Number(double(stitch->capRatio)));
-  std::string image = CtbPath::GetFileName(BuildOutputFileName(record, kImageFile, 0)).ToStdString();
+  std::string image = markup_conversions::MarkupText(CtbPath::GetFileName(BuildOutputFileName(record, kImageFile, 0)));
   if (cube) {
     const bool digits = record.cubeFaceNaming == CtbQuiltorRenderParams::kFaceDigits;
     const char* pattern = capsPass ? (digits ? "[56]" : "_[ud]") : (digits ? "[123456]" : "_[flbrud]");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "core/CtbPath.h"
 #include "database/CtbDatabase.h"
@@ -36,7 +37,6 @@ constexpr int32_t kNotApplicableLabel = 5000045;
 constexpr int32_t kFirstSharpeningLabel = 5000075;
 constexpr int32_t kFirstMethodLabel = 5000086;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 int32_t FormatLabel(int format) {
   static constexpr int32_t kLabels[] = {0,          kFirstFormatLabel, kFirstFormatLabel + 1, kFirstFormatLabel + 2,

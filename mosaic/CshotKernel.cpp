@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbDatabase.h"
@@ -20,7 +21,6 @@
 namespace {
 constexpr const char* kSwitchOverlayTypesName = "Switch Overlay Types";
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 }  // namespace
 
 void CshotKernel::RegisterIds() { RegisterIdRanges(4000000, 4000007, 4000008, 4000073, 4000074, 4000086); }

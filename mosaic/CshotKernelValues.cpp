@@ -3,6 +3,7 @@
 #include <cmath>
 #include <climits>
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbDatabase.h"
@@ -22,7 +23,6 @@ constexpr double kOneTwentyFourth = 0.041666666666666664;
 // A focal in 35 mm terms at or below this is refused.
 constexpr double kMinimumFocal35 = 0.0001;
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 // The element index a request carries in its caller-data word, or -1 outside [0, count).
 int ElementIndex(const CtbDataControl& control, int count) {

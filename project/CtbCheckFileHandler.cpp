@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "core/CtbPath.h"
@@ -18,9 +21,23 @@ bool FileExists(const CtbString& path) { return !path.IsEmpty() && access(path.T
 
 bool ShotHasImage(CtbShot& shot) { return shot.GetImage(CtbShot::kFirstFrame) != nullptr; }
 
+// A shot keeps the size it is worked at, which may be a reduction of its picture (the wizard works
+// at about 640 by 480): every camera value and marker of the shot is measured in that size.
+// Reopening the picture gives the shot the picture's own size; the size held before is put back
+// when it has the picture's proportions (within the rounding of the reduction), so that the
+// cameras keep meaning what they meant. A picture of other proportions is another picture: it
+// keeps its own size.
 void Reopen(CtbShot& shot, const CtbString& path) {
-  shot.OpenImageSequence(path, shot.GetImagePlaneKind(), shot.GetFirstFrame(), shot.GetLastFrame(),
-                         shot.GetFrameStep());
+  const int64_t heldWidth = shot.GetWidth();
+  const int64_t heldHeight = shot.GetHeight();
+  if (!shot.OpenImageSequence(path, shot.GetImagePlaneKind(), shot.GetFirstFrame(), shot.GetLastFrame(),
+                              shot.GetFrameStep()))
+    return;
+  const int64_t width = shot.GetWidth();
+  const int64_t height = shot.GetHeight();
+  if (heldWidth <= 0 || heldHeight <= 0 || (heldWidth == width && heldHeight == height)) return;
+  if (std::llabs(heldWidth * height - heldHeight * width) <= std::max(width, height))
+    shot.SetImageSize(static_cast<int>(heldWidth), static_cast<int>(heldHeight));
 }
 
 }  // namespace

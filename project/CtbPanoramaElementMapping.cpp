@@ -219,7 +219,7 @@ CtbmlPanorama* CtbPanoramaElementMapping::SaveRenderParams(const CtbQuiltorRende
   panorama->SetHeight(static_cast<uint32_t>(params.height));
   panorama->SetCam(params.cameraFile != 0);
   panorama->SetSf(CodeOfKeyword(CtbmlPanorama::kSfKeywords, SharpenKeyword(params.sharpenLevel)));
-  panorama->SetRenderMode(CodeOfKeyword(CtbmlPanorama::kRenderModeKeywords, params.blockMode == 1 ? "blnd" : "warp"));
+  panorama->SetRenderMode(CodeOfKeyword(CtbmlPanorama::kRenderModeKeywords, params.deformationOff == 1 ? "blnd" : "warp"));
   return panorama;
 }
 
@@ -306,7 +306,7 @@ CtbmlMaterial* CtbPanoramaElementMapping::SaveMaterial(const CsgTexturableColorM
     return element;
   }
   CtbmlTextureMap* map = element->CreateTextureMap();
-  if (!textureFile.IsEmpty()) map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(textureFile, documentPath)));
+  if (!textureFile.IsEmpty()) map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsolute(textureFile), documentPath)));
   if (const auto* extracted = dynamic_cast<const CsgFileTextureExtracted*>(colour.GetTexture())) {
     const CtbCollection<CtbShot*> shots = extracted->GetShots();
     for (int i = 0; i < shots.Count(); ++i) {

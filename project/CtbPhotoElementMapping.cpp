@@ -206,7 +206,9 @@ CtbmlShot* CtbPhotoElementMapping::SaveShot(const CtbShot& shot, CtbDatabase& da
   CtbmlImagePlane* plane = element->CreateImagePlane();
   plane->SetProjection(
       CodeOfKeyword(CtbmlImagePlane::kProjectionKeywords, PlaneKindKeyword(shot.GetImagePlaneKind())));
-  plane->SetImageFile(MarkupText(CtbPath::MakeRelativePath(shot.GetImageFile(), documentPath)));
+  // A photo opened by a relative path is where that path led from the current folder.
+  plane->SetImageFile(
+      MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsolute(shot.GetImageFile()), documentPath)));
   plane->SetIm(CodeOfKeyword(CtbmlImagePlane::kImKeywords, ImageKindKeyword(shot.GetImageFieldMode())));
   if (writeImageFrames && !SaveImageFrames(shot, database, *plane)) return nullptr;
   SaveEqualization(shot, *plane);
@@ -230,10 +232,11 @@ bool CtbPhotoElementMapping::SaveImageFrames(const CtbShot& shot, CtbDatabase& d
   if (shot.GetMask() != nullptr && shot.HasMask()) {
     const auto* mask = dynamic_cast<const CtbMaskContour*>(shot.GetMask());
     if (mask == nullptr) return false;
-    frame = plane.AddImageFrame();
+    // A mask without contours leaves no frame: the reader makes a mask only for contours.
     for (const auto& [key, contour] : mask->GetContours(0)) {
       const auto* polygon = dynamic_cast<const CtbPolygon2D*>(contour);
       if (polygon == nullptr) continue;
+      if (frame == nullptr) frame = plane.AddImageFrame();
       CtbmlContourMask* element = frame->AddContourMask();
       element->SetType(CodeOfKeyword(CtbmlContourMask::kTypeKeywords, "p2d"));
       element->SetName(MarkupText(polygon->GetName()));

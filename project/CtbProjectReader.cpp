@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CtbPath.h"
@@ -89,6 +90,11 @@ struct LoadState {
   std::vector<std::unique_ptr<CsgFileTexture>> textures;
   // The stitch this load made to collect the shots while no stitch was selected, if any.
   int temporaryStitchId = kNoElementId;
+  // The shot ids the mosaic's list names, gathered once for all the shots read.
+  std::unordered_set<int32_t> listedShots;
+  bool listedShotsGathered = false;
+  // Where texture files were found by an earlier read of the same file (see the header).
+  std::map<std::u16string, CtbString>* foundTextures = nullptr;
 };
 
 // Versions compare unit by unit, a proper prefix being smaller ("1.10" is below "1.2.0").
@@ -122,6 +128,15 @@ template <class Element, class Insert, class Add>
 bool File(Element* element, int32_t id, Insert&& insert, Add&& add) {
   if (id != 0) return insert(element, id);
   return add(element) != kNoElementId;
+}
+
+// A rotation from its "R". The writer leaves out an "R" whose angles are all zero (which is not the
+// identity but a half turn about x), so a missing one is read as those angles.
+void ReadRotation(const CtbmlRotation* r, CtbMatrix33& rotation) {
+  if (r != nullptr)
+    MarkupAnglesToRotation(r->GetX(), r->GetY(), r->GetZ(), rotation);
+  else
+    MarkupAnglesToRotation(0, 0, 0, rotation);
 }
 
 // ---- Photo elements ------------------------------------------------------------------------------
@@ -242,7 +257,7 @@ bool ReferenceParameters(LoadState& s, const CtbmlCameraFrame& frame, CtbCameraP
   p.distortion = frame.GetRd();
   p.aspect = frame.GetPr();
   if (const CtbmlTranslation* t = frame.GetTranslation()) p.centre = VectorOf(t);
-  if (const CtbmlRotation* r = frame.GetRotation()) MarkupAnglesToRotation(r->GetX(), r->GetY(), r->GetZ(), p.rotation);
+  ReadRotation(frame.GetRotation(), p.rotation);
   return true;
 }
 
@@ -293,6 +308,12 @@ void LoadImageFrames(LoadState& s, CtbShot& shot, const CtbmlShot& shotElement, 
       shot.SetLevelCount(highestRl < INT_MAX ? highestRl + 1 : INT_MAX);
     }
     const int group = frame.GetRl() > 0 ? CtbMarkerDatabase::kSetReduced : CtbMarkerDatabase::kSetFull;
+    // The save writes the reduced markers of the first face, and the full ones of each cube face or
+    // of the one face of any other shot: markers filed elsewhere would vanish from the next save,
+    // so they are not read.
+    const bool cube = shot.GetImagePlaneKind() == CtbShot::kCubeFaces;
+    const bool written = face == 0 || (group == CtbMarkerDatabase::kSetFull && cube && face > 0 && face < 6);
+    if (!written) continue;
     for (int m = 0; m < frame.GetMarkerCount(); ++m) {
       const CtbmlMarker& element = *frame.GetMarker(static_cast<unsigned>(m));
       const int number = IdFromSerial(element.GetId(), s.bases.locator, kElementKindLocator);
@@ -347,11 +368,9 @@ void LoadShotCameraFrame(LoadState& s, CtbShot& shot, const CtbmlShot& shotEleme
   const double ppy = frame.GetPrincipalPointY();
   camera.SetPrincipalPoint(frame.GetPrincipalPointX() * width, (s.oldFile ? 1 - ppy : ppy) * height, key);
   if (const CtbmlTranslation* t = frame.GetTranslation()) camera.SetCentre(VectorOf(t), key);
-  if (const CtbmlRotation* r = frame.GetRotation()) {
-    CtbMatrix33 rotation;
-    MarkupAnglesToRotation(r->GetX(), r->GetY(), r->GetZ(), rotation);
-    camera.SetRotation(rotation, key);
-  }
+  CtbMatrix33 rotation;
+  ReadRotation(frame.GetRotation(), rotation);
+  camera.SetRotation(rotation, key);
 }
 
 void LoadContourMasks(LoadState& s, CtbShot& shot, const CtbmlImagePlane& plane) {
@@ -408,10 +427,12 @@ bool LoadShot(LoadState& s, const CtbmlShot& element) {
   if (const CtbmlMosaic* mosaic = s.project.GetMosaic()) {
     CtbStitch* stitch = CollectingStitch(s, *mosaic);
     if (stitch == nullptr) return false;
-    for (int i = 0; i < mosaic->GetShotListCount(); ++i) {
-      if (IdFromSerial(mosaic->GetShotList(static_cast<unsigned>(i)), s.bases.shot, kElementKindShot) == filed.id)
-        stitch->members[filed.id] = &filed;
+    if (!s.listedShotsGathered) {
+      for (int i = 0; i < mosaic->GetShotListCount(); ++i)
+        s.listedShots.insert(IdFromSerial(mosaic->GetShotList(static_cast<unsigned>(i)), s.bases.shot, kElementKindShot));
+      s.listedShotsGathered = true;
     }
+    if (s.listedShots.count(filed.id) != 0) stitch->members[filed.id] = &filed;
   }
 
   const CtbmlImagePlane* plane = element.GetImagePlane();
@@ -428,10 +449,17 @@ bool LoadShot(LoadState& s, const CtbmlShot& element) {
       LoadEqualization(filed, *plane->GetEqualizationFunction());
   }
 
+  // A shot without an image plane is still one frame, the frame its camera is saved from.
+  if (plane == nullptr) filed.SetFrameRange(0, 0, 1);
+  filed.CreateFrames();
   if (element.GetCameraFrameCount() > 0) {
-    filed.CreateFrames();
     for (int i = 0; i < element.GetCameraFrameCount(); ++i)
       LoadShotCameraFrame(s, filed, element, *element.GetCameraFrame(static_cast<unsigned>(i)));
+  } else {
+    // A shot saved without its camera is given the camera of a frame at its defaults: a shot
+    // needs one to be saved again.
+    const CtbmlCameraFrame defaults;
+    LoadShotCameraFrame(s, filed, element, defaults);
   }
 
   if (CtbShotLoadedHandler* loaded = s.database.GetShotLoadedHandler()) {
@@ -453,6 +481,24 @@ void LoadSceneCamera(LoadState& s, const CtbmlCameraFrame& element) {
     camera->GetTransform().SetRotation(VectorOf(r, kRadiansPerDegree));
   camera->SetName(element.GetName().empty() ? CtbString("Camera") : TextFromMarkup(element.GetName()));
   if (s.database.AddEntity(camera.get(), false) != kNoElementId) camera.release();
+}
+
+// Finds the file of a texture map: where an earlier read of the file found it, or by the search
+// for moved files. Found nowhere, the texture names the file the project records, so that a save
+// keeps it.
+void FindTextureFile(LoadState& s, CsgFileTexture& texture, const CtbString& stored) {
+  CtbTextureCheckFileHandler handler(&texture);
+  if (s.foundTextures != nullptr) {
+    const auto found = s.foundTextures->find(stored.Units());
+    if (found != s.foundTextures->end()) {
+      if (found->second.IsEmpty() || !handler.ReplaceFile(found->second))
+        texture.SetFileName(CtbPath::ResolveRelativePath(stored, s.loadedPath));
+      return;
+    }
+  }
+  const bool found = ResolveProjectPaths(handler, s.database, s.loadedPath, s.savedPath, stored);
+  if (!found) texture.SetFileName(stored.IsEmpty() ? stored : CtbPath::ResolveRelativePath(stored, s.loadedPath));
+  if (s.foundTextures != nullptr) (*s.foundTextures)[stored.Units()] = found ? texture.GetFileName() : CtbString();
 }
 
 bool LoadMaterial(LoadState& s, const CtbmlMaterial& element) {
@@ -477,8 +523,7 @@ bool LoadMaterial(LoadState& s, const CtbmlMaterial& element) {
     } else {
       texture = std::make_unique<CsgFileTexture>();
     }
-    CtbTextureCheckFileHandler handler(texture.get());
-    ResolveProjectPaths(handler, s.database, s.loadedPath, s.savedPath, TextFromMarkup(map->GetImageFile()));
+    FindTextureFile(s, *texture, TextFromMarkup(map->GetImageFile()));
     material->SetTexture(texture.get());
   }
   const int32_t id = IdFromSerial(element.GetId(), s.bases.entity, kElementKindEntity);
@@ -602,7 +647,8 @@ void LoadRenderParams(LoadState& s, const CtbmlPanorama& element) {
   params.cameraFile = element.GetCam() ? 1 : 0;
   static const char* const kSharpen[] = {"none", "normal", "more", "most"};
   params.sharpenLevel = IndexOfKeyword(CtbmlPanorama::SfToString(element.GetSf()), kSharpen, 0);
-  params.blockMode = CtbmlPanorama::RenderModeToString(element.GetRenderMode()) == "blnd" ? 1 : 0;
+  // The render method the settings offer ("Method 2" is "blnd") is the deformation-off flag.
+  params.deformationOff = CtbmlPanorama::RenderModeToString(element.GetRenderMode()) == "blnd" ? 1 : 0;
 }
 
 void LoadHotSpot(LoadState& s, const CtbmlHotSpot& element) {
@@ -664,14 +710,16 @@ bool LoadStitch(LoadState& s, const CtbmlMosaic& element) {
     stitch->furtherCameras[i - 1] = p;
   }
   if (const CtbmlPanorama* panorama = element.GetPanorama()) LoadRenderParams(s, *panorama);
-  if (const CtbmlHorizon* horizon = element.GetHorizon()) {
-    if (const CtbmlRotation* r = horizon->GetRotation()) {
-      CtbMatrix33 m;
-      MarkupAnglesToRotation(r->GetX(), r->GetY(), r->GetZ(), m);
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) stitch->horizonRotation[i][j] = m(i, j);
-      stitch->horizonFlag = horizon->GetEf() ? 1 : 0;
-    }
+  {
+    // The writer leaves out a horizon at its defaults (the flag set, angles all zero): a missing
+    // one is that horizon.
+    const CtbmlHorizon defaults;
+    const CtbmlHorizon& horizon = element.GetHorizon() != nullptr ? *element.GetHorizon() : defaults;
+    CtbMatrix33 m;
+    ReadRotation(horizon.GetRotation(), m);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) stitch->horizonRotation[i][j] = m(i, j);
+    stitch->horizonFlag = horizon.GetEf() ? 1 : 0;
   }
   for (int i = 0; i < element.GetHotSpotCount(); ++i) LoadHotSpot(s, *element.GetHotSpot(static_cast<unsigned>(i)));
   if (const CtbmlRenderArea* area = element.GetRenderArea()) {
@@ -779,7 +827,7 @@ CtbEntity* CtbProjectReader::CreateMeshNode(CxmlElement* element, int materialBa
 void CtbProjectReader::InstallMeshFactory() { CtbDatabase::SetDefaultMeshFactory(&CreateMeshNode); }
 
 bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& path, int partMask,
-                                       CsgTransformed* parent) {
+                                       CsgTransformed* parent, std::map<std::u16string, CtbString>* foundTextures) {
   try {
     CtbmlParser parser;
     CtbmlDocument document;
@@ -789,13 +837,15 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
     if (project == nullptr) return false;
 
     LoadState s{database, document, *project, Bases{}, partMask, parent, CtbString(), CtbString(), false, false, {},
-                kNoElementId};
+                kNoElementId, {}, false, foundTextures};
     s.bases.shot = database.GetCounter(kElementKindShot);
     s.bases.device = database.GetCounter(kElementKindCameraDevice);
     s.bases.entity = database.GetCounter(kElementKindEntity);
     s.bases.locator = database.GetCounter(kElementKindLocator);
     s.bases.manip = database.GetCounter(kElementKindMonoCalibrationManip);
-    s.loadedPath = CtbPath::ToPortableDirectory(CtbPath::GetDirectory(path), false) + CtbPath::GetFileName(path);
+    // Files are looked for beside the project wherever the current folder is later.
+    const CtbString absolute = CtbPath::MakeAbsolute(path);
+    s.loadedPath = CtbPath::ToPortableDirectory(CtbPath::GetDirectory(absolute), false) + CtbPath::GetFileName(absolute);
     s.savedPath = TextFromMarkup(project->GetPath());
 
     // Versions: "1.1" is "1.1.1"; files of the family's own application before "1.2.0" hold

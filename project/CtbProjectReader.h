@@ -18,6 +18,9 @@
 // A project file is outside input. Every child and every number is checked before use: a missing
 // child reads as the defaults, a reference to a missing shot fails the load with false, and nothing
 // is read out of range.
+#include <map>
+#include <string>
+
 #include "core/CtbString.h"
 
 class CsgTransformed;
@@ -31,7 +34,12 @@ class CtbProjectReader {
   // scene. Top-level scene objects go under `parent` (null: none). True when the whole file was
   // read. The database's handlers (create-shot, shot-loaded, display-message) are used when
   // installed.
-  static bool LoadProjectFile(CtbDatabase& database, const CtbString& path, int partMask, CsgTransformed* parent);
+  //
+  // `foundTextures`, when given, keeps where each texture file the project records (by its
+  // recorded text) was found, empty when nowhere: a second read of the same file with the same map
+  // looks there and asks nobody again. A texture found nowhere keeps the file the project records.
+  static bool LoadProjectFile(CtbDatabase& database, const CtbString& path, int partMask, CsgTransformed* parent,
+                              std::map<std::u16string, CtbString>* foundTextures = nullptr);
 
   // Whether the last file read was of a version that counts image rows from the bottom.
   static bool IsOldFile();

@@ -19,9 +19,11 @@
 #include "markup/CtbmlProject.h"
 #include "markup/CtbmlReferenceSystem.h"
 #include "markup/CxmlFormatter.h"
+#include "markup/CxmlParser.h"
 #include "project/CtbMarkupConversions.h"
 #include "project/CtbPanoramaElementMapping.h"
 #include "project/CtbPhotoElementMapping.h"
+#include "project/CtbmlParser.h"
 #include "scene/CsgCamera.h"
 #include "scene/CsgMaterial.h"
 #include "scene/CsgRuler.h"
@@ -100,7 +102,11 @@ bool SaveMaterials(SaveState& state) {
         if (texture == nullptr) return false;
         textureFile = CtbProjectWriter::WriteMaterialTexture(*texture, folder, material->GetName(), state.imageType,
                                                              state.textureNames);
-        if (!textureFile.IsEmpty()) state.switches.push_back({texture, textureFile});
+        if (!textureFile.IsEmpty())
+          state.switches.push_back({texture, textureFile});
+        else
+          textureFile = texture->GetFileName();  // its picture is missing: the file it names is kept
+
       }
       CtbPanoramaElementMapping::SaveMaterial(*material, textureFile, state.path, state.project);
     } else if (const auto* fallback = dynamic_cast<const CsgDefaultMaterial*>(entity)) {
@@ -134,8 +140,10 @@ bool SaveScene(SaveState& state) {
 
 }  // namespace
 
-bool CtbProjectWriter::BuildDocument(CtbDatabase& database, const CtbString& path, int imageType, int flags,
+bool CtbProjectWriter::BuildDocument(CtbDatabase& database, const CtbString& given, int imageType, int flags,
                                      CtbmlDocument& document, std::vector<TextureSwitch>& switches) {
+  // Files are named relative to where the project really is, not to the current folder.
+  const CtbString path = CtbPath::MakeAbsolute(given);
   CtbmlProject* project = document.CreateProject();
   if (project == nullptr || document.GetProject() != project) return false;
   // While the elements are built, "path" holds the path as given, so that the files the elements
@@ -169,7 +177,12 @@ bool CtbProjectWriter::WriteDocument(const CtbmlDocument& document, std::ostream
 }
 
 bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags,
-                                       bool copy) {
+                                       bool copy, CtbString* why) {
+  const auto fail = [why](const char* reason) {
+    if (why != nullptr) *why = CtbString(reason);
+    return false;
+  };
+  if (why != nullptr) why->Empty();
   if (path.IsEmpty()) return false;
   ReplacingFile file(path.ToStdString());
   if (!file.IsOpen()) return false;
@@ -177,13 +190,18 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   std::string text;
   try {
     CtbmlDocument document;
-    if (!BuildDocument(database, path, imageType, flags, document, switches)) return false;
+    if (!BuildDocument(database, path, imageType, flags, document, switches))
+      return fail("a part of the project could not be written");
     std::ostringstream output;
     if (!WriteDocument(document, output)) return false;
     text = std::move(output).str();
   } catch (const std::bad_alloc&) {
-    return false;
+    return fail("there is not enough memory");
   }
+  // What the reader would refuse is never written: the project could not be opened again.
+  std::string beyond;
+  if (!CxmlParser::FitsLimits(text, CtbmlParser().GetLimits(), beyond))
+    return fail(("it would be too large to be opened again: " + beyond).c_str());
   if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return false;
   // The project now names the new texture files: the textures follow, unless this was a copy.
   if (!copy) {

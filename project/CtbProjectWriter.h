@@ -47,7 +47,13 @@ class CtbProjectWriter {
   // Writes the database to the project file at `path` (native). With `copy` false, each material
   // texture written is switched over to its new file once the project file is in place; a copy
   // leaves every texture on its file. True when the whole file was written and put in place.
-  static bool SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags, bool copy);
+  //
+  // A file the project reader would refuse for its size is not written: the save fails and the
+  // older file stays. `why`, when given, receives what made a save fail when it was not the file
+  // system (a file too large to be read again, an object that cannot be written); it stays empty
+  // when the file could not be written.
+  static bool SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags, bool copy,
+                              CtbString* why = nullptr);
 
   // The document of a save, built into an empty document; the texture images are written as it is
   // built, and the textures to switch over are added to `switches`. False when an object cannot be

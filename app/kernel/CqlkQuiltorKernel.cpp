@@ -26,7 +26,6 @@
 
 namespace {
 
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 // Labels of refused values, chosen by meaning.
 constexpr int32_t kFocalLengthLabel = 6000014;
@@ -456,6 +455,8 @@ void CqlkQuiltorKernel::ResetProject() {
   kernel->CtbKernel::NewProject();
   CtbDatabase* database = GetDatabase();
   auto* device = new CtbCameraDevice();
+  // The name a project file gives a device saved without one: the project reads back as saved.
+  device->SetName("Camera Device");
   device->SetFilmback(2, kDefaultFilmBackWidth, kDefaultFilmBackHeight);
   device->SetFov(1, kDefaultFieldOfView);
   device->SetDistortion(1, 0.0);
@@ -473,6 +474,8 @@ bool CqlkQuiltorKernel::LoadProject(const CtbString& path) {
   CtbKernel* kernel = GetMainKernel();
   CtbDatabase* database = GetDatabase();
   if (!kernel || !database) return false;
+  // The open project goes only for a file that can be read.
+  if (!kernel->TryProjectFile(path)) return false;
   kernel->CtbKernel::NewProject();
   InstallDatabaseHandlers();
   if (!kernel->CtbKernel::LoadProject(path)) return false;

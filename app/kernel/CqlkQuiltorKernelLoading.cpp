@@ -117,7 +117,9 @@ bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height)
   return true;
 }
 
-int CqlkQuiltorKernel::LoadShot(const CtbString& path, int pixelType, bool overlay) {
+int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool overlay) {
+  // The shot names its photo absolutely: the project that records it may be saved anywhere.
+  const CtbString path = CtbPath::MakeAbsolute(given);
   CtbDatabase* database = GetDatabase();
   if (!database || !m_shotKernel) return 0;
   const CtbString name = CtbPath::GetFileName(path);

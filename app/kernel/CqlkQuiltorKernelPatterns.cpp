@@ -237,7 +237,7 @@ bool CqlkQuiltorKernel::ExportProject(const CtbString& templatePath, const CtbSt
     if (!OpensForReading(file)) return fail(kTemplateImagesMessage);
     CtbShot& shot = *it.Current();
     const int width = shot.GetWidth(), height = shot.GetHeight();
-    shot.SetImageFile(CtbString(file), 0);
+    shot.SetImageFile(CtbPath::MakeAbsolute(CtbString(file)), 0);
     // The template decides the size the shot is worked at, whatever the photograph's own.
     if (width > 0 && height > 0) shot.SetImageSize(width, height);
     ++number;

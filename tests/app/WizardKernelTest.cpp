@@ -141,12 +141,13 @@ TEST_F(WizardKernelWithShot, FilmBackThatMakesTheLensTooShortIsRefused) {
 }
 
 TEST_F(WizardKernelWithShot, NewStitchTakesItsFocalFromTheFirstShot) {
-  CtbStitch* before = kernel.GetSelectedStitch();
+  // The old stitch is gone: it is told from the new one by its id, never by its freed address.
+  const int before = kernel.GetSelectedStitch()->id;
   kernel.GetDatabase()->GetShotIterator().Current()->SetGroup(3);
   kernel.NewStitch();
   CtbStitch* stitch = kernel.GetSelectedStitch();
   ASSERT_NE(stitch, nullptr);
-  EXPECT_NE(stitch, before);
+  EXPECT_NE(stitch->id, before);
   EXPECT_EQ(stitch->GetShotCount(), 0);
   EXPECT_NEAR(stitch->focal, 300 / 36.0 * 40.0, 1e-9);
   CtbShot* shot = kernel.GetDatabase()->GetShotIterator().Current();

@@ -10,11 +10,28 @@
 
 namespace {
 
-// A cached object of a chosen size that records its own deletion.
+// The memory of the objects deleted during a test, given back when the test ends.
+std::vector<void*>& Graveyard() {
+  static std::vector<void*> graveyard;
+  return graveyard;
+}
+
+struct GraveyardKeeper {
+  ~GraveyardKeeper() {
+    for (void* memory : Graveyard()) ::operator delete(memory);
+    Graveyard().clear();
+  }
+};
+
+// A cached object of a chosen size that records its own deletion. Deletions are recorded by address,
+// so the memory of a deleted object is kept until the test ends: no later object can be given the
+// address of a deleted one and pass for it.
 class SizedObject : public CtbCachedObject {
 public:
   SizedObject(int64_t size, std::set<const void*>* deleted) : m_size(size), m_deleted(deleted) {}
   ~SizedObject() override { m_deleted->insert(this); }
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* memory) { Graveyard().push_back(memory); }
   int64_t GetMemorySize() const override { return m_size; }
   int64_t m_size;
 
@@ -29,6 +46,7 @@ protected:
   SizedObject* Make(int64_t size) { return new SizedObject(size, &deleted); }
   bool IsDeleted(const void* object) const { return deleted.count(object) != 0; }
 
+  GraveyardKeeper graveyard;  // outlives the cache, which deletes what it still holds
   std::set<const void*> deleted;
   CtbCacheManager cache;
 };
@@ -179,6 +197,7 @@ TEST_F(CacheTest, RemovalSubtractsTheCurrentSize) {
 }
 
 TEST(CacheLifetime, DestructorDeletesEveryObjectLockedOrNot) {
+  GraveyardKeeper graveyard;
   std::set<const void*> deleted;
   std::vector<SizedObject*> objects;
   {

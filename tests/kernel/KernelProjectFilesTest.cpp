@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -275,6 +276,72 @@ TEST_F(KernelProjectFiles, ApplicationFilesAreLookedForInTheProgramsFolder) {
   ASSERT_EQ(witness.prompts.size(), 1u);
   EXPECT_EQ(witness.prompts[0], "Cannot find the file " + missing.ToStdString() + "\nPlease reinstall the application.");
   EXPECT_EQ(missing.ToStdString().rfind(folder, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelProjectFiles, ARevertToAnUnreadableFileKeepsTheProjectAsItSays) {
+  const std::string path = SaveSample();
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  delete kernel_.GetDatabase()->RemoveShot(MakeElementId(kElementKindShot, 3), true);
+  ASSERT_EQ(ShotCount(), 2);
+  const std::string saved = ReadFileBytes(path);
+  folder_.Write("trip.tbs", saved.substr(0, 900));
+  Witness yes;
+  yes.answer = plat::kPromptAnswerYes;
+  EXPECT_FALSE(kernel_.RevertProject());
+  EXPECT_EQ(ShotCount(), 2);
+  EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
+  EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
+  ASSERT_EQ(yes.prompts.size(), 2u);
+  EXPECT_EQ(yes.prompts[1], "Error during file load.");
+}
+
+// Counts the questions for a missing texture and leaves them unanswered.
+class TextureAsked : public CtbSubscriber {
+ public:
+  TextureAsked() { Subscribe(CtbFileNotFoundNotifier::kDomain); }
+  void Notify(CtbNotifier*) override { ++asked; }
+  int asked = 0;
+};
+
+TEST_F(KernelProjectFiles, AMissingTextureIsAskedForOnceAndKeepsItsFile) {
+  const std::string path =
+      folder_.Write("tex.tbs", "<TBML><MTL i=\"1\" n=\"wood\"><MAP img=\"textures/wood.png\"/></MTL></TBML>");
+  TextureAsked asked;
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  EXPECT_EQ(asked.asked, 1);
+  ASSERT_TRUE(kernel_.SaveProject());
+  EXPECT_NE(ReadFileBytes(path).find("<MAP img=\"textures/wood.png\"/>"), std::string::npos) << ReadFileBytes(path);
+}
+
+TEST_F(KernelProjectFiles, ASaveThatFailsForTheProjectItselfSaysWhyAndKeepsTheFile) {
+  const std::string path = SaveSample();
+  ASSERT_TRUE(kernel_.LoadProject(CtbString(path)));
+  const std::string saved = ReadFileBytes(path);
+  auto* shot = new CtbShot();  // a shot without a camera cannot be written
+  shot->SetName("bare");
+  kernel_.GetDatabase()->AddShot(shot, false);
+  Witness witness;
+  EXPECT_FALSE(kernel_.SaveProject());
+  ASSERT_EQ(witness.prompts.size(), 1u);
+  EXPECT_EQ(witness.prompts[0],
+            "trip.tbs could not be saved: a part of the project could not be written. The file was left as it was.");
+  EXPECT_EQ(ReadFileBytes(path), saved);
+}
+
+TEST_F(KernelProjectFiles, AProjectOpenedByARelativePathIsKnownByItsAbsolutePath) {
+  const std::string path = SaveSample();
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
+  const bool loaded = kernel_.LoadProject(CtbString("trip.tbs"));
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(ShotCount(), 3);
+  EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
 }
 
 }  // namespace

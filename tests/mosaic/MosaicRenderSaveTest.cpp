@@ -332,6 +332,38 @@ TEST_F(RenderSave, TheCameraFileDescribesTheSphereAndItsImage) {
   EXPECT_EQ(attribute("/TBML/@path"), folder.Path() + "/pano.cam");
 }
 
+// A folder named by a project file that climbs out of every folder of the user's is asked about;
+// unanswered (or No), nothing is rendered there.
+TEST_F(RenderSave, AnOutputFolderOutsideTheUsersIsAskedAboutFirst) {
+  Configure(7, 2, 400, "pano");
+  CtbQuiltorRenderParams& settings = renderer.GetRenderSettings();
+  renderer.LoadGroup(CmosKernel::kRenderSettingsGroup);
+  settings.outputFolder = CtbString("/velquin-nowhere/../etc/cron.d/");
+  renderer.ApplyGroup(CmosKernel::kRenderSettingsGroup);
+  EXPECT_FALSE(Save());
+  ASSERT_EQ(heard.messages.size(), 1u);
+  EXPECT_NE(heard.messages[0].find("/etc/cron.d"), std::string::npos) << heard.messages[0];
+  EXPECT_FALSE(FileExists("/etc/cron.d/pano.jpg"));
+  // The folder the project saves into is its own: nothing is asked.
+  heard.messages.clear();
+  Configure(7, 2, 400, "pano");
+  EXPECT_TRUE(Save());
+  EXPECT_TRUE(heard.messages.empty());
+}
+
+// Names outside ASCII are written in the encoding the file declares: xmllint reads them back.
+TEST_F(RenderSave, TheCameraFileWritesItsNamesInTheEncodingItDeclares) {
+  Configure(7, 2, 400, "pan\u00f6rama", 0, true);
+  ASSERT_TRUE(Save());
+  const std::string cam = Path("pan\u00f6rama.cam");
+  ASSERT_TRUE(FileExists(cam));
+  int status = -1;
+  RunCommand("xmllint --noout '" + cam + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(XPath(cam, "string(/TBML/SHOT/IPLN/@img)"), "pan\u00f6rama.jpg");
+  EXPECT_EQ(XPath(cam, "string(/TBML/@path)"), folder.Path() + "/pan\u00f6rama.cam");
+}
+
 TEST_F(RenderSave, TheCameraFileOfACubeNamesItsFacesByPattern) {
   Configure(6, 2, 100, "pano", 0, true);
   ASSERT_TRUE(Save());

@@ -142,14 +142,15 @@ TEST_F(MaterialSave, MaterialNamesBecomeSafeUniqueFileNamesInsideTheTextureFolde
   EXPECT_EQ(FolderEntries(folder_.Path()), (std::vector<std::string>{"trip_TX"}));
 }
 
-TEST_F(MaterialSave, ATextureWithoutPictureGivesAMapWithoutFile) {
+// Its picture missing, the texture keeps the file it names: a save must not lose it for good.
+TEST_F(MaterialSave, ATextureWithoutPictureKeepsTheFileItNames) {
   CsgFileTexture* texture = AddTexturedMaterial("wood");
   texture->SetImage(nullptr);
   texture->SetFileName(CtbString(folder_.File("missing.png")));
   CtbmlDocument document;
   const CtbmlMaterial* element = Build(document).GetMaterial(0);
   ASSERT_NE(element->GetTextureMap(), nullptr);
-  EXPECT_EQ(element->GetTextureMap()->GetImageFile(), "");
+  EXPECT_EQ(element->GetTextureMap()->GetImageFile(), "missing.png");
   EXPECT_TRUE(switches_.empty());
 }
 
