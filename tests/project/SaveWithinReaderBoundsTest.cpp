@@ -43,9 +43,15 @@ class ReaderBounds : public ::testing::Test {
     std::string why;
     const bool fits = CxmlParser::FitsLimits(text_, limits, why);
     const bool reads = Reads(limits);
-    if (fits) EXPECT_TRUE(reads) << what << ": passed but refused by the reader";
-    if (exact) EXPECT_EQ(fits, reads) << what << " (" << why << ")";
-    if (!fits) EXPECT_FALSE(why.empty()) << what;
+    if (fits) {
+      EXPECT_TRUE(reads) << what << ": passed but refused by the reader";
+    }
+    if (exact) {
+      EXPECT_EQ(fits, reads) << what << " (" << why << ")";
+    }
+    if (!fits) {
+      EXPECT_FALSE(why.empty()) << what;
+    }
   }
 
   TempFolder folder_;
