@@ -328,16 +328,76 @@ void GdiDC::PaintWithPen(GdiRegion region) {
   PaintRegion(std::move(region), paint);
 }
 
-GdiRegion GdiDC::LineRegion(GdiPoint from, GdiPoint to, int width) const {
+namespace {
+
+// The pixels of a wide line: every pixel whose centre lies within half the width of the segment,
+// which gives the line round ends, and round joins where lines meet. An even width puts the
+// segment half a pixel up and to the left, so that it covers as many pixels on each side as a
+// horizontal line of that width does.
+std::vector<GdiSpan> WideLineSpans(GdiPoint from, GdiPoint to, int width) {
+  const double r = width / 2.0, r2 = r * r;
+  const double shift = width % 2 == 0 ? -0.5 : 0.0;
+  const double ax = from.x + shift, ay = from.y + shift, bx = to.x + shift, by = to.y + shift;
+  const double dx = bx - ax, dy = by - ay;
+  const double length2 = dx * dx + dy * dy;
+  constexpr double kSlack = 1e-9;
   std::vector<GdiSpan> spans;
-  const int w = std::max(1, width);
-  const int before = w / 2;
+  const int top = static_cast<int>(std::floor(std::min(ay, by) - r));
+  const int bottom = static_cast<int>(std::ceil(std::max(ay, by) + r));
+  for (int y = top; y <= bottom; ++y) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    // The discs around both ends.
+    for (const auto& [px, py] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+      const double h2 = r2 - (y - py) * (y - py);
+      if (h2 < 0) continue;
+      const double h = std::sqrt(h2);
+      lo = std::min(lo, px - h);
+      hi = std::max(hi, px + h);
+    }
+    // The band along the segment: points that project inside it, no further than r from it.
+    if (length2 > 0) {
+      double bandLo = -HUGE_VAL, bandHi = HUGE_VAL;
+      bool empty = false;
+      // Each condition is c0 + c1 * x within [min, max].
+      const auto limit = [&](double c0, double c1, double min, double max) {
+        if (std::abs(c1) < 1e-12) {
+          if (c0 < min - kSlack || c0 > max + kSlack) empty = true;
+          return;
+        }
+        double x0 = (min - c0) / c1, x1 = (max - c0) / c1;
+        if (x0 > x1) std::swap(x0, x1);
+        bandLo = std::max(bandLo, x0);
+        bandHi = std::min(bandHi, x1);
+      };
+      const double length = std::sqrt(length2);
+      // Along the segment: ((x - ax) dx + (y - ay) dy) / length in [0, length].
+      limit((-ax * dx + (y - ay) * dy) / length, dx / length, 0, length);
+      // Across it: ((x - ax) dy - (y - ay) dx) / length in [-r, r].
+      limit((-ax * dy - (y - ay) * dx) / length, dy / length, -r, r);
+      if (!empty && bandLo <= bandHi) {
+        lo = std::min(lo, bandLo);
+        hi = std::max(hi, bandHi);
+      }
+    }
+    if (lo > hi) continue;
+    const int x0 = static_cast<int>(std::ceil(lo - kSlack));
+    const int x1 = static_cast<int>(std::floor(hi + kSlack)) + 1;
+    if (x0 < x1) spans.push_back({y, x0, x1});
+  }
+  return spans;
+}
+
+}  // namespace
+
+GdiRegion GdiDC::LineRegion(GdiPoint from, GdiPoint to, int width) const {
+  if (width > 1) return GdiRegion::FromSpans(WideLineSpans(from, to, width));
+  std::vector<GdiSpan> spans;
   int x = from.x, y = from.y;
   const int dx = std::abs(to.x - from.x), dy = -std::abs(to.y - from.y);
   const int sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
   int err = dx + dy;
   while (!(x == to.x && y == to.y)) {
-    for (int k = 0; k < w; ++k) spans.push_back({y - before + k, x - before, x - before + w});
+    spans.push_back({y, x, x + 1});
     const int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;

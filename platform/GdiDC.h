@@ -9,9 +9,11 @@
 //   their bounding rectangle, which holds the pixels l <= x < r, t <= y < b, and filled with the
 //   brush. Without a pen (the null pen) the filled rectangle loses its right column and bottom row:
 //   Rectangle(0, 0, 10, 10) with the null pen paints 0..8 on both axes, with a pen 0..9.
-// - Lines leave out their last point. Pens, brushes and lines combine with the pixels below by the
-//   binary raster operation (ROP2: copy, exclusive-or, ...); blits by the ternary one (pattern,
-//   source, destination) whose code the caller gives.
+// - Lines one pixel wide leave out their last point; wider pens draw lines with round ends and
+//   round joins (every pixel whose centre lies within half the width of the line).
+// - Pens, brushes and lines combine with the pixels below by the binary raster operation (ROP2:
+//   copy, exclusive-or, ...); blits by the ternary one (pattern, source, destination) whose code
+//   the caller gives.
 // - Monochrome and colour meet by the classic rules: a monochrome source's 0 bits take the
 //   destination's text colour and its 1 bits its background colour; a colour source copied to a
 //   monochrome store gives 1 where it equals the source context's background colour, 0 elsewhere.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/GdiFont.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -111,6 +112,118 @@ TEST(GdiFigures, LineLeavesOutItsLastPoint) {
   EXPECT_EQ(c.At(9, 3), kRed);
   EXPECT_EQ(c.At(10, 3), kWhite);
   EXPECT_EQ(c.dc.GetCurrentPosition().x, 10);
+}
+
+// The painted run on one row: its first and one-past-last column (0, 0 when none).
+std::pair<int, int> RunOnRow(const Canvas& c, int y) {
+  int first = -1, last = -1;
+  for (int x = 0; x < c.store->Width(); ++x) {
+    if (c.At(x, y) == kWhite) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+}
+
+TEST(GdiWidePens, DiagonalIsAsThickAsTheWidthAcrossTheLine) {
+  // A 45-degree line nine pixels wide crosses a row over 9 * sqrt(2), about 12.7 pixels; stamping
+  // squares along it would cover 18.
+  Canvas c(100, 100);
+  c.dc.SelectPen(GdiPen{GdiPen::kInsideFrame, 9, kRed});
+  c.dc.MoveTo(20, 20);
+  c.dc.LineTo(80, 80);
+  const auto [first, end] = RunOnRow(c, 50);
+  EXPECT_GE(end - first, 12);
+  EXPECT_LE(end - first, 14);
+  EXPECT_EQ((first + end) / 2, 50);
+}
+
+TEST(GdiWidePens, EndsAreRoundAndCoverTheLastPoint) {
+  Canvas c(60, 40);
+  c.dc.SelectPen(GdiPen{GdiPen::kSolid, 9, kRed});
+  c.dc.MoveTo(10, 20);
+  c.dc.LineTo(40, 20);
+  EXPECT_EQ(RunOnRow(c, 20), (std::pair{6, 45}));  // half the width beyond both ends
+  EXPECT_EQ(RunOnRow(c, 16), (std::pair{8, 43}));  // the cap narrows towards its edge
+  EXPECT_EQ(c.At(6, 16), kWhite);                   // no square corner
+  EXPECT_EQ(RunOnRow(c, 15), (std::pair{0, 0}));
+  EXPECT_EQ(c.dc.GetCurrentPosition().x, 40);
+}
+
+TEST(GdiWidePens, EvenWidthCoversThatManyRows) {
+  for (int width : {2, 4, 6}) {
+    Canvas c(40, 40);
+    c.dc.SelectPen(GdiPen{GdiPen::kSolid, width, kRed});
+    c.dc.MoveTo(10, 20);
+    c.dc.LineTo(30, 20);
+    const plat::GdiBox box = c.Painted();
+    EXPECT_EQ(box.bottom - box.top + 1, width) << width;
+  }
+}
+
+TEST(GdiWidePens, JoinsOfAnOutlineAreRound) {
+  // The outer corner of a wide polygon outline is rounded: the pixel at the corner's diagonal,
+  // half the width out on both axes, stays unpainted while the edges next to it are painted.
+  Canvas c(80, 80);
+  c.dc.SelectPen(GdiPen{GdiPen::kSolid, 11, kRed});
+  c.dc.SelectBrush(GdiBrush::Null());
+  const plat::GdiPoint square[] = {{20, 20}, {60, 20}, {60, 60}, {20, 60}};
+  c.dc.Polygon(square, 4);
+  EXPECT_EQ(c.At(20, 15), kRed);
+  EXPECT_EQ(c.At(15, 20), kRed);
+  EXPECT_EQ(c.At(15, 15), kWhite);
+}
+
+TEST(GdiWidePens, MatchesAnIndependentRendererWithRoundCaps) {
+  // ImageMagick strokes the line with round caps, antialiased; its pixels at least half covered
+  // are the ink. Across the line (along columns for a flat line, rows for a steep one) every
+  // run of ink starts and ends within a pixel of ours.
+  if (!testsupport::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  struct Line {
+    int x0, y0, x1, y1, width;
+  };
+  constexpr int kW = 80, kH = 70;
+  for (const Line& l : {Line{10, 15, 70, 55, 7}, Line{12, 60, 50, 8, 11}, Line{8, 30, 72, 36, 5}}) {
+    Canvas c(kW, kH);
+    c.dc.SelectPen(GdiPen{GdiPen::kSolid, l.width, 0});
+    c.dc.MoveTo(l.x0, l.y0);
+    c.dc.LineTo(l.x1, l.y1);
+    const std::string draw = "stroke-linecap round line " + std::to_string(l.x0) + "," + std::to_string(l.y0) +
+                             " " + std::to_string(l.x1) + "," + std::to_string(l.y1);
+    int status = 0;
+    const std::string gray = testsupport::RunCommand(
+        "convert -size 80x70 xc:white -stroke black -fill none -strokewidth " + std::to_string(l.width) +
+            " -draw '" + draw + "' -depth 8 gray:- 2>/dev/null",
+        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(gray.size(), size_t(kW * kH));
+    const auto theirs = [&](int x, int y) { return static_cast<unsigned char>(gray[size_t(y * kW + x)]) < 128; };
+    const auto ours = [&](int x, int y) { return c.At(x, y) != kWhite; };
+    const bool flat = std::abs(l.x1 - l.x0) >= std::abs(l.y1 - l.y0);
+    const int lines = flat ? kW : kH, along = flat ? kH : kW;
+    int inkTheirs = 0, inkOurs = 0;
+    for (int i = 0; i < lines; ++i) {
+      int first[2] = {-1, -1}, last[2] = {-1, -1};
+      for (int j = 0; j < along; ++j) {
+        const int x = flat ? i : j, y = flat ? j : i;
+        const bool ink[2] = {theirs(x, y), ours(x, y)};
+        for (int k = 0; k < 2; ++k) {
+          if (!ink[k]) continue;
+          if (first[k] < 0) first[k] = j;
+          last[k] = j;
+        }
+        inkTheirs += ink[0];
+        inkOurs += ink[1];
+      }
+      if (first[0] < 0 || first[1] < 0) {
+        EXPECT_EQ(first[0] < 0, first[1] < 0) << "only one renderer inks line " << i;
+        continue;
+      }
+      EXPECT_LE(std::abs(first[0] - first[1]), 1) << "line " << i << " width " << l.width;
+      EXPECT_LE(std::abs(last[0] - last[1]), 1) << "line " << i << " width " << l.width;
+    }
+    EXPECT_NEAR(inkOurs, inkTheirs, inkTheirs / 8) << l.x0 << "," << l.y0 << " width " << l.width;
+  }
 }
 
 struct XorCase {
