@@ -306,6 +306,8 @@ void MenuWindow::Paint() {
   dc->FillOpaque(c.left, c.bottom - 1, c.right, c.bottom);
   dc->FillOpaque(c.right - 1, c.top, c.right, c.bottom);
   dc->SelectFont(MenuFont());
+  // Labels lie on the menu's own background (or the highlight) painted before them.
+  dc->SetBkMode(plat::kBkTransparent);
   for (int i = 0; i < m_menu.GetItemCount(); ++i) {
     const int top = m_tops[i];
     if (m_menu.GetCommandId(i) == CtkMenu::kSeparator) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "core/CtbMessageServer.h"
+#include "platform/GdiDC.h"
+#include "platform/GdiFont.h"
+#include "platform/GdiResources.h"
 #include "platform/Window.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbToolEvent.h"
@@ -193,6 +197,42 @@ class FilterApp : public CtxApplication {
   }
   std::vector<int> codes;
 };
+
+TEST(PopupPainting, LabelsLieOnTheMenusOwnBackground) {
+  // Behind the letters of every label the menu's colour shows, also below a separator (whose
+  // grey must not become the labels' background).
+  Script script;
+  Owner owner;
+  struct Label {
+    const char* text;
+    int top;
+  };
+  const Label labels[] = {{"Copy", kCopy}, {"More", kSub}, {"Disabled", kDisabled}, {"Last", kLast}};
+  const uint32_t menuColour = plat::PixelOf(plat::GetSysColor(plat::kColorMenu));
+  std::vector<std::string> failures;
+  script.Then([&] {
+    plat::Window* w = CtkMenu::GetShownMenuWindows().at(0);
+    System().UpdateWindow(w);
+    const plat::GdiBitmap* image = w->GetImage();
+    ASSERT_NE(image, nullptr);
+    plat::GdiDC measure;
+    measure.SelectFont(plat::GdiFont::Create(plat::GetStockFont(plat::GdiStockFont::kDefaultGui)));
+    for (const Label& label : labels) {
+      const plat::GdiSize cell = measure.GetTextExtent(label.text, static_cast<int>(std::strlen(label.text)));
+      int background = 0, all = 0;
+      for (int y = label.top + 3; y < label.top + 3 + cell.cy; ++y)
+        for (int x = CtkMenu::kTextMargin; x < CtkMenu::kTextMargin + cell.cx; ++x) {
+          ++all;
+          background += (image->Pixel(x, y) & 0xFFFFFF) == (menuColour & 0xFFFFFF);
+        }
+      if (all == 0 || background * 2 < all)
+        failures.push_back(std::string(label.text) + ": " + std::to_string(background) + " of " + std::to_string(all));
+    }
+  });
+  script.Then([] { Key(plat::kVkEscape); });
+  TestMenu()->TrackPopupMenu(0, 100, 120, owner.window);
+  EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
+}
 
 TEST(PopupTracking, EveryMessageGoesThroughTheMenuFilter) {
   Script script;
