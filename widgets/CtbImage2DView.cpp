@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "image/CtbImage.h"
 #include "ui/CtbMemDC.h"
@@ -30,8 +31,8 @@ void CtbImage2DView::ClampZoom() {
   }
   if (!m_image) return;
   const int largest = std::max(m_image->GetWidth(), m_image->GetHeight());
-  const CtbSize zoomed = GetZoomedSize();
-  if (largest > 0 && std::max(zoomed.cx, zoomed.cy) > m_sizeLimit) {
+  // Measured before the cast to int, which a side beyond the largest integer would not survive.
+  if (largest > 0 && std::trunc(largest * m_effectiveZoom) > m_sizeLimit) {
     m_requestedZoom = m_sizeLimit / largest;
     ApplyZoom(true);
     // An image larger than the limit itself gets a quotient of 0: it is shown at the minimum zoom
@@ -42,8 +43,10 @@ void CtbImage2DView::ClampZoom() {
 
 CtbSize CtbImage2DView::GetZoomedSize() const {
   if (!m_image) return CtbSize(0, 0);
-  return CtbSize(static_cast<int>(m_image->GetWidth() * m_effectiveZoom),
-                 static_cast<int>(m_image->GetHeight() * m_effectiveZoom));
+  const auto side = [this](int pixels) {
+    return static_cast<int>(std::min(std::trunc(pixels * m_effectiveZoom), double(std::numeric_limits<int>::max())));
+  };
+  return CtbSize(side(m_image->GetWidth()), side(m_image->GetHeight()));
 }
 
 void CtbImage2DView::ImageToView(double& x, double& y) const {

@@ -12,8 +12,9 @@ class CtbImage;
 
 class CtbImage2DView : public Ctw2DWidget {
  public:
-  // The largest zoomed side: the drawing layer's coordinates are 16-bit fixed point in places.
-  static constexpr int kDefaultSizeLimit = 32768;
+  // The largest zoomed side: the drawing layer's coordinates are 32-bit, so only the largest
+  // integer bounds it (the zoom limits come first for any image of a sensible size).
+  static constexpr int kDefaultSizeLimit = 2147483647;
   // Commands the view answers.
   enum : int { kCommandZoomToFit = 0, kCommandResetZoom = 1 };
 

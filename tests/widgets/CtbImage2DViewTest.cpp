@@ -86,6 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CtbImage2DView& v) { v.ZoomIn(); v.ZoomIn(); v.ResetZoom(); }, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ViewTest, ALargePhotoZoomsToTheMaximumAndPaintsItsFarCorner) {
+  // A 4000-pixel photo is not held at 8 by a 16-bit limit: it reaches 20 when asked, then the
+  // maximum, and the view scrolled to its far corner shows the photo's last pixel there.
+  Open(400, 300);
+  auto image = MakeImage(4000, 300);
+  view.SetImage(image.get());
+  view.ZoomBy(20.0);
+  EXPECT_NEAR(view.GetZoom(), 20.0, 1e-9);
+  view.ZoomBy(10.0);
+  EXPECT_NEAR(view.GetZoom(), 64.0, 1e-9);
+  EXPECT_EQ(view.GetZoomedSize(), CtbSize(4000 * 64, 300 * 64));
+  view.SetScrollPosition(CtbPoint(4000 * 64 - 400, 300 * 64 - 300));
+  view.Invalidate();
+  Pump();
+  EXPECT_EQ(PixelAt(view.GetWindow(), 399, 299), image->Row(299)[3999]);
+  view.SetImage(nullptr);
+}
+
 TEST_F(ViewTest, AnImageLargerThanTheSizeLimitIsShownAtTheMinimumZoomNeverAtZero) {
   Open(400, 300);
   auto image = MakeImage(40000, 4);
