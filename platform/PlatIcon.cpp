@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace plat {
@@ -23,40 +24,67 @@ struct Entry {
   uint32_t offset;
 };
 
-// Decodes one entry's device-independent bitmap: the colour rows, bottom up, then the 1-bit mask.
-std::unique_ptr<Icon> DecodeDib(const uint8_t* data, size_t length) {
-  if (length < 40) return nullptr;
+// Where the parts of an entry's device-independent bitmap lie: the header, the palette, the colour
+// rows (bottom up), then the 1-bit mask.
+struct DibLayout {
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  uint32_t colours = 0;
+  uint64_t paletteStart = 0;
+  uint64_t rowsStart = 0;
+  uint64_t rowBytes = 0;
+  uint64_t maskStart = 0;
+  uint64_t maskRow = 0;
+  bool hasMask = false;
+};
+
+// Reads the header alone and checks every part against the bytes there are, so that a picture
+// passing here decodes without reading outside them.
+std::optional<DibLayout> ReadDibLayout(const uint8_t* data, size_t length) {
+  if (length < 40) return std::nullopt;
   const uint32_t headerSize = U32(data);
-  if (headerSize < 40 || headerSize > length) return nullptr;
+  if (headerSize < 40 || headerSize > length) return std::nullopt;
   const int32_t width = static_cast<int32_t>(U32(data + 4));
   const int32_t doubleHeight = static_cast<int32_t>(U32(data + 8));
   const int bits = U16(data + 14);
   const uint32_t compression = U32(data + 16);
   uint32_t colours = U32(data + 32);
   if (compression != 0 || width <= 0 || width > kMaxSide || doubleHeight <= 0 || doubleHeight > 2 * kMaxSide)
-    return nullptr;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
-  const int height = doubleHeight / 2;
-  if (height <= 0) return nullptr;
+    return std::nullopt;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  DibLayout layout;
+  layout.width = width;
+  layout.height = doubleHeight / 2;
+  layout.bits = bits;
+  if (layout.height <= 0) return std::nullopt;
   if (bits <= 8 && colours == 0) colours = 1u << bits;
   if (bits > 8) colours = 0;
-  if (colours > 256) return nullptr;
-  const uint64_t paletteEnd = static_cast<uint64_t>(headerSize) + 4ull * colours;
-  const uint64_t rowBytes = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
-  const uint64_t maskRow = ((static_cast<uint64_t>(width) + 31) / 32) * 4;
-  const uint64_t colourEnd = paletteEnd + rowBytes * height;
-  if (colourEnd > length) return nullptr;
+  if (colours > 256) return std::nullopt;
+  layout.colours = colours;
+  layout.paletteStart = headerSize;
+  layout.rowsStart = static_cast<uint64_t>(headerSize) + 4ull * colours;
+  layout.rowBytes = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
+  layout.maskRow = ((static_cast<uint64_t>(width) + 31) / 32) * 4;
+  layout.maskStart = layout.rowsStart + layout.rowBytes * layout.height;
+  if (layout.maskStart > length) return std::nullopt;
   // Pictures of 32 bits carry their own alpha and may leave the mask out.
-  const bool hasMask = colourEnd + maskRow * height <= length;
-  if (!hasMask && bits != 32) return nullptr;
-  const uint8_t* palette = data + headerSize;
+  layout.hasMask = layout.maskStart + layout.maskRow * layout.height <= length;
+  if (!layout.hasMask && bits != 32) return std::nullopt;
+  return layout;
+}
+
+// Decodes a picture whose layout was checked. A palette index beyond the palette gives black.
+std::unique_ptr<Icon> DecodeDib(const uint8_t* data, const DibLayout& layout) {
+  const int width = layout.width, height = layout.height, bits = layout.bits;
+  const uint8_t* palette = data + layout.paletteStart;
   auto icon = std::make_unique<Icon>();
   icon->width = width;
   icon->height = height;
   icon->pixels = std::make_unique<uint32_t[]>(static_cast<size_t>(width) * height);
   bool anyAlpha = false;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = data + paletteEnd + rowBytes * (height - 1 - y);
+    const uint8_t* row = data + layout.rowsStart + layout.rowBytes * (height - 1 - y);
     for (int x = 0; x < width; ++x) {
       uint32_t argb = 0;
       if (bits == 32) {
@@ -71,16 +99,17 @@ std::unique_ptr<Icon> DecodeDib(const uint8_t* data, size_t length) {
         const uint8_t byte = row[x / perByte];
         const int shift = 8 - bits * (x % perByte + 1);
         const uint32_t index = (byte >> shift) & ((1u << bits) - 1);
-        if (index >= colours) return nullptr;
-        const uint8_t* c = palette + 4 * index;
-        argb = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
+        if (index < layout.colours) {
+          const uint8_t* c = palette + 4 * index;
+          argb = 0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0];
+        }
       }
       icon->pixels[static_cast<size_t>(y) * width + x] = argb;
     }
   }
-  if (hasMask && !(bits == 32 && anyAlpha)) {
+  if (layout.hasMask && !(bits == 32 && anyAlpha)) {
     for (int y = 0; y < height; ++y) {
-      const uint8_t* row = data + colourEnd + maskRow * (height - 1 - y);
+      const uint8_t* row = data + layout.maskStart + layout.maskRow * (height - 1 - y);
       for (int x = 0; x < width; ++x) {
         const bool transparent = (row[x / 8] >> (7 - x % 8)) & 1;
         uint32_t& p = icon->pixels[static_cast<size_t>(y) * width + x];
@@ -118,25 +147,33 @@ std::map<int, std::function<std::unique_ptr<Icon>(int)>>& Resources() {
 std::unique_ptr<Icon> DecodeIcon(const uint8_t* data, size_t length, int size) {
   if (!data || length < 6 || size <= 0 || U16(data) != 0 || U16(data + 2) != 1) return nullptr;
   const int count = U16(data + 4);
-  if (6 + 16ull * count > length) return nullptr;
-  std::vector<Entry> entries;
+  // The whole directory must be there before any entry is looked at.
+  const uint64_t directoryEnd = 6 + 16ull * count;
+  if (directoryEnd > length) return nullptr;
+  // Entries whose picture lies within the file after the directory and whose header holds.
+  struct Candidate {
+    Entry entry;
+    DibLayout layout;
+  };
+  std::vector<Candidate> candidates;
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = data + 6 + 16 * i;
-    Entry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, U32(e + 8), U32(e + 12)};
-    if (static_cast<uint64_t>(entry.offset) + entry.size > length) continue;
-    entries.push_back(entry);
+    const Entry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, U32(e + 8), U32(e + 12)};
+    if (entry.offset < directoryEnd || static_cast<uint64_t>(entry.offset) + entry.size > length) continue;
+    const std::optional<DibLayout> layout = ReadDibLayout(data + entry.offset, entry.size);
+    if (layout) candidates.push_back({entry, *layout});
   }
-  // Best first: the exact size, then larger ones from the nearest, then smaller from the largest.
-  auto rank = [size](const Entry& e) {
-    if (e.width == size) return 0;
-    return e.width > size ? e.width - size : 100000 + (size - e.width);
+  if (candidates.empty()) return nullptr;
+  // Best: the exact size, then larger ones from the nearest, then smaller from the largest; the
+  // first in the file among equals. Only that one is decoded.
+  auto rank = [size](const Candidate& c) {
+    const int side = c.entry.width;
+    if (side == size) return 0;
+    return side > size ? side - size : 100000 + (size - side);
   };
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return rank(a) < rank(b); });
-  for (const Entry& entry : entries) {
-    std::unique_ptr<Icon> picture = DecodeDib(data + entry.offset, entry.size);
-    if (picture) return Scaled(*picture, size);
-  }
-  return nullptr;
+  const Candidate& best = *std::min_element(candidates.begin(), candidates.end(),
+                                            [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
+  return Scaled(*DecodeDib(data + best.entry.offset, best.layout), size);
 }
 
 std::unique_ptr<Icon> LoadIconFile(const std::string& path, int size) {

@@ -23,6 +23,7 @@ std::string Escape(const std::string& text) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
       case '=': out += "\\="; break;
       case '[': out += "\\["; break;
       case ']': out += "\\]"; break;
@@ -32,18 +33,21 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-// Reads an escaped run up to an unescaped `stop` (or the end); `pos` ends after the stop.
-std::string Unescape(const std::string& line, size_t& pos, char stop) {
+constexpr int kToTheEnd = -1;
+
+// Reads an escaped run up to an unescaped `stop` (or the end; kToTheEnd reads the rest of the
+// line); `pos` ends after the stop.
+std::string Unescape(const std::string& line, size_t& pos, int stop) {
   std::string out;
   while (pos < line.size()) {
     const char c = line[pos++];
-    if (c == stop) return out;
+    if (static_cast<unsigned char>(c) == stop) return out;
     if (c != '\\' || pos >= line.size()) {
       out += c;
       continue;
     }
     const char e = line[pos++];
-    out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == '0' ? '\0' : e;
   }
   return out;
 }
@@ -98,7 +102,7 @@ bool CtkProfile::Load() {
       const auto [end, error] = std::from_chars(line.data() + pos, line.data() + line.size(), value);
       if (error == std::errc() && end == line.data() + line.size()) m_values[section][entry] = value;
     } else if (type == 's') {
-      m_values[section][entry] = Unescape(line, pos, '\0');
+      m_values[section][entry] = Unescape(line, pos, kToTheEnd);
     }
   }
   return !in.bad();

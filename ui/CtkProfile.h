@@ -6,7 +6,8 @@
 //
 // File format, one line each: "[section]" opens a section; "name=i:123" or "name=s:text" is a value
 // of that section. In names and texts a backslash escapes a backslash, "=", "[", "]" and stands for
-// a line feed ("\n") or carriage return ("\r"). Unreadable lines are skipped.
+// a line feed ("\n"), carriage return ("\r") or NUL ("\0"), so that every value read is written
+// back whole. Unreadable lines are skipped.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -133,6 +133,49 @@ TEST(IconFiles, DamagedFilesGiveNoIcon) {
   EXPECT_EQ(plat::LoadIconFile("/nonexistent/custom.ico", 32), nullptr);
 }
 
+TEST(IconFiles, AFullDirectoryDecodesOnlyThePictureChosen) {
+  // 65,535 entries all naming one 256-pixel picture whose last pixel lies beyond its palette: the
+  // picture is checked entry by entry, but only the one chosen is decoded, and the stray pixel
+  // comes out black instead of failing the file.
+  const auto picture = Dib(256, 8, {0x0000FF00u}, [](int x, int y) { return x == 255 && y == 255 ? 1u : 0u; },
+                           [](int, int) { return false; });
+  constexpr uint32_t kCount = 65535;
+  const uint32_t offset = 6 + 16 * kCount;
+  std::vector<uint8_t> file;
+  Put16(file, 0);
+  Put16(file, 1);
+  Put16(file, static_cast<uint16_t>(kCount));
+  for (uint32_t i = 0; i < kCount; ++i) {
+    for (uint8_t b : {0, 0, 0, 0}) file.push_back(b);  // 256 by 256
+    Put16(file, 1);
+    Put16(file, 8);
+    Put32(file, static_cast<uint32_t>(picture.size()));
+    Put32(file, offset);
+  }
+  file.insert(file.end(), picture.begin(), picture.end());
+  auto icon = plat::DecodeIcon(file.data(), file.size(), 256);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->Pixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(icon->Pixel(255, 255), 0xFF000000u);
+}
+
+TEST(IconFiles, EntriesInsideTheDirectoryOrBeyondTheFileAreSkipped) {
+  std::vector<uint8_t> file = TwoSizes();
+  // The 16-pixel entry points into the directory itself: the 32-pixel picture serves, scaled.
+  std::vector<uint8_t> intoDirectory = file;
+  intoDirectory[6 + 12] = 6;
+  intoDirectory[6 + 13] = 0;
+  auto icon = plat::DecodeIcon(intoDirectory.data(), intoDirectory.size(), 16);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon->Pixel(0, 5), 0xFFFF0000u);
+  // A directory claiming more entries than the file holds is refused outright.
+  std::vector<uint8_t> claims = file;
+  claims[4] = 0xFF;
+  claims[5] = 0xFF;
+  EXPECT_EQ(plat::DecodeIcon(claims.data(), claims.size(), 16), nullptr);
+}
+
 TEST(IconFiles, ReadsWhatImageMagickWrites) {
   const bool real = access("/usr/bin/convert", X_OK) == 0;
   if (!real) GTEST_SKIP() << "ImageMagick is not installed";

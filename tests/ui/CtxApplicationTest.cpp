@@ -62,6 +62,26 @@ TEST(Profile, ValuesKeepTheirTypesAcrossRuns) {
   EXPECT_EQ(Str(again.GetString(CtbString("Frame"), CtbString("Missing"), CtbString("dflt"))), "dflt");
 }
 
+TEST(Profile, EveryValueReadIsWrittenBackWhole) {
+  // A file written elsewhere holds a backslash before a NUL, and raw NULs: saving it and reading it
+  // again keeps every byte of every value, whatever is saved next.
+  SettingsFolder settings;
+  const std::string path = settings.Folder().File("hand.profile");
+  const std::string text = std::string("[Sec\\\0tion]\nname=s:before\\\0after\nraw=s:one\0two\nnext=i:5\n", 56);
+  settings.Folder().Write("hand.profile", text);
+  const auto saveAndRead = [&] {
+    CtkProfile profile(path);
+    EXPECT_TRUE(profile.Load());
+    EXPECT_TRUE(profile.WriteInt(CtbString("Other"), CtbString("Count"), 1));
+    return testsupport::ReadFileBytes(path);
+  };
+  const std::string first = saveAndRead();
+  const std::string second = saveAndRead();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second.find('\0'), std::string::npos);  // stored escaped, never raw
+  for (const char* kept : {"after", "two", "next=i:5"}) EXPECT_NE(second.find(kept), std::string::npos) << kept;
+}
+
 TEST(Profile, NamesCannotLeaveTheSettingsFolder) {
   SettingsFolder settings;
   const std::string base = settings.Folder().File("config") + "/";
