@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
@@ -15,27 +16,38 @@ namespace plat {
 
 namespace {
 
-// Families installed with the build (fonts-dejavu-core) that stand in for the original names.
+// Families that stand in for the original names with the same advance widths and heights, so
+// that text laid out in pixels for the originals fits: Liberation (fonts-liberation) for Arial,
+// Times New Roman and Courier New, and the Tahoma of fonts-wine for Tahoma and the interface
+// fonts. DejaVu (fonts-dejavu-core) serves where there is no such family, and stands in for any
+// of them that is not installed.
 struct Substitute {
   const char* face;
   const char* family;
 };
 constexpr Substitute kSubstitutes[] = {
-    {"", "DejaVu Sans"},
-    {"MS Shell Dlg", "DejaVu Sans"},
-    {"MS Shell Dlg 2", "DejaVu Sans"},
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"Tahoma", "DejaVu Sans"},
+    {"", "Tahoma"},
+    {"MS Shell Dlg", "Tahoma"},
+    {"MS Shell Dlg 2", "Tahoma"},
+    {"MS Sans Serif", "Tahoma"},
+    {"Microsoft Sans Serif", "Tahoma"},
+    {"Tahoma", "Tahoma"},
     {"Small Fonts", "DejaVu Sans"},
     {"System", "DejaVu Sans"},
-    {"Arial", "DejaVu Sans"},
+    {"Arial", "Liberation Sans"},
     {"Verdana", "DejaVu Sans"},
-    {"Microsoft Sans Serif", "DejaVu Sans"},
-    {"Times New Roman", "DejaVu Serif"},
-    {"Courier New", "DejaVu Sans Mono"},
-    {"Courier", "DejaVu Sans Mono"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
     {"Fixedsys", "DejaVu Sans Mono"},
     {"Terminal", "DejaVu Sans Mono"},
+};
+
+// fonts-wine keeps its files outside fontconfig's folders: its scalable Tahoma is added to the
+// fonts this process matches.
+constexpr const char* kPrivateFontFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/wine/fonts/tahomabd.ttf",
 };
 
 bool EqualsNoCase(const std::string& a, const char* b) {
@@ -77,6 +89,9 @@ bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
   static const bool initialised = [] {
     if (!FcInit()) return false;
     std::atexit(FcFini);
+    for (const char* file : kPrivateFontFiles) {
+      if (::access(file, R_OK) == 0) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file));
+    }
     return true;
   }();
   if (!initialised) return false;

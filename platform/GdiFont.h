@@ -2,7 +2,8 @@
 // Fonts of the drawing layer: a logical font description (face name, height in pixels, weight,
 // italic, underline) matched through fontconfig and rendered by FreeType. The face names the
 // program asks for are those of the original system; each has a fixed substitute among the fonts
-// installed here (see SubstituteFace), other names go to fontconfig's own matching.
+// installed here with the same metrics where Debian has one (see SubstituteFace), other names go
+// to fontconfig's own matching.
 //
 // Fonts are immutable once made and shared (one object per description for the whole process);
 // rendered glyphs are cached in the font. Safe to use from several threads.

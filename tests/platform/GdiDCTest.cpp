@@ -446,13 +446,60 @@ TEST(GdiText, ExtentGrowsWithTheTextAndThePointSize) {
   EXPECT_GT(c.cy, b.cy);
 }
 
-TEST(GdiText, FaceNamesMapToInstalledFamilies) {
-  EXPECT_EQ(plat::SubstituteFace("tahoma"), "DejaVu Sans");
-  EXPECT_EQ(plat::SubstituteFace("Courier New"), "DejaVu Sans Mono");
-  auto font = plat::GdiFont::CreatePointFont(Sans(90));
+struct FaceCase {
+  const char* face;
+  const char* family;
+};
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.face; }
+
+class GdiFaces : public testing::TestWithParam<FaceCase> {};
+
+// Each face name the program asks for is drawn with the installed family of the same metrics.
+TEST_P(GdiFaces, NamesMapToMetricCompatibleFamilies) {
+  EXPECT_EQ(plat::SubstituteFace(GetParam().face), GetParam().family);
+  plat::GdiLogFont d;
+  d.face = GetParam().face;
+  d.height = 90;
+  auto font = plat::GdiFont::CreatePointFont(d);
   ASSERT_TRUE(font);
-  EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
+  EXPECT_EQ(font->GetFamily(), GetParam().family);
   EXPECT_EQ(font->GetLogFont().height, -12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, GdiFaces,
+                         testing::Values(FaceCase{"Arial", "Liberation Sans"}, FaceCase{"tahoma", "Tahoma"},
+                                         FaceCase{"MS Sans Serif", "Tahoma"}, FaceCase{"MS Shell Dlg", "Tahoma"},
+                                         FaceCase{"Times New Roman", "Liberation Serif"},
+                                         FaceCase{"Courier New", "Liberation Mono"},
+                                         FaceCase{"Small Fonts", "DejaVu Sans"}));
+
+TEST(GdiText, ArialTextHasArialsAdvanceWidths) {
+  // At an em of 1000 pixels the advances are the face's widths per thousand: H 722, e 556, l 222,
+  // o 556, the space 278 (the published widths of this metric family).
+  plat::GdiLogFont d;
+  d.face = "Arial";
+  d.height = -1000;
+  auto font = plat::GdiFont::Create(d);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->TextWidth("Hello", 5), 722 + 556 + 222 + 222 + 556);
+  EXPECT_EQ(font->TextWidth("l l", 3), 222 + 278 + 222);
+}
+
+TEST(GdiText, TheInterfaceFontIsTheTahomaOfTheWindowsFonts) {
+  // The stock interface font and "Tahoma" are the same face, and it is not DejaVu: "Tahoma" 8
+  // points lays out narrower than DejaVu Sans does.
+  auto gui = plat::GdiFont::Create(plat::GetStockFont(plat::GdiStockFont::kDefaultGui));
+  plat::GdiLogFont d;
+  d.face = "Tahoma";
+  d.height = -11;
+  auto tahoma = plat::GdiFont::Create(d);
+  d.face = "DejaVu Sans";
+  auto dejavu = plat::GdiFont::Create(d);
+  ASSERT_TRUE(gui && tahoma && dejavu);
+  const char* text = "Stitch the panorama";
+  const int length = static_cast<int>(std::strlen(text));
+  EXPECT_EQ(gui->TextWidth(text, length), tahoma->TextWidth(text, length));
+  EXPECT_LT(tahoma->TextWidth(text, length), dejavu->TextWidth(text, length));
 }
 
 TEST(GdiText, DrawsOnlyInsideTheClip) {
