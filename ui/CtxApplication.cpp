@@ -16,6 +16,7 @@
 #include "ui/CtkControlBar.h"
 #include "ui/CtkFrameWnd.h"
 #include "ui/CtkMessageFilter.h"
+#include "ui/CtkResources.h"
 
 extern char** environ;
 
@@ -113,6 +114,7 @@ CtxApplication::~CtxApplication() {
 CtxApplication* CtxApplication::GetApp() { return dynamic_cast<CtxApplication*>(CtxWidgetServer::GetApp()); }
 
 int CtxApplication::InitInstance() {
+  RegisterFrameworkResources();
   const plat::WindowBackend* backend = plat::WindowSystem::Current().GetBackend();
   if (backend && backend->HasDisplay() && !m_prompter) {
     m_prompter = std::make_unique<plat::WindowPrompter>();
