@@ -12,28 +12,6 @@
 
 namespace {
 
-// The collection's own IndexOf and Remove, as one plain scan: meshes remove single elements from long
-// lists often. The cursor ends where those operations leave it.
-template <class T>
-int ScanFor(CtbCollection<T*>& collection, const T* element) {
-  for (T* const* p = collection.begin(); p != collection.end(); ++p) {
-    if (*p == element) {
-      const int index = static_cast<int>(p - collection.begin());
-      collection.SetCursor(index);
-      return index;
-    }
-  }
-  collection.SetCursor(collection.Count());
-  return -1;
-}
-
-template <class T>
-bool RemoveByScan(CtbCollection<T*>& collection, const T* element) {
-  if (ScanFor(collection, element) < 0) return false;
-  collection.RemoveCurrent();
-  return true;
-}
-
 template <class T>
 T* ElementAt(CtbCollection<T*>& collection, int index) {
   if (index == -1) return nullptr;
@@ -46,20 +24,17 @@ T* ElementAt(CtbCollection<T*>& collection, int index) {
 CtbTopoMesh::~CtbTopoMesh() { DeleteElements(); }
 
 void CtbTopoMesh::DeleteElements() {
-  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) {
-    CtbFace* face = *faces_.Current();
+  for (CtbFace* face : Faces()) {
     if (face == nullptr) continue;
     face->FreeStorage();
     delete face;
   }
-  for (edges_.Rewind(); edges_.IsValid(); edges_.Next()) {
-    CtbEdge* edge = *edges_.Current();
+  for (CtbEdge* edge : Edges()) {
     if (edge == nullptr) continue;
     edge->DeleteHalfEdges();
     delete edge;
   }
-  for (vertices_.Rewind(); vertices_.IsValid(); vertices_.Next()) {
-    CtbVertex* vertex = *vertices_.Current();
+  for (CtbVertex* vertex : Vertices()) {
     if (vertex == nullptr) continue;
     vertex->FreeStorage();
     delete vertex;
@@ -68,29 +43,29 @@ void CtbTopoMesh::DeleteElements() {
 }
 
 void CtbTopoMesh::ClearLists() {
-  vertices_.Clear();
-  edges_.Clear();
-  faces_.Clear();
+  vertexList_.Clear();
+  edgeList_.Clear();
+  faceList_.Clear();
   uvs_.Clear();
 }
 
-CtbVertex* CtbTopoMesh::GetVertex(int index) { return ElementAt(vertices_, index); }
+CtbVertex* CtbTopoMesh::GetVertex(int index) { return ElementAt(Vertices(), index); }
 
-CtbEdge* CtbTopoMesh::GetEdge(int index) { return ElementAt(edges_, index); }
+CtbEdge* CtbTopoMesh::GetEdge(int index) { return ElementAt(Edges(), index); }
 
-CtbFace* CtbTopoMesh::GetFace(int index) { return ElementAt(faces_, index); }
+CtbFace* CtbTopoMesh::GetFace(int index) { return ElementAt(Faces(), index); }
 
-int CtbTopoMesh::IndexOfVertex(CtbVertex* v) { return ScanFor(vertices_, v); }
+int CtbTopoMesh::IndexOfVertex(CtbVertex* v) { return vertexList_.IndexOf(v); }
 
-int CtbTopoMesh::IndexOfEdge(CtbEdge* e) { return ScanFor(edges_, e); }
+int CtbTopoMesh::IndexOfEdge(CtbEdge* e) { return edgeList_.IndexOf(e); }
 
-int CtbTopoMesh::IndexOfFace(CtbFace* f) { return ScanFor(faces_, f); }
+int CtbTopoMesh::IndexOfFace(CtbFace* f) { return faceList_.IndexOf(f); }
 
-bool CtbTopoMesh::RemoveVertexFromList(CtbVertex* v) { return RemoveByScan(vertices_, v); }
+bool CtbTopoMesh::RemoveVertexFromList(CtbVertex* v) { return vertexList_.Remove(v); }
 
-bool CtbTopoMesh::RemoveEdgeFromList(CtbEdge* e) { return RemoveByScan(edges_, e); }
+bool CtbTopoMesh::RemoveEdgeFromList(CtbEdge* e) { return edgeList_.Remove(e); }
 
-bool CtbTopoMesh::RemoveFaceFromList(CtbFace* f) { return RemoveByScan(faces_, f); }
+bool CtbTopoMesh::RemoveFaceFromList(CtbFace* f) { return faceList_.Remove(f); }
 
 CtbEdge* CtbTopoMesh::FindEdge(CtbVertex* a, CtbVertex* b) { return ::FindEdge(a, b); }
 
@@ -98,7 +73,7 @@ bool CtbTopoMesh::RebuildUVList() {
   ++visitStamp;
   const CtbCollection<CtbUV*> before(uvs_);
   uvs_.Clear();
-  for (CtbVertex* vertex : vertices_) {
+  for (CtbVertex* vertex : Vertices()) {
     for (CtbHalfEdge* h : vertex->halfEdges) {
       CtbUV* uv = h->GetUVRecord();
       if (uv == nullptr || uv->GetStamp() == visitStamp) continue;
@@ -118,7 +93,7 @@ void CtbTopoMesh::ReleaseDroppedUVs(const CtbCollection<CtbUV*>& before) {
     if (uv != nullptr && uv->GetStamp() != visitStamp) dropped.insert(uv);
   }
   if (dropped.empty()) return;
-  for (CtbVertex* vertex : vertices_) {
+  for (CtbVertex* vertex : Vertices()) {
     for (CtbHalfEdge* h : vertex->halfEdges) {
       for (const auto& [key, uv] : h->UVRecords()) {
         if (dropped.erase(uv) > 0) uvs_.Append(uv);
@@ -132,13 +107,13 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
   if (&source == this) return;
   DeleteElements();
   ClearLists();
-  vertices_.Reserve(source.vertices_.Count() + 1);
-  edges_.Reserve(source.edges_.Count() + 1);
-  faces_.Reserve(source.faces_.Count() + 1);
+  vertexList_.Reserve(source.GetVertexCount() + 1);
+  edgeList_.Reserve(source.GetEdgeCount() + 1);
+  faceList_.Reserve(source.GetFaceCount() + 1);
   uvs_.Reserve(source.uvs_.Count() + 1);
 
   std::map<const CtbVertex*, CtbVertex*> vertexCopies;
-  for (CtbVertex* original : source.vertices_) {
+  for (CtbVertex* original : source.Vertices()) {
     if (original == nullptr) continue;
     CtbVertex* copy = new CtbVertex(original->x, original->y, original->z);
     copy->flagA = original->flagA;
@@ -147,7 +122,7 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
       original->GetNormal(normal);
       copy->SetCachedNormal(normal);
     }
-    vertices_.Append(copy);
+    vertexList_.Append(copy);
     vertexCopies[original] = copy;
   }
 
@@ -165,7 +140,7 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
   };
 
   std::map<const CtbEdge*, CtbEdge*> edgeCopies;
-  for (CtbEdge* original : source.edges_) {
+  for (CtbEdge* original : source.Edges()) {
     if (original == nullptr || original->halfEdge == nullptr) continue;
     CtbVertex *a, *b;
     original->GetVertices(a, b);
@@ -177,11 +152,11 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
     copy->flagA = original->flagA;
     copyCornerUV(original->halfEdge, copy->halfEdge);
     copyCornerUV(original->halfEdge->twin, copy->halfEdge->twin);
-    edges_.Append(copy);
+    edgeList_.Append(copy);
     edgeCopies[original] = copy;
   }
 
-  for (CtbFace* original : source.faces_) {
+  for (CtbFace* original : source.Faces()) {
     if (original == nullptr) continue;
     CtbCollection<CtbEdge*> originalLoop;
     original->CollectEdges(originalLoop);
@@ -201,25 +176,24 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
     copy->flagA = original->flagA;
     copy->UpdateCornerUVs();
     for (int id : original->GetMaterialIds()) copy->AddMaterial(id);
-    faces_.Append(copy);
+    faceList_.Append(copy);
   }
 
-  faces_.Rewind();
-  entryHalfEdge = faces_.Count() > 0 ? faces_.GetAt(0)->firstHalfEdge : nullptr;
+  Faces().Rewind();
+  entryHalfEdge = GetFaceCount() > 0 ? Faces().GetAt(0)->firstHalfEdge : nullptr;
   visitStamp = source.visitStamp;
 }
 
 void CtbTopoMesh::ResetMarks() {
-  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) (*faces_.Current())->mark = 0;
-  for (edges_.Rewind(); edges_.IsValid(); edges_.Next()) (*edges_.Current())->mark = 0;
-  for (vertices_.Rewind(); vertices_.IsValid(); vertices_.Next()) (*vertices_.Current())->mark = 0;
+  for (CtbFace* face : Faces()) face->mark = 0;
+  for (CtbEdge* edge : Edges()) edge->mark = 0;
+  for (CtbVertex* vertex : Vertices()) vertex->mark = 0;
   for (uvs_.Rewind(); uvs_.IsValid(); uvs_.Next()) (*uvs_.Current())->SetStamp(0);
   visitStamp = 0;
 }
 
 void CtbTopoMesh::CollectFacesWithMaterial(int id, CtbCollection<CtbFace*>& out) {
-  for (faces_.Rewind(); faces_.IsValid(); faces_.Next()) {
-    CtbFace* face = *faces_.Current();
+  for (CtbFace* face : Faces()) {
     for (int held : face->GetMaterialIds()) {
       if (held == id) out.Append(face);
     }

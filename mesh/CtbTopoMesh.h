@@ -2,6 +2,10 @@
 // The polygon mesh: it owns every vertex, edge, face and texture coordinate of one mesh and keeps them
 // in four collections in the order they were added (indices are positions in that order).
 //
+// Taking a vertex, edge or face out of its collection, asking whether one is there and finding its
+// position take constant time (see MeshElementList); the collections as a whole are read through
+// Vertices(), Edges() and Faces().
+//
 // Topology lives in the records themselves; the mesh lists the elements and owns their lifetime. A
 // record belongs to at most one mesh. New elements enter through the mesh creator, CopyFrom or AddUV.
 //
@@ -14,6 +18,7 @@
 
 #include "core/CtbCollection.h"
 #include "geometry/CtbVect3.h"
+#include "mesh/MeshElementList.h"
 
 class CtbEdge;
 class CtbFace;
@@ -34,9 +39,9 @@ class CtbTopoMesh {
   // Empties the four collections without freeing anything.
   void ClearLists();
 
-  void AddVertex(CtbVertex* v) { vertices_.Append(v); }
-  void AddEdge(CtbEdge* e) { edges_.Append(e); }
-  void AddFace(CtbFace* f) { faces_.Append(f); }
+  void AddVertex(CtbVertex* v) { vertexList_.Append(v); }
+  void AddEdge(CtbEdge* e) { edgeList_.Append(e); }
+  void AddFace(CtbFace* f) { faceList_.Append(f); }
   void AddUV(CtbUV* uv) { uvs_.Append(uv); }
 
   // The element at the index, null when out of range. -1 answers null at once; any other index is
@@ -44,18 +49,32 @@ class CtbTopoMesh {
   CtbVertex* GetVertex(int index);
   CtbEdge* GetEdge(int index);
   CtbFace* GetFace(int index);
-  int GetVertexCount() const { return vertices_.Count(); }
-  int GetEdgeCount() const { return edges_.Count(); }
-  int GetFaceCount() const { return faces_.Count(); }
+  int GetVertexCount() const { return vertexList_.Count(); }
+  int GetEdgeCount() const { return edgeList_.Count(); }
+  int GetFaceCount() const { return faceList_.Count(); }
   int GetUVCount() const { return uvs_.Count(); }
   // Position of the element, -1 when absent.
   int IndexOfVertex(CtbVertex* v);
   int IndexOfEdge(CtbEdge* e);
   int IndexOfFace(CtbFace* f);
+  // Whether the element is in its collection; the pointer is not read, so it may be one released.
+  bool HasVertex(const CtbVertex* v) const { return vertexList_.Contains(v); }
+  bool HasEdge(const CtbEdge* e) const { return edgeList_.Contains(e); }
+  bool HasFace(const CtbFace* f) const { return faceList_.Contains(f); }
+  // The last element of the collection (the one added last unless it was removed), null when empty.
+  CtbVertex* LastVertex() const { return vertexList_.Last(); }
+  CtbEdge* LastEdge() const { return edgeList_.Last(); }
+  CtbFace* LastFace() const { return faceList_.Last(); }
   // Takes the element out of its collection (it is not freed); false when absent.
   bool RemoveVertexFromList(CtbVertex* v);
   bool RemoveEdgeFromList(CtbEdge* e);
   bool RemoveFaceFromList(CtbFace* f);
+  // The place a face holds in its collection, and a face moved into the place another face left:
+  // together they put a replacement face where the one it replaces stood. A place stays good until
+  // the collection is next read whole (Faces(), GetFace, IndexOfFace) or LastFace is asked; an
+  // unusable one moves nothing.
+  int FacePlace(const CtbFace* f) const { return faceList_.PlaceOf(f); }
+  void MoveFaceToPlace(CtbFace* f, int place) { faceList_.MoveToPlace(f, place); }
 
   // The first edge joining a and b, in the order of a's half-edge list.
   CtbEdge* FindEdge(CtbVertex* a, CtbVertex* b);
@@ -101,6 +120,9 @@ class CtbTopoMesh {
   // Setters ignore -1 and indices out of range.
   void SetFaceFlagA(int index, uint8_t value);
   void SetEdgeFlagA(int index, uint8_t value);
+  // The same for an element given by pointer (nothing for null).
+  void SetFaceFlagAOf(CtbFace* face, uint8_t value);
+  void SetEdgeFlagAOf(CtbEdge* edge, uint8_t value);
   void SetVertexFlagA(int index, uint8_t value);
   void SetFaceFlagB(int index, uint8_t value);
   void SetEdgeFlagB(int index, uint8_t value);
@@ -152,14 +174,19 @@ class CtbTopoMesh {
   // Every face whose unit normal n satisfies n . face > 1 - tolerance, in the mesh's order.
   void CollectFacesFacingLike(CtbFace* face, double tolerance, CtbCollection<CtbFace*>& out);
 
-  CtbCollection<CtbVertex*>& Vertices() { return vertices_; }
-  CtbCollection<CtbEdge*>& Edges() { return edges_; }
-  CtbCollection<CtbFace*>& Faces() { return faces_; }
+  CtbCollection<CtbVertex*>& Vertices() { return vertexList_.Dense(); }
+  CtbCollection<CtbEdge*>& Edges() { return edgeList_.Dense(); }
+  CtbCollection<CtbFace*>& Faces() { return faceList_.Dense(); }
   CtbCollection<CtbUV*>& UVs() { return uvs_; }
-  const CtbCollection<CtbVertex*>& Vertices() const { return vertices_; }
-  const CtbCollection<CtbEdge*>& Edges() const { return edges_; }
-  const CtbCollection<CtbFace*>& Faces() const { return faces_; }
+  const CtbCollection<CtbVertex*>& Vertices() const { return vertexList_.Dense(); }
+  const CtbCollection<CtbEdge*>& Edges() const { return edgeList_.Dense(); }
+  const CtbCollection<CtbFace*>& Faces() const { return faceList_.Dense(); }
   const CtbCollection<CtbUV*>& UVs() const { return uvs_; }
+  // The same collections without closing the gaps removals left: for handing to code that only
+  // appends to them (an editor's output lists), which then costs no pass over the whole list.
+  CtbCollection<CtbVertex*>& VertexStore() { return vertexList_.Store(); }
+  CtbCollection<CtbEdge*>& EdgeStore() { return edgeList_.Store(); }
+  CtbCollection<CtbFace*>& FaceStore() { return faceList_.Store(); }
 
   // The first half-edge of the first face after a copy (null without faces); the mesh itself never
   // reads it.
@@ -177,8 +204,8 @@ class CtbTopoMesh {
   void DeleteEdgeWithoutFaces(CtbEdge* edge);
   void ReleaseVertexIfBare(CtbVertex* vertex, bool needsNoEdge);
 
-  CtbCollection<CtbVertex*> vertices_;
-  CtbCollection<CtbEdge*> edges_;
-  CtbCollection<CtbFace*> faces_;
+  MeshElementList<CtbVertex> vertexList_;
+  MeshElementList<CtbEdge> edgeList_;
+  MeshElementList<CtbFace> faceList_;
   CtbCollection<CtbUV*> uvs_;
 };

@@ -64,8 +64,7 @@ bool CtbTopoMesh::DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorn
   if (face == nullptr || face->firstHalfEdge == nullptr) return false;
   if (testStamp && face->mark == visitStamp) return false;
   // A face of another mesh is refused before anything changes.
-  const int index = IndexOfFace(face);
-  if (index < 0) return false;
+  if (!HasFace(face)) return false;
   face->mark = visitStamp;
 
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
@@ -73,9 +72,7 @@ bool CtbTopoMesh::DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorn
   for (CtbHalfEdge* h : loop) corners.push_back(h->vertex);
   OpenLoop(loop);
   for (CtbEdge* edge : BareEdgesOf(loop)) DeleteEdgeWithoutFaces(edge);
-  // Nothing above moved the face list: the face is still where it was found.
-  faces_.SetCursor(index);
-  faces_.RemoveCurrent();
+  faceList_.Remove(face);
   if (removeCorners) {
     std::set<CtbVertex*> done;
     for (CtbVertex* v : corners) {

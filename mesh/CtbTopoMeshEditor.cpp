@@ -96,8 +96,6 @@ void CtbTopoMeshEditor::UnmarkConnectedFaces(CtbFace* start) {
   }
 }
 
-void CtbTopoMeshEditor::SetFaceFlag(CtbFace* face, int index, unsigned char value) {
-  if (face == nullptr) return;
-  if (index < 0 || mesh_->Faces().GetAt(index) != face) index = mesh_->IndexOfFace(face);
-  mesh_->SetFaceFlagA(index, value);
+void CtbTopoMeshEditor::SetFaceFlag(CtbFace* face, unsigned char value) {
+  if (face != nullptr && mesh_->HasFace(face)) mesh_->SetFaceFlagAOf(face, value);
 }

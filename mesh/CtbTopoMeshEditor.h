@@ -179,8 +179,6 @@ class CtbTopoMeshEditor {
   CtbTopoMesh* const mesh_;
 
  private:
-  struct DeferredRemovals;
-
   // A new vertex on e at distance p from its end v (the last vertex of the mesh afterwards).
   CtbVertex* SplitEdgeAtDistance(CtbEdge* e, const CtbVertex* v, double p);
   // The two halves of a cut: a chain of one edge, and one side of a longer chain.
@@ -196,11 +194,9 @@ class CtbTopoMeshEditor {
   void InsetFace(CtbFace* face, double w);
   // The edge joining a and b, or a new one from a to b added to the mesh.
   CtbEdge* EdgeOrNew(CtbVertex* a, CtbVertex* b);
-  bool SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals);
   // Takes the face out (it is released), with the edges it leaves without any face; vertices stay.
-  bool RemoveFaceAndLooseEdges(CtbFace* face, DeferredRemovals* removals);
-  // Flag A of a face (with its edges and corners) at its position in the mesh's face list, which the
-  // caller passes when it knows it (-1: looked up).
-  void SetFaceFlag(CtbFace* face, int index, unsigned char value);
+  bool RemoveFaceAndLooseEdges(CtbFace* face);
+  // Flag A of a face of the mesh, with its edges and corners; nothing for a face not in the mesh.
+  void SetFaceFlag(CtbFace* face, unsigned char value);
 
 };

@@ -325,7 +325,7 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
   // selected vertex hold the next ones: all selected vertices are unmarked before the first merge.
   for (CtbVertex* v : vertices) Unmark(v);
   for (CtbVertex* v : vertices) {
-    if (mesh_->IndexOfVertex(v) < 0) continue;
+    if (!mesh_->HasVertex(v)) continue;
     const std::vector<CtbVertex*> ends = splitEnds(v);
     CtbCollection<CtbFace*> around;
     v->CollectFacesAround(around);
@@ -341,7 +341,7 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
   // 14. The new selection, flagged.
   CtbCollection<CtbEdge*> taken;
   const auto take = [&](CtbEdge* e) {
-    if (e == nullptr || mesh_->IndexOfEdge(e) < 0 || e->halfEdge == nullptr) return;
+    if (e == nullptr || !mesh_->HasEdge(e) || e->halfEdge == nullptr) return;
     for (CtbEdge* x : taken) {
       if (x == e) return;
     }
@@ -349,14 +349,16 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
   };
   for (CtbEdge* e : candidates) take(e);
   for (const auto& [p, q] : notedPairs) {
-    if (mesh_->IndexOfVertex(p) >= 0 && mesh_->IndexOfVertex(q) >= 0) take(mesh_->FindEdge(p, q));
+    if (mesh_->HasVertex(p) && mesh_->HasVertex(q)) take(mesh_->FindEdge(p, q));
   }
   mesh_->ClearFlagsA();
-  for (CtbEdge* e : taken) mesh_->SetEdgeFlagA(mesh_->IndexOfEdge(e), 1);
+  for (CtbEdge* e : taken) {
+    if (mesh_->HasEdge(e)) mesh_->SetEdgeFlagAOf(e, 1);
+  }
   for (const auto& [first, second] : boundaryPairs) {
-    if (mesh_->IndexOfEdge(first) < 0 || mesh_->IndexOfEdge(second) < 0) continue;
+    if (!mesh_->HasEdge(first) || !mesh_->HasEdge(second)) continue;
     CtbVertex* shared = CommonVertexOfEdges(first, second);
-    if (shared == nullptr || mesh_->IndexOfVertex(shared) < 0) continue;
+    if (shared == nullptr || !mesh_->HasVertex(shared)) continue;
     Mark(shared);
     CtbCollection<CtbFace*> around;
     shared->CollectFaces(around);
@@ -365,13 +367,13 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
   }
   // Whatever of the selection survives does not keep the working marks.
   for (CtbFace* f : full) {
-    if (mesh_->IndexOfFace(f) >= 0) Unmark(f);
+    if (mesh_->HasFace(f)) Unmark(f);
   }
   for (CtbEdge* e : selected) {
-    if (mesh_->IndexOfEdge(e) >= 0) Unmark(e);
+    if (mesh_->HasEdge(e)) Unmark(e);
   }
   for (CtbVertex* v : vertices) {
-    if (mesh_->IndexOfVertex(v) >= 0) Unmark(v);
+    if (mesh_->HasVertex(v)) Unmark(v);
   }
 
   // 15. The next level.
@@ -420,13 +422,13 @@ void CtbTopoMeshEditor::BuildOffsetPath(CtbFace* face, CtbVertex* enter, CtbHalf
   }
 
   if (points.empty()) {
-    if (mesh_->FindEdge(enter, cv) == nullptr) SplitFace(face, enter, cv, mesh_->Faces(), mesh_->Edges());
+    if (mesh_->FindEdge(enter, cv) == nullptr) SplitFace(face, enter, cv, mesh_->FaceStore(), mesh_->EdgeStore());
     return;
   }
   CtbCollection<CtbVect3<double>> path;
   for (const auto& p : points) path.Append(p);
   const int before = mesh_->GetVertexCount();
-  SplitFaceThroughPoints(face, enter, cv, path, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices());
+  SplitFaceThroughPoints(face, enter, cv, path, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore());
   if (mesh_->GetVertexCount() != before + static_cast<int>(points.size())) return;
   for (std::size_t i = 0; i < points.size(); ++i) {
     ConnectVertices(mesh_->Vertices().GetAt(before + static_cast<int>(i)), madeFor[i]);
@@ -435,7 +437,7 @@ void CtbTopoMeshEditor::BuildOffsetPath(CtbFace* face, CtbVertex* enter, CtbHalf
 
 // An inner copy of the face's outline at the width, each inner corner joined to its outer corner.
 void CtbTopoMeshEditor::InsetFace(CtbFace* face, double w) {
-  if (face == nullptr || mesh_->IndexOfFace(face) < 0) return;
+  if (face == nullptr || !mesh_->HasFace(face)) return;
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
   const std::size_t k = loop.size();
   if (k < 3) return;
@@ -484,7 +486,7 @@ void CtbTopoMeshEditor::InsetFace(CtbFace* face, double w) {
   first.Append(inner[1]);
   first.Append(inner[0]);
   const int base = mesh_->GetVertexCount();
-  SplitFaceThroughPoints(face, corners[1], corners[0], first, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices());
+  SplitFaceThroughPoints(face, corners[1], corners[0], first, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore());
   if (mesh_->GetVertexCount() != base + 2) return;
   CtbVertex* p0 = mesh_->Vertices().GetAt(base + 1);
   CtbVertex* previous = mesh_->Vertices().GetAt(base);

@@ -17,7 +17,7 @@ CtbHalfEdge* SideOf(const CtbEdge* e) {
   return h->face != nullptr ? h : h->twin;
 }
 
-bool InMeshEdges(CtbTopoMesh* mesh, CtbEdge* e) { return mesh->IndexOfEdge(e) >= 0; }
+bool InMeshEdges(CtbTopoMesh* mesh, CtbEdge* e) { return mesh->HasEdge(e); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ int CtbTopoMeshEditor::JoinEdgeChain(CtbCollection<CtbEdge*>& chain) {
       for (CtbEdge* other : rest) Unmark(other);
       return kMeshEditDone;
     }
-    CtbEdge* joined = mesh_->Edges().GetAt(mesh_->GetEdgeCount() - 1);
+    CtbEdge* joined = mesh_->LastEdge();
     Mark(joined);
     rest.push_back(joined);
     work.swap(rest);

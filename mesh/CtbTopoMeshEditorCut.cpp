@@ -127,7 +127,7 @@ CtbVertex* CtbTopoMeshEditor::SplitEdgeAtDistance(CtbEdge* e, const CtbVertex* v
   const double length = LengthOf(e);
   const double t = length > 0 ? p / length : 0.5;
   SplitEdge(e, static_cast<float>(e->halfEdge->vertex == v ? 1 - t : t));
-  return mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+  return mesh_->LastVertex();
 }
 
 int CtbTopoMeshEditor::CutAroundFaces(CtbCollection<CtbFace*>& faces) {
@@ -286,14 +286,14 @@ int CtbTopoMeshEditor::CutAlongEdges(CtbCollection<CtbEdge*>& edges, double frac
   }
   for (CtbVertex* v : unique) {
     // A vertex an earlier deletion left without edges is gone already.
-    if (mesh_->IndexOfVertex(v) >= 0) mesh_->DeleteVertex(v);
+    if (mesh_->HasVertex(v)) mesh_->DeleteVertex(v);
   }
   // Listed edges and chain vertices that no walk reached (a second loop) keep nothing of the cut.
   for (CtbEdge* e : chain) {
-    if (mesh_->IndexOfEdge(e) >= 0) Unmark(e);
+    if (mesh_->HasEdge(e)) Unmark(e);
   }
   for (CtbVertex* v : chainVertices) {
-    if (mesh_->IndexOfVertex(v) >= 0) Unmark(v);
+    if (mesh_->HasVertex(v)) Unmark(v);
   }
   return kMeshEditDone;
 }
@@ -385,12 +385,12 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       points.Append(at);
       const int before = mesh_->GetVertexCount();
       if (mergeAll(turn.faces)) {
-        SplitFaceThroughPoints(mesh_->Faces().GetAt(mesh_->GetFaceCount() - 1), u, a, points, mesh_->Faces(),
-                               mesh_->Edges(), mesh_->Vertices());
+        SplitFaceThroughPoints(mesh_->LastFace(), u, a, points, mesh_->FaceStore(),
+                               mesh_->EdgeStore(), mesh_->VertexStore());
       } else {
         ConnectVerticesThrough(u, a, points);
       }
-      if (mesh_->GetVertexCount() > before) n = mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+      if (mesh_->GetVertexCount() > before) n = mesh_->LastVertex();
     }
     if (n != nullptr) {
       made.push_back(n);

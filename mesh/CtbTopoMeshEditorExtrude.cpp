@@ -47,7 +47,7 @@ int CtbTopoMeshEditor::ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset
 
   const CtbCollection<int> materials = face->GetMaterialIds();
   const uint8_t flag = face->flagA;
-  SetFaceFlag(face, -1, 0);
+  SetFaceFlag(face, 0);
   mesh_->DetachFace(face);
 
   CtbCollection<CtbEdge*> top;
@@ -75,7 +75,7 @@ int CtbTopoMeshEditor::ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset
   if (lid != nullptr) {
     lid->UpdateCornerUVs();
     for (int id : materials) lid->AddMaterial(id);
-    SetFaceFlag(lid, mesh_->GetFaceCount() - 1, flag);
+    SetFaceFlag(lid, flag);
   }
   return kMeshEditDone;
 }
@@ -105,13 +105,15 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     return kMeshEditOffsetInFacePlane;
   }
 
-  // The selection's faces once each, in list order.
+  // The selection's faces once each, in list order: a face taken is tagged one past the mark for the
+  // pass, then all get the mark back.
   std::vector<CtbFace*> selected;
   for (CtbFace* f : *faces) {
-    bool repeated = false;
-    for (CtbFace* g : selected) repeated = repeated || g == f;
-    if (!repeated) selected.push_back(f);
+    if (!IsMarked(f)) continue;
+    f->mark = mesh_->visitStamp + 2;
+    selected.push_back(f);
   }
+  for (CtbFace* f : selected) Mark(f);
 
   std::vector<CtbVertex*> uniqueVertices;
   std::vector<CtbEdge*> uniqueEdges;
@@ -170,9 +172,9 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     if (moved != nullptr) {
       moved->UpdateCornerUVs();
       for (int id : f->GetMaterialIds()) moved->AddMaterial(id);
-      SetFaceFlag(moved, mesh_->GetFaceCount() - 1, f->flagA);
+      SetFaceFlag(moved, f->flagA);
     }
-    SetFaceFlag(f, -1, 0);
+    SetFaceFlag(f, 0);
     mesh_->DetachFace(f);
   }
 

@@ -128,7 +128,7 @@ int CtbTopoMeshEditor::ExtrudePolygonInFace(CtbCollection<CtbVect3<double>>& poi
     CtbFace* doomed = h->face;
     ConnectVertices(end, nearestTo(end));
     ConnectVertices(start, nearestTo(start));
-    if (mesh_->IndexOfFace(doomed) >= 0) {
+    if (mesh_->HasFace(doomed)) {
       Mark(doomed);
       mesh_->DeleteFace(doomed);
     }
@@ -220,7 +220,7 @@ int CtbTopoMeshEditor::ImprintInFace(CtbCollection<CtbVect3<double>>& points, Ct
 
   CtbVertex* cornerN = n->vertex;
   CtbVertex* cornerM = m->vertex;
-  SplitFaceThroughPoints(face, cornerM, cornerN, firstHalf, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices());
+  SplitFaceThroughPoints(face, cornerM, cornerN, firstHalf, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore());
   CtbEdge* bridgeBase = mesh_->FindEdge(cornerN, cornerM);
   CtbHalfEdge* toM = bridgeBase != nullptr ? HalfEdgeOfEdgeTo(bridgeBase, cornerM) : nullptr;
   if (toM == nullptr || toM->next == nullptr || toM->previous == nullptr || toM->previous->previous == nullptr) {
@@ -235,9 +235,9 @@ int CtbTopoMeshEditor::ImprintInFace(CtbCollection<CtbVect3<double>>& points, Ct
   CtbFace* closed = FaceOfBoth(atN, atM, secondHalf.Count() > 0 ? &firstOfSecond : nullptr);
   if (closed != nullptr && atN != atM) {
     if (secondHalf.Count() > 0) {
-      SplitFaceThroughPoints(closed, atN, atM, secondHalf, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices());
+      SplitFaceThroughPoints(closed, atN, atM, secondHalf, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore());
     } else if (mesh_->FindEdge(atN, atM) == nullptr) {
-      SplitFace(closed, atN, atM, mesh_->Faces(), mesh_->Edges());
+      SplitFace(closed, atN, atM, mesh_->FaceStore(), mesh_->EdgeStore());
     }
   }
   // The polygon's face: the side of the first polygon edge that has neither bridge corner.
@@ -311,9 +311,9 @@ int CtbTopoMeshEditor::ImprintAcross(CtbCollection<CtbVect3<double>>& points, Ct
     for (const auto& x : pending) through.Append(x);
     const int before = mesh_->GetVertexCount();
     if (face == nullptr || from == nullptr || to == nullptr || from == to) return;
-    if (!SplitFaceThroughPoints(face, from, to, through, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices())) return;
+    if (!SplitFaceThroughPoints(face, from, to, through, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore())) return;
     for (int i = before; i < mesh_->GetVertexCount(); ++i) path.push_back(mesh_->Vertices().GetAt(i));
-    CtbFace* made = mesh_->Faces().GetAt(mesh_->GetFaceCount() - 1);
+    CtbFace* made = mesh_->LastFace();
     for (std::size_t i = 0; i < n; ++i) {
       if (owner[i] == face && CtbFace::ContainsPoint(&p[i], made)) owner[i] = made;
     }
@@ -327,7 +327,7 @@ int CtbTopoMeshEditor::ImprintAcross(CtbCollection<CtbVect3<double>>& points, Ct
     const CtbVect3<double> d = r->vertex->Position() - x;
     const double t = length > 0 ? std::sqrt(d.Dot(d)) / length : 0.5;
     SplitEdge(edge, static_cast<float>(edge->halfEdge == r ? 1 - t : t));
-    return mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+    return mesh_->LastVertex();
   };
 
   CtbFace* current = nullptr;

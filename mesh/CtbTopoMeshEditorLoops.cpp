@@ -176,7 +176,7 @@ int CtbTopoMeshEditor::WeldLoops(CtbCollection<CtbVertex*>& first, CtbCollection
       const double fraction = 1.0 / static_cast<double>(m + 1 - r);
       const bool towardsFrom = piece->halfEdge->vertex == from;
       SplitEdge(piece, static_cast<float>(towardsFrom ? 1.0 - fraction : fraction));
-      CtbVertex* n = mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+      CtbVertex* n = mesh_->LastVertex();
       made.push_back(n);
       from = n;
       piece = mesh_->FindEdge(n, q);

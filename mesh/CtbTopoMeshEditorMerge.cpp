@@ -1,6 +1,8 @@
 // Merging neighbouring faces into one and joining two edges through a vertex into one edge.
-#include <algorithm>
-#include <set>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
@@ -14,17 +16,6 @@ namespace {
 
 // The angle from which an edge between two merged-over faces counts as a crease.
 constexpr double kCreaseDegrees = 45.0;
-
-// Moves the last face of the mesh's list to the index (the faces from there on move up by one).
-void MoveLastFaceTo(CtbTopoMesh* mesh, int index) {
-  CtbCollection<CtbFace*>& faces = mesh->Faces();
-  const int last = faces.Count() - 1;
-  if (index < 0 || index >= last) return;
-  std::vector<CtbFace*> order(faces.begin(), faces.end());
-  std::rotate(order.begin() + index, order.end() - 1, order.end());
-  faces.Clear();
-  for (CtbFace* f : order) faces.Append(f);
-}
 
 }  // namespace
 
@@ -76,7 +67,7 @@ int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
   CtbFace* face = MakeFaceFromEdges(merged);
   if (face != nullptr) {
     face->UpdateCornerUVs();
-    SetFaceFlag(face, mesh_->GetFaceCount() - 1, flag);
+    SetFaceFlag(face, flag);
     for (int id : materials) face->AddMaterial(id);
   }
   for (CtbEdge* e : merged) e->UpdateSharpFromAngle(kCreaseDegrees);
@@ -105,10 +96,11 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
 
   std::vector<CtbVertex*> outline;
   std::vector<CtbFace*> working;
+  std::unordered_set<const CtbFace*> listed;
   bool lonely = false;
   WalkCollection(*faces, [&](CtbFace* f) {
     if (lonely) return;
-    if (std::find(working.begin(), working.end(), f) != working.end()) return;
+    if (!listed.insert(f).second) return;
     bool hasNeighbour = false;
     for (CtbHalfEdge* h : LoopOf(f)) {
       if (h->twin->face != nullptr && IsMarked(h->twin->face)) {
@@ -136,20 +128,43 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     return kMeshEditOutlineTouchesItself;
   }
 
-  while (working.size() >= 2) {
-    CtbFace* g = working.front();
+  // The faces still to merge, in order: merging takes the first and a neighbour from anywhere in the
+  // queue and puts their merged face at its end. An entry counts while its face's ticket is the one
+  // it carries, so taking a face out of the middle costs nothing (and a released face whose address
+  // comes back for a new face is not mistaken for it).
+  std::deque<std::pair<CtbFace*, long>> queue;
+  std::unordered_map<const CtbFace*, long> ticket;
+  long tickets = 0;
+  std::size_t waiting = 0;
+  const auto enqueue = [&](CtbFace* f) {
+    ticket[f] = ++tickets;
+    queue.emplace_back(f, tickets);
+    ++waiting;
+  };
+  const auto waits = [&](const std::pair<CtbFace*, long>& entry) {
+    const auto found = ticket.find(entry.first);
+    return found != ticket.end() && found->second == entry.second;
+  };
+  const auto leave = [&](const CtbFace* f) {
+    if (ticket.erase(f) > 0) --waiting;
+  };
+  for (CtbFace* f : working) enqueue(f);
+  while (waiting >= 2) {
+    while (!waits(queue.front())) queue.pop_front();
+    CtbFace* g = queue.front().first;
+    queue.pop_front();
+    leave(g);
     CtbCollection<CtbFace*> around;
     g->CollectNeighbourFaces(around);
     CtbFace* h = nullptr;
     for (CtbFace* candidate : around) {
       if (candidate != g && IsMarked(candidate)) h = candidate;
     }
-    working.erase(working.begin());
     if (h == nullptr) {
       Unmark(g);
       continue;
     }
-    working.erase(std::remove(working.begin(), working.end(), h), working.end());
+    leave(h);
     const int facesBefore = mesh_->GetFaceCount();
     if (MergeTwoFaces(g, h) != kMeshEditDone || mesh_->GetFaceCount() != facesBefore - 1) {
       // A pair that would not merge stays as it was, out of the set.
@@ -159,11 +174,13 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
       }
       continue;
     }
-    CtbFace* made = mesh_->Faces().GetAt(mesh_->GetFaceCount() - 1);
+    CtbFace* made = mesh_->LastFace();
     Mark(made);
-    working.push_back(made);
+    enqueue(made);
   }
-  for (CtbFace* f : working) Unmark(f);
+  for (const auto& entry : queue) {
+    if (waits(entry)) Unmark(entry.first);
+  }
   return kMeshEditDone;
 }
 
@@ -214,12 +231,13 @@ int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
 
   const CtbCollection<int> ownMaterials = ownFace->GetMaterialIds();
   const CtbCollection<int> otherMaterials = otherFace != nullptr ? otherFace->GetMaterialIds() : CtbCollection<int>();
-  int otherIndex = -1;
+  // The rebuilt faces take the places of the faces they replace.
+  int otherPlace = -1;
   if (otherFace != nullptr) {
-    otherIndex = mesh_->IndexOfFace(otherFace);
+    otherPlace = mesh_->FacePlace(otherFace);
     mesh_->DetachFace(otherFace);
   }
-  const int ownIndex = mesh_->IndexOfFace(ownFace);
+  const int ownPlace = mesh_->FacePlace(ownFace);
   mesh_->DetachFace(ownFace);
 
   Mark(v);
@@ -236,14 +254,14 @@ int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
 
   ownLoop.Append(joined);
   if (CtbFace* made = MakeFaceFromEdges(ownLoop)) {
-    MoveLastFaceTo(mesh_, ownIndex);
+    mesh_->MoveFaceToPlace(made, ownPlace);
     made->UpdateCornerUVs();
     for (int id : ownMaterials) made->AddMaterial(id);
   }
   if (interior) {
     otherLoop.Append(joined);
     if (CtbFace* made = MakeFaceFromEdges(otherLoop)) {
-      MoveLastFaceTo(mesh_, otherIndex);
+      mesh_->MoveFaceToPlace(made, otherPlace);
       made->UpdateCornerUVs();
       for (int id : otherMaterials) made->AddMaterial(id);
     }

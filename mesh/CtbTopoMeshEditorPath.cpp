@@ -17,7 +17,7 @@ int CtbTopoMeshEditor::ExtrudeFacesAlongPath(CtbCollection<CtbFace*>& faces, Ctb
   std::vector<CtbFace*> given;
   bool usable = true;
   WalkCollection(faces, [&](CtbFace* f) {
-    usable = usable && f != nullptr && f->firstHalfEdge != nullptr && mesh_->IndexOfFace(f) >= 0;
+    usable = usable && f != nullptr && f->firstHalfEdge != nullptr && mesh_->HasFace(f);
     given.push_back(f);
   });
   if (!usable) return kMeshEditBadArrangement;
@@ -30,7 +30,7 @@ int CtbTopoMeshEditor::ExtrudeFacesAlongPath(CtbCollection<CtbFace*>& faces, Ctb
   CtbCollection<CtbFace*> work;
   CtbVect3<double> direction;
   for (CtbFace* f : given) {
-    mesh_->SetFaceFlagA(mesh_->IndexOfFace(f), 1);
+    if (mesh_->HasFace(f)) mesh_->SetFaceFlagAOf(f, 1);
     work.Append(f);
     direction = direction + NormalOf(f);
   }
@@ -83,6 +83,8 @@ int CtbTopoMeshEditor::ExtrudeFacesAlongPath(CtbCollection<CtbFace*>& faces, Ctb
     direction = segment;
   }
 
-  for (CtbFace* f : work) mesh_->SetFaceFlagA(mesh_->IndexOfFace(f), firstFlag);
+  for (CtbFace* f : work) {
+    if (mesh_->HasFace(f)) mesh_->SetFaceFlagAOf(f, firstFlag);
+  }
   return kMeshEditDone;
 }

@@ -46,7 +46,7 @@ int CtbTopoMeshEditor::CutSlotAroundEdge(CtbEdge* edge) {
   // Each new corner lies a tenth of its edge's length from its end at a or b.
   const auto splitNear = [this](CtbEdge* e, const CtbVertex* end) {
     SplitEdge(e, e->halfEdge->vertex == end ? 1.0f - kSlotFraction : kSlotFraction);
-    return mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1);
+    return mesh_->LastVertex();
   };
   CtbEdge* e1 = q->next->edge;
   CtbEdge* e2 = q->previous->edge;
@@ -73,7 +73,7 @@ int CtbTopoMeshEditor::CutSlotAroundEdge(CtbEdge* edge) {
   mesh_->DeleteEdge(edge);
   // An end vertex the edge's deletion already took is not walked again.
   for (CtbVertex* end : {a, b}) {
-    if (mesh_->IndexOfVertex(end) >= 0) mesh_->DeleteVertex(end);
+    if (mesh_->HasVertex(end)) mesh_->DeleteVertex(end);
   }
   return kMeshEditDone;
 }

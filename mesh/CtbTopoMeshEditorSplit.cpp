@@ -53,7 +53,7 @@ struct PlaneProjection {
 }  // namespace
 
 int CtbTopoMeshEditor::SplitEdge(CtbEdge* edge, float t) {
-  if (mesh_ != nullptr) SplitEdgeInto(edge, t, mesh_->Edges(), mesh_->Vertices());
+  if (mesh_ != nullptr) SplitEdgeInto(edge, t, mesh_->EdgeStore(), mesh_->VertexStore());
   return kMeshEditDone;
 }
 
@@ -69,9 +69,8 @@ bool CtbTopoMeshEditor::SplitEdgeInto(CtbEdge* edge, float t, CtbCollection<CtbE
   RefreshCornerUVs(f1, f2);
   vertices.Append(n);
   edges.Append(piece);
-  // The new piece is last when it went to the mesh's own list; the look-up is for other lists.
-  const int index = &edges == &mesh_->Edges() ? mesh_->GetEdgeCount() - 1 : mesh_->IndexOfEdge(piece);
-  if (index >= 0) mesh_->SetEdgeFlagA(index, edge->flagA);
+  // The piece takes the edge's flag when it went to the mesh's own list.
+  if (mesh_->HasEdge(piece)) mesh_->SetEdgeFlagAOf(piece, edge->flagA);
   return true;
 }
 
@@ -106,7 +105,7 @@ int CtbTopoMeshEditor::ConnectVertices(CtbVertex* p, CtbVertex* q) {
   if (mesh_->FindEdge(p, q) != nullptr) return kMeshEditAlreadyJoined;
   CtbFace* face = CommonFaceOfVertices(p, q);
   if (face == nullptr) return kMeshEditNoCommonFace;
-  SplitFace(face, p, q, mesh_->Faces(), mesh_->Edges());
+  SplitFace(face, p, q, mesh_->FaceStore(), mesh_->EdgeStore());
   return kMeshEditDone;
 }
 
@@ -117,7 +116,7 @@ int CtbTopoMeshEditor::ConnectVerticesThrough(CtbVertex* p, CtbVertex* q, CtbCol
   if (points.Count() == 0) return ConnectVertices(p, q);
   CtbFace* face = CommonFaceOfVertices(p, q);
   if (face == nullptr) return kMeshEditNoCommonFace;
-  SplitFaceThroughPoints(face, p, q, points, mesh_->Faces(), mesh_->Edges(), mesh_->Vertices());
+  SplitFaceThroughPoints(face, p, q, points, mesh_->FaceStore(), mesh_->EdgeStore(), mesh_->VertexStore());
   return kMeshEditDone;
 }
 
@@ -160,8 +159,8 @@ bool CtbTopoMeshEditor::SplitFace(CtbFace* face, CtbVertex* p, CtbVertex* q, Ctb
   CtbFace* made = new CtbFace(split);
   for (int id : face->GetMaterialIds()) made->AddMaterial(id);
   faces.Append(made);
-  SetFaceFlag(made, &faces == &mesh_->Faces() ? mesh_->GetFaceCount() - 1 : -1, flag);
-  SetFaceFlag(face, -1, flag);
+  SetFaceFlag(made, flag);
+  SetFaceFlag(face, flag);
   made->UpdateCornerUVs();
   face->UpdateCornerUVs();
   return true;
@@ -264,8 +263,8 @@ bool CtbTopoMeshEditor::SplitFaceThroughPoints(CtbFace* face, CtbVertex* p, CtbV
   CtbFace* made = new CtbFace(split);
   for (int id : face->GetMaterialIds()) made->AddMaterial(id);
   faces.Append(made);
-  SetFaceFlag(made, &faces == &mesh_->Faces() ? mesh_->GetFaceCount() - 1 : -1, flag);
-  SetFaceFlag(face, -1, flag);
+  SetFaceFlag(made, flag);
+  SetFaceFlag(face, flag);
   // Both faces' corner lists follow their new loops, like those of every other split.
   made->UpdateCornerUVs();
   face->UpdateCornerUVs();

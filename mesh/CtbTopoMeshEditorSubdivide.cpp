@@ -1,10 +1,5 @@
 // Subdivision (every edge of a face set split at its middle, every face replaced by quads round its
 // centre, one per corner it had) and triangulation (a fan from the first corner, or round a vertex).
-//
-// Subdividing a whole mesh removes and re-adds a face (and some edges and vertices) per face. Taking
-// each out of the mesh's lists at once would cost a pass over the list each, so a subdivision defers
-// those removals and compacts the lists once at its end: the lists then read exactly as if every
-// removal had been made when it happened.
 #include <unordered_map>
 #include <vector>
 
@@ -19,86 +14,7 @@ using namespace mesh_editor;
 // The mark of an edge already split by the running subdivision, of its new piece and of the midpoint.
 const int SplitMark = -3;
 
-namespace {
-
-// From this many faces on, a subdivision defers its list removals; fewer faces remove at once, which
-// costs less than indexing the lists.
-constexpr int kDeferredRemovalsFrom = 64;
-
-// Occurrences of elements in one of the mesh's lists while removals wait.
-template <class T>
-class DeferredList {
- public:
-  explicit DeferredList(CtbCollection<T*>& list) : list_(list), seen_(list.Count()) {
-    for (T* element : list) ++present_[element];
-  }
-  // The elements appended since the last call are now present.
-  void NoteAppends() {
-    for (int k = seen_; k < list_.Count(); ++k) ++present_[list_.GetAt(k)];
-    seen_ = list_.Count();
-  }
-  // Removes the element's first occurrence, as the list's own removal would: false when absent.
-  bool Remove(T* element) {
-    NoteAppends();
-    auto found = present_.find(element);
-    if (found == present_.end() || found->second == 0) return false;
-    --found->second;
-    ++removed_[element];
-    return true;
-  }
-  // Drops, for each removal, the first occurrence still listed. Removed entries always precede any
-  // later append of the same address, so this is the order the immediate removals would have left.
-  void Apply() {
-    if (removed_.empty()) return;
-    std::vector<T*> kept;
-    kept.reserve(static_cast<std::size_t>(list_.Count()));
-    for (T* element : list_) {
-      auto found = removed_.find(element);
-      if (found != removed_.end() && found->second > 0) {
-        --found->second;
-        continue;
-      }
-      kept.push_back(element);
-    }
-    list_.Clear();
-    list_.Reserve(static_cast<int>(kept.size()));
-    for (T* element : kept) list_.Append(element);
-    removed_.clear();
-    present_.clear();
-    for (T* element : list_) ++present_[element];
-    seen_ = list_.Count();
-  }
-
- private:
-  CtbCollection<T*>& list_;
-  int seen_;
-  std::unordered_map<const T*, int> present_;
-  std::unordered_map<const T*, int> removed_;
-};
-
-}  // namespace
-
-struct CtbTopoMeshEditor::DeferredRemovals {
-  explicit DeferredRemovals(CtbTopoMesh* mesh)
-      : vertices(mesh->Vertices()), edges(mesh->Edges()), faces(mesh->Faces()) {}
-  // Also when an exception leaves early: the lists must not keep entries of released records.
-  ~DeferredRemovals() { Apply(); }
-  void NoteAppends() {
-    vertices.NoteAppends();
-    edges.NoteAppends();
-    faces.NoteAppends();
-  }
-  void Apply() {
-    vertices.Apply();
-    edges.Apply();
-    faces.Apply();
-  }
-  DeferredList<CtbVertex> vertices;
-  DeferredList<CtbEdge> edges;
-  DeferredList<CtbFace> faces;
-};
-
-bool CtbTopoMeshEditor::RemoveFaceAndLooseEdges(CtbFace* face, DeferredRemovals* removals) {
+bool CtbTopoMeshEditor::RemoveFaceAndLooseEdges(CtbFace* face) {
   if (face == nullptr || face->firstHalfEdge == nullptr) return false;
   if (face->mark == mesh_->visitStamp) return false;
   face->mark = mesh_->visitStamp;
@@ -111,18 +27,10 @@ bool CtbTopoMeshEditor::RemoveFaceAndLooseEdges(CtbFace* face, DeferredRemovals*
   for (CtbHalfEdge* h : loop) {
     if (h->twin->face != nullptr) continue;
     CtbEdge* e = h->edge;
-    if (removals != nullptr) {
-      removals->edges.Remove(e);
-    } else {
-      mesh_->RemoveEdgeFromList(e);
-    }
+    mesh_->RemoveEdgeFromList(e);
     ReleaseEdge(e);
   }
-  if (removals != nullptr) {
-    removals->faces.Remove(face);
-  } else {
-    mesh_->RemoveFaceFromList(face);
-  }
+  mesh_->RemoveFaceFromList(face);
   ReleaseFace(face);
   return true;
 }
@@ -143,27 +51,20 @@ int CtbTopoMeshEditor::SubdivideFaces(bool flaggedOnly) {
     for (CtbEdge* e : loop) {
       if (e->mark == SplitMark) continue;
       e->mark = SplitMark;
-      if (!SplitEdgeInto(e, 0.5f, mesh_->Edges(), mesh_->Vertices())) continue;
-      mesh_->Edges().GetAt(mesh_->GetEdgeCount() - 1)->mark = SplitMark;
-      mesh_->Vertices().GetAt(mesh_->GetVertexCount() - 1)->mark = SplitMark;
+      if (!SplitEdgeInto(e, 0.5f, mesh_->EdgeStore(), mesh_->VertexStore())) continue;
+      mesh_->LastEdge()->mark = SplitMark;
+      mesh_->LastVertex()->mark = SplitMark;
     }
   }
 
-  if (faces.Count() >= kDeferredRemovalsFrom) {
-    DeferredRemovals removals(mesh_);
-    for (CtbFace* face : faces) SplitFaceAtCentreIn(face, &removals);
-  } else {
-    for (CtbFace* face : faces) SplitFaceAtCentreIn(face, nullptr);
-  }
+  for (CtbFace* face : faces) SplitFaceAtCentre(face);
 
   for (CtbEdge* e : mesh_->Edges()) e->mark = mesh_->visitStamp;
   for (CtbVertex* v : mesh_->Vertices()) v->mark = mesh_->visitStamp;
   return kMeshEditDone;
 }
 
-bool CtbTopoMeshEditor::SplitFaceAtCentre(CtbFace* face) { return SplitFaceAtCentreIn(face, nullptr); }
-
-bool CtbTopoMeshEditor::SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* removals) {
+bool CtbTopoMeshEditor::SplitFaceAtCentre(CtbFace* face) {
   if (mesh_ == nullptr || face == nullptr || face->firstHalfEdge == nullptr) return false;
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
   std::vector<CtbVertex*> corners;
@@ -183,14 +84,9 @@ bool CtbTopoMeshEditor::SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* rem
     cornerUV[h->vertex] = uv;
   }
 
-  if (!RemoveFaceAndLooseEdges(face, removals)) return false;
+  if (!RemoveFaceAndLooseEdges(face)) return false;
   for (CtbVertex* v : corners) {
-    if (v->halfEdge != nullptr) continue;
-    if (removals != nullptr) {
-      removals->vertices.Remove(v);
-    } else {
-      mesh_->RemoveVertexFromList(v);
-    }
+    if (v->halfEdge == nullptr) mesh_->RemoveVertexFromList(v);
   }
 
   CtbVertex* centre = new CtbVertex(centroid.x, centroid.y, centroid.z);
@@ -223,10 +119,9 @@ bool CtbTopoMeshEditor::SplitFaceAtCentreIn(CtbFace* face, DeferredRemovals* rem
     } else {
       quadFace = creator.MakeFace(quad);
     }
-    if (removals != nullptr) removals->NoteAppends();
     if (quadFace != nullptr) {
       for (int id : materials) quadFace->AddMaterial(id);
-      mesh_->SetFaceFlagA(mesh_->GetFaceCount() - 1, flag);
+      mesh_->SetFaceFlagAOf(quadFace, flag);
     }
     i = (i + 2) % n;
     if (i == first % n) break;

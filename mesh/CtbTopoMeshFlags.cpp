@@ -112,6 +112,10 @@ void CtbTopoMesh::SetFaceFlagA(int index, uint8_t value) { SetFaceFlag(GetFace(i
 
 void CtbTopoMesh::SetEdgeFlagA(int index, uint8_t value) { SetEdgeFlag(GetEdge(index), value, false); }
 
+void CtbTopoMesh::SetFaceFlagAOf(CtbFace* face, uint8_t value) { SetFaceFlag(face, value, false); }
+
+void CtbTopoMesh::SetEdgeFlagAOf(CtbEdge* edge, uint8_t value) { SetEdgeFlag(edge, value, false); }
+
 void CtbTopoMesh::SetVertexFlagA(int index, uint8_t value) {
   if (CtbVertex* v = GetVertex(index)) v->flagA = value;
 }
@@ -140,39 +144,39 @@ uint8_t CtbTopoMesh::ToggleVertexFlagA(int index) {
 }
 
 void CtbTopoMesh::ClearFlagsA() {
-  for (CtbFace* f : faces_) f->flagA = 0;
-  for (CtbEdge* e : edges_) e->flagA = 0;
-  for (CtbVertex* v : vertices_) v->flagA = 0;
+  for (CtbFace* f : Faces()) f->flagA = 0;
+  for (CtbEdge* e : Edges()) e->flagA = 0;
+  for (CtbVertex* v : Vertices()) v->flagA = 0;
 }
 
 void CtbTopoMesh::CollectFlaggedFaces(CtbCollection<CtbFace*>& out) {
-  for (CtbFace* f : faces_) {
+  for (CtbFace* f : Faces()) {
     if (f->flagA != 0) out.Append(f);
   }
 }
 
 void CtbTopoMesh::CollectFlaggedEdges(CtbCollection<CtbEdge*>& out) {
-  for (CtbEdge* e : edges_) {
+  for (CtbEdge* e : Edges()) {
     if (e->flagA != 0) out.Append(e);
   }
 }
 
 void CtbTopoMesh::CollectFlaggedVertices(CtbCollection<CtbVertex*>& out) {
-  for (CtbVertex* v : vertices_) {
+  for (CtbVertex* v : Vertices()) {
     if (v->flagA != 0) out.Append(v);
   }
 }
 
 void CtbTopoMesh::CollectFlaggedVertexIndices(CtbCollection<int>& out) {
   int index = 0;
-  for (CtbVertex* v : vertices_) {
+  for (CtbVertex* v : Vertices()) {
     if (v->flagA != 0) out.Append(index);
     ++index;
   }
 }
 
 void CtbTopoMesh::CollectEdgesOfFlaggedFaces(CtbCollection<CtbEdge*>& out) {
-  for (CtbEdge* e : edges_) {
+  for (CtbEdge* e : Edges()) {
     CtbFace *first, *second;
     e->GetFaces(first, second);
     if ((first != nullptr && first->flagA != 0) || (second != nullptr && second->flagA != 0)) out.Append(e);
@@ -181,34 +185,34 @@ void CtbTopoMesh::CollectEdgesOfFlaggedFaces(CtbCollection<CtbEdge*>& out) {
 
 void CtbTopoMesh::CollectVerticesOfFlaggedFaces(CtbCollection<CtbVertex*>& out) {
   const int32_t stamp = ++visitStamp;
-  for (const CtbFace* f : faces_) {
+  for (const CtbFace* f : Faces()) {
     if (f->flagA != 0) MarkVerticesOfFace(f, stamp);
   }
-  AppendMarked(vertices_, stamp, out);
+  AppendMarked(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectVertexIndicesOfFlaggedFaces(CtbCollection<int>& out) {
   const int32_t stamp = ++visitStamp;
-  for (const CtbFace* f : faces_) {
+  for (const CtbFace* f : Faces()) {
     if (f->flagA != 0) MarkVerticesOfFace(f, stamp);
   }
-  AppendMarkedIndices(vertices_, stamp, out);
+  AppendMarkedIndices(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectVerticesOfFlaggedEdges(CtbCollection<CtbVertex*>& out) {
   const int32_t stamp = ++visitStamp;
-  for (const CtbEdge* e : edges_) {
+  for (const CtbEdge* e : Edges()) {
     if (e->flagA != 0) MarkEndsOfEdge(e, stamp);
   }
-  AppendMarked(vertices_, stamp, out);
+  AppendMarked(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectVertexIndicesOfFlaggedEdges(CtbCollection<int>& out) {
   const int32_t stamp = ++visitStamp;
-  for (const CtbEdge* e : edges_) {
+  for (const CtbEdge* e : Edges()) {
     if (e->flagA != 0) MarkEndsOfEdge(e, stamp);
   }
-  AppendMarkedIndices(vertices_, stamp, out);
+  AppendMarkedIndices(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbVertex*>& out) {
@@ -216,7 +220,7 @@ void CtbTopoMesh::CollectVerticesOfFaces(const CtbCollection<CtbFace*>& faces, C
   for (const CtbFace* f : faces) {
     if (f != nullptr) MarkVerticesOfFace(f, stamp);
   }
-  AppendMarked(vertices_, stamp, out);
+  AppendMarked(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbCollection<CtbEdge*>& out) {
@@ -227,7 +231,7 @@ void CtbTopoMesh::CollectEdgesOfFaces(const CtbCollection<CtbFace*>& faces, CtbC
     f->CollectEdges(loop);
     for (CtbEdge* e : loop) e->mark = stamp;
   }
-  AppendMarked(edges_, stamp, out);
+  AppendMarked(Edges(), stamp, out);
 }
 
 void CtbTopoMesh::CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, CtbCollection<CtbVertex*>& out) {
@@ -235,11 +239,11 @@ void CtbTopoMesh::CollectVerticesOfEdges(const CtbCollection<CtbEdge*>& edges, C
   for (const CtbEdge* e : edges) {
     if (e != nullptr) MarkEndsOfEdge(e, stamp);
   }
-  AppendMarked(vertices_, stamp, out);
+  AppendMarked(Vertices(), stamp, out);
 }
 
 void CtbTopoMesh::CollectSelectionBorderFaces(CtbCollection<CtbFace*>& out) {
-  for (CtbFace* f : faces_) {
+  for (CtbFace* f : Faces()) {
     if (f->flagA == 0) continue;
     CtbCollection<CtbFace*> neighbours;
     f->CollectNeighbourFaces(neighbours);
@@ -255,7 +259,7 @@ void CtbTopoMesh::CollectSelectionBorderFaces(CtbCollection<CtbFace*>& out) {
 int CtbTopoMesh::AverageNormalOfFlaggedFaces(CtbVect3<double>& out) {
   CtbVect3<double> sum;
   int count = 0;
-  for (const CtbFace* f : faces_) {
+  for (const CtbFace* f : Faces()) {
     if (f->flagA == 0) continue;
     sum = sum + UnitNormal(f);
     ++count;
@@ -267,7 +271,7 @@ int CtbTopoMesh::AverageNormalOfFlaggedFaces(CtbVect3<double>& out) {
 int CtbTopoMesh::AverageNormalOfFlaggedEdges(CtbVect3<double>& out) {
   CtbVect3<double> sum;
   int count = 0;
-  for (const CtbEdge* e : edges_) {
+  for (const CtbEdge* e : Edges()) {
     if (e->flagA == 0) continue;
     CtbFace *first, *second;
     e->GetFaces(first, second);
@@ -284,7 +288,7 @@ int CtbTopoMesh::AverageNormalOfFlaggedEdges(CtbVect3<double>& out) {
 int CtbTopoMesh::AverageNormalOfFlaggedVertices(CtbVect3<double>& out) {
   CtbVect3<double> sum;
   int count = 0;
-  for (const CtbVertex* v : vertices_) {
+  for (const CtbVertex* v : Vertices()) {
     if (v->flagA == 0) continue;
     CtbCollection<CtbFace*> around;
     v->CollectFacesAround(around);
@@ -300,7 +304,7 @@ int CtbTopoMesh::AverageNormalOfFlaggedVertices(CtbVect3<double>& out) {
 double CtbTopoMesh::GetTotalArea() {
   if (cachedArea == 0) {
     double area = 0;
-    for (const CtbFace* f : faces_) area += f->ComputeArea();
+    for (const CtbFace* f : Faces()) area += f->ComputeArea();
     cachedArea = area;
   }
   return cachedArea;

@@ -96,7 +96,7 @@ void CtbTopoMesh::SelectSmoothRegion(CtbFace* seed, double tolerance, CtbCollect
   changed = true;
   for (int pass = 0; pass < kMaxPasses && changed; ++pass) {
     changed = false;
-    for (CtbFace* f : faces_) {
+    for (CtbFace* f : Faces()) {
       if (f->mark == in) {
         out.Append(f);
         continue;
@@ -140,7 +140,7 @@ void CtbTopoMesh::SelectDiscRegion(CtbFace* seed, int percent, double angleDegre
 void CtbTopoMesh::CollectFacesFacingLike(CtbFace* face, double tolerance, CtbCollection<CtbFace*>& out) {
   if (face == nullptr) return;
   const CtbVect3<double> n = UnitNormal(face);
-  for (CtbFace* f : faces_) {
+  for (CtbFace* f : Faces()) {
     if (UnitNormal(f).Dot(n) > 1 - tolerance) out.Append(f);
   }
 }

@@ -220,7 +220,7 @@ class FaceTesselator : public CtbTesselator2 {
 }  // namespace
 
 bool CsgMesh::TriangulateFace(CtbFace* face) {
-  if (face == nullptr || face->firstHalfEdge == nullptr || mesh_.IndexOfFace(face) < 0) return false;
+  if (face == nullptr || face->firstHalfEdge == nullptr || !mesh_.HasFace(face)) return false;
   ++mesh_.visitStamp;
   FaceTesselator tesselator;
   CtbHalfEdge* first = face->firstHalfEdge;
@@ -267,7 +267,7 @@ bool CsgMesh::TriangulateFace(CtbFace* face) {
                             : creator.MakeTriangle(a.vertex, b.vertex, c.vertex);
     if (made == nullptr) continue;
     for (int id : materials) made->AddMaterial(id);
-    mesh_.SetFaceFlagA(mesh_.IndexOfFace(made), flag);
+    if (mesh_.HasFace(made)) mesh_.SetFaceFlagAOf(made, flag);
   }
   MarkChanged();
   return true;
