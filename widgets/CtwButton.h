@@ -110,6 +110,8 @@ class CtwButton : public CtwWidget, public CtkOwnKeysWidget, public CtkCheckStat
   bool IsOver(const CtbPoint& point);
   // Redraws the whole button at once.
   void RedrawNow() { Redraw(nullptr); }
+  // Looks pushed until a key is released.
+  void SetKeyPressed(bool pressed) { m_keyPressed = pressed; }
   // Replaces a picture copy; a masked picture gets the colour index it is blended over.
   static void ReplaceBitmap(std::unique_ptr<CtbBitmapInfo>& slot, const CtbBitmapInfo* info, int colorIndex);
 
