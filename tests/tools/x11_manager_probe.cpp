@@ -195,9 +195,15 @@ int main() {
   std::remove(pasted.c_str());
   Check(got == text, "another program pastes the text (" + got + ")");
   Run("printf 'typed elsewhere \\303\\274' | xclip -i -selection clipboard > /dev/null 2>&1");
+  // xclip takes the selection from its background process, a moment after the command returns.
+  const std::string typed = "typed elsewhere \xC3\xBC";
   std::string back;
-  const bool taken = plat::TakeClipboardText(back);
-  Check(taken && back == "typed elsewhere \xC3\xBC", "text copied elsewhere pastes here (" + back + ")");
+  bool taken = false;
+  for (int i = 0; i < 100 && !(taken && back == typed); ++i) {
+    if (i > 0) PumpFor(30);
+    taken = plat::TakeClipboardText(back);
+  }
+  Check(taken && back == typed, "text copied elsewhere pastes here (" + back + ")");
   plat::PutClipboardText("done");
 
   System().DestroyWindow(frame);
