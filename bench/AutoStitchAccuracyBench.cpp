@@ -49,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSeams.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
@@ -93,21 +94,7 @@ struct Views {
 
   const testsupport::SceneCamera& View(int id) const { return views[size_t(id - 1)]; }
 
-  // The fraction of a grid over view a's pixels that view b also shows.
-  double SharedFraction(int a, int b) const {
-    const testsupport::SceneCamera& va = View(a);
-    const testsupport::SceneCamera& vb = View(b);
-    int shown = 0, all = 0;
-    for (int y = 8; y < va.height; y += 16)
-      for (int x = 8; x < va.width; x += 16) {
-        double direction[3];
-        va.DirectionOfPixel(x, y, direction);
-        CtbVect2<double> p;
-        ++all;
-        if (vb.PixelOfDirection(direction, p) && vb.Contains(p)) ++shown;
-      }
-    return double(shown) / all;
-  }
+  double SharedFraction(int a, int b) const { return benchseams::SharedFraction(View(a), View(b)); }
 };
 
 std::vector<std::array<double, 3>> RingTurns() {
