@@ -49,6 +49,18 @@ class PrivateFile {
   std::string extra_;
 };
 
+// The whole content of a file (empty when it cannot be read), for comparing what a save wrote.
+inline std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 // The one private file of the harness, alive for the whole run.
 inline PrivateFile& InputFile() {
   static PrivateFile file(".out");

@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // Loads the file and saves it with one value changed; false when either fails.
 bool LoadAndSave(const std::string& path) {
   CtkProfile profile(path);
@@ -35,8 +24,8 @@ bool LoadAndSave(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = fuzzinput::InputFile().Write(data, size);
   if (!LoadAndSave(path)) return 0;
-  const std::string first = Bytes(path);
+  const std::string first = fuzzinput::FileBytes(path);
   if (!LoadAndSave(path)) std::abort();
-  if (Bytes(path) != first) std::abort();
+  if (fuzzinput::FileBytes(path) != first) std::abort();
   return 0;
 }

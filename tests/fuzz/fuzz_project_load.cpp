@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/CtbString.h"
@@ -21,13 +19,6 @@ class FuzzKernel : public CtbKernel {
   FuzzKernel() : CtbKernel(false) {}
   bool KeepsShotWithoutImage(const CtbShot&, const CtbString&, bool) override { return true; }
 };
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kernel.LoadProject(CtbString(input))) return 0;
     // A save may fail for the project itself (a shot that cannot be written): nothing to compare.
     if (!kernel.SaveProjectAs(CtbString(saved.Companion()))) return 0;
-    first = Bytes(saved.Companion());
+    first = fuzzinput::FileBytes(saved.Companion());
   }
   FuzzKernel again;
   if (!again.LoadProject(CtbString(saved.Companion()))) {
@@ -54,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "the reloaded project does not save again:\n%s\n", first.c_str());
     std::abort();
   }
-  const std::string second = Bytes(saved.Companion());
+  const std::string second = fuzzinput::FileBytes(saved.Companion());
   if (second != first) {
     std::fprintf(stderr, "the second save differs:\n%s\n---\n%s\n", first.c_str(), second.c_str());
     std::abort();
