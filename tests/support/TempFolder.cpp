@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/PlatEnvironment.h"
 
@@ -80,6 +83,18 @@ bool HaveProgram(const std::string& name) {
   int status = 0;
   RunCommand("command -v " + name + " >/dev/null 2>&1", &status);
   return status == 0;
+}
+
+InFolder::InFolder(const std::string& folder) {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof(buffer)) != nullptr) previous_ = buffer;
+  EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+}
+
+InFolder::~InFolder() {
+  if (!previous_.empty()) {
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+  }
 }
 
 }  // namespace testsupport

@@ -34,4 +34,17 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // True when a program of that name is on the PATH.
 bool HaveProgram(const std::string& name);
 
+// Makes another folder the current one for its lifetime, then goes back (a failed change of folder
+// fails the test).
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 }  // namespace testsupport
