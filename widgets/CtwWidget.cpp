@@ -8,6 +8,7 @@
 #include "ui/CtbToolEvent.h"
 #include "ui/CtxToolTip.h"
 #include "ui/CtxWidgetServer.h"
+#include "widgets/CtwEdit.h"
 #include "widgets/CtwLayout.h"
 #include "widgets/CtwScrollBar.h"
 
@@ -266,8 +267,10 @@ bool CtwWidget::HandleTab(CtbToolEvent& event) {
   if (!event.MatchesKeyName(4)) return false;
   CtwWidget* target = (event.GetModifiers() & kModifierShift) ? GetPreviousTabWidget() : GetNextTabWidget();
   if (!target) return false;
-  if (target->SelectAll()) {
+  if (auto* edit = dynamic_cast<CtwEdit*>(target)) {
+    // An edit left by Tab commits first; an edit reached by Tab shows its whole text selected.
     if (target == this) UpdateValue();
+    edit->SelectAll();
   }
   target->SetFocusIfEnabled();
   return true;

@@ -44,7 +44,7 @@ TEST_P(WidgetKeys, EscapeAtTheWidgetClosesTheDialogOnlyForATree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, WidgetKeys,
-    testing::Values(TypeCase{"Edit", [] { return new CtwEdit; }, false},
+    testing::Values(TypeCase{"Edit", [] { return new CtwEditString; }, false},
                     TypeCase{"Button", [] { return new CtwButton; }, false},
                     TypeCase{"Slider", [] { return new CtwSlider; }, false},
                     TypeCase{"ListCtrl", [] { return new CtwListCtrl; }, false},

@@ -1,0 +1,627 @@
+#include "widgets/CtwEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/PlatClipboard.h"
+#include "platform/WindowMessages.h"
+#include "tests/support/WidgetDriver.h"
+#include "ui/CtbToolEvent.h"
+#include "ui/CtkCmdUI.h"
+#include "ui/CtkResources.h"
+#include "widgets/CtwEditButton.h"
+
+namespace {
+
+using testsupport::WidgetDriver;
+
+constexpr int kValueId = 5000001;
+
+// One key with its modifiers held.
+constexpr int kShift = 0x1000, kCtrl = 0x2000;
+struct Key {
+  int code;  // a virtual key, or'ed with kShift or kCtrl
+};
+
+std::string Utf8(const CtbString& s) { return s.ToStdString(); }
+
+class EditFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui.Data().Answer(kValueId, [this](CtbDataControl& c) {
+      if (served.has_value()) c.SetString(CtbString(served->c_str()));
+      if (readOnly) c.SetBool(true);
+    });
+    edit = new CtwEditString();
+    ASSERT_TRUE(edit->Create(&ui.Host(), CtbRect(10, 10, 210, 32), 1));
+    edit->Bind(kValueId);
+    ui.Pump();
+  }
+  // The data server holds a text and says so.
+  void Serve(const std::string& text) {
+    served = text;
+    ui.Data().Announce(kValueId);
+    ui.Pump();
+  }
+  void Press(const std::vector<Key>& keys) {
+    for (const Key& k : keys) {
+      const int vk = k.code & 0xFFF;
+      if (k.code & kShift) ui.KeyWith(plat::kVkShift, vk);
+      else if (k.code & kCtrl) ui.KeyWith(plat::kVkControl, vk);
+      else ui.Key(vk);
+    }
+  }
+  std::vector<std::string> SentTexts() {
+    std::vector<std::string> texts;
+    for (const auto& s : ui.Data().GetSent()) texts.push_back(Utf8(s.text));
+    return texts;
+  }
+  // Client x of the boundary before a character (the caret's column).
+  int BoundaryX(int index) {
+    Ctx2DDraw* draw = edit->BeginWindowDraw();
+    const int x = edit->GetCaretX(*draw, index);
+    edit->EndWindowDraw();
+    return edit->GetFrameWidth() + x - edit->GetScrollPosition().x;
+  }
+  int PrefixWidth(const char* text) {
+    Ctx2DDraw* draw = edit->BeginWindowDraw();
+    edit->SelectFont(*draw);
+    const int width = draw->GetTextExtent(text).cx;
+    edit->EndWindowDraw();
+    return width;
+  }
+
+  WidgetDriver ui;
+  CtwEditString* edit = nullptr;
+  std::optional<std::string> served;
+  bool readOnly = false;
+};
+
+// ---- The key table ----
+
+struct KeyCase {
+  const char* name;
+  const char* text;
+  std::vector<Key> keys;
+  const char* typed;
+  const char* expected;
+  int caret, anchor, end;
+};
+
+class EditKeys : public EditFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EditKeys, KeysMoveTheCaretAndEditTheText) {
+  const KeyCase& c = GetParam();
+  Serve(c.text);
+  ui.Focus(*edit);
+  Press(c.keys);
+  ui.Type(c.typed);
+  EXPECT_EQ(Utf8(edit->GetText()), c.expected);
+  EXPECT_EQ(edit->GetCaret(), c.caret);
+  EXPECT_EQ(edit->GetSelectionAnchor(), c.anchor);
+  EXPECT_EQ(edit->GetSelectionEnd(), c.end);
+  // None of these keys commits.
+  EXPECT_TRUE(ui.Data().GetSent().empty());
+}
+
+using namespace plat;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditKeys,
+    ::testing::Values(
+        KeyCase{"ServedTextPutsTheCaretAtTheEnd", "hello", {}, "", "hello", 5, 0, 0},
+        KeyCase{"HomeThenShiftEndSelectsAll", "hello", {{kVkHome}, {kShift | kVkEnd}}, "", "hello", 5, 0, 5},
+        KeyCase{"ShiftLeftFromThreeSelectsToTwo", "hello",
+                {{kVkHome}, {kVkRight}, {kVkRight}, {kVkRight}, {kShift | kVkLeft}}, "", "hello", 2, 3, 2},
+        KeyCase{"ASecondShiftLeftExtendsToOne", "hello",
+                {{kVkHome}, {kVkRight}, {kVkRight}, {kVkRight}, {kShift | kVkLeft}, {kShift | kVkUp}}, "", "hello",
+                1, 3, 1},
+        KeyCase{"ShiftHomeWithASelectionKeepsItsAnchor", "hello",
+                {{kVkHome}, {kVkRight}, {kShift | kVkRight}, {kShift | kVkHome}}, "", "hello", 0, 1, 0},
+        KeyCase{"ShiftRightStopsAtTheEnd", "ab", {{kShift | kVkRight}, {kShift | kVkDown}}, "", "ab", 2, 2, 2},
+        KeyCase{"LeftCollapsesASelectionAndMovesOne", "hello",
+                {{kVkHome}, {kVkRight}, {kVkRight}, {kShift | kVkRight}, {kShift | kVkRight}, {kShift | kVkRight},
+                 {kVkLeft}},
+                "", "hello", 4, 0, 0},
+        KeyCase{"LeftAtZeroOnlyClearsTheSelection", "hello", {{kShift | kVkHome}, {kVkLeft}}, "", "hello", 0, 0, 0},
+        KeyCase{"RightAtTheEndDoesNothing", "hello", {{kVkRight}}, "", "hello", 5, 0, 0},
+        KeyCase{"BackspaceRemovesBeforeTheCaret", "hello", {{kVkLeft}, {kVkBack}}, "", "helo", 3, 0, 0},
+        KeyCase{"BackspaceAtZeroChangesNothing", "hello", {{kVkHome}, {kVkBack}}, "", "hello", 0, 0, 0},
+        KeyCase{"DeleteRemovesAfterTheCaret", "hello", {{kVkHome}, {kVkDelete}}, "", "ello", 0, 0, 0},
+        KeyCase{"DeleteAtTheEndChangesNothing", "hello", {{kVkDelete}}, "", "hello", 5, 0, 0},
+        KeyCase{"DeleteRemovesTheSelection", "hello", {{kVkHome}, {kShift | kVkRight}, {kShift | kVkRight}, {kVkDelete}},
+                "", "llo", 0, 0, 0},
+        KeyCase{"TypingReplacesTheSelectionByOneCharacter", "hello", {{kCtrl | 'A'}}, "x", "x", 1, 0, 0},
+        KeyCase{"TypingInsertsAtTheCaret", "hello", {{kVkHome}, {kVkRight}}, "a b", "ha bello", 4, 0, 0},
+        KeyCase{"ShiftDeleteCutsAndShiftInsertPastes", "hello",
+                {{kVkHome}, {kShift | kVkRight}, {kShift | kVkRight}, {kShift | kVkDelete}, {kVkEnd},
+                 {kShift | kVkInsert}},
+                "", "llohe", 5, 0, 0},
+        KeyCase{"CtrlCCopiesAndCtrlVPastes", "hello", {{kVkHome}, {kShift | kVkRight}, {kCtrl | 'C'}, {kVkEnd}, {kCtrl | 'V'}},
+                "", "helloh", 6, 0, 0},
+        KeyCase{"CtrlXCuts", "hello", {{kShift | kVkLeft}, {kShift | kVkLeft}, {kCtrl | 'X'}}, "", "hel", 3, 0, 0},
+        KeyCase{"TabWithOnlyTheEditSelectsItsText", "hello", {{kVkTab}}, "", "hello", 5, 0, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditFixture, ControlCharactersNeverEnterByTyping) {
+  Serve("ab");
+  ui.Focus(*edit);
+  for (unsigned code : {9u, 10u, 13u, 27u, 0u, 31u, 127u}) ui.System().InputChar(code);
+  ui.Pump();
+  EXPECT_EQ(Utf8(edit->GetText()), "ab");
+  ui.System().InputChar(0xE9);
+  ui.Pump();
+  EXPECT_EQ(edit->GetText(), CtbString(u"ab\u00e9"));
+}
+
+TEST_F(EditFixture, ReadOnlyRefusesChangesButCopiesAndMoves) {
+  readOnly = true;
+  Serve("hello");
+  // A full refresh asks for the read-only state too.
+  edit->UpdateFromServer(0xFFFF, false, false);
+  ASSERT_TRUE(edit->IsReadOnly());
+  ui.Focus(*edit);
+  plat::PutClipboardText("zz");
+  Press({{kVkBack}, {kVkHome}, {kVkDelete}, {kShift | kVkRight}, {kCtrl | 'X'}, {kCtrl | 'V'}});
+  ui.Type("q");
+  EXPECT_EQ(Utf8(edit->GetText()), "hello");
+  EXPECT_EQ(edit->GetSelectionEnd(), 1);
+  Press({{kCtrl | 'C'}});
+  std::string copied;
+  ASSERT_TRUE(plat::TakeClipboardText(copied));
+  EXPECT_EQ(copied, "h");
+  // Read-only shows the button face behind the text.
+  EXPECT_EQ(ui.Pixel(*edit, edit->GetClientSize().cx - 4, 4), ui.LookColor(12));
+  // Nothing is sent from a read-only edit.
+  Press({{kVkReturn}});
+  EXPECT_TRUE(ui.Data().GetSent().empty());
+}
+
+// ---- Hit testing and the mouse ----
+
+TEST_F(EditFixture, AClickLandsOnTheNearerBoundaryAndATieGoesLeft) {
+  Serve("WWWW");
+  const int w1 = PrefixWidth("W"), w2 = PrefixWidth("WW");
+  const int middle = (w1 + w2) / 2;
+  // Client x of a text x: inside the frame, after the text inset.
+  const int origin = edit->GetFrameWidth() + edit->GetTextInset();
+  struct Case {
+    int x;
+    int caret;
+  };
+  for (const Case& c : {Case{origin + middle, 1}, Case{origin + middle + 1, 2}, Case{origin - 2, 0},
+                        Case{origin + w1, 1}, Case{190, 4}}) {
+    ui.Click(*edit, CtbPoint(c.x, 8));
+    EXPECT_EQ(edit->GetCaret(), c.caret) << "x " << c.x;
+    EXPECT_FALSE(edit->HasSelection());
+  }
+  Ctx2DDraw* draw = edit->BeginWindowDraw();
+  EXPECT_EQ(edit->HitTest(*draw, origin + middle), 1);
+  edit->EndWindowDraw();
+}
+
+TEST_F(EditFixture, DraggingSelectsFromThePressAndADoubleClickSelectsAll) {
+  Serve("hello world");
+  ui.Press(*edit, CtbPoint(BoundaryX(1), 8));
+  ui.MoveTo(*edit, CtbPoint(BoundaryX(4), 8));
+  ui.Release(*edit, CtbPoint(BoundaryX(4), 8));
+  EXPECT_EQ(edit->GetSelectionAnchor(), 1);
+  EXPECT_EQ(edit->GetSelectionEnd(), 4);
+  EXPECT_EQ(edit->GetCaret(), 4);
+  ui.DoubleClick(*edit, CtbPoint(BoundaryX(2), 8));
+  EXPECT_EQ(edit->GetSelectionAnchor(), 0);
+  EXPECT_EQ(edit->GetSelectionEnd(), 11);
+}
+
+TEST_F(EditFixture, TheCaretStaysInViewOfALongText) {
+  ui.Focus(*edit);
+  ui.Type(std::string(60, 'm'));
+  const int visible = edit->GetClientSize().cx - 2 * edit->GetFrameWidth();
+  EXPECT_GT(edit->GetScrollPosition().x, 0);
+  const int caret = BoundaryX(60);
+  EXPECT_GE(caret, 0);
+  EXPECT_LT(caret, visible + edit->GetFrameWidth());
+  Press({{kVkHome}});
+  EXPECT_EQ(edit->GetScrollPosition().x, 0);
+  Press({{kVkEnd}});
+  EXPECT_GT(edit->GetScrollPosition().x, 0);
+}
+
+// ---- The caret ----
+
+TEST_F(EditFixture, TheCaretBlinksByExclusiveOrOnlyWhileFocused) {
+  Serve("ab");
+  ui.Focus(*edit);
+  ui.Type("c");
+  const int x = BoundaryX(3), y = edit->GetClientSize().cy / 2;
+  const CtbColor white = ui.LookColor(0);
+  const CtbColor black(0, 0, 0);
+  // Drawn with the edit's own repaint, then erased and drawn again every 500 ms.
+  EXPECT_EQ(ui.Pixel(*edit, x, y), black);
+  EXPECT_EQ(ui.Pixel(*edit, x + 1, y), white);
+  ui.Advance(500);
+  EXPECT_EQ(ui.Pixel(*edit, x, y), white);
+  ui.Advance(500);
+  EXPECT_EQ(ui.Pixel(*edit, x, y), black);
+  // Without the focus the caret does not blink.
+  ui.Focus(ui.Host());
+  ui.Advance(1000);
+  EXPECT_EQ(ui.Pixel(*edit, x, y), white);
+  ui.Advance(500);
+  EXPECT_EQ(ui.Pixel(*edit, x, y), white);
+}
+
+TEST_F(EditFixture, TextIsDrawnOnTheWindowColourWithAClassicSunkenFrame) {
+  Serve("Text");
+  EXPECT_GT(ui.CountPixels(*edit, CtbRect(3, 3, 40, 18), ui.LookColor(2)), 5);
+  EXPECT_EQ(ui.Pixel(*edit, 150, 10), ui.LookColor(0));
+  // The sunken client edge: shadow outside at the top left, highlight at the bottom right.
+  EXPECT_EQ(ui.Pixel(*edit, 0, 0), ui.LookColor(19));
+  const CtbSize size = edit->GetClientSize();
+  EXPECT_EQ(ui.Pixel(*edit, size.cx - 1, size.cy - 1), ui.LookColor(18));
+}
+
+// ---- The clipboard ----
+
+TEST_F(EditFixture, CutCopyAndPasteGoThroughTheClipboard) {
+  Serve("hello");
+  ui.Focus(*edit);
+  edit->SetSelection(1, 4);
+  edit->Copy();
+  std::string text;
+  ASSERT_TRUE(plat::TakeClipboardText(text));
+  EXPECT_EQ(text, "ell");
+  edit->SetSelection(0, 2);
+  edit->Cut();
+  ASSERT_TRUE(plat::TakeClipboardText(text));
+  EXPECT_EQ(text, "he");
+  EXPECT_EQ(Utf8(edit->GetText()), "llo");
+  ASSERT_TRUE(plat::PutClipboardText("XY"));
+  edit->MoveEnd();
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "lloXY");
+  EXPECT_EQ(edit->GetCaret(), 5);
+  // An empty selection copies nothing.
+  edit->Copy();
+  ASSERT_TRUE(plat::TakeClipboardText(text));
+  EXPECT_EQ(text, "XY");
+}
+
+TEST_F(EditFixture, PasteKeepsWhatTypingAcceptsAndRefusesTheRest) {
+  struct Case {
+    const char* clipboard;
+    const char16_t* expected;
+  };
+  for (const Case& c : {Case{"one\r\ntwo", u"[one]"}, Case{"tab\there", u"[tab]"}, Case{"\nlater", u"[]"},
+                        Case{"caf\xc3\xa9", u"[caf\u00e9]"}, Case{"a\xf0\x9f\x98\x80z", u"[a]"},
+                        Case{"x\x7fy", u"[x]"}}) {
+    Serve("[]");
+    edit->SetSelection(1, 1);
+    ASSERT_TRUE(plat::PutClipboardText(c.clipboard));
+    edit->Paste();
+    EXPECT_EQ(edit->GetText(), CtbString(c.expected)) << c.clipboard;
+  }
+  // A paste that keeps nothing leaves a selection where it was.
+  Serve("abc");
+  edit->SetSelection(0, 3);
+  ASSERT_TRUE(plat::PutClipboardText("\r\n"));
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "abc");
+  EXPECT_EQ(edit->GetSelectionEnd(), 3);
+}
+
+TEST(EditFit, InsertionsAreCutAtTheFirstRefusedCharacterAndAtTheRoomLeft) {
+  struct Case {
+    std::u16string text;
+    long long room;
+    std::u16string kept;
+  };
+  for (const Case& c : {Case{u"abcd", 10, u"abcd"}, Case{u"abcd", 2, u"ab"}, Case{u"abcd", 0, u""},
+                        Case{u"abcd", -3, u""}, Case{u"ab\ncd", 10, u"ab"}, Case{u"a\U0001F600", 10, u"a"},
+                        Case{std::u16string(u"a\0b", 3), 10, u"a"}, Case{u"\u20ac1", 10, u"\u20ac1"}}) {
+    EXPECT_EQ(CtwEdit::FitInsertion(c.text, c.room), c.kept);
+  }
+}
+
+TEST_F(EditFixture, ContextMenuAndItsCommands) {
+  Serve("hello");
+  ui.Focus(*edit);
+  ui.Click(*edit, WidgetDriver::kRight);
+  EXPECT_EQ(edit->GetLastContextMenu(), CtwEdit::kContextMenuId);
+  // Update states: nothing selected yet.
+  struct Case {
+    int id;
+    bool enabled;
+  };
+  edit->MoveEnd();
+  ASSERT_TRUE(plat::PutClipboardText("p"));
+  for (const Case& c : {Case{CtwEdit::kCmdCut, false}, Case{CtwEdit::kCmdCopy, false}, Case{CtwEdit::kCmdDelete, false},
+                        Case{CtwEdit::kCmdPaste, true}, Case{CtwEdit::kCmdSelectAll, true}}) {
+    CtkCmdUI state(c.id);
+    EXPECT_TRUE(edit->OnCmdMsg(c.id, CtxCommandWidget::kUpdateCommandUI, &state, nullptr));
+    EXPECT_EQ(state.IsEnabled(), c.enabled) << c.id;
+  }
+  // The chosen command reaches the edit as a window command.
+  ui.System().PostMessage(edit->GetWindow(), plat::kWmCommand, CtwEdit::kCmdSelectAll, 0);
+  ui.Pump();
+  EXPECT_EQ(edit->GetSelectionEnd(), 5);
+  CtkCmdUI cut(CtwEdit::kCmdCut);
+  edit->OnCmdMsg(CtwEdit::kCmdCut, CtxCommandWidget::kUpdateCommandUI, &cut, nullptr);
+  EXPECT_TRUE(cut.IsEnabled());
+  ui.System().PostMessage(edit->GetWindow(), plat::kWmCommand, CtwEdit::kCmdDelete, 0);
+  ui.Pump();
+  EXPECT_EQ(Utf8(edit->GetText()), "");
+}
+
+// ---- Commit rules ----
+
+TEST_F(EditFixture, EnterCommitsAChangedTextAndSelectsAll) {
+  Serve("abc");
+  ui.Focus(*edit);
+  ui.Type("d");
+  Press({{kVkReturn}});
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"abcd"});
+  EXPECT_EQ(ui.Data().SentIds(), std::vector<int>{kValueId});
+  EXPECT_EQ(edit->GetSelectionAnchor(), 0);
+  EXPECT_EQ(edit->GetSelectionEnd(), 4);
+  // Unchanged since: nothing is sent, the text is selected all the same.
+  edit->MoveEnd();
+  Press({{kVkReturn}});
+  EXPECT_EQ(ui.Data().GetSent().size(), 1u);
+  EXPECT_EQ(edit->GetSelectionEnd(), 4);
+}
+
+TEST_F(EditFixture, LosingTheFocusCommitsAndNothingElseDoesWithoutImmediateCommit) {
+  Serve("abc");
+  ui.Focus(*edit);
+  ui.Type("xy");
+  Press({{kVkBack}, {kVkLeft}, {kVkHome}});
+  EXPECT_TRUE(ui.Data().GetSent().empty());
+  ui.Focus(ui.Host());
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"abcx"});
+}
+
+TEST_F(EditFixture, ImmediateCommitSendsEveryChange) {
+  Serve("abc");
+  edit->SetImmediateCommit(true);
+  ui.Focus(*edit);
+  ui.Type("xy");
+  Press({{kVkBack}, {kVkHome}, {kVkBack}});
+  EXPECT_EQ(SentTexts(), (std::vector<std::string>{"abcx", "abcxy", "abcx"}));
+}
+
+TEST_F(EditFixture, UpAndDownInATextEditOnlyCommit) {
+  Serve("abc");
+  ui.Focus(*edit);
+  ui.Type("!");
+  Press({{kVkUp}, {kVkDown}});
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"abc!"});
+  EXPECT_EQ(Utf8(edit->GetText()), "abc!");
+  EXPECT_EQ(edit->GetSpinButton(), nullptr);
+}
+
+TEST_F(EditFixture, AnUnansweredIdDisablesTheEditAndDropsTheSelection) {
+  Serve("hello");
+  edit->SetSelection(0, 2);
+  ui.Data().Forget(kValueId);
+  ui.Data().Announce(kValueId);
+  ui.Pump();
+  EXPECT_FALSE(edit->IsWindowEnabled());
+  EXPECT_EQ(Utf8(edit->GetText()), "llo");
+}
+
+TEST_F(EditFixture, TabSelectsTheWholeTextOfTheNextEditAndCommitsTheOneLeft) {
+  auto* second = new CtwEditString();
+  ASSERT_TRUE(second->Create(&ui.Host(), CtbRect(10, 40, 210, 62), 2));
+  second->SetText(CtbString("second"));
+  Serve("first");
+  ui.Focus(*edit);
+  ui.Type("!");
+  Press({{kVkTab}});
+  EXPECT_EQ(ui.System().GetFocus(), second->GetWindow());
+  EXPECT_EQ(second->GetSelectionAnchor(), 0);
+  EXPECT_EQ(second->GetSelectionEnd(), 6);
+  EXPECT_EQ(SentTexts(), std::vector<std::string>{"first!"});
+}
+
+// ---- The integer edit and its spin button ----
+
+class IntegerEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The arrows' pictures, as the program's start-up registers them.
+    RegisterFrameworkResources();
+    ui.Data().Answer(kValueId, [this](CtbDataControl& c) {
+      c.SetInt(served);
+      if (rangeMax >= 0) c.SetIntRange(0, rangeMax);
+    });
+    edit = new CtwEditInteger();
+    ASSERT_TRUE(edit->Create(&ui.Host(), CtbRect(10, 10, 110, 35), 1));
+    edit->Bind(kValueId);
+    Serve(0);
+  }
+  void Serve(int value) {
+    served = value;
+    ui.Data().Announce(kValueId);
+    ui.Pump();
+  }
+  std::vector<int> SentInts() {
+    std::vector<int> values;
+    for (const auto& s : ui.Data().GetSent()) values.push_back(s.intValue);
+    return values;
+  }
+  CtwEditButton& Spin() { return *edit->GetSpinButton(); }
+
+  WidgetDriver ui;
+  CtwEditInteger* edit = nullptr;
+  int served = 0;
+  int rangeMax = -1;
+};
+
+TEST_F(IntegerEdit, TextsCommitAsTheirLeadingDecimalNumber) {
+  struct Case {
+    const char* typed;
+    int committed;
+  };
+  ui.Focus(*edit);
+  for (const Case& c : {Case{"12ab", 12}, Case{"", 0}, Case{" -7", -7}, Case{"abc", 0}, Case{"+5x", 5},
+                        Case{"99999999999", 2147483647}, Case{"25", 25}}) {
+    Serve(1);
+    ui.Data().ClearSent();
+    edit->SelectAll();
+    edit->DeleteSelection();
+    ui.Type(c.typed);
+    ui.Key(plat::kVkReturn);
+    ASSERT_EQ(ui.Data().GetSent().size(), 1u) << c.typed;
+    EXPECT_EQ(SentInts().back(), c.committed) << c.typed;
+  }
+}
+
+TEST_F(IntegerEdit, NumericValuesAreClampedToTheRangeAndTruncated) {
+  edit->SetNumericValue(-2.7);
+  EXPECT_EQ(Utf8(edit->GetText()), "-2");
+  edit->SetNumericValue(1e300);
+  EXPECT_EQ(Utf8(edit->GetText()), "0");
+  edit->SetRange(0, 10);
+  edit->SetNumericValue(11.5);
+  EXPECT_EQ(Utf8(edit->GetText()), "10");
+  edit->SetNumericValue(-3);
+  EXPECT_EQ(Utf8(edit->GetText()), "0");
+}
+
+TEST_F(IntegerEdit, PageKeysJumpToTheLimitsAndStepsClamp) {
+  edit->SetRange(0, 10);
+  ui.Focus(*edit);
+  ui.Key(plat::kVkPrior);
+  EXPECT_EQ(Utf8(edit->GetText()), "10");
+  ui.Key(plat::kVkUp);
+  ui.Key(plat::kVkNext);
+  ui.Key(plat::kVkDown);
+  EXPECT_EQ(Utf8(edit->GetText()), "0");
+  // Up at the maximum and Down at the minimum change nothing, so send nothing.
+  EXPECT_EQ(SentInts(), (std::vector<int>{10, 0}));
+  // A typed value outside the range is committed as typed; a served one is shown unclamped.
+  edit->SelectAll();
+  ui.Type("25");
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(SentInts().back(), 25);
+  Serve(42);
+  EXPECT_EQ(Utf8(edit->GetText()), "42");
+}
+
+TEST_F(IntegerEdit, PageKeysDoNothingWithoutARangeAndUpStepsByOne) {
+  Serve(7);
+  ui.Focus(*edit);
+  ui.Key(plat::kVkPrior);
+  EXPECT_EQ(Utf8(edit->GetText()), "7");
+  ui.Key(plat::kVkUp);
+  EXPECT_EQ(SentInts(), std::vector<int>{8});
+}
+
+TEST_F(IntegerEdit, TheRangeComesWithTheValue) {
+  rangeMax = 5;
+  Serve(3);
+  EXPECT_TRUE(edit->HasRange());
+  EXPECT_EQ(edit->GetMaximum(), 5.0);
+  ui.Focus(*edit);
+  ui.Key(plat::kVkPrior);
+  EXPECT_EQ(SentInts(), std::vector<int>{5});
+}
+
+TEST_F(IntegerEdit, TheSpinButtonSitsAtTheRightEndAndHidesWhenReadOnly) {
+  ASSERT_NE(edit->GetSpinButton(), nullptr);
+  EXPECT_TRUE(Spin().IsWindowVisible());
+  EXPECT_EQ(Spin().GetClientSize(), CtbSize(13, 21));
+  // Placed inside the edit's frame.
+  EXPECT_EQ(Spin().GetPosition(), CtbPoint(100 - 4 - 13, 0));
+  CtbRect visible;
+  edit->GetVisibleRect(visible);
+  EXPECT_EQ(visible.right, 100 - 4 - 13);
+  edit->SetReadOnly(true);
+  EXPECT_FALSE(Spin().IsWindowVisible());
+  edit->SetReadOnly(false);
+  EXPECT_TRUE(Spin().IsWindowVisible());
+}
+
+TEST_F(IntegerEdit, APressStepsByTheHalfItLandsIn) {
+  Serve(5);
+  ui.Click(Spin(), CtbPoint(6, 11));
+  EXPECT_EQ(Utf8(edit->GetText()), "4");
+  ui.Click(Spin(), CtbPoint(6, 10));
+  EXPECT_EQ(Utf8(edit->GetText()), "5");
+  EXPECT_EQ(SentInts(), (std::vector<int>{4, 5}));
+  // Clicking the spin button leaves the focus where it was.
+  EXPECT_NE(ui.System().GetFocus(), Spin().GetWindow());
+}
+
+TEST_F(IntegerEdit, HoldingRepeatsTheStepAlsoOffTheButton) {
+  Serve(0);
+  ui.Press(Spin(), CtbPoint(6, 5));
+  EXPECT_EQ(SentInts(), std::vector<int>{1});
+  // The first repeat comes after the delay and one interval, then one every 80 ms.
+  ui.Advance(270);
+  EXPECT_EQ(SentInts().size(), 1u);
+  ui.Advance(20);
+  EXPECT_EQ(SentInts().size(), 2u);
+  ui.Advance(80);
+  EXPECT_EQ(SentInts().size(), 3u);
+  // Off the button sideways (no drag: the pointer's height stays).
+  ui.MoveTo(Spin(), CtbPoint(60, 5));
+  ui.Advance(160);
+  EXPECT_EQ(SentInts(), (std::vector<int>{1, 2, 3, 4, 5}));
+  ui.Release(Spin(), CtbPoint(60, 5));
+  ui.Advance(400);
+  EXPECT_EQ(SentInts().size(), 5u);
+}
+
+TEST_F(IntegerEdit, ADragOfTwoPixelsOrMoreChangesTheValueByMovementOnly) {
+  edit->SetRange(0, 100);
+  Serve(50);
+  ui.Press(Spin(), CtbPoint(6, 8));
+  EXPECT_EQ(Utf8(edit->GetText()), "51");
+  // One pixel keeps stepping.
+  ui.MoveTo(Spin(), CtbPoint(6, 7));
+  EXPECT_FALSE(Spin().IsDragging());
+  ui.Advance(290);
+  EXPECT_EQ(Utf8(edit->GetText()), "52");
+  // Up by five from the press in one move: the value is the pre-press value plus five... counted
+  // from the drag value, which the steps did not move.
+  ui.MoveTo(Spin(), CtbPoint(6, 2));
+  EXPECT_TRUE(Spin().IsDragging());
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneBoth);
+  EXPECT_EQ(Utf8(edit->GetText()), "55");
+  CtbToolEvent probe(&Spin(), 0u, CtbPoint());
+  EXPECT_EQ(Spin().GetCursorId(probe), CtwEditButton::kDragCursor);
+  // Timer ticks change nothing once dragging.
+  ui.Advance(400);
+  EXPECT_EQ(Utf8(edit->GetText()), "55");
+  ui.MoveTo(Spin(), CtbPoint(6, 12));
+  EXPECT_EQ(Utf8(edit->GetText()), "45");
+  ui.Release(Spin(), CtbPoint(6, 12));
+  EXPECT_FALSE(Spin().IsDragging());
+  EXPECT_EQ(SentInts(), (std::vector<int>{51, 52, 55, 45}));
+}
+
+TEST_F(IntegerEdit, ADragPastALimitMovesBackAsSoonAsThePointerDoes) {
+  edit->SetRange(0, 10);
+  Serve(8);
+  ui.Press(Spin(), CtbPoint(6, 8));
+  ui.MoveTo(Spin(), CtbPoint(6, -20));
+  EXPECT_EQ(Utf8(edit->GetText()), "10");
+  ui.MoveTo(Spin(), CtbPoint(6, -19));
+  EXPECT_EQ(Utf8(edit->GetText()), "9");
+  ui.Release(Spin(), CtbPoint(6, -19));
+}
+
+TEST_F(IntegerEdit, ADisabledEditShowsBothArrowsDisabled) {
+  const CtbRect arrows(2, 2, 11, 19);
+  const int enabledInk = ui.CountPixels(Spin(), arrows, CtbColor(0, 0, 0));
+  EXPECT_GT(enabledInk, 0);
+  edit->Enable(false);
+  ui.Pump();
+  EXPECT_EQ(ui.CountPixels(Spin(), arrows, CtbColor(0, 0, 0)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,661 @@
+#include "widgets/CtwEdit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/CtbDataControl.h"
+#include "platform/PlatClipboard.h"
+#include "platform/PlatText.h"
+#include "platform/WindowMessages.h"
+#include "ui/ClfLookAndFeel.h"
+#include "ui/Ctb2DDraw.h"
+#include "ui/CtbPen.h"
+#include "ui/CtbToolEvent.h"
+#include "widgets/CtwEditButton.h"
+
+namespace {
+// Key names of the tool events.
+enum : int {
+  kKeyBackspace = 1,
+  kKeyDelete = 2,
+  kKeyInsert = 3,
+  kKeyEnter = 10,
+  kKeyPageUp = 14,
+  kKeyPageDown = 15,
+  kKeyEnd = 16,
+  kKeyHome = 17,
+  kKeyLeft = 18,
+  kKeyUp = 19,
+  kKeyRight = 20,
+  kKeyDown = 21,
+  kKeyExecute = 23,
+};
+// Look colours: window background, button face.
+enum : int { kWindowColor = 0, kFaceColor = 12 };
+// Look sizes: the edit's height, normal and small.
+enum : int { kEditHeight = 40, kSmallEditHeight = 41 };
+// Style bit of the sunken frame every edit has.
+enum : int { kFrameStyle1 = 0x10 };
+
+// What typing refuses: control characters, DEL, and what is not one 16-bit unit.
+bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0xFFFF || (c >= 0xD800 && c < 0xE000); }
+
+// The text of the user's narrow encoding in clipboard data, up to its first zero or the end of the
+// data, whichever comes first.
+bool NarrowToUnits(const std::vector<uint8_t>& bytes, std::u16string& units) {
+  std::string narrow(bytes.begin(), bytes.end());
+  narrow.resize(std::min(narrow.size(), narrow.find('\0')));
+  return plat::UserNarrowToUtf16(narrow.c_str(), units);
+}
+}  // namespace
+
+CtwEdit::CtwEdit() {
+  SetTabStop(true);
+  RegisterCommands();
+}
+
+CtwEdit::~CtwEdit() = default;
+
+// ---- Numeric interface ----
+
+CtwEditButton* CtwEdit::CreateSpinButton() { return new CtwEditButton(); }
+
+void CtwEdit::OnTextChanged() {
+  if (m_options & kImmediateCommit) UpdateValue();
+}
+
+void CtwEdit::SetRange(double minimum, double maximum) {
+  m_minimum = minimum;
+  m_maximum = maximum;
+}
+
+void CtwEdit::ClampValue(double& value) const {
+  if (!HasRange()) return;
+  if (value < m_minimum) value = m_minimum;
+  if (value > m_maximum) value = m_maximum;
+}
+
+void CtwEdit::SetReadOnly(bool readOnly) {
+  ModifyStyle(readOnly ? 0 : kCtwReadOnlyLook, readOnly ? kCtwReadOnlyLook : 0);
+  if (m_spin) m_spin->Show(!readOnly);
+}
+
+void CtwEdit::SetImmediateCommit(bool on) { m_options = on ? (m_options | kImmediateCommit) : (m_options & ~kImmediateCommit); }
+
+void CtwEdit::StepUp() { SetNumericValue(GetNumericValue() + m_step); }
+void CtwEdit::StepDown() { SetNumericValue(GetNumericValue() - m_step); }
+
+// ---- Text, caret and selection ----
+
+void CtwEdit::SetText(const CtbString& text) {
+  if (text == m_name) return;
+  m_name = text;
+  m_anchor = m_end = 0;
+  m_caret = m_name.GetLength();
+  UpdateScrollExtent();
+  EnsureCaretVisible();
+  if (GetWindow()) Redraw(nullptr);
+}
+
+void CtwEdit::SetSelection(int anchor, int end) {
+  const int length = m_name.GetLength();
+  m_anchor = std::clamp(anchor, 0, length);
+  m_end = std::clamp(end, 0, length);
+  m_caret = m_end;
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+bool CtwEdit::SelectAll() {
+  m_anchor = 0;
+  m_end = m_caret = m_name.GetLength();
+  EnsureCaretVisible();
+  RedrawNow();
+  return true;
+}
+
+void CtwEdit::CollapseSelection() {
+  m_anchor = m_end = 0;
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+bool CtwEdit::DeleteSelection() {
+  if (!HasSelection()) return false;
+  const int from = std::min(m_anchor, m_end), to = std::max(m_anchor, m_end);
+  std::u16string units = m_name.Units();
+  units.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  m_name = CtbString(units);
+  m_anchor = m_end = 0;
+  m_caret = from;
+  OnTextChanged();
+  UpdateScrollExtent();
+  RedrawNow();
+  return true;
+}
+
+void CtwEdit::MoveHome() {
+  m_caret = 0;
+  m_anchor = m_end = 0;
+  SetScrollPos(kAxisHorizontal, 0, false);
+  RedrawNow();
+}
+
+void CtwEdit::MoveEnd() {
+  m_caret = m_name.GetLength();
+  m_anchor = m_end = 0;
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+void CtwEdit::MoveLeft() {
+  if (m_caret > 0) {
+    --m_caret;
+  } else if (!HasSelection()) {
+    return;
+  }
+  m_anchor = m_end = 0;
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+void CtwEdit::MoveRight() {
+  if (m_caret < m_name.GetLength()) {
+    ++m_caret;
+  } else if (!HasSelection()) {
+    return;
+  }
+  m_anchor = m_end = 0;
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+void CtwEdit::DeleteBack() {
+  if (IsReadOnly() || DeleteSelection()) return;
+  if (m_caret <= 0) return;
+  std::u16string units = m_name.Units();
+  units.erase(static_cast<size_t>(m_caret - 1), 1);
+  m_name = CtbString(units);
+  --m_caret;
+  OnTextChanged();
+  UpdateScrollExtent();
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+void CtwEdit::DeleteForward() {
+  if (IsReadOnly() || DeleteSelection()) return;
+  if (m_caret >= m_name.GetLength()) return;
+  std::u16string units = m_name.Units();
+  units.erase(static_cast<size_t>(m_caret), 1);
+  m_name = CtbString(units);
+  OnTextChanged();
+  UpdateScrollExtent();
+  RedrawNow();
+}
+
+void CtwEdit::Cut() {
+  if (IsReadOnly()) return;
+  Copy();
+  DeleteSelection();
+}
+
+void CtwEdit::Copy() {
+  if (!HasSelection()) return;
+  const int from = std::min(m_anchor, m_end), to = std::max(m_anchor, m_end);
+  const std::u16string selected = m_name.Units().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  if (!plat::OpenClipboard(GetWindow())) return;
+  plat::EmptyClipboard();
+  std::string narrow;
+  if (plat::Utf16ToUserNarrow(selected, narrow)) {
+    plat::SetClipboardData(plat::kClipboardText, narrow.c_str(), narrow.size() + 1);
+  } else {
+    // The user's encoding cannot hold the text: it goes as UTF-16, so nothing of it is lost.
+    std::vector<uint8_t> bytes;
+    for (char16_t u : selected) {
+      bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    plat::SetClipboardData(plat::kClipboardUnicodeText, bytes.data(), bytes.size());
+  }
+  plat::CloseClipboard();
+}
+
+void CtwEdit::Paste() {
+  if (IsReadOnly()) return;
+  if (!plat::OpenClipboard(GetWindow())) return;
+  std::vector<uint8_t> bytes;
+  bool read = false;
+  if (plat::IsClipboardFormatAvailable(plat::kClipboardText) ||
+      plat::IsClipboardFormatAvailable(plat::kClipboardOemText)) {
+    read = plat::GetClipboardData(plat::kClipboardText, bytes);
+  }
+  plat::CloseClipboard();
+  std::u16string units;
+  if (!read || !NarrowToUnits(bytes, units)) return;
+  const int selected = std::abs(m_end - m_anchor);
+  const std::u16string fitting =
+      FitInsertion(units, static_cast<long long>(kMaxLength) - (m_name.GetLength() - selected));
+  if (fitting.empty()) return;
+  DeleteSelection();
+  InsertAtCaret(fitting);
+}
+
+std::u16string CtwEdit::FitInsertion(const std::u16string& text, long long room) {
+  size_t count = 0;
+  while (count < text.size() && !IsRefused(text[count])) ++count;
+  if (room < 0) room = 0;
+  count = std::min(count, static_cast<size_t>(std::min<long long>(room, static_cast<long long>(text.size()))));
+  return text.substr(0, count);
+}
+
+void CtwEdit::InsertAtCaret(const std::u16string& inserted) {
+  std::u16string units = m_name.Units();
+  units.insert(static_cast<size_t>(m_caret), inserted);
+  m_name = CtbString(units);
+  m_caret += static_cast<int>(inserted.size());
+  OnTextChanged();
+  UpdateScrollExtent();
+  EnsureCaretVisible();
+  RedrawNow();
+}
+
+// ---- Measuring ----
+
+int CtwEdit::PrefixWidth(Ctb2DDraw& draw, int count) {
+  CtbSize size(0, 0);
+  ClfLookAndFeel::Get().GetTextSize(size, draw, m_name.Left(count));
+  return size.cx;
+}
+
+int CtwEdit::HitTest(Ctb2DDraw& draw, int x) {
+  const int target = x - GetFrameWidth() - m_textInset;
+  const int length = m_name.GetLength();
+  if (length == 0) return 0;
+  SelectFont(draw);
+  int lo = 0, hi = length, mid = length / 2;
+  while (lo < mid) {
+    if (target > PrefixWidth(draw, mid)) lo = mid;
+    else hi = mid;
+    mid = (lo + hi) / 2;
+  }
+  if (mid < length) {
+    const int w1 = PrefixWidth(draw, mid), w2 = PrefixWidth(draw, mid + 1);
+    return target > (w1 + w2) / 2 ? mid + 1 : mid;
+  }
+  return mid;
+}
+
+int CtwEdit::GetCaretX(Ctb2DDraw& draw, int index) {
+  SelectFont(draw);
+  return ClfLookAndFeel::Get().GetTextPosition(draw, m_name, m_textInset, index);
+}
+
+void CtwEdit::UpdateScrollExtent() {
+  Ctx2DDraw* draw = BeginWindowDraw();
+  if (!draw) return;
+  SelectFont(*draw);
+  const int width = PrefixWidth(*draw, m_name.GetLength());
+  EndWindowDraw();
+  SetViewSize(m_textInset + width + 1, 0);
+}
+
+void CtwEdit::EnsureCaretVisible() {
+  Ctx2DDraw* draw = BeginWindowDraw();
+  if (!draw) return;
+  const int x = GetCaretX(*draw, m_caret);
+  EndWindowDraw();
+  CtbRect visible;
+  GetVisibleRect(visible);
+  visible = ClientToContentRect(this, visible);
+  const int position = GetScrollPosition().x;
+  if (x < visible.left) SetScrollPos(kAxisHorizontal, position + x - visible.left, false);
+  else if (x > visible.right) SetScrollPos(kAxisHorizontal, position + x - visible.right + 1, false);
+}
+
+// ---- Drawing ----
+
+void CtwEdit::OnPaintPrepare() {
+  const bool plain = !IsReadOnly() && (GetDrawState() & kCtwStateEnabled);
+  m_draw.SetBackgroundColor(ClfLookAndFeel::Get().GetLookColor(plain ? kWindowColor : kFaceColor));
+}
+
+void CtwEdit::Draw(Ctb2DDraw& draw) {
+  CtbRect visible;
+  GetVisibleRect(visible);
+  SelectFont(draw);
+  ClfLookAndFeel::Get().DrawEditText(draw, visible, m_name, m_textInset, GetDrawState(), m_anchor, m_end, 0);
+  if (m_selfRedraw) DrawCaret(draw);
+}
+
+void CtwEdit::RedrawNow() {
+  if (!GetWindow()) return;
+  m_selfRedraw = true;
+  Redraw(nullptr);
+  m_selfRedraw = false;
+}
+
+void CtwEdit::DrawCaret(Ctb2DDraw& draw) {
+  CtbRect visible;
+  GetVisibleRect(visible);
+  const int x = GetCaretX(draw, m_caret);
+  const CtbPen previousPen = draw.GetPen();
+  draw.SetPen(CtbPen(0, 1, draw.GetBackgroundColor()));
+  const int previous = draw.SetDrawMode(Ctb2DDraw::kXor);
+  draw.MoveTo(x, visible.top + 1);
+  draw.LineTo(x, visible.bottom - 2);
+  draw.SetDrawMode(previous);
+  draw.SetPen(previousPen);
+}
+
+void CtwEdit::OnTimer(int id) {
+  if (id != kBlinkTimer) return;
+  if (!(GetDrawState() & kCtwStateFocused) || !IsWindowVisible() || !(GetDrawState() & kCtwStateEnabled)) return;
+  OnPaintPrepare();
+  Ctx2DDraw* draw = BeginWindowDraw();
+  if (!draw) return;
+  // As a paint does: inside the frame, clipped to the text's rectangle.
+  draw->SetBaseOffset(GetFrameWidth());
+  draw->SetOrigin(0, 0);
+  CtbRect visible;
+  GetVisibleRect(visible);
+  draw->SetClipRegion(CtbRegion(ClientToContentRect(this, visible), CtbRegion::kRectangle));
+  DrawCaret(*draw);
+  draw->SetClipRegion(CtbRegion());
+  draw->SetBaseOffset(0);
+  draw->SetOrigin(0, 0);
+  EndWindowDraw();
+}
+
+// ---- Creation and layout ----
+
+bool CtwEdit::Create(int style, plat::Window* parent, const CtbString& name, const CtbRect& rect, int id) {
+  ModifyStyle(0, kFrameStyle1);
+  return CtwWidget::Create(style, parent, name, rect, id);
+}
+
+void CtwEdit::AdjustSize() {
+  const int height = ClfLookAndFeel::GetMetric(HasStyle(kCtwSmall) ? kSmallEditHeight : kEditHeight);
+  SetSize(GetClientSize().cx, height, true);
+}
+
+void CtwEdit::GetVisibleRect(CtbRect& rect) {
+  CtwWidget::GetVisibleRect(rect);
+  if (!m_spin) return;
+  CtbRect button, base = rect;
+  ClfLookAndFeel::Get().GetEditButtonRect(button, base, GetDrawState());
+  rect.right -= button.Width();
+}
+
+void CtwEdit::OnCreate() {
+  CtwWidget::OnCreate();
+  if (CtwEditButton* spin = CreateSpinButton()) {
+    m_spin = spin;
+    if (!spin->Create(IsReadOnly() ? kCtwTabChild : kCtwTabChild | kCtwVisible, this, CtbString(), CtbRect(),
+                      kSpinButtonId) &&
+        GetChild(kSpinButtonId) != spin) {
+      delete spin;
+      m_spin = nullptr;
+    }
+  }
+  SetTimer(kBlinkTimer, kBlinkMs);
+  UpdateScrollExtent();
+}
+
+void CtwEdit::OnSize(int width, int height) {
+  CtwWidget::OnSize(width, height);
+  if (!m_spin) return;
+  CtbRect base, button;
+  CtwWidget::GetVisibleRect(base);
+  ClfLookAndFeel::Get().GetEditButtonRect(button, base, GetDrawState());
+  m_spin->SetWindowRect(button, false);
+}
+
+void CtwEdit::OnDestroyWindow() {
+  KillTimer(kBlinkTimer);
+  CtwWidget::OnDestroyWindow();
+}
+
+// ---- Focus and value ----
+
+void CtwEdit::OnLostFocus(CtbPane* next) {
+  UpdateValue();
+  CtwWidget::OnLostFocus(next);
+}
+
+void CtwEdit::ShowValue() {
+  const CtbDataControl* c = GetDataControl();
+  if (!c) return;
+  if (c->GetRequest() & 0x10) SetReadOnly(c->GetBool());
+  m_value = CtbString();
+  if (!c->IsUnanswered()) ReadValue();
+  if (c->HasRange()) {
+    if (c->HasInt()) {
+      int32_t minimum = 0, maximum = 0;
+      if (c->GetIntRange(minimum, maximum)) SetRange(minimum, maximum);
+    }
+    if (c->HasDouble()) {
+      double minimum = 0, maximum = 0;
+      if (c->GetRealRange(minimum, maximum)) SetRange(minimum, maximum);
+    }
+  }
+  SetText(m_value);
+}
+
+bool CtwEdit::FillValue() {
+  if (IsReadOnly() || m_name == m_value) return false;
+  m_value = m_name;
+  WriteValue();
+  return true;
+}
+
+// ---- Commands ----
+
+void CtwEdit::RegisterCommands() {
+  for (int id : {kCmdCut, kCmdCopy, kCmdPaste, kCmdDelete, kCmdSelectAll}) AddCommand(id, id);
+}
+
+bool CtwEdit::OnExecuteCommand(int id, int) {
+  switch (id) {
+    case kCmdDelete:
+      DeleteForward();
+      return true;
+    case kCmdCopy:
+      Copy();
+      return true;
+    case kCmdCut:
+      Cut();
+      return true;
+    case kCmdPaste:
+      Paste();
+      return true;
+    case kCmdSelectAll:
+      SelectAll();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CtwEdit::OnUpdateCommand(int id, int) {
+  switch (id) {
+    case kCmdDelete:
+    case kCmdCut:
+      CommandEnable(!IsReadOnly() && HasSelection());
+      return true;
+    case kCmdCopy:
+      CommandEnable(HasSelection());
+      return true;
+    case kCmdPaste: {
+      bool available = false;
+      if (!IsReadOnly() && plat::OpenClipboard(GetWindow())) {
+        available = plat::IsClipboardFormatAvailable(plat::kClipboardText) ||
+                    plat::IsClipboardFormatAvailable(plat::kClipboardOemText);
+        plat::CloseClipboard();
+      }
+      CommandEnable(available);
+      return true;
+    }
+    case kCmdSelectAll:
+      CommandEnable(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+intptr_t CtwEdit::OnUnhandledMessage(unsigned message, plat::WParam wParam, plat::LParam lParam) {
+  // A command of the context menu chosen while the edit's window owns it.
+  if (message == plat::kWmCommand) {
+    OnCmdMsg(static_cast<int>(wParam & 0xFFFF), kCommand, nullptr, nullptr);
+    return 0;
+  }
+  return CtwWidget::OnUnhandledMessage(message, wParam, lParam);
+}
+
+// ---- The tool ----
+
+int CtwEdit::GetCursorId(CtbToolEvent& event) {
+  const CtbPoint scroll = GetScrollPosition();
+  const uint32_t m = event.GetModifiers();
+  if ((scroll.x != 0 || scroll.y != 0) && (m & CtbToolEvent::kAlt) && (m & CtbToolEvent::kLeft)) return kDragCursor;
+  CtbRect text;
+  CtwWidget::GetVisibleRect(text);
+  const int frame = GetFrameWidth();
+  text = CtbRect(text.left + frame, text.top + frame, text.right - frame, text.bottom - frame);
+  const CtbPoint p = event.GetPoint();
+  if (p.x >= text.left && p.x < text.right && p.y >= text.top && p.y < text.bottom) return kIBeamCursor;
+  return -1;
+}
+
+void CtwEdit::OnButtonDown(CtbToolEvent& event) {
+  const CtbPoint at = ClientToContent(event.GetPoint());
+  Ctx2DDraw* draw = BeginWindowDraw();
+  if (!draw) return;
+  const int index = HitTest(*draw, at.x);
+  EndWindowDraw();
+  m_pressPosition = m_caret = index;
+  CollapseSelection();
+}
+
+void CtwEdit::OnMouseDrag(CtbToolEvent& event) {
+  const uint32_t m = event.GetModifiers();
+  if (m & CtbToolEvent::kAlt) {
+    CtwWidget::OnMouseDrag(event);
+    return;
+  }
+  if (!(m & CtbToolEvent::kLeft)) return;
+  const CtbPoint at = ClientToContent(event.GetPoint());
+  Ctx2DDraw* draw = BeginWindowDraw();
+  if (!draw) return;
+  const int index = HitTest(*draw, at.x);
+  EndWindowDraw();
+  m_caret = index;
+  SetSelection(m_pressPosition, m_caret);
+}
+
+void CtwEdit::OnKeyDown(CtbToolEvent& event) {
+  const uint32_t m = event.GetModifiers();
+  const int length = m_name.GetLength();
+  if (m & CtbToolEvent::kShift) {
+    if (event.MatchesKeyName(kKeyHome)) {
+      SetSelection(HasSelection() ? m_anchor : m_caret, 0);
+    } else if (event.MatchesKeyName(kKeyEnd)) {
+      SetSelection(HasSelection() ? m_anchor : m_caret, length);
+    } else if (event.MatchesKeyName(kKeyLeft) || event.MatchesKeyName(kKeyUp)) {
+      if (!HasSelection()) m_anchor = m_end = m_caret;
+      SetSelection(m_anchor, m_end > 0 ? m_end - 1 : m_end);
+    } else if (event.MatchesKeyName(kKeyRight) || event.MatchesKeyName(kKeyDown)) {
+      if (!HasSelection()) m_anchor = m_end = m_caret;
+      SetSelection(m_anchor, m_end < length ? m_end + 1 : m_end);
+    } else if (event.MatchesKeyName(kKeyDelete)) {
+      Cut();
+    } else if (event.MatchesKeyName(kKeyInsert)) {
+      Paste();
+    }
+    return;
+  }
+  if (event.MatchesKeyName(kKeyEnter) || event.MatchesKeyName(kKeyExecute)) {
+    UpdateValue();
+    SelectAll();
+  } else if (event.MatchesKeyName(kKeyBackspace)) {
+    DeleteBack();
+  } else if (event.MatchesKeyName(kKeyDelete)) {
+    DeleteForward();
+  } else if (event.MatchesKeyName(kKeyHome)) {
+    MoveHome();
+  } else if (event.MatchesKeyName(kKeyEnd)) {
+    MoveEnd();
+  } else if (event.MatchesKeyName(kKeyLeft)) {
+    MoveLeft();
+  } else if (event.MatchesKeyName(kKeyRight)) {
+    MoveRight();
+  } else if (event.MatchesKeyName(kKeyUp)) {
+    if (IsReadOnly()) return;
+    StepUp();
+    UpdateValue();
+  } else if (event.MatchesKeyName(kKeyDown)) {
+    if (IsReadOnly()) return;
+    StepDown();
+    UpdateValue();
+  } else if (event.MatchesKeyName(kKeyPageUp)) {
+    if (IsReadOnly() || !HasRange()) return;
+    SetNumericValue(m_maximum);
+    UpdateValue();
+  } else if (event.MatchesKeyName(kKeyPageDown)) {
+    if (IsReadOnly() || !HasRange()) return;
+    SetNumericValue(m_minimum);
+    UpdateValue();
+  } else if (m & CtbToolEvent::kCtrl) {
+    if (event.MatchesChar('a', false)) SelectAll();
+    else if (event.MatchesChar('x', false)) Cut();
+    else if (event.MatchesChar('c', false)) Copy();
+    else if (event.MatchesChar('v', false)) Paste();
+  }
+}
+
+void CtwEdit::OnChar(CtbToolEvent& event) {
+  const int code = event.GetKeyCode();
+  if (IsReadOnly() || code < 0 || IsRefused(static_cast<char32_t>(code))) return;
+  const int selected = std::abs(m_end - m_anchor);
+  if (m_name.GetLength() - selected >= kMaxLength) return;
+  DeleteSelection();
+  InsertAtCaret(std::u16string(1, static_cast<char16_t>(code)));
+}
+
+// ---- The two kinds ----
+
+void CtwEditString::ReadValue() {
+  const CtbDataControl* c = GetDataControl();
+  m_value = c && c->HasString() ? c->GetString() : CtbString();
+}
+
+void CtwEditString::WriteValue() {
+  if (CtbDataControl* c = GetDataControl()) c->SetString(m_value);
+}
+
+void CtwEditInteger::SetNumericValue(double value) {
+  ClampValue(value);
+  // Through 64 bits, of which the low 32 are kept; what 64 bits cannot hold counts as 0.
+  const bool fits = value > -9.2e18 && value < 9.2e18;
+  const int64_t wide = fits ? static_cast<int64_t>(value) : 0;
+  const auto whole = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+  CtbString text;
+  text.FormatInt(whole);
+  SetText(text);
+}
+
+double CtwEditInteger::GetNumericValue() { return plat::ParseIntInCLocale(m_name.ToStdString().c_str()); }
+
+void CtwEditInteger::ReadValue() {
+  const CtbDataControl* c = GetDataControl();
+  m_value = CtbString();
+  if (c && c->HasInt()) m_value.FormatInt(c->GetInt());
+}
+
+void CtwEditInteger::WriteValue() {
+  if (CtbDataControl* c = GetDataControl()) c->SetInt(plat::ParseIntInCLocale(m_value.ToStdString().c_str()));
+}
