@@ -141,6 +141,21 @@ bool WindowSystem::IsWindow(const Window* window) const {
                                [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }
 
+bool WindowSystem::ReparentWindow(Window* window, Window* parent) {
+  if (!IsWindow(window) || !window->m_parent || !IsWindow(parent)) return false;
+  for (const Window* w = parent; w; w = w->m_parent) {
+    if (w == window) return false;
+  }
+  Window* old = window->m_parent;
+  const bool shown = (window->m_style & kWindowVisible) != 0;
+  if (shown) old->Invalidate(&window->m_rect);
+  std::erase(old->m_children, window);
+  window->m_parent = parent;
+  parent->m_children.push_back(window);
+  if (shown) window->Invalidate();
+  return true;
+}
+
 std::vector<Window*> WindowSystem::GetTopLevelWindows() const {
   std::vector<Window*> out;
   for (const auto& w : m_windows) {

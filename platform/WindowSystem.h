@@ -61,6 +61,13 @@ class WindowSystem {
   // windows it owns go first.
   void DestroyWindow(Window* window);
   bool IsWindow(const Window* window) const;
+  // Moves a child window, with its children, into another parent, above the parent's other
+  // children; its rectangle keeps its numbers, now in the new parent's client coordinates. Focus,
+  // capture and timers stay with it, what it covered in the old parent is painted again and it is
+  // painted in its new place (in another top-level window's image when the parent lies in one).
+  // False, and nothing changes, for a top-level window, a parent that is not a window, or a parent
+  // inside the window itself.
+  bool ReparentWindow(Window* window, Window* parent);
   std::vector<Window*> GetTopLevelWindows() const;
 
   void PostMessage(Window* window, unsigned message, WParam wParam, LParam lParam);

@@ -1,6 +1,21 @@
 #include "widgets/CtwPopup.h"
 
+#include "platform/WindowKeyboard.h"
+#include "platform/WindowSystem.h"
+#include "ui/ClfLookAndFeel.h"
+#include "widgets/CtwLayout.h"
 #include "widgets/CtwWidget.h"
+
+namespace {
+plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
+
+// A window's rectangle on the screen.
+CtbRect ScreenRect(plat::Window* window) {
+  const plat::GdiPoint origin = window->ClientToScreen({0, 0});
+  const plat::GdiBox c = window->GetClientRect();
+  return CtbRect(origin.x, origin.y, origin.x + c.right, origin.y + c.bottom);
+}
+}  // namespace
 
 int CtwPopup::ResolveMode(int mode, CtwWidget* anchor) {
   if (mode == kByParent) {
@@ -40,4 +55,93 @@ CtbPoint CtwPopup::Place(int mode, const CtbRect& a, const CtbSize& popup, const
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   return CtbPoint(x, y);
+}
+
+bool CtwPopup::Show(CtwWidget* content, CtwWidget* anchor) {
+  if (m_frame) return false;
+  plat::Window* contentWindow = content ? content->GetWindow() : nullptr;
+  if (!contentWindow || !contentWindow->GetParent()) {
+    delete this;
+    return false;
+  }
+  m_content = content;
+  const int mode = ResolveMode(m_mode, anchor);
+  if (m_fitToLayout && content->GetLayout()) content->GetLayout()->FitOwner(CtwLayout::kColumn);
+
+  const CtbRect anchorRect = ScreenRect(anchor && anchor->GetWindow() ? anchor->GetWindow() : contentWindow);
+  const plat::GdiBox contentBox = contentWindow->GetRect();
+  const CtbSize size(contentBox.right - contentBox.left, contentBox.bottom - contentBox.top);
+  const CtbSize screen(ClfLookAndFeel::GetMetric(11), ClfLookAndFeel::GetMetric(12));
+  const CtbPoint at = Place(mode, anchorRect, size, screen);
+
+  // Hidden until the content is in it; owned by the content's top-level window, above which it
+  // stays and with which it goes.
+  m_frame = System().CreateOwnedWindow(this, contentWindow->GetTopLevel(),
+                                       {at.x, at.y, at.x + size.cx, at.y + size.cy}, plat::kWindowPopup);
+  if (!m_frame) {
+    delete this;
+    return false;
+  }
+  m_formerParent = contentWindow->GetParent();
+  m_formerRect = contentBox;
+  System().ReparentWindow(contentWindow, m_frame);
+  // Moves add the parent widget's frame width back.
+  const int margin = content->GetParentFrameWidth();
+  content->MoveTo(-margin, -margin, false);
+  content->ShowWindow(true);
+  m_frame->Show(true);
+  return true;
+}
+
+void CtwPopup::Close() {
+  if (m_closing) return;
+  m_closing = true;
+  if (!m_frame) {
+    // Never shown (or its frame is already gone).
+    delete this;
+    return;
+  }
+  plat::WindowSystem& system = System();
+  plat::Window* contentWindow = m_content ? m_content->GetWindow() : nullptr;
+  if (contentWindow && system.IsWindow(contentWindow) && contentWindow->GetParent() == m_frame) {
+    m_content->ShowWindow(false);
+    if (system.IsWindow(m_formerParent)) {
+      system.ReparentWindow(contentWindow, m_formerParent);
+      contentWindow->SetRect(m_formerRect);
+    }
+  }
+  // The frame's destruction deletes this object.
+  system.DestroyWindow(m_frame);
+}
+
+intptr_t CtwPopup::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
+  switch (message) {
+    case plat::kWmCancelMode:
+      // A press elsewhere, Escape, or the application losing the activation.
+      if (m_content && !m_closing) {
+        m_content->ClosePopup();
+        return 1;
+      }
+      return 0;
+    case plat::kWmDestroy:
+      m_frame = nullptr;
+      if (!m_closing) {
+        // Destroyed with its owner: the content forgets the popup.
+        m_closing = true;
+        if (m_content && m_content->GetPopup() == this) m_content->ClosePopup();
+      }
+      delete this;
+      return 0;
+    default:
+      return System().DefWindowProc(&window, message, wParam, lParam);
+  }
+}
+
+CtxWnd* CtwPopup::GetPopupOwner() const { return m_content; }
+
+bool CtwPopup::PreTranslateMessage(const plat::WindowMessage& message) {
+  if (message.message != plat::kWmKeyDown || message.wParam != static_cast<plat::WParam>(plat::kVkEscape)) return false;
+  if (!m_content || m_closing) return false;
+  m_content->ClosePopup();
+  return true;
 }

@@ -1,6 +1,7 @@
 #include "widgets/CtwWidget.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/WindowKeyboard.h"
 #include "ui/ClfLookAndFeel.h"
@@ -10,6 +11,7 @@
 #include "ui/CtxWidgetServer.h"
 #include "widgets/CtwEdit.h"
 #include "widgets/CtwLayout.h"
+#include "widgets/CtwPopup.h"
 #include "widgets/CtwScrollBar.h"
 
 namespace {
@@ -24,6 +26,7 @@ enum : uint32_t { kModifierShift = 1u << 6, kModifierAlt = 1u << 7, kModifierLef
 CtwWidget::CtwWidget() = default;
 
 CtwWidget::~CtwWidget() {
+  ClosePopup();
   if (m_parent) m_parent->RemoveChild(this);
   m_parent = nullptr;
   if (m_children) {
@@ -148,7 +151,48 @@ bool CtwWidget::CreateWidget(int flags, plat::Window* parent, const CtbRect& rec
 void CtwWidget::DestroyWidget() {
   if (!GetWindow()) return;
   for (CtwWidget* child : GetChildren()) child->DestroyWidget();
+  ClosePopup();
   DestroyWindow();
+}
+
+// ---- Popups ----
+
+bool CtwWidget::OpenPopup(CtwWidget* anchor, int mode, bool fitToLayout) {
+  ClosePopup();
+  auto* popup = new CtwPopup(mode, fitToLayout);
+  m_popup = popup;
+  const unsigned generation = ++m_popupGeneration;
+  OnPopupOpening();
+  if (m_parent) m_parent->OnChildNotify(m_id, kCtwNotifyPopupOpened, 0, 0, nullptr);
+  // Closed (and so deleted), or opened anew, while the parent heard of it.
+  if (m_popupGeneration != generation) return HasPopup();
+  if (popup->Show(this, anchor)) return true;
+  // The popup deleted itself: the widget stays where it was, and the parent hears that it closed.
+  m_popup = nullptr;
+  OnPopupClosed();
+  if (m_parent) m_parent->OnChildNotify(m_id, kCtwNotifyPopupClosed, 0, 0, nullptr);
+  return false;
+}
+
+void CtwWidget::ClosePopup() {
+  if (!m_popup) return;
+  CtwPopup* popup = std::exchange(m_popup, nullptr);
+  ++m_popupGeneration;
+  popup->Close();
+  OnPopupClosed();
+  if (m_parent) m_parent->OnChildNotify(m_id, kCtwNotifyPopupClosed, 0, 0, nullptr);
+}
+
+void CtwWidget::ShowPopupFromButton(CtwWidget* button, CtwWidget* content, CtwWidget* anchor, int mode,
+                                    bool fitToLayout) {
+  if (!button || !content) return;
+  button->m_popupPending = true;
+  if (!content->HasPopup()) content->OpenPopup(anchor ? anchor : button, mode, fitToLayout);
+  if (content->HasPopup() && button->GetWindow()) {
+    // Released outside the button: its press ends without a click, and it lets the mouse go.
+    System().SendMessage(button->GetWindow(), plat::kWmLButtonUp, 0, plat::MakeLParam(-1, -1));
+  }
+  button->m_popupPending = false;
 }
 
 CtwWidget* CtwWidget::GetChild(int id) const {

@@ -24,6 +24,7 @@
 #include "widgets/CtwWidgetGroup.h"
 
 class CtbBitmap;
+class CtwPopup;
 class CtwScrollBar;
 class CtxToolTip;
 
@@ -122,6 +123,22 @@ class CtwWidget : public Ctx2DWnd,
   bool Create(CtxWnd* parent, int id);
   virtual void OnPopupOpening() {}
   virtual void OnPopupClosed() {}
+  // Popups. OpenPopup shows this widget in a popup next to the anchor (placement modes of
+  // CtwPopup; with fitToLayout a widget with a layout is first fitted to one column), closing an
+  // open one first; the parent hears kCtwNotifyPopupOpened before it shows, and
+  // kCtwNotifyPopupClosed when it closes (also when it could not be shown). False when it could
+  // not be shown. ClosePopup hides the widget and gives it back to the window it came from.
+  bool OpenPopup(CtwWidget* anchor, int mode, bool fitToLayout);
+  void ClosePopup();
+  bool HasPopup() const { return m_popup != nullptr; }
+  CtwPopup* GetPopup() const { return m_popup; }
+  // A button that opens another widget's popup on its press: opens it next to the anchor (the
+  // button without one) unless it is open already, then, with the popup open, sends the button a
+  // left-button release outside it, so that its press ends without a click. The button reports
+  // IsPopupPending meanwhile.
+  static void ShowPopupFromButton(CtwWidget* button, CtwWidget* content, CtwWidget* anchor, int mode,
+                                  bool fitToLayout);
+  bool IsPopupPending() const { return m_popupPending; }
   // Axis 0 vertical, 1 horizontal; null when the widget has no bar there.
   virtual CtwScrollBar* GetScrollBar(int axis);
   // Refreshes the widget from the data server: its groups' widgets, itself when bound outside a
@@ -255,6 +272,10 @@ class CtwWidget : public Ctx2DWnd,
   int m_style = kCtwClipChildren;
 
  private:
+  // The open popup showing this widget; it deletes itself when its frame goes.
+  CtwPopup* m_popup = nullptr;
+  // Counts the popups opened and closed, so that opening sees a close while the parent hears of it.
+  unsigned m_popupGeneration = 0;
   std::unique_ptr<std::vector<int>> m_tabOrder;
   bool m_tabStop = false;
   std::unique_ptr<std::map<int, CtwWidget*>> m_children;
