@@ -11,6 +11,7 @@
 #include "tests/support/WidgetDriver.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtkCmdUI.h"
+#include "ui/CtkMenu.h"
 #include "ui/CtkResources.h"
 #include "widgets/CtwEditButton.h"
 
@@ -343,6 +344,18 @@ TEST_F(EditFixture, ContextMenuAndItsCommands) {
     EXPECT_TRUE(edit->OnCmdMsg(c.id, CtxCommandWidget::kUpdateCommandUI, &state, nullptr));
     EXPECT_EQ(state.IsEnabled(), c.enabled) << c.id;
   }
+  // Shown by the edit's window, the menu's items follow the same updates.
+  RegisterFrameworkResources();
+  std::unique_ptr<CtkMenu> menu = CtkMenu::LoadMenu(CtwEdit::kContextMenuId);
+  ASSERT_NE(menu, nullptr);
+  CtkMenu& items = *menu->GetSubMenu(0);
+  ui.System().SendMessage(edit->GetWindow(), plat::kWmInitMenu, reinterpret_cast<plat::WParam>(&items), 0);
+  std::vector<bool> enabled;
+  for (int i = 0; i < items.GetItemCount(); ++i) {
+    if (items.GetCommandId(i) != CtkMenu::kSeparator) enabled.push_back(items.IsEnabled(i));
+  }
+  // Cut, Copy, Paste, Delete, Select All.
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false, true}));
   // The chosen command reaches the edit as a window command.
   ui.System().PostMessage(edit->GetWindow(), plat::kWmCommand, CtwEdit::kCmdSelectAll, 0);
   ui.Pump();
