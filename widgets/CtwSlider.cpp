@@ -262,8 +262,10 @@ int CtwSlider::OnChildNotify(int childId, int code, int a, int b, void*) {
       break;
     case kCtwNotifyMove: {
       const double e = ValueAt(PixelOf(m_position) - m_grabOffset + (IsHorizontal() ? a : b));
-      // Past either end the thumb goes to the end once and then stays.
-      if ((m_minimum < e && e < m_maximum) || (m_minimum < m_position && m_position < m_maximum))
+      // Past either end the thumb goes to the end once and then stays; a thumb at one end follows
+      // a pointer gone past the other end in a single move.
+      if ((m_minimum < e && e < m_maximum) || (m_minimum < m_position && m_position < m_maximum) ||
+          (e >= m_maximum && m_position < m_maximum) || (e <= m_minimum && m_position > m_minimum))
         Scroll(kCtwScrollThumbDragged, e);
       break;
     }

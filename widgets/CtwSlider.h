@@ -123,6 +123,9 @@ class CtwSlider : public CtwWidget, public CtkOwnKeysWidget {
   void OnKeyDown(CtbToolEvent& event) override;
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
   void OnMouseLeave() override;
+  // The release that ends a double click on the track reaches the slider too, so that the track
+  // does not stay pressed.
+  bool WantsUpWithoutPress() override { return true; }
 
   // The binding: the position as an int and as a double; the value (and limits) from the server.
   bool FillValue() override;

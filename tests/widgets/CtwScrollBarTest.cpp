@@ -155,6 +155,34 @@ TEST_F(ScrollBarTest, APressOnTheTrackPagesAndShowsThePartItPagesTowardsPressed)
   EXPECT_EQ(parent->codes, (std::vector<int>{kCtwScrollPageUp, kCtwScrollPageUp}));
 }
 
+TEST_F(ScrollBarTest, ADoubleClickOnTheTrackPagesTwiceAndLeavesTheTrackUnpressed) {
+  const CtbPoint at(170, thickness / 2);
+  ui.DoubleClick(*bar, at);
+  EXPECT_EQ(bar->GetPosition(), 20);
+  EXPECT_FALSE(Track().IsTrackPressed());
+  ui.Pump();
+  EXPECT_EQ(ui.Pixel(*bar, at.x, at.y), ui.LookColor(25));
+  ui.Advance(1000);
+  EXPECT_EQ(bar->GetPosition(), 20);
+}
+
+TEST_F(ScrollBarTest, AVerticalBarsThumbFollowsThePointerDownwards) {
+  bar->SetSize(thickness, 200, true);
+  bar->SetOrientation(CtwScrollBar::kVertical, true);
+  ui.Pump();
+  const CtbRect thumb = bar->GetThumbRect();
+  EXPECT_EQ(thumb, CtbRect(0, thickness, thickness, thickness + 15));
+  const CtbPoint grab = ThumbMiddle();
+  ui.Press(*bar, grab);
+  // In one move from the minimum to the maximum.
+  ui.MoveTo(*bar, CtbPoint(grab.x, grab.y + 151));  // the whole free length of the track
+  EXPECT_EQ(bar->GetPosition(), 100);
+  ui.Release(*bar, CtbPoint(grab.x, grab.y + 151));
+  EXPECT_EQ(bar->GetThumbRect().bottom, 200 - thickness);
+  ui.Click(Decrease());
+  EXPECT_EQ(bar->GetPosition(), 99);
+}
+
 TEST_F(ScrollBarTest, DraggingTheThumbPastTheEndStopsAtTheMaximum) {
   const CtbPoint grab = ThumbMiddle();
   ui.Press(*bar, grab);

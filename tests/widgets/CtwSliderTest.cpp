@@ -288,6 +288,21 @@ TEST_F(SliderTest, DraggingTheThumbMovesTheValueAndStopsOnceAtTheMaximum) {
   EXPECT_EQ(ui.Data().GetSent().back().intValue, 100);
 }
 
+TEST_F(SliderTest, AThumbAtOneEndFollowsAPointerFlungPastTheOtherEndInOneMove) {
+  CtbPoint grab = ThumbMiddle(*slider);
+  ui.Press(*slider, grab);
+  ui.MoveTo(*slider, CtbPoint(grab.x + 500, grab.y));
+  EXPECT_EQ(slider->GetPosition(), 100);
+  ui.Release(*slider, CtbPoint(grab.x + 500, grab.y));
+  grab = ThumbMiddle(*slider);
+  ui.Press(*slider, grab);
+  ui.MoveTo(*slider, CtbPoint(grab.x - 500, grab.y));
+  EXPECT_EQ(slider->GetPosition(), 0);
+  ui.MoveTo(*slider, CtbPoint(grab.x - 520, grab.y));  // pinned: nothing more is sent
+  ui.Release(*slider, CtbPoint(grab.x - 520, grab.y));
+  EXPECT_EQ(SentDoubles(), (std::vector<double>{100, 0}));
+}
+
 TEST_F(SliderTest, WithoutNotifyWhileTrackingOnlyTheReleaseIsSentEvenUnmoved) {
   slider->SetNotifyWhileTracking(false);
   const CtbPoint grab = ThumbMiddle(*slider);
