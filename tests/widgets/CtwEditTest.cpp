@@ -203,6 +203,11 @@ TEST_F(EditFixture, AClickLandsOnTheNearerBoundaryAndATieGoesLeft) {
   edit->EndWindowDraw();
 }
 
+TEST_F(EditFixture, TheTextShowsTheIBeam) {
+  ui.MoveTo(*edit, CtbPoint(30, 10));
+  EXPECT_EQ(edit->GetShownCursor(), CtxWnd::kCursorIBeam);
+}
+
 TEST_F(EditFixture, DraggingSelectsFromThePressAndADoubleClickSelectsAll) {
   Serve("hello world");
   ui.Press(*edit, CtbPoint(BoundaryX(1), 8));
@@ -626,6 +631,18 @@ TEST_F(IntegerEdit, ADragPastALimitMovesBackAsSoonAsThePointerDoes) {
   ui.MoveTo(Spin(), CtbPoint(6, -19));
   EXPECT_EQ(Utf8(edit->GetText()), "9");
   ui.Release(Spin(), CtbPoint(6, -19));
+}
+
+TEST_F(IntegerEdit, TheHoveredHalfShowsHotAndADoubleClickStepsTwice) {
+  ui.MoveTo(Spin(), CtbPoint(6, 15));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneDown);
+  ui.MoveTo(Spin(), CtbPoint(6, 4));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneUp);
+  ui.MoveTo(ui.Host(), CtbPoint(400, 300));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneNone);
+  Serve(3);
+  ui.DoubleClick(Spin(), CtbPoint(6, 4));
+  EXPECT_EQ(SentInts(), (std::vector<int>{4, 5}));
 }
 
 TEST_F(IntegerEdit, ADisabledEditShowsBothArrowsDisabled) {
