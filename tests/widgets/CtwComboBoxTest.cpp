@@ -116,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Choices, ComboHeights,
                          ::testing::Values(HeightCase{3, 3 * 15 - 1, false}, HeightCase{5, 74, false},
                                            HeightCase{12, 74, true}));
 
+TEST_F(ComboTest, TheOpenListScrollsTheChoiceIntoView) {
+  Make(12, 11);
+  Open();
+  // The last row's bottom meets the bottom of the list's 72 visible pixels.
+  EXPECT_EQ(list->GetScrollPosition().y, 12 * kRow - 72);
+  EXPECT_EQ(WidgetDriver::Pixel(*list, 100, RowPoint(11).y), ui.LookColor(3));
+  ui.Key(plat::kVkEscape);
+  EXPECT_EQ(Selected(), 11);
+  EXPECT_TRUE(ui.Data().GetSent().empty());
+}
+
 TEST_F(ComboTest, TheArrowButtonOpensTheListAndLooksPushedOnlyWhileHeld) {
   Make(4, 0);
   CtwComboBoxButton* button = box->GetButton();
