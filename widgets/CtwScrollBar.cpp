@@ -33,9 +33,12 @@ CtwScrollBarButton::CtwScrollBarButton() {
 CtwScrollBarButton::~CtwScrollBarButton() = default;
 
 void CtwScrollBarButton::Draw(Ctb2DDraw& draw) {
+  ClfLookAndFeel& look = ClfLookAndFeel::Get();
+  // A look that does not draw standard parts draws the whole bar at once.
+  if (!look.UsesStandardButtons()) return;
   CtbRect client;
   GetClientRect(client);
-  ClfLookAndFeel::Get().DrawScrollArrow(draw, client, m_direction, GetDrawState());
+  look.DrawScrollArrow(draw, client, m_direction, GetDrawState());
 }
 
 void CtwScrollBarButton::OnAutoRepeat(CtbToolEvent& event) {

@@ -288,6 +288,49 @@ TEST_F(ScrollBarTest, ABarWithoutRoomAnswersAndDrawsWithoutFault) {
   EXPECT_EQ(empty->GetPosition(), 20);
 }
 
+// ---- A look that draws the whole bar itself ----
+
+// The classic look, but drawing the bar in one call instead of its standard parts; counts what it
+// is asked to draw.
+class WholeBarLook : public ClfWindowsLAF {
+ public:
+  bool UsesStandardButtons() const override { return false; }
+  void DrawScrollBarBackground(Ctb2DDraw&, int, int, int width, int height, int, const CtwSliderInfo& bar) override {
+    ++backgrounds;
+    size = CtbSize(width, height);
+    orientation = bar.orientation;
+  }
+  void DrawScrollArrow(Ctb2DDraw&, const CtbRect&, int, int) override { ++arrows; }
+  void DrawScrollTrack(Ctb2DDraw&, const CtbRect&, const CtbRect&, int, const CtwSliderInfo&, bool) override {
+    ++tracks;
+  }
+  void DrawScrollThumb(Ctb2DDraw&, int, int, int, int, int, const CtwSliderInfo&) override { ++thumbs; }
+  int backgrounds = 0, arrows = 0, tracks = 0, thumbs = 0, orientation = -1;
+  CtbSize size{0, 0};
+};
+
+TEST_F(ScrollBarTest, ALookWithoutStandardPartsDrawsTheBarInOneCallAndTheThumbStillDrawsItself) {
+  WholeBarLook whole;
+  ClfLookAndFeel::SetCurrent(&whole);
+  auto* other = new CtwScrollBar();
+  ASSERT_TRUE(other->Create(parent, CtbRect(20, 60, 220, 60 + thickness), 6));
+  other->SetRange(0, 100, true);
+  other->SetPageSize(10, true);
+  ui.Pump();
+  ClfLookAndFeel::SetCurrent(&ui.Look());
+  EXPECT_GT(whole.backgrounds, 0);
+  EXPECT_EQ(whole.size, CtbSize(200, thickness));
+  EXPECT_EQ(whole.orientation, 1);
+  EXPECT_EQ(whole.arrows, 0);
+  EXPECT_EQ(whole.tracks, 0);
+  EXPECT_GT(whole.thumbs, 0);
+  // The parts erase their backgrounds themselves under such a look, the bar not.
+  EXPECT_FALSE(other->GetSlider()->IsSkippingBlackErase());
+  EXPECT_FALSE(other->GetIncreaseArrow()->IsSkippingBlackErase());
+  EXPECT_TRUE(other->IsSkippingBlackErase());
+  EXPECT_FALSE(bar->IsSkippingBlackErase());  // made under the classic look: the bar erases
+}
+
 // ---- Scroll areas ----
 
 TEST_F(ScrollBarTest, AScrollAreasContentScrollsUnderTheAreasBars) {
