@@ -309,6 +309,15 @@ TEST_F(EditFixture, PasteKeepsWhatTypingAcceptsAndRefusesTheRest) {
     edit->Paste();
     EXPECT_EQ(edit->GetText(), CtbString(c.expected)) << c.clipboard;
   }
+  // Clipboard data without a terminating zero is read to its end and no further.
+  Serve("");
+  const char raw[3] = {'a', 'b', 'c'};
+  ASSERT_TRUE(plat::OpenClipboard(nullptr));
+  plat::EmptyClipboard();
+  ASSERT_TRUE(plat::SetClipboardData(plat::kClipboardText, raw, sizeof raw));
+  plat::CloseClipboard();
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "abc");
   // A paste that keeps nothing leaves a selection where it was.
   Serve("abc");
   edit->SetSelection(0, 3);
@@ -604,8 +613,8 @@ TEST_F(IntegerEdit, ADragOfTwoPixelsOrMoreChangesTheValueByMovementOnly) {
   EXPECT_FALSE(Spin().IsDragging());
   ui.Advance(290);
   EXPECT_EQ(Utf8(edit->GetText()), "52");
-  // Up by five from the press in one move: the value is the pre-press value plus five... counted
-  // from the drag value, which the steps did not move.
+  // Five pixels up from the press in one move: the drag value started at the value before the
+  // press and the steps did not move it, so the value becomes 50 + 5.
   ui.MoveTo(Spin(), CtbPoint(6, 2));
   EXPECT_TRUE(Spin().IsDragging());
   EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneBoth);
