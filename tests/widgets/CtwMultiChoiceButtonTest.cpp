@@ -128,6 +128,19 @@ TEST_F(MultiChoiceTest, APressOnTheArrowOpensTheChoicesAtOnceBelowTheButton) {
   EXPECT_TRUE(app.commands.empty());
 }
 
+TEST_F(MultiChoiceTest, TheButtonIsRepaintedRaisedWhileItsChoicesAreOpen) {
+  ui.MoveTo(*button, CtbPoint(28, 28));
+  const CtbColor raised = ui.Pixel(*button, 0, 0);
+  ui.Press(*button, CtbPoint(10, 10));
+  EXPECT_NE(ui.Pixel(*button, 0, 0), raised);  // pushed while held
+  ui.Advance(150);
+  ASSERT_TRUE(button->GetPopupBar() && button->GetPopupBar()->HasPopup());
+  ui.MoveTo(*button, CtbPoint(28, 28));
+  EXPECT_FALSE(button->GetDrawState() & CtwButton::kStatePushed);
+  EXPECT_EQ(ui.Pixel(*button, 0, 0), raised);
+  EXPECT_EQ(ArrowFill(), CtbColor(255, 128, 64));
+}
+
 TEST_F(MultiChoiceTest, HoldingElsewhereOpensTheChoicesAfter150Milliseconds) {
   ui.Press(*button, CtbPoint(10, 10));
   ui.Advance(140);
