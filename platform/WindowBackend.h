@@ -47,6 +47,12 @@ class WindowBackend {
     if (utf8) m_clipboard = *utf8;
     else m_clipboard.reset();
   }
+  // Windows of other programs, named by their native handle (an X window id): whether the display
+  // has one, and turning a hidden top-level window of this system into a stand-in for it, so that
+  // windows it owns are shown as owned by the other program's window. The stand-in is never drawn,
+  // moved or destroyed on the display. Without a display there are none.
+  virtual bool HasForeignWindow(uintptr_t) { return false; }
+  virtual bool BindForeignWindow(Window&, uintptr_t) { return false; }
   virtual bool GetClipboardText(std::string& utf8) {
     if (!m_clipboard) return false;
     utf8 = *m_clipboard;

@@ -1,6 +1,12 @@
 #include "platform/WindowHeadless.h"
 
+#include "platform/WindowTree.h"
+
 namespace plat {
+
+void HeadlessBackend::OnCreated(Window& topLevel) {
+  if (topLevel.GetNativeHandle() == 0) topLevel.SetNativeHandle(m_nextHandle++);
+}
 
 void HeadlessBackend::Pump(int waitMs) {
   if (waitMs <= 0 || !m_waitScript) return;

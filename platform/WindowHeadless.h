@@ -13,7 +13,9 @@ namespace plat {
 // can come (GetMessage answers false when the queue is empty).
 class HeadlessBackend : public WindowBackend {
  public:
-  void OnCreated(Window&) override {}
+  // Each top-level window gets a number of its own as its native handle, so that a test can name
+  // a window of the process as another program names its host window.
+  void OnCreated(Window& topLevel) override;
   void OnDestroyed(Window&) override {}
   void OnMovedOrShown(Window&) override {}
   void Present(Window&, const GdiBox&) override { ++m_presents; }
@@ -34,6 +36,7 @@ class HeadlessBackend : public WindowBackend {
 
  private:
   int m_presents = 0;
+  uintptr_t m_nextHandle = 0x100000;
   int m_beeps = 0;
   GdiBox m_screen{0, 0, 1024, 768};
   GdiBox m_workArea{0, 0, 1024, 768};

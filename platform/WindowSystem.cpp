@@ -27,6 +27,34 @@ void WindowSystem::SetBackend(std::unique_ptr<WindowBackend> backend) {
   for (Window* top : GetTopLevelWindows()) m_backend->OnCreated(*top);
 }
 
+namespace {
+
+// The stand-in of another program's window does what any window does with a message.
+class ForeignStandIn : public WindowHandler {
+ public:
+  intptr_t OnMessage(Window& window, unsigned message, WParam wParam, LParam lParam) override {
+    return WindowSystem::Current().DefWindowProc(&window, message, wParam, lParam);
+  }
+};
+
+ForeignStandIn g_foreignStandIn;
+
+}  // namespace
+
+Window* WindowSystem::FindWindowByHandle(uintptr_t handle) {
+  if (handle == 0) return nullptr;
+  for (Window* top : GetTopLevelWindows()) {
+    if (top->GetNativeHandle() == handle) return top;
+  }
+  if (!m_backend || !m_backend->HasForeignWindow(handle)) return nullptr;
+  Window* standIn = Create(&g_foreignStandIn, nullptr, nullptr, GdiBox{0, 0, 1, 1}, 0, 0);
+  if (standIn && !m_backend->BindForeignWindow(*standIn, handle)) {
+    DestroyWindow(standIn);
+    return nullptr;
+  }
+  return standIn;
+}
+
 void WindowSystem::MessageBeep() {
   if (m_backend) m_backend->Beep();
 }

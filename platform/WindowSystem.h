@@ -69,6 +69,10 @@ class WindowSystem {
   // inside the window itself.
   bool ReparentWindow(Window* window, Window* parent);
   std::vector<Window*> GetTopLevelWindows() const;
+  // The top-level window a handle names: one of this system's own by its native handle, else a
+  // hidden stand-in for a window of another program on the display (made at the first request;
+  // windows it owns are shown as owned by that window). Null when no window has the handle.
+  Window* FindWindowByHandle(uintptr_t handle);
 
   void PostMessage(Window* window, unsigned message, WParam wParam, LParam lParam);
   intptr_t SendMessage(Window* window, unsigned message, WParam wParam, LParam lParam);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ namespace plat {
 namespace {
 
 Display* D(void* display) { return static_cast<Display*>(display); }
+
+// Requests that fail while it lives (a window that is gone) are noted instead of ending the
+// program.
+bool g_requestFailed = false;
+int NoteFailedRequest(Display*, XErrorEvent*) {
+  g_requestFailed = true;
+  return 0;
+}
 
 // The virtual key of a key symbol; 0 for keys the program does not name.
 int VirtualKeyOf(KeySym sym) {
@@ -101,6 +110,8 @@ struct X11Backend::Impl {
   // The clipboard text this program offers while it owns the selection.
   std::optional<std::string> clipboardText;
   std::map<::Window, Window*> windows;
+  // Windows of other programs that stand-ins of this system name.
+  std::set<::Window> foreign;
   // Font cursors by shape, made on first use.
   std::map<int, Cursor> cursors;
 };
@@ -187,9 +198,35 @@ void X11Backend::OnCreated(Window& topLevel) {
   OnMovedOrShown(topLevel);
 }
 
+bool X11Backend::HasForeignWindow(uintptr_t handle) {
+  if (handle == 0 || m_impl->windows.count(handle)) return false;
+  Display* display = D(m_display);
+  XSync(display, False);
+  g_requestFailed = false;
+  XErrorHandler previous = XSetErrorHandler(NoteFailedRequest);
+  XWindowAttributes attributes{};
+  const Status found = XGetWindowAttributes(display, static_cast<::Window>(handle), &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return found != 0 && !g_requestFailed;
+}
+
+bool X11Backend::BindForeignWindow(Window& standIn, uintptr_t handle) {
+  if (!HasForeignWindow(handle)) return false;
+  Display* display = D(m_display);
+  if (const ::Window own = standIn.GetNativeHandle()) {
+    m_impl->windows.erase(own);
+    XDestroyWindow(display, own);
+  }
+  standIn.SetNativeHandle(handle);
+  m_impl->foreign.insert(handle);
+  XFlush(display);
+  return true;
+}
+
 void X11Backend::OnTextChanged(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
-  if (!xw) return;
+  if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
   const std::string& title = topLevel.GetText();
   // The old property holds Latin-1; the window manager's own property holds UTF-8.
@@ -213,7 +250,7 @@ void X11Backend::OnTextChanged(Window& topLevel) {
 
 void X11Backend::SetCursorShape(Window& topLevel, int shape) {
   const ::Window xw = topLevel.GetNativeHandle();
-  if (!xw) return;
+  if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
   auto it = m_impl->cursors.find(shape);
   if (it == m_impl->cursors.end()) {
@@ -235,7 +272,7 @@ GdiBox X11Backend::GetScreenRect() const {
 
 void X11Backend::OnIconChanged(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
-  if (!xw) return;
+  if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
   // The window manager's icon property: for each picture its width, its height, then its pixels
   // as ARGB, each in a long.
@@ -263,6 +300,11 @@ void X11Backend::Beep() {
 void X11Backend::OnDestroyed(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw) return;
+  if (m_impl->foreign.erase(xw)) {
+    // Another program's window stays as it is.
+    topLevel.SetNativeHandle(0);
+    return;
+  }
   m_impl->windows.erase(xw);
   XDestroyWindow(D(m_display), xw);
   topLevel.SetNativeHandle(0);
@@ -271,7 +313,7 @@ void X11Backend::OnDestroyed(Window& topLevel) {
 
 void X11Backend::OnMovedOrShown(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
-  if (!xw) return;
+  if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
   const GdiBox r = topLevel.GetRect();
   // The program places its windows itself: the window manager keeps the position and size given.
@@ -292,7 +334,7 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
 void X11Backend::Present(Window& topLevel, const GdiBox& box) {
   const ::Window xw = topLevel.GetNativeHandle();
   GdiBitmap* image = topLevel.GetImage();
-  if (!xw || !image) return;
+  if (!xw || !image || m_impl->foreign.count(xw)) return;
   const GdiBox b{std::max(0, box.left), std::max(0, box.top), std::min(image->Width(), box.right),
                  std::min(image->Height(), box.bottom)};
   if (b.IsEmpty()) return;

@@ -4,6 +4,7 @@
 // show the image again. Windows carry their title, the class "velquin"/"Velquin", their owner as
 // transient-for and their place as size hints; popups are override-redirect. Moves on the display
 // are followed (ConfigureNotify), and held keys repeat as presses. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ class X11Backend : public WindowBackend {
   bool HasDisplay() const override { return true; }
   // Sets the window manager's title (WM_NAME in Latin-1, _NET_WM_NAME in UTF-8).
   void OnTextChanged(Window& topLevel) override;
+  // Another program's window: checked on the server; the stand-in gives up its own X window.
+  bool HasForeignWindow(uintptr_t handle) override;
+  bool BindForeignWindow(Window& standIn, uintptr_t handle) override;
   // The clipboard is the display's CLIPBOARD selection.
   void SetClipboardText(const std::string* utf8) override;
   bool GetClipboardText(std::string& utf8) override;
