@@ -118,7 +118,9 @@ int CtxApplication::InitInstance() {
   const plat::WindowBackend* backend = plat::WindowSystem::Current().GetBackend();
   if (backend && backend->HasDisplay() && !m_prompter) {
     m_prompter = std::make_unique<plat::WindowPrompter>();
-    m_prompter->SetTitleSource([this] { return std::string(static_cast<const char*>(GetProductName())); });
+    m_prompter->SetTitleSource([this] {
+      return std::string(static_cast<const char*>(m_applicationName.IsEmpty() ? GetProductName() : m_applicationName));
+    });
     // Another prompter installed before (a test's) stays.
     if (plat::MessagePrompter* previous = plat::InstallMessagePrompter(m_prompter.get())) {
       plat::InstallMessagePrompter(previous);

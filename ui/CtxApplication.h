@@ -86,6 +86,9 @@ class CtxApplication : public CtkApplication, public CtbApplication {
   // On a real display, message boxes become windows titled with the product name (unless another
   // prompter is installed already). 0 when the start-up hook refuses, else 1.
   int InitInstance();
+  // The caption of the message boxes: this name when one is set, else the product name.
+  void SetApplicationName(const CtbString& name) { m_applicationName = name; }
+  const CtbString& GetApplicationName() const { return m_applicationName; }
   // Runs the message loop with the out-of-memory handler in place; an exception that escapes it
   // is reported as a fatal error (with the current document) and answers -1.
   int Run();
@@ -111,6 +114,7 @@ class CtxApplication : public CtkApplication, public CtbApplication {
   plat::Window* m_mainWindow = nullptr;
   std::unique_ptr<plat::WindowPrompter> m_prompter;
   Version m_version{0, 0, 0, 0};
+  CtbString m_applicationName;
 };
 
 // The document base: commands reach its command widget first.

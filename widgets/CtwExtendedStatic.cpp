@@ -149,6 +149,12 @@ void CtwExtendedStatic::OnPaintPrepare() {
 
 void CtwExtendedStatic::Draw(Ctb2DDraw& draw) {
   SelectFont(draw);
+  // A static laid out while hidden (on a page not shown yet) could not measure its text then.
+  if (m_lineHeight < 0) {
+    CtbSize text(0, 0);
+    ClfLookAndFeel::Get().GetTextSize(text, draw, m_name);
+    SetLineHeight(text.cy);
+  }
   CtbRect client;
   GetClientRect(client);
   const CtbRect line(client.left + m_margin, client.top + m_margin, client.right - m_margin,
