@@ -99,7 +99,7 @@ TEST(SampleRun, AMissingSamplePhotoIsSaid) {
   testsupport::TempFolder folder;
   int status = 0;
   const std::string out = testsupport::RunCommand(
-      "VELQUIN_SAMPLE_PHOTO=" + folder.File("none.jpg") + " VELQUIN_BUILD_DIR=" + folder.File("build") + " '" +
+      "env -u DISPLAY VELQUIN_SAMPLE_PHOTO=" + folder.File("none.jpg") + " VELQUIN_BUILD_DIR=" + folder.File("build") + " '" +
           VELQUIN_SOURCE_DIR + "/scripts/run' 2>&1",
       &status);
   EXPECT_EQ(status, 1) << out;

@@ -1,0 +1,98 @@
+#pragma once
+// Support for the tests of the wizard's window: the message file beside the program, the
+// settings folder kept apart, and the wizard dialog made above a host window of the headless back
+// end with its document, driven through the window system.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/CbrevApp.h"
+#include "app/CbrevDlg.h"
+#include "app/CbrevDoc.h"
+#include "app/pages/CbrevModalWidget.h"
+#include "app/pages/CbrevPage.h"
+#include "core/CtbBuiltInMessages.h"
+#include "core/CtbMessageServer.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/RecordingPrompter.h"
+#include "tests/support/WidgetDriver.h"
+#include "widgets/CtwButton.h"
+#include "widgets/CtwWidgetSet.h"
+
+namespace wizardtest {
+
+// Writes every built-in text as a message file into the folder, as the build writes it beside
+// the program.
+inline void WriteMessageFile(const std::string& folder) {
+  std::ofstream out(folder + "/QZ_Velquin.strings", std::ios::binary);
+  for (const CtbBuiltInMessage& m : BuiltInMessages()) {
+    std::string text;
+    for (const char* c = m.text; *c; ++c) text += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+    out << m.id << ' ' << text << '\n';
+  }
+}
+
+// The settings folder (profile, preferences) in the test's folder.
+class ConfigFolderInTest : public apptest::AppTest {
+ protected:
+  ConfigFolderInTest() {
+    if (const char* previous = std::getenv("VELQUIN_CONFIG_DIR")) m_previous = previous;
+    setenv("VELQUIN_CONFIG_DIR", folder.Path().c_str(), 1);
+  }
+  ~ConfigFolderInTest() override {
+    if (m_previous.empty()) unsetenv("VELQUIN_CONFIG_DIR");
+    else setenv("VELQUIN_CONFIG_DIR", m_previous.c_str(), 1);
+  }
+
+ private:
+  std::string m_previous;
+};
+
+// The wizard dialog made (not yet run) above the driver's host window, with a document.
+class WizardDialogTest : public ConfigFolderInTest {
+ protected:
+  void SetUp() override {
+    doc = std::make_unique<CbrevDoc>(preferences);
+    g_pDocument = doc.get();
+    MakeDialog(new CbrevModalWidget());
+  }
+  void TearDown() override {
+    dialog.reset();
+    ui.Pump();
+    g_pDialog = nullptr;
+    g_pDocument = nullptr;
+    doc.reset();
+  }
+  void MakeDialog(CbrevModalWidget* pageSet) {
+    dialog = std::make_unique<CbrevDlg>(ui.Host().GetWindow(), pageSet);
+    g_pDialog = dialog.get();
+    ASSERT_EQ(dialog->Create(CtbString("Velquin")), 1);
+    ui.Pump();
+  }
+
+  CbrevModalWidget& PageSet() { return *dialog->GetPageSet(); }
+  CbrevPage& Page(int number) { return *PageSet().GetPage(number); }
+  int ShownPage() { return PageSet().GetPageSet()->GetCurrentChildId(); }
+  template <class T>
+  T& Child(CtwWidget& parent, int id) {
+    T* child = dynamic_cast<T*>(parent.GetChild(id));
+    EXPECT_NE(child, nullptr) << "child " << id;
+    return *child;
+  }
+  static std::string Text(int id) { return CtbMessageServer::GetInstance().GetMessage(id).ToStdString(); }
+  std::vector<std::string> PromptTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& p : prompter.Prompts()) texts.push_back(p.text);
+    return texts;
+  }
+
+  testsupport::WidgetDriver ui;
+  testsupport::RecordingPrompter prompter;
+  std::unique_ptr<CbrevDoc> doc;
+  std::unique_ptr<CbrevDlg> dialog;
+};
+
+}  // namespace wizardtest
