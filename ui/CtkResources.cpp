@@ -24,6 +24,7 @@ constexpr plat::ColorRef kWhite = 0xFFFFFF;
 constexpr plat::ColorRef kGrey = plat::MakeColorRef(128, 128, 128);
 constexpr plat::ColorRef kLight = plat::MakeColorRef(192, 192, 192);
 constexpr plat::ColorRef kHot = plat::MakeColorRef(0, 0, 160);
+constexpr plat::ColorRef kPressed = plat::MakeColorRef(0, 0, 96);
 
 // A closed figure outlined with a one-pixel pen and filled, in a context over the canvas.
 void Figure(plat::GdiDC& dc, std::initializer_list<GdiPoint> points, plat::ColorRef fill, plat::ColorRef outline,
@@ -131,7 +132,8 @@ std::unique_ptr<plat::GdiBitmap> ThreeCells(int side, int height,
   return canvas;
 }
 
-// The collapse button's triangles: pointing left for a row of buttons, up for a column.
+// The collapse button's triangles: pointing up when it lies across a column of buttons, left when
+// it stands beside a row of them.
 std::unique_ptr<plat::GdiBitmap> Collapse(bool column) {
   return ThreeCells(8, 8, [column](plat::GdiDC& dc, int x, plat::ColorRef c) {
     if (column) Figure(dc, {{x + 1, 5}, {x + 6, 5}, {x + 4, 2}, {x + 3, 2}}, c, c);
@@ -169,6 +171,23 @@ std::function<std::unique_ptr<plat::Icon>(int)> ScaledIcon(std::function<std::un
   };
 }
 
+// A strip of eight 24-pixel cells of which the full-screen toggle uses the last: a screen with an
+// arrow out of each corner, in the colour of the state (normal, pressed in, under the pointer).
+std::unique_ptr<plat::GdiBitmap> FullScreenStrip(plat::ColorRef colour) {
+  constexpr int kCell = 24, kCells = 8, x = kCell * (kCells - 1);
+  auto canvas = KeyedCanvas(kCell * kCells, kCell);
+  plat::GdiDC dc(canvas.get());
+  Figure(dc, {{x + 6, 7}, {x + 17, 7}, {x + 17, 16}, {x + 6, 16}}, kWhite, colour);
+  Line(dc, x + 8, 9, x + 16, 9, colour);
+  for (const GdiPoint corner : {GdiPoint{2, 2}, GdiPoint{21, 2}, GdiPoint{2, 21}, GdiPoint{21, 21}}) {
+    const int dx = corner.x < 12 ? 1 : -1, dy = corner.y < 12 ? 1 : -1;
+    Line(dc, x + corner.x, corner.y, x + corner.x + 3 * dx, corner.y + 3 * dy, colour);
+    Line(dc, x + corner.x, corner.y, x + corner.x + 3 * dx, corner.y, colour);
+    Line(dc, x + corner.x, corner.y, x + corner.x, corner.y + 3 * dy, colour);
+  }
+  return canvas;
+}
+
 }  // namespace
 
 void RegisterFrameworkResources() {
@@ -183,9 +202,13 @@ void RegisterFrameworkResources() {
     plat::RegisterIconResource(10008, ScaledIcon([] { return Pin(true); }));
     // Widget pictures.
     plat::RegisterBitmapResource(818, SpinArrows());
-    RegisterWithMask(10035, 10045, Collapse(false));
-    RegisterWithMask(10034, 10046, Collapse(true));
+    RegisterWithMask(10035, 10045, Collapse(true));
+    RegisterWithMask(10034, 10046, Collapse(false));
     RegisterWithMask(814, 10044, Expand());
+    // The full-screen tool bar's toggle: normal, pressed in, under the pointer.
+    RegisterWithMask(10043, 10036, FullScreenStrip(kBlack));
+    RegisterWithMask(10038, 10041, FullScreenStrip(kPressed));
+    RegisterWithMask(10040, 10042, FullScreenStrip(kHot));
     // The edit's context menu.
     CtkMenu::RegisterResource(816, [] {
       auto items = std::make_unique<CtkMenu>();

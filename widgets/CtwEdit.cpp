@@ -12,6 +12,8 @@
 #include "ui/Ctb2DDraw.h"
 #include "ui/CtbPen.h"
 #include "ui/CtbToolEvent.h"
+#include "ui/CtkCmdUI.h"
+#include "ui/CtkMenu.h"
 #include "widgets/CtwEditButton.h"
 
 namespace {
@@ -511,6 +513,17 @@ intptr_t CtwEdit::OnUnhandledMessage(unsigned message, plat::WParam wParam, plat
   // A command of the context menu chosen while the edit's window owns it.
   if (message == plat::kWmCommand) {
     OnCmdMsg(static_cast<int>(wParam & 0xFFFF), kCommand, nullptr, nullptr);
+    return 0;
+  }
+  // The context menu about to show: its items enabled as the commands' updates say.
+  if (message == plat::kWmInitMenu && wParam != 0) {
+    CtkMenu& menu = *reinterpret_cast<CtkMenu*>(wParam);
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+      const int id = menu.GetCommandId(i);
+      if (id == CtkMenu::kSeparator || id == CtkMenu::kSubMenu) continue;
+      CtkCmdUI state(id);
+      if (OnCmdMsg(id, kUpdateCommandUI, &state, nullptr)) menu.Enable(i, state.IsEnabled());
+    }
     return 0;
   }
   return CtwWidget::OnUnhandledMessage(message, wParam, lParam);

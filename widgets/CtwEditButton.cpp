@@ -61,8 +61,9 @@ void CtwEditButton::Draw(Ctb2DDraw& draw) {
   }
   CtbPoint upAt, downAt;
   look.GetSpinArrowPoints(client, upAt, downAt, state);
-  look.DrawBitmapAt(draw, upAt.x, upAt.y, m_up[up].get(), 0, 0);
-  look.DrawBitmapAt(draw, downAt.x, downAt.y, m_down[down].get(), 0, 0);
+  // The points give each arrow's middle across and its top.
+  look.DrawBitmapAt(draw, upAt.x, upAt.y, m_up[up].get(), 2, 0);
+  look.DrawBitmapAt(draw, downAt.x, downAt.y, m_down[down].get(), 2, 0);
 }
 
 void CtwEditButton::Apply(CtwEdit& edit, double value) {

@@ -238,7 +238,7 @@ void CtwListCtrl::Draw(Ctb2DDraw& draw) {
   ClfLookAndFeel& look = ClfLookAndFeel::Get();
   m_painting = true;
   if (IsLayoutPending()) Layout(draw);
-  const int state = GetDrawState();
+  const int state = GetItemDrawState();
   const CtbRect visible = GetVisibleItemsRect();
   SelectFont(draw);
   draw.SetTextColor(look.GetLookColor(kTextColor));

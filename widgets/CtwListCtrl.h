@@ -117,6 +117,8 @@ class CtwListCtrl : public CtwWidget, public CtwItemContainer, public CtkOwnKeys
   void RedrawNow();
   // The target item of a navigation key; null for other keys and past the ends.
   CtwItem* KeyTarget(CtbToolEvent& event);
+  // The draw state the rows are drawn with.
+  virtual int GetItemDrawState() { return GetDrawState(); }
   // Lays the items out on a window drawing context when a layout is pending.
   void EnsureLayout();
   bool IsPainting() const { return m_painting; }

@@ -88,9 +88,7 @@ TEST_F(WizardOnX, TheHostStartsTheWizardWhichShowsTheWelcomePageAndEndsOnQuit) {
   const int yesY = (box.buttons[0].top + box.buttons[0].bottom) / 2;
 
   const std::string script =
-      "export VELQUIN_CONFIG_DIR=" + config + "\n"
-      // A busy machine may start the server late.
-      "for i in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done\n" + bin + "/velquin-host " + first + " " + second +
+      "export VELQUIN_CONFIG_DIR=" + config + "\n" + bin + "/velquin-host " + first + " " + second +
       " > " + folder.File("host.txt") + " 2>&1 & pid=$!\n"
       "for i in $(seq 300); do W=$(xdotool search --name '^Velquin$' 2>/dev/null | head -1)\n"
       "  [ -n \"$W\" ] && xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"

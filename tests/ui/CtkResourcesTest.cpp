@@ -53,7 +53,9 @@ TEST_P(FrameworkPictures, HaveTheSizeTheWidgetsCutThemBy) {
 
 INSTANTIATE_TEST_SUITE_P(Widgets, FrameworkPictures,
                          testing::Values(PictureCase{818, 64, 8, -1}, PictureCase{10035, 24, 8, 10045},
-                                         PictureCase{10034, 24, 8, 10046}, PictureCase{814, 48, 16, 10044}));
+                                         PictureCase{10034, 24, 8, 10046}, PictureCase{814, 48, 16, 10044},
+                                         PictureCase{10043, 192, 24, 10036}, PictureCase{10038, 192, 24, 10041},
+                                         PictureCase{10040, 192, 24, 10042}));
 
 TEST(FrameworkResources, TheSpinArrowsFillTheirSixCellsOnly) {
   RegisterFrameworkResources();

@@ -11,6 +11,7 @@
 #include "tests/support/WidgetDriver.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtkCmdUI.h"
+#include "ui/CtkMenu.h"
 #include "ui/CtkResources.h"
 #include "widgets/CtwEditButton.h"
 
@@ -202,6 +203,11 @@ TEST_F(EditFixture, AClickLandsOnTheNearerBoundaryAndATieGoesLeft) {
   edit->EndWindowDraw();
 }
 
+TEST_F(EditFixture, TheTextShowsTheIBeam) {
+  ui.MoveTo(*edit, CtbPoint(30, 10));
+  EXPECT_EQ(edit->GetShownCursor(), CtxWnd::kCursorIBeam);
+}
+
 TEST_F(EditFixture, DraggingSelectsFromThePressAndADoubleClickSelectsAll) {
   Serve("hello world");
   ui.Press(*edit, CtbPoint(BoundaryX(1), 8));
@@ -303,6 +309,15 @@ TEST_F(EditFixture, PasteKeepsWhatTypingAcceptsAndRefusesTheRest) {
     edit->Paste();
     EXPECT_EQ(edit->GetText(), CtbString(c.expected)) << c.clipboard;
   }
+  // Clipboard data without a terminating zero is read to its end and no further.
+  Serve("");
+  const char raw[3] = {'a', 'b', 'c'};
+  ASSERT_TRUE(plat::OpenClipboard(nullptr));
+  plat::EmptyClipboard();
+  ASSERT_TRUE(plat::SetClipboardData(plat::kClipboardText, raw, sizeof raw));
+  plat::CloseClipboard();
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "abc");
   // A paste that keeps nothing leaves a selection where it was.
   Serve("abc");
   edit->SetSelection(0, 3);
@@ -343,6 +358,18 @@ TEST_F(EditFixture, ContextMenuAndItsCommands) {
     EXPECT_TRUE(edit->OnCmdMsg(c.id, CtxCommandWidget::kUpdateCommandUI, &state, nullptr));
     EXPECT_EQ(state.IsEnabled(), c.enabled) << c.id;
   }
+  // Shown by the edit's window, the menu's items follow the same updates.
+  RegisterFrameworkResources();
+  std::unique_ptr<CtkMenu> menu = CtkMenu::LoadMenu(CtwEdit::kContextMenuId);
+  ASSERT_NE(menu, nullptr);
+  CtkMenu& items = *menu->GetSubMenu(0);
+  ui.System().SendMessage(edit->GetWindow(), plat::kWmInitMenu, reinterpret_cast<plat::WParam>(&items), 0);
+  std::vector<bool> enabled;
+  for (int i = 0; i < items.GetItemCount(); ++i) {
+    if (items.GetCommandId(i) != CtkMenu::kSeparator) enabled.push_back(items.IsEnabled(i));
+  }
+  // Cut, Copy, Paste, Delete, Select All.
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false, true}));
   // The chosen command reaches the edit as a window command.
   ui.System().PostMessage(edit->GetWindow(), plat::kWmCommand, CtwEdit::kCmdSelectAll, 0);
   ui.Pump();
@@ -586,8 +613,8 @@ TEST_F(IntegerEdit, ADragOfTwoPixelsOrMoreChangesTheValueByMovementOnly) {
   EXPECT_FALSE(Spin().IsDragging());
   ui.Advance(290);
   EXPECT_EQ(Utf8(edit->GetText()), "52");
-  // Up by five from the press in one move: the value is the pre-press value plus five... counted
-  // from the drag value, which the steps did not move.
+  // Five pixels up from the press in one move: the drag value started at the value before the
+  // press and the steps did not move it, so the value becomes 50 + 5.
   ui.MoveTo(Spin(), CtbPoint(6, 2));
   EXPECT_TRUE(Spin().IsDragging());
   EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneBoth);
@@ -613,6 +640,18 @@ TEST_F(IntegerEdit, ADragPastALimitMovesBackAsSoonAsThePointerDoes) {
   ui.MoveTo(Spin(), CtbPoint(6, -19));
   EXPECT_EQ(Utf8(edit->GetText()), "9");
   ui.Release(Spin(), CtbPoint(6, -19));
+}
+
+TEST_F(IntegerEdit, TheHoveredHalfShowsHotAndADoubleClickStepsTwice) {
+  ui.MoveTo(Spin(), CtbPoint(6, 15));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneDown);
+  ui.MoveTo(Spin(), CtbPoint(6, 4));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneUp);
+  ui.MoveTo(ui.Host(), CtbPoint(400, 300));
+  EXPECT_EQ(Spin().GetZone(), CtwEditButton::kZoneNone);
+  Serve(3);
+  ui.DoubleClick(Spin(), CtbPoint(6, 4));
+  EXPECT_EQ(SentInts(), (std::vector<int>{4, 5}));
 }
 
 TEST_F(IntegerEdit, ADisabledEditShowsBothArrowsDisabled) {

@@ -1,0 +1,129 @@
+// The combo box driven through a real X server: the probe shows a dialog with a box of five
+// choices (the second chosen) bound to a data server that prints what it is sent; xdotool clicks
+// it open, the list must show as a window of its own under the box, and a click on a row or
+// outside the list decides what reaches the data server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "widgets/look/ClfWindowsLAF.h"
+
+namespace {
+
+// The popup window as the probe reports it.
+struct Popup {
+  unsigned long window = 0;
+  int x = 0, y = 0, width = 0, height = 0, row = 0, frame = 0;
+};
+
+class ComboOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert", "identify"}) {
+      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    probe = toolsDir + "/combo_box_probe";
+    if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  }
+
+  // Runs the probe on a virtual X server, clicks the box open, keeps a screenshot of the popup
+  // window and its xwininfo, then clicks at `then` ($PX $PY the list's top-left on the screen, $F
+  // its frame, $RH its row height, $W the dialog) and answers the probe's output.
+  std::string Run(const std::string& then, const std::string& shot, const std::string& info) {
+    const std::string out = folder.File("probe.txt");
+    const std::string script =
+        probe + " > " + out + " 2>&1 & pid=$!\n"
+        "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+        "W=$(sed -n 's/^window //p' " + out + ")\n"
+        "read BX BY BW BH <<< \"$(sed -n 's/^box //p' " + out + ")\"\n"
+        "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+        "sleep 0.3\n"
+        "xdotool mousemove --window $W $((BX + 10)) $((BY + BH / 2)) click 1\n"
+        "for i in $(seq 100); do grep -q '^popup' " + out + " && break; sleep 0.05; done\n"
+        "read P PX PY PW PH RH F <<< \"$(sed -n 's/^popup //p' " + out + ")\"\n"
+        "for i in $(seq 100); do xwininfo -id $P 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+        "sleep 0.3\n"
+        "xwininfo -id $P > " + info + "\n"
+        "import -window $P " + shot + "\n" + then + "\n"
+        "for i in $(seq 100); do grep -q '^closed' " + out + " && break; sleep 0.05; done\n"
+        "sleep 0.2\n"
+        "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
+    const std::string file = folder.Write("user.sh", script);
+    int status = 0;
+    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+  }
+
+  static Popup ReadPopup(const std::string& output) {
+    Popup p;
+    const size_t at = output.find("popup ");
+    if (at == std::string::npos) return p;
+    std::istringstream in(output.substr(at + 6));
+    in >> p.window >> p.x >> p.y >> p.width >> p.height >> p.row >> p.frame;
+    return p;
+  }
+  static std::string Field(const std::string& info, const std::string& name) {
+    const size_t at = info.find(name);
+    if (at == std::string::npos) return "";
+    const size_t end = info.find('\n', at);
+    std::string value = info.substr(at + name.size(), end - at - name.size());
+    value.erase(0, value.find_first_not_of(' '));
+    return value;
+  }
+  CtbColor PixelOf(const std::string& png, int x, int y) {
+    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
+    int width = 0, height = 0;
+    size >> width >> height;
+    const std::string rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
+    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+    if (x >= width || y >= height || rgb.size() < i + 3) return CtbColor(1, 2, 3);
+    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+  }
+
+  testsupport::TempFolder folder;
+  std::string toolsDir;
+  std::string probe;
+};
+
+TEST_F(ComboOnX, TheListOpensAsAWindowOfItsOwnAndAClickedRowReachesTheDataServer) {
+  testsupport::RunCommand("mkdir -p " + toolsDir + "/screenshots");
+  const std::string shot = toolsDir + "/screenshots/combo_box_open.png";
+  const std::string info = folder.File("popup.txt");
+  const std::string output =
+      Run("xdotool mousemove $((PX + 20)) $((PY + F + 3 * RH + RH / 2)); sleep 0.2; xdotool click 1", shot, info);
+  const Popup p = ReadPopup(output);
+  ASSERT_NE(p.window, 0u) << output;
+  // Five rows of 14 pixels, one apart: 5 x 15 - 1.
+  EXPECT_EQ(p.height, 74) << output;
+  EXPECT_EQ(p.row, 14);
+  // A window of its own, shown, kept out of the window manager's hands, right under the box.
+  const std::string xinfo = testsupport::RunCommand("cat " + info);
+  EXPECT_EQ(Field(xinfo, "Map State:"), "IsViewable") << xinfo;
+  EXPECT_EQ(Field(xinfo, "Override Redirect State:"), "yes") << xinfo;
+  EXPECT_EQ(Field(xinfo, "Absolute upper-left X:"), std::to_string(p.x)) << xinfo;
+  EXPECT_EQ(Field(xinfo, "Absolute upper-left Y:"), std::to_string(p.y)) << xinfo;
+  EXPECT_EQ(output.find("window " + std::to_string(p.window) + "\n"), std::string::npos);
+  // The chosen row (the second) shows in the highlight colour, the first in the window colour.
+  ClfWindowsLAF look;
+  EXPECT_EQ(PixelOf(shot, p.frame + 1, p.frame + p.row + p.row / 2), look.GetLookColor(3));
+  EXPECT_EQ(PixelOf(shot, p.frame + 1, p.frame + p.row / 2), look.GetLookColor(0));
+  // The click on the fourth row chose it and closed the list.
+  EXPECT_NE(output.find("sent 20000013 3\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("closed 3\n"), std::string::npos) << output;
+}
+
+TEST_F(ComboOnX, AClickOutsideTheListClosesItAndSendsNothing) {
+  const std::string output = Run(
+      "xdotool mousemove $((PX + 20)) $((PY + F + 4 * RH + RH / 2)); sleep 0.2; "
+      "xdotool mousemove --window $W 300 250; sleep 0.2; xdotool click 1",
+      folder.File("outside.png"), folder.File("popup.txt"));
+  ASSERT_NE(output.find("popup "), std::string::npos) << output;
+  EXPECT_NE(output.find("closed 1\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("sent "), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Edits in a real program on a virtual X server, driven through the X server only: typing reaches
+// the data server on Enter, text copied from an edit pastes into another program and back, the
+// spin button steps the integer edit, and a screenshot shows the classic look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "widgets/look/ClfWindowsLAF.h"
+
+namespace {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A screenshot read back through ImageMagick.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::string rgb;
+  CtbColor At(int x, int y) const {
+    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+  }
+  int Count(const Rect& r, const CtbColor& colour) const {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) n += At(x, y) == colour;
+    return n;
+  }
+};
+
+class EditOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"xvfb-run", "xdotool", "xclip", "import", "convert"}) {
+      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    probe = toolsDir + "/widget_edit_probe";
+    if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  }
+
+  static Rect EditRect(const std::string& output, int id) {
+    Rect r;
+    const std::string key = "edit " + std::to_string(id) + " ";
+    const size_t at = output.find(key);
+    if (at == std::string::npos) return r;
+    std::istringstream in(output.substr(at + key.size()));
+    in >> r.x >> r.y >> r.width >> r.height;
+    return r;
+  }
+
+  Screenshot Read(const std::string& png) {
+    Screenshot s;
+    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
+    size >> s.width >> s.height;
+    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
+    return s;
+  }
+
+  testsupport::TempFolder folder;
+  std::string toolsDir;
+  std::string probe;
+};
+
+TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
+  testsupport::RunCommand("mkdir -p " + toolsDir + "/screenshots");
+  const std::string shot = toolsDir + "/screenshots/edits.png";
+  const std::string out = folder.File("probe.txt");
+  const std::string copied = folder.File("copied.txt");
+  // The user: types at the end of the first edit and presses Enter; copies the first edit's text
+  // (Ctrl+A, Ctrl+C) and reads it with xclip; puts a text on the clipboard with xclip and pastes it
+  // into the second edit (Ctrl+V, Enter); clicks the upper half of the integer edit's spin button.
+  const std::string script =
+      probe + " > " + out + " 2>&1 & pid=$!\n"
+      "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+      "W=$(sed -n 's/^window //p' " + out + ")\n"
+      "read E1X E1Y E1W E1H <<< \"$(sed -n 's/^edit 1 //p' " + out + ")\"\n"
+      "read E2X E2Y E2W E2H <<< \"$(sed -n 's/^edit 2 //p' " + out + ")\"\n"
+      "read E3X E3Y E3W E3H <<< \"$(sed -n 's/^edit 3 //p' " + out + ")\"\n"
+      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+      "sleep 0.3\n"
+      "xdotool windowfocus --sync $W\n"
+      "xdotool mousemove --window $W $((E1X + E1W / 2)) $((E1Y + E1H / 2)) click 1\n"
+      "sleep 0.2\n"
+      "xdotool key End\n"
+      "xdotool type --delay 30 ' typed'\n"
+      "xdotool key Return\n"
+      "sleep 0.3\n"
+      "import -window $W " + shot + "\n"
+      "xdotool key ctrl+a ctrl+c\n"
+      "sleep 0.3\n"
+      "xclip -o -selection clipboard > " + copied + "\n"
+      "printf 'from xclip' | xclip -i -selection clipboard\n"
+      "sleep 0.5\n"
+      "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
+      "sleep 0.2\n"
+      "xdotool key ctrl+v Return\n"
+      "sleep 0.3\n"
+      "xdotool mousemove --window $W $((E3X + E3W - 8)) $((E3Y + 5)) click 1\n"
+      "sleep 0.5\n"
+      "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
+  const std::string file = folder.Write("user.sh", script);
+  const std::string output =
+      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+
+  EXPECT_NE(output.find("sent 5000001 text first typed\n"), std::string::npos) << output;
+  EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");
+  EXPECT_NE(output.find("sent 5000002 text from xclip\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("sent 5000003 int 6\n"), std::string::npos) << output;
+
+  // The screenshot after Enter: the first edit's classic sunken edge, its white field, and its
+  // whole text selected (the focus is in it).
+  const Rect first = EditRect(output, 1), third = EditRect(output, 3);
+  ASSERT_GT(first.width, 0) << output;
+  const Screenshot s = Read(shot);
+  ASSERT_GT(s.width, first.x + first.width);
+  ClfWindowsLAF look;
+  EXPECT_EQ(s.At(first.x, first.y), look.GetLookColor(19));
+  EXPECT_EQ(s.At(first.x + first.width - 1, first.y + first.height - 1), look.GetLookColor(18));
+  EXPECT_EQ(s.At(first.x + first.width - 10, first.y + first.height / 2), look.GetLookColor(0));
+  EXPECT_GT(s.Count({first.x + 3, first.y + 3, 60, first.height - 6}, look.GetLookColor(3)), 100);
+  // The integer edit's spin button: the button face with black arrows on it.
+  const Rect spin{third.x + third.width - 2 - 13, third.y + 2, 13, third.height - 4};
+  EXPECT_GT(s.Count(spin, look.GetLookColor(12)), 40);
+  EXPECT_GT(s.Count(spin, CtbColor(0, 0, 0)), 6);
+}
+
+}  // namespace
