@@ -6,6 +6,7 @@
 #include "ui/ClfLookAndFeel.h"
 #include "ui/Ctb2DDraw.h"
 #include "ui/CtbToolEvent.h"
+#include "widgets/CtwScrollBar.h"
 
 namespace {
 // Key names.
@@ -233,6 +234,22 @@ int CtwComboBox::ModifyStyle(int remove, int add) {
     const int bars = kCtwHorizontalBar | kCtwVerticalBar;
     if (remove & bars) part->ModifyStyle(bars, 0);
     else if (add & bars) part->ModifyStyle(0, bars);
+  }
+  // A list made already loses the bars it no longer has the style for.
+  if (m_list && m_list->GetWindow()) {
+    bool removed = false;
+    for (int axis : {CtxWnd::kAxisVertical, CtxWnd::kAxisHorizontal}) {
+      const int bit = axis == CtxWnd::kAxisVertical ? kCtwVerticalBar : kCtwHorizontalBar;
+      if (m_list->HasStyle(bit)) continue;
+      if (CtwScrollBar* bar = m_list->GetScrollBar(axis)) {
+        delete bar;
+        removed = true;
+      }
+    }
+    if (removed) {
+      m_list->SetLayoutPending(true);
+      m_list->Invalidate();
+    }
   }
   return CtwWidget::ModifyStyle(remove, add);
 }

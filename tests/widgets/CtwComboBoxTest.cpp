@@ -127,6 +127,17 @@ TEST_F(ComboTest, TheOpenListScrollsTheChoiceIntoView) {
   EXPECT_TRUE(ui.Data().GetSent().empty());
 }
 
+TEST_F(ComboTest, ABoxWithoutBarsOpensItsListWithRowsAcrossTheWholeWidth) {
+  Make(4, 1);
+  box->ModifyStyle(kCtwHorizontalBar | kCtwVerticalBar, 0);
+  EXPECT_EQ(list->GetScrollBar(CtxWnd::kAxisVertical), nullptr);
+  Open();
+  const int width = list->GetClientSize().cx;
+  EXPECT_EQ(WidgetDriver::Pixel(*list, width - 3, RowPoint(1).y), ui.LookColor(3));
+  ui.Click(*list, RowPoint(2));
+  EXPECT_EQ(Sent(), std::vector<int>{2});
+}
+
 TEST_F(ComboTest, TheArrowButtonOpensTheListAndLooksPushedOnlyWhileHeld) {
   Make(4, 0);
   CtwComboBoxButton* button = box->GetButton();
