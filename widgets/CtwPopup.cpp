@@ -102,6 +102,13 @@ void CtwPopup::Close() {
     return;
   }
   plat::WindowSystem& system = System();
+  // The popups opened from inside this one close first, so that their widgets go back into it
+  // before its frame, and the windows it owns, are destroyed.
+  for (plat::Window* w : system.GetTopLevelWindows()) {
+    if (!system.IsWindow(w) || w->GetOwner() != m_frame) continue;
+    auto* nested = dynamic_cast<CtwPopup*>(w->GetHandler());
+    if (nested && !nested->m_closing && nested->m_content) nested->m_content->ClosePopup();
+  }
   plat::Window* contentWindow = m_content ? m_content->GetWindow() : nullptr;
   if (contentWindow && system.IsWindow(contentWindow) && contentWindow->GetParent() == m_frame) {
     m_content->ShowWindow(false);

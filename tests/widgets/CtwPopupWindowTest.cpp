@@ -210,6 +210,44 @@ TEST_F(PopupWindow, GoesAwayWithTheWidgetOrItsParent) {
   EXPECT_FALSE(other->HasPopup());
 }
 
+TEST_F(PopupWindow, APopupOpenedFromInsideAnotherStaysWithItAndClosesFirst) {
+  // The first popup holds a button-like anchor and the widget of a second popup.
+  auto* inner = new CtwWidget();
+  ASSERT_TRUE(inner->Create(content, CtbRect(10, 10, 60, 30), 1));
+  auto* nested = new Swatch(&log, "nested");
+  ASSERT_TRUE(nested->Create(kCtwHiddenChild, content, CtbString(), CtbRect(0, 0, 80, 40), 2));
+  ASSERT_TRUE(content->OpenPopup(anchor, CtwPopup::kBelow, false));
+  ASSERT_TRUE(nested->OpenPopup(inner, CtwPopup::kRight, false));
+  ui.Pump();
+  ASSERT_EQ(Popups().size(), 2u);
+  plat::Window* outerFrame = content->GetWindow()->GetParent();
+  EXPECT_EQ(nested->GetWindow()->GetParent()->GetOwner(), outerFrame);
+  EXPECT_EQ(Box(nested->GetWindow()->GetParent()->GetRect()), "160,130 80x40");
+  // A press in the second leaves both open; one in the first, outside the second, closes the
+  // second only.
+  ui.Click(*nested);
+  EXPECT_TRUE(nested->HasPopup());
+  EXPECT_TRUE(content->HasPopup());
+  ui.Click(*content, CtbPoint(100, 50));
+  EXPECT_FALSE(nested->HasPopup());
+  EXPECT_TRUE(content->HasPopup());
+  // Escape closes the newest first.
+  ASSERT_TRUE(nested->OpenPopup(inner, CtwPopup::kRight, false));
+  ui.Key(plat::kVkEscape);
+  EXPECT_FALSE(nested->HasPopup());
+  EXPECT_TRUE(content->HasPopup());
+  // Closing the first closes the second before it, and both widgets are back where they were.
+  ASSERT_TRUE(nested->OpenPopup(inner, CtwPopup::kRight, false));
+  log.clear();
+  content->ClosePopup();
+  ui.Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"nested closed", "swatch closed", "child 4 code 26"}));
+  EXPECT_TRUE(Popups().empty());
+  ASSERT_TRUE(System().IsWindow(nested->GetWindow()));
+  EXPECT_EQ(nested->GetWindow()->GetParent(), content->GetWindow());
+  EXPECT_EQ(content->GetWindow()->GetParent(), panel->GetWindow());
+}
+
 TEST_F(PopupWindow, AWidgetThatCannotBeShownReportsNoPopup) {
   Swatch unmade(&log, "unmade");
   EXPECT_FALSE(unmade.OpenPopup(anchor, CtwPopup::kBelow, false));
