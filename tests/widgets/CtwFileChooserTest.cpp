@@ -1,0 +1,305 @@
+// The open and save dialog made of widgets, driven as a user meets it: folders opened by double
+// clicks, by Return and by the Up button, a name typed, a type picked in the type list, several
+// photos chosen with Ctrl and Shift, Cancel and Escape, a save that asks before replacing, and a
+// folder that cannot be read saying why. The image browser runs through it as the Load pages do.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "image/CtbImage.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WidgetDriver.h"
+#include "ui/CtxFileDialog.h"
+#include "ui/CtxImageBrowser.h"
+#include "widgets/CtwButton.h"
+#include "widgets/CtwFileChooser.h"
+
+namespace {
+
+using testsupport::WidgetDriver;
+
+std::string Ppm(int width, int height) {
+  std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  bytes.append(static_cast<size_t>(width) * height * 3, '\x60');
+  return bytes;
+}
+
+class ChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CtxImageBrowser::SetPreviewEnabled(false);
+    // photos/ with three pictures and a text file, a folder with a blank and an accent in its
+    // name, and a hidden folder that is never listed.
+    ::mkdir(folder.File("photos").c_str(), 0755);
+    ::mkdir(folder.File("photos/sous dossier été").c_str(), 0755);
+    ::mkdir(folder.File("photos/.hidden").c_str(), 0755);
+    ::mkdir(folder.File("photos/Archive").c_str(), 0755);
+    folder.Write("photos/b.jpg", "jpeg");
+    folder.Write("photos/a.JPG", "jpeg");
+    folder.Write("photos/c.png", "png");
+    folder.Write("photos/notes.txt", "text");
+    folder.Write("photos/sous dossier été/vue n°1.jpg", "jpeg");
+  }
+  void TearDown() override {
+    if (chooser.GetDialogWidget()) chooser.End();
+  }
+
+  plat::FileChooserRequest OpenRequest(bool multi = false) {
+    plat::FileChooserRequest r;
+    r.open = true;
+    r.multiSelect = multi;
+    r.fileMustExist = r.pathMustExist = true;
+    r.initialFolder = folder.File("photos");
+    r.filters = {{"JPEG (*.jpg; *.jpeg)", "*.jpg; *.jpeg"}, {"All Files (*.*)", "*.*"}};
+    return r;
+  }
+  CtwFileChooserDialog& Dialog() { return *chooser.GetDialogWidget(); }
+  // The middle of a row of a list, in its client coordinates.
+  static CtbPoint Row(CtwListCtrl& list, int row) {
+    const int h = list.GetRowHeight();
+    return CtbPoint(30, list.GetFrameWidth() + row * h + h / 2 - list.GetScrollPosition().y);
+  }
+  static int RowOf(const std::vector<std::string>& names, const std::string& name, int offset) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return static_cast<int>(i) + offset;
+    ADD_FAILURE() << name << " is not listed";
+    return 0;
+  }
+  void OpenFolderByDoubleClick(const std::string& name) {
+    ui.DoubleClick(*Dialog().GetFolderList(), Row(*Dialog().GetFolderList(), RowOf(Dialog().GetFolderNames(), name, 1)));
+  }
+  void ClickFile(const std::string& name) {
+    ui.Click(*Dialog().GetFileList(), Row(*Dialog().GetFileList(), RowOf(Dialog().GetFileNames(), name, 0)));
+  }
+
+  WidgetDriver ui{800, 700};
+  testsupport::TempFolder folder;
+  CtwFileChooser chooser;
+};
+
+TEST_F(ChooserTest, ListsFoldersAndTheFilesOfTheChosenTypeAndPicksAnotherType) {
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  EXPECT_EQ(Dialog().GetFolder(), folder.File("photos"));
+  EXPECT_EQ(Dialog().GetFolderNames(), (std::vector<std::string>{"Archive", "sous dossier été"}));
+  // Case is ignored when matching and sorting.
+  EXPECT_EQ(Dialog().GetFileNames(), (std::vector<std::string>{"a.JPG", "b.jpg"}));
+  EXPECT_EQ(Dialog().GetFileList()->GetCount(), 2);
+  EXPECT_EQ(Dialog().GetFolderList()->GetCount(), 3);  // ".." first
+
+  // The type list opened with a click, its second row clicked: every file shows.
+  CtwComboBox& types = *Dialog().GetTypeCombo();
+  ui.Click(types, CtbPoint(20, 10));
+  ASSERT_TRUE(types.IsDroppedDown());
+  CtwListCtrl& choices = *types.GetList();
+  ui.Click(choices, Row(choices, 1));
+  EXPECT_EQ(Dialog().GetFileNames(), (std::vector<std::string>{"a.JPG", "b.jpg", "c.png", "notes.txt"}));
+}
+
+TEST_F(ChooserTest, FoldersOpenByDoubleClickByReturnAndByUp) {
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  OpenFolderByDoubleClick("sous dossier été");
+  EXPECT_EQ(Dialog().GetFolder(), folder.File("photos/sous dossier été"));
+  EXPECT_EQ(Dialog().GetFileNames(), std::vector<std::string>{"vue n°1.jpg"});
+  // ".." with the keyboard: Home selects the first row, Return opens it.
+  ui.Focus(*Dialog().GetFolderList());
+  ui.Key(plat::kVkHome);
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(Dialog().GetFolder(), folder.File("photos"));
+  EXPECT_FALSE(Dialog().IsFinished());
+  ui.Click(*chooser.GetDialogWidget()->GetChild(CtwFileChooserDialog::kUpButton));
+  EXPECT_EQ(Dialog().GetFolder(), folder.Path());
+  EXPECT_EQ(Dialog().GetFileNames(), std::vector<std::string>{});
+}
+
+TEST_F(ChooserTest, AFileWithBlanksAndAccentsIsOpenedByDoubleClick) {
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  OpenFolderByDoubleClick("sous dossier été");
+  CtwListCtrl& files = *Dialog().GetFileList();
+  ui.DoubleClick(files, Row(files, 0));
+  ASSERT_TRUE(Dialog().IsFinished());
+  const plat::FileChooserAnswer answer = chooser.End();
+  EXPECT_TRUE(answer.confirmed);
+  EXPECT_EQ(answer.paths, std::vector<std::string>{folder.File("photos/sous dossier été/vue n°1.jpg")});
+}
+
+TEST_F(ChooserTest, TypedNamesConfirmOpenFoldersFilterOrAreRefused) {
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  CtwEdit& name = *Dialog().GetNameEdit();
+  ui.Focus(name);
+  // A missing file is refused with a reason and the dialog stays.
+  ui.Type("missing.jpg");
+  ui.Key(plat::kVkReturn);
+  EXPECT_FALSE(Dialog().IsFinished());
+  EXPECT_NE(Dialog().GetStatus().find("missing.jpg"), std::string::npos) << Dialog().GetStatus();
+  // A pattern lists what it matches.
+  name.SetText(CtbString(""));
+  ui.Type("*.png");
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(Dialog().GetFileNames(), std::vector<std::string>{"c.png"});
+  // A folder's name opens it and empties the box.
+  name.SetText(CtbString(""));
+  ui.Type("Archive");
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(Dialog().GetFolder(), folder.File("photos/Archive"));
+  EXPECT_TRUE(name.GetText().IsEmpty());
+  // A relative path from there, confirmed with the OK button.
+  ui.Type("../b.jpg");
+  ui.Click(*Dialog().GetOkButton());
+  ASSERT_TRUE(Dialog().IsFinished());
+  EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File("photos/b.jpg")});
+}
+
+TEST_F(ChooserTest, CancelAndEscapeAnswerCancelled) {
+  for (int way = 0; way < 2; ++way) {
+    ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+    ClickFile("b.jpg");
+    if (way == 0) {
+      ui.Click(*Dialog().GetCancelButton());
+    } else {
+      ui.Focus(*Dialog().GetFileList());
+      ui.Key(plat::kVkEscape);
+    }
+    ASSERT_TRUE(Dialog().IsFinished()) << way;
+    const plat::FileChooserAnswer answer = chooser.End();
+    EXPECT_FALSE(answer.confirmed);
+    EXPECT_TRUE(answer.paths.empty());
+  }
+}
+
+TEST_F(ChooserTest, SeveralFilesWithCtrlShiftAndTheKeyboard) {
+  plat::FileChooserRequest request = OpenRequest(true);
+  request.filters = {{"All", "*.*"}};
+  ASSERT_TRUE(chooser.Begin(request, nullptr));
+  CtwListCtrl& files = *Dialog().GetFileList();
+  // a.JPG, b.jpg, c.png, notes.txt: a click, then Ctrl+click on the third.
+  ui.Click(files, Row(files, 0));
+  ui.KeyDown(plat::kVkControl);
+  ui.Click(files, Row(files, 2));
+  ui.KeyUp(plat::kVkControl);
+  EXPECT_EQ(Dialog().GetSpec(), "\"a.JPG\" \"c.png\"");
+  // Shift+click from the anchor (the third) to the first: the first three.
+  ui.KeyDown(plat::kVkShift);
+  ui.Click(files, Row(files, 0));
+  ui.KeyUp(plat::kVkShift);
+  EXPECT_EQ(Dialog().GetSpec(), "\"a.JPG\" \"b.jpg\" \"c.png\"");
+  // Keys: Down to the last but one alone, Shift+Down adds the last, Return confirms.
+  ui.Click(files, Row(files, 2));
+  ui.Key(plat::kVkDown);
+  ui.KeyWith(plat::kVkShift, plat::kVkUp);
+  EXPECT_EQ(Dialog().GetSpec(), "\"c.png\" \"notes.txt\"");
+  ui.Key(plat::kVkReturn);
+  ASSERT_TRUE(Dialog().IsFinished());
+  EXPECT_EQ(chooser.End().paths,
+            (std::vector<std::string>{folder.File("photos/c.png"), folder.File("photos/notes.txt")}));
+}
+
+TEST_F(ChooserTest, SaveAddsTheExtensionAndAsksBeforeReplacing) {
+  plat::FileChooserRequest request;
+  request.open = false;
+  request.overwritePrompt = request.pathMustExist = true;
+  request.defaultExtension = "jpg";
+  request.initialFolder = folder.File("photos");
+  request.initialName = "b";
+  request.filters = {{"JPEG", "*.jpg"}};
+  ASSERT_TRUE(chooser.Begin(request, nullptr));
+  EXPECT_EQ(Dialog().GetSpec(), "b");
+  ui.Click(*Dialog().GetOkButton());
+  EXPECT_FALSE(Dialog().IsFinished());
+  EXPECT_NE(Dialog().GetStatus().find("already exists"), std::string::npos) << Dialog().GetStatus();
+  ui.Click(*Dialog().GetOkButton());
+  ASSERT_TRUE(Dialog().IsFinished());
+  EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File("photos/b.jpg")});
+
+  // A new name is saved at once; a name in a folder that does not exist is refused.
+  ASSERT_TRUE(chooser.Begin(request, nullptr));
+  Dialog().GetNameEdit()->SetText(CtbString("nowhere/x"));
+  ui.Click(*Dialog().GetOkButton());
+  EXPECT_FALSE(Dialog().IsFinished());
+  EXPECT_NE(Dialog().GetStatus().find("does not exist"), std::string::npos);
+  Dialog().GetNameEdit()->SetText(CtbString("new panorama"));
+  ui.Click(*Dialog().GetOkButton());
+  ASSERT_TRUE(Dialog().IsFinished());
+  EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File("photos/new panorama.jpg")});
+}
+
+TEST_F(ChooserTest, AFolderThatCannotBeReadSaysWhy) {
+  plat::FileChooserRequest request = OpenRequest();
+  request.initialFolder = folder.File("gone");
+  ASSERT_TRUE(chooser.Begin(request, nullptr));
+  EXPECT_NE(Dialog().GetStatus().find("No such file or directory"), std::string::npos) << Dialog().GetStatus();
+  EXPECT_EQ(Dialog().GetFolderList()->GetCount(), 1);  // ".." to get out
+  // A file taken for a folder.
+  EXPECT_FALSE(Dialog().OpenFolder(folder.File("photos/b.jpg")));
+  EXPECT_NE(Dialog().GetStatus().find("Not a directory"), std::string::npos) << Dialog().GetStatus();
+  if (::geteuid() != 0) {
+    ::mkdir(folder.File("locked").c_str(), 0);
+    EXPECT_FALSE(Dialog().OpenFolder(folder.File("locked")));
+    EXPECT_NE(Dialog().GetStatus().find("Permission denied"), std::string::npos) << Dialog().GetStatus();
+    ::chmod(folder.File("locked").c_str(), 0755);
+  }
+  // The way up still works.
+  ui.DoubleClick(*Dialog().GetFolderList(), Row(*Dialog().GetFolderList(), 0));
+  EXPECT_EQ(Dialog().GetFolder(), folder.Path());
+  EXPECT_TRUE(Dialog().GetStatus().empty());
+}
+
+TEST_F(ChooserTest, PatternListsMatchLikeTheTypeList) {
+  struct Case {
+    const char* name;
+    const char* patterns;
+    bool matches;
+  } cases[] = {{"a.jpg", "*.jpg; *.jpeg", true},   {"a.JPEG", "*.jpg; *.jpeg", true},
+               {"a.jpg.txt", "*.jpg", false},     {"README", "*.*", true},
+               {"view.tbs", "view.tbs", true},     {"other.tbs", "view.tbs", false},
+               {"[x].png", "*.png", true},         {"a.png", "", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CtwFileChooserDialog::MatchesPatterns(c.name, c.patterns), c.matches) << c.name << " " << c.patterns;
+}
+
+// The image browser of the Load pages through the installed chooser: the photos chosen with the
+// mouse come back as its names, the preview follows the first of them.
+TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
+  folder.Write("photos/wide.ppm", Ppm(300, 100));
+  folder.Write("photos/z.ppm", Ppm(40, 40));
+  CtwFileChooser& installed = RegisterWidgetFileChooser();
+  EXPECT_EQ(&plat::CurrentFileChooser(), &installed);
+  EXPECT_EQ(&RegisterWidgetFileChooser(), &installed);
+  CtxImageBrowser::SetPreviewEnabled(true);
+  CtxImageBrowser browser(true);
+  browser.SetSimpleMode(true);
+  browser.SetInitialFolder(CtbString(folder.File("photos")));
+  int previewWidth = 0, drawn = 0;
+  installed.SetShownHook([&](CtwFileChooser& shown) {
+    CtwFileChooserDialog& dialog = *shown.GetDialogWidget();
+    ASSERT_NE(dialog.GetPanel(), nullptr);
+    CtwListCtrl& files = *dialog.GetFileList();
+    const std::vector<std::string> names = dialog.GetFileNames();
+    ui.Click(files, Row(files, RowOf(names, "wide.ppm", 0)));
+    ui.KeyDown(plat::kVkControl);
+    ui.Click(files, Row(files, RowOf(names, "z.ppm", 0)));
+    ui.KeyUp(plat::kVkControl);
+    previewWidth = browser.GetPreviewBitmap() ? browser.GetPreviewBitmap()->GetWidth() : 0;
+    // The preview is painted into the panel: the picture's grey fills the fitted box.
+    const CtxImageBrowser::Control* box = browser.GetControl(CtxImageBrowser::kPreviewBox);
+    ASSERT_NE(box, nullptr);
+    drawn = WidgetDriver::CountPixels(*dialog.GetPanel(), box->rect, CtbColor(0x60, 0x60, 0x60));
+    ui.Click(*dialog.GetOkButton());
+  });
+  const bool confirmed = browser.DoModalOpen();
+  installed.SetShownHook(nullptr);
+  plat::InstallFileChooser(nullptr);
+  CtxImageBrowser::SetPreviewEnabled(false);
+  ASSERT_TRUE(confirmed);
+  std::vector<CtbString> names;
+  browser.GetFileNames(names);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].ToStdString(), folder.File("photos/wide.ppm"));
+  EXPECT_EQ(names[1].ToStdString(), folder.File("photos/z.ppm"));
+  EXPECT_EQ(previewWidth, 300);
+  EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace
