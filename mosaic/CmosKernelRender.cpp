@@ -46,6 +46,7 @@
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbPreferencesKernel.h"
 #include "kernel/CtbProgressKernel.h"
+#include "platform/PlatReplacingFile.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosKernelNotifiers.h"
 #include "mosaic/CmosMovieServices_Itf.h"
@@ -680,7 +681,7 @@ void CmosKernel::CopyTiffTags(const CtbString& written) {
     CtbTiffTagCopier tags;
     copied = tags.ReadFile(written) && tags.MergeFile(source) && tags.WriteFile(written, CtbString(buffer.data()));
     if (copied) tags.FinishFile(written, CtbString(buffer.data()));
-    copied = copied && std::rename(buffer.data(), target.c_str()) == 0;
+    copied = copied && plat::MoveFileOver(buffer.data(), target).empty();
     if (!copied) ::unlink(buffer.data());
   }
   if (!copied) {

@@ -36,6 +36,7 @@
 #include "markup/CxmlElement.h"
 #include "markup/CxmlFormatter.h"
 #include "platform/PlatEnvironment.h"
+#include "platform/PlatReplacingFile.h"
 #include "project/CtbMarkupConversions.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
@@ -66,18 +67,6 @@ CtbString FillIn(const CtbString& text, const CtbString& argument) {
 bool Exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
-}
-
-// The permission bits a new file gets from the process's mask.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (FILE* status = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof(line), status) != nullptr)
-      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-    std::fclose(status);
-  }
-  return 0666 & ~mask;
 }
 
 bool EqualNoCase(const std::string& a, const char* b) {
@@ -218,8 +207,6 @@ CtbString CmosKernel::StagedName(const CtbString& finalName, const char* require
   buffer.push_back('\0');
   const int fd = ::mkstemps(buffer.data(), static_cast<int>(extension.size()));
   if (fd < 0) return CtbString();
-  struct stat info;
-  ::fchmod(fd, ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : NewFileMode());
   ::close(fd);
   const std::string staged(buffer.data());
   m_staged.emplace_back(staged, target);
@@ -227,7 +214,8 @@ CtbString CmosKernel::StagedName(const CtbString& finalName, const char* require
 }
 
 bool CmosKernel::MoveStagedOutput(const std::string& staged, const std::string& target) {
-  return std::rename(staged.c_str(), target.c_str()) == 0;
+  // The staged file takes the mode of the file it replaces (a new file's mode when there is none).
+  return plat::MoveFileOver(staged, target).empty();
 }
 
 // The staged outputs replace the final ones all together or not at all: each existing final file

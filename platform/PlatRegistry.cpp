@@ -10,6 +10,7 @@
 
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
+#include "platform/PlatReplacingFile.h"
 
 namespace plat {
 namespace {
@@ -81,12 +82,6 @@ std::string EncodeHex(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
 RegistryStore::RegistryStore(std::string path) : m_path(std::move(path)) {}
@@ -144,19 +139,7 @@ bool RegistryStore::Write(const Keys& keys) const {
     for (const auto& [name, value] : values)
       text << "V " << EscapeName(name) << ' ' << uint32_t(value.type) << ' ' << EncodeHex(value.bytes) << "\n";
   }
-  const std::string data = text.str();
-  const std::optional<std::string> temp = MakeTempFile(FolderOf(m_path), ".registry-");
-  if (!temp) return false;
-  bool ok = false;
-  if (FILE* file = std::fopen(temp->c_str(), "wb")) {
-    ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-  }
-  if (ok) ok = std::rename(temp->c_str(), m_path.c_str()) == 0;
-  if (!ok) std::remove(temp->c_str());
-  return ok;
+  return ReplaceFileContents(m_path, text.str()).empty();
 }
 
 bool RegistryStore::OpenKey(const std::string& key, bool create) {

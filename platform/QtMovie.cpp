@@ -1,4 +1,5 @@
 #include "platform/QtMovie.h"
+#include "platform/PlatReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,13 +56,6 @@ bool LookUpFile(int16_t ref, OpenFile* file) {
   if (it == g_files.end()) return false;
   *file = it->second;
   return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -653,13 +647,9 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
     moov = BuildMovieResource(place(dataStart), wide);
   }
 
-  std::string folder = FolderOf(path);
-  std::string pattern = folder + "/.qtmovie-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return Fail(kQtIOErr);
-  std::string temp(name.data());
+  ReplacingFile file(path);
+  if (!file.IsOpen()) return Fail(kQtIOErr);
+  const int fd = file.Descriptor();
   bool ok = WriteAll(fd, head.Data().data(), head.Size());
   if (ok && movieFirst) ok = WriteAll(fd, moov.data(), moov.size());
   QtByteWriter mdat;
@@ -689,14 +679,7 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
     }
   }
   if (ok && !movieFirst) ok = WriteAll(fd, moov.data(), moov.size());
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Fail(kQtIOErr);
-  }
-  return Fail(kQtNoError);
+  return Fail(file.Commit(ok) ? kQtNoError : kQtIOErr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1005,7 +988,7 @@ QtError QtCreateMovieFile(const QtFileSpec& spec, QtOSType, int16_t, uint32_t fl
   if (spec.path.empty()) return Fail(kQtBadName);
   int openFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
   openFlags |= (flags & kQtCreateDeleteCurrentFile) ? O_TRUNC : O_EXCL;
-  int fd = ::open(spec.path.c_str(), openFlags, 0644);
+  int fd = ::open(spec.path.c_str(), openFlags, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return Fail(kQtDuplicateFile);
     return Fail(errno == ENOENT ? kQtFileNotFound : kQtIOErr);

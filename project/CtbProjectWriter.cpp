@@ -1,5 +1,6 @@
 #include "project/CtbProjectWriter.h"
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -185,7 +186,14 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   if (why != nullptr) why->Empty();
   if (path.IsEmpty()) return false;
   ReplacingFile file(path.ToStdString());
-  if (!file.IsOpen()) return false;
+  // A folder that refuses new files is the read-only case, said without a reason; any other
+  // failure says what it was.
+  const auto failedFile = [&]() {
+    const int error = file.ErrorNumber();
+    if (why != nullptr && error != EACCES && error != EPERM && error != EROFS) *why = CtbString(file.Error());
+    return false;
+  };
+  if (!file.IsOpen()) return failedFile();
   std::vector<TextureSwitch> switches;
   std::string text;
   try {
@@ -202,7 +210,7 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   std::string beyond;
   if (!CxmlParser::FitsLimits(text, CtbmlParser().GetLimits(), beyond))
     return fail(("it would be too large to be opened again: " + beyond).c_str());
-  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return false;
+  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return failedFile();
   // The project now names the new texture files: the textures follow, unless this was a copy.
   if (!copy) {
     for (const TextureSwitch& change : switches) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/PlatReplacingFile.h"
 #include "platform/QtMovieAtoms.h"
 #include "platform/QtMovieCodecs.h"
 
@@ -90,21 +91,6 @@ bool TextureChunk(const Texture& texture, int32_t index, std::vector<uint8_t>* c
   return true;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  const uint8_t* data = bytes.data();
-  size_t size = bytes.size();
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int32_t Palette::Add(const std::string& name) {
@@ -145,19 +131,9 @@ bool WriteScene(const Scene& scene, const std::string& path) {
     Chunk(out, "TEXR", chunk);
   }
 
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string pattern = folder + "/.cubescene-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, out.Data());
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  const std::vector<uint8_t>& data = out.Data();
+  return plat::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))
+      .empty();
 }
 
 }  // namespace cubescene

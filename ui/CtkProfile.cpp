@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/PlatEnvironment.h"
+#include "platform/PlatReplacingFile.h"
 
 namespace {
 
@@ -145,9 +146,6 @@ bool CtkProfile::WriteInt(const CtbString& section, const CtbString& entry, int3
 bool CtkProfile::Save() const {
   const size_t slash = m_path.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(m_path.substr(0, slash))) return false;
-  std::string temp = m_path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
   std::string text;
   for (const auto& [section, entries] : m_values) {
     text += "[" + Escape(section) + "]\n";
@@ -158,16 +156,5 @@ bool CtkProfile::Save() const {
       text += "\n";
     }
   }
-  bool ok = true;
-  size_t written = 0;
-  while (ok && written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), m_path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  return plat::ReplaceFileContents(m_path, text).empty();
 }

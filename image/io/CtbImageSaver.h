@@ -13,6 +13,7 @@
 
 #include "image/CtbClonable.h"
 #include "image/CtbPixelTypes.h"
+#include "platform/PlatReplacingFile.h"
 
 class CtbImage;
 
@@ -23,36 +24,9 @@ public:
   virtual bool Save(const CtbImage* image, const std::string& path) = 0;
 };
 
-// A file written beside its target and renamed over it when complete. The new file gets the mode
-// the target had, or the ordinary mode of a new file. A target that is a symbolic link is written
-// through: the file it points to is replaced and the link stays. The data is synced to the disk
-// before the rename.
-class ReplacingFile {
-public:
-  // Creates the new file beside `path` (in the same folder, under a unique name).
-  explicit ReplacingFile(const std::string& path);
-  // Removes the new file unless Commit succeeded.
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  bool IsOpen() const { return m_stream != nullptr; }
-  // The stream to write to (null when the file could not be created).
-  FILE* Stream() const { return m_stream; }
-  // The new file's path and descriptor, for libraries that write by descriptor.
-  const std::string& TemporaryPath() const { return m_temporaryPath; }
-  int Descriptor() const;
-
-  // Flushes and closes the stream, checking both, then renames the new file over the target.
-  // `writesSucceeded` is the caller's verdict on its own writes; false removes the new file.
-  bool Commit(bool writesSucceeded = true);
-
-private:
-  std::string m_path;
-  std::string m_temporaryPath;
-  FILE* m_stream = nullptr;
-  bool m_committed = false;
-};
+// Savers write through the platform's replacing file (written beside the target, synced, given the
+// target's mode and renamed over it).
+using plat::ReplacingFile;
 
 // The image a saver writes: the caller's image itself when it already has the pixel type the format
 // takes, otherwise a copy converted to that type, so the caller's image is never changed. Not ready

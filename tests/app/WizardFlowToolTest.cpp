@@ -195,9 +195,10 @@ class StitchingRuns : public testing::Test {
     std::vector<std::string> failures;
   };
 
-  Outcome Run(const std::string& arguments) {
+  // Runs the tool in the test's folder; `umask` is the file-creation mask it runs under.
+  Outcome Run(const std::string& arguments, const char* umask = "022") {
     Outcome outcome;
-    const std::string command = "cd " + Quoted(folder.Path()) + " && VELQUIN_CONFIG_DIR=" +
+    const std::string command = "cd " + Quoted(folder.Path()) + " && umask " + umask + " && VELQUIN_CONFIG_DIR=" +
                                 Quoted(folder.File("config")) + " " + Quoted(ToolsDir() + "/wizard_flow_tool") + " " +
                                 arguments + " 2>" + Quoted(folder.File("stderr"));
     outcome.lines = Lines(testsupport::RunCommand(command, &outcome.status));
@@ -375,6 +376,55 @@ TEST_P(GridRuns, GiveTheirJpegAndProject) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GridRuns, testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document"}),
                          [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// The "path" attribute of a project file's root element.
+std::string SavedPath(const std::string& project) {
+  const std::string text = testsupport::ReadFileBytes(project);
+  const size_t root = text.find("<TBML");
+  const size_t at = root == std::string::npos ? root : text.find(" path=\"", root);
+  if (at == std::string::npos) return "";
+  const size_t end = text.find('"', at + 7);
+  return text.substr(at + 7, end - at - 7);
+}
+
+// What a user keeps comes back as saved: new outputs take the mode the user's mask gives, replaced
+// ones keep theirs, and the project names itself where it is, so it reopens with its photographs
+// and saves again byte for byte.
+TEST_F(StitchingRuns, OutputsKeepTheUsersModesAndTheProjectReopensAsSaved) {
+  const Outcome made = Run("--out p.jpg --out p.mov --out p.tbs" + Photos("row", 3), "027");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  for (const char* name : {"p.jpg", "p.mov", "p.tbs"}) EXPECT_EQ(ModeOf(folder.File(name)), 0640u) << name;
+  const std::map<std::string, unsigned> kept = {{"p.jpg", 0604u}, {"p.mov", 0644u}, {"p.tbs", 0600u}};
+  for (const auto& [name, mode] : kept) ASSERT_EQ(::chmod(folder.File(name).c_str(), mode), 0);
+  const Outcome again = Run("--out p.jpg --out p.mov --out p.tbs" + Photos("row", 3), "077");
+  ASSERT_EQ(again.status, 0) << again.errors;
+  for (const auto& [name, mode] : kept) EXPECT_EQ(ModeOf(folder.File(name)), mode) << name;
+  // Nothing is left beside the outputs.
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : Snapshot(folder.Path()))
+    if (name.find('/') >= name.size() - 1) names.insert(name);  // the folder's own entries
+  EXPECT_EQ(names, (std::set<std::string>{"config/", "grid/", "p.jpg", "p.mov", "p.tbs", "row/"}));
+
+  EXPECT_EQ(SavedPath(folder.File("p.tbs")), folder.File("p.tbs"));
+  const std::string tool = Quoted(ToolsDir() + "/project_tool");
+  int status = -1;
+  const std::string summary =
+      testsupport::RunCommand("cd " + Quoted(folder.Path()) + " && " + tool + " p.tbs q.tbs 2>&1", &status);
+  ASSERT_EQ(status, 0) << summary;
+  EXPECT_EQ(summary.rfind("project shots 3 stitches 1 ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" modified 0"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("missing image"), std::string::npos) << summary;
+  EXPECT_EQ(SavedPath(folder.File("q.tbs")), folder.File("q.tbs"));
+  const std::string saved = testsupport::ReadFileBytes(folder.File("q.tbs"));
+  testsupport::RunCommand(tool + " " + Quoted(folder.File("q.tbs")) + " " + Quoted(folder.File("q.tbs")), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("q.tbs")), saved);
+}
 
 // Photographs that overlap none of the others are left out: the panorama of the rest is written,
 // the status says some were left out and standard error names them.

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@
 #include "platform/PlatFiles.h"
 #include "platform/PlatJpegDecoder.h"
 #include "platform/PlatRegistry.h"
+#include "platform/PlatReplacingFile.h"
 
 namespace {
 
@@ -142,28 +144,31 @@ void RemoveFolder(const std::string& folder) {
   rmdir(folder.c_str());
 }
 
-// One output: written first under a private name beside the target (in a private folder, or for a
-// project, whose file names the photographs relative to its folder, as a hidden file in the same
-// folder), moved over it at the end. A file the target replaces is kept under a second private
-// name until every output is in place, so that a failure part-way puts it back.
+// One output. An image or a movie is written first in a private folder beside its target and moved
+// over it at the end. A project names itself and its photographs by where it is saved, so it is
+// saved at its target itself, at the end (the save replaces the file whole, or leaves it). A file
+// the target replaces is kept under a second private name until every output is in place, so that
+// a failure part-way puts it back.
 struct Output {
   std::string target;
   std::string folder;
-  std::string file;
   std::string kept;
   bool placed = false;
-  std::string Staged() const { return file.empty() ? folder + "/" + NameOf(target) : file; }
+  bool SavedInPlace() const { return Extension(target) == ".tbs"; }
+  std::string Staged() const { return folder + "/" + NameOf(target); }
 };
 
 void RemoveStaging(const Output& output) {
-  if (!output.file.empty()) std::remove(output.file.c_str());
   if (!output.kept.empty()) std::remove(output.kept.c_str());
   RemoveFolder(output.folder);
 }
 
-// Moves every staged output over its target, or, when one cannot be moved, puts back what was
-// there before and answers why.
-std::optional<std::string> CommitOutputs(std::vector<Output>& outputs) {
+// Saves the projects at their targets and moves every staged output over its target, or, when one
+// cannot be saved or moved, puts back what was there before and answers why. A moved output takes
+// the mode of the file it replaces, or a new file's mode. `saveProject` saves a project at its
+// target and answers why it could not (empty when it could).
+std::optional<std::string> CommitOutputs(std::vector<Output>& outputs,
+                                         const std::function<std::string(const std::string&)>& saveProject) {
   auto failed = [](const Output& output, int error) {
     return "cannot write " + output.target + ": " + std::strerror(error) + " (no output was written)";
   };
@@ -180,12 +185,7 @@ std::optional<std::string> CommitOutputs(std::vector<Output>& outputs) {
     if (::link(output.target.c_str(), kept->c_str()) != 0) return failed(output, errno);
     output.kept = *kept;
   }
-  for (Output& output : outputs) {
-    if (std::rename(output.Staged().c_str(), output.target.c_str()) == 0) {
-      output.placed = true;
-      continue;
-    }
-    const int error = errno;
+  auto putBack = [&outputs]() {
     for (Output& done : outputs) {
       if (!done.placed) continue;
       if (!done.kept.empty())
@@ -194,7 +194,25 @@ std::optional<std::string> CommitOutputs(std::vector<Output>& outputs) {
         std::remove(done.target.c_str());
       done.placed = false;
     }
-    return failed(output, error);
+  };
+  // The projects first: their save is the one that can fail for what they hold.
+  for (Output& output : outputs) {
+    if (!output.SavedInPlace()) continue;
+    if (const std::string why = saveProject(output.target); !why.empty()) {
+      putBack();
+      return "cannot write " + output.target + ": " + why + " (no output was written)";
+    }
+    output.placed = true;
+  }
+  for (Output& output : outputs) {
+    if (output.SavedInPlace()) continue;
+    const std::string why = plat::MoveFileOver(output.Staged(), output.target);
+    if (why.empty()) {
+      output.placed = true;
+      continue;
+    }
+    putBack();
+    return why + " (no output was written)";
   }
   return std::nullopt;
 }
@@ -532,33 +550,29 @@ int Run(const Options& given, Clock::time_point start) {
   std::string failure;
   std::vector<Output>& outputs = options.outputs;
   for (Output& output : outputs) {
-    const std::string ext = Extension(output.target);
-    // A project is staged as a hidden file beside its target: ".<name>-XXXXXX".
-    std::string hidden(".");
-    hidden += NameOf(output.target);
-    hidden += '-';
-    const std::optional<std::string> staging = ext == ".tbs" ? plat::MakeTempFile(FolderOf(output.target), hidden)
-                                                             : plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
+    if (output.SavedInPlace()) continue;
+    const std::optional<std::string> staging = plat::MakeTempFolder(FolderOf(output.target), ".wizard-");
     if (!staging) {
       failure = "cannot write beside " + output.target + ": " + std::strerror(errno);
       break;
     }
-    (ext == ".tbs" ? output.file : output.folder) = *staging;
-    bool written = false;
-    if (ext == ".mov") {
-      written = movieSave.WriteMovie(CtbString(output.Staged()));
-    } else if (ext == ".tbs") {
-      written = save.WriteProject(CtbString(output.Staged()));
-    } else {
-      written = save.WriteJpeg(CtbString(output.Staged()));
-    }
+    output.folder = *staging;
+    const bool written = Extension(output.target) == ".mov" ? movieSave.WriteMovie(CtbString(output.Staged()))
+                                                             : save.WriteJpeg(CtbString(output.Staged()));
     if (!written) {
       failure = "cannot write " + output.target;
       break;
     }
   }
-  if (failure.empty())
-    if (const std::optional<std::string> failed = CommitOutputs(outputs)) failure = *failed;
+  if (failure.empty()) {
+    const auto saveProject = [&save, &notices](const std::string& target) {
+      notices.lastPrompt.clear();
+      if (save.WriteProject(CtbString(target))) return std::string();
+      // The kernel's prompt says why.
+      return notices.lastPrompt.empty() ? std::string("the project could not be saved") : notices.lastPrompt;
+    };
+    if (const std::optional<std::string> failed = CommitOutputs(outputs, saveProject)) failure = *failed;
+  }
   for (const Output& output : outputs) RemoveStaging(output);
   if (!failure.empty()) return Finish(kUnwritable, start, failure);
   Stage("save", stage);
