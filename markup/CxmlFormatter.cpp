@@ -222,6 +222,10 @@ std::string CxmlFormatter::FormatReal(double value, uint32_t precision) {
   // From 2^52 on every double is a whole number, so rounding there could only add the error of
   // the half added (or overflow to infinity); such values, infinities and NaN stay as they are.
   constexpr double kWholeFrom = 4503599627370496.0;  // 2^52
+  // "nan" and "inf" are no numbers to the readers of these files (nor to older versions of ours): a
+  // value that is not finite, which only a damaged or hostile project can lead to, is written as 0,
+  // so that every file written reads back as it was written.
+  if (!std::isfinite(value)) return "0";
   if (precision != 0) {
     const double p = static_cast<double>(precision);
     const double scaled = p * value;

@@ -58,7 +58,8 @@ public:
   // or more consecutive members is written first-last.
   void WriteIntListAttribute(const std::string& name, const CxmlIntList& list, bool compress);
 
-  // The value texts of the writing forms, for callers that need one outside an attribute.
+  // The value texts of the writing forms, for callers that need one outside an attribute. A real
+  // that is not finite is written as 0.
   static std::string FormatReal(double value, uint32_t precision);
   static std::string FormatIntList(const CxmlIntList& list, bool compress);
 

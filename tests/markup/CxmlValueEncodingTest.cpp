@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Rounding cannot change a value this large: it is written as it is.
                     RealCase{"HugeValueIsNotRounded", 1e306, 100, "1e+306"},
                     RealCase{"HugeNegativeValueIsNotRounded", -1e306, 100, "-1e+306"},
-                    RealCase{"LargePrecisionOnLargeValue", 1e300, 4000000000u, "1e+300"}),
+                    RealCase{"LargePrecisionOnLargeValue", 1e300, 4000000000u, "1e+300"},
+                    // No reader takes "nan" or "inf" back as the value written.
+                    RealCase{"NotANumberIsZero", std::numeric_limits<double>::quiet_NaN(), 0, "0"},
+                    RealCase{"NegativeNotANumberIsZero", -std::numeric_limits<double>::quiet_NaN(), 100, "0"},
+                    RealCase{"InfinityIsZero", std::numeric_limits<double>::infinity(), 0, "0"},
+                    RealCase{"NegativeInfinityIsZero", -std::numeric_limits<double>::infinity(), 10, "0"}),
     [](const testing::TestParamInfo<RealCase>& info) { return info.param.name; });
 
 struct ListCase {
