@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/CbrevRegistry.h"
-#include "core/CtbMessageServer.h"
+#include "core/CtbMessageFormat.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbStitch.h"
@@ -42,8 +42,6 @@ constexpr int32_t kFirstQualityPresetMessage = 20006004;
 constexpr int32_t kFirstBandwidthMessage = 20006013;
 constexpr int32_t kRefreshButtonMessage = 20006018;
 constexpr int kQualityPresets[4] = {20, 50, 70, 100};
-
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 std::optional<int64_t> FileSize(const std::string& path) {
   struct stat status {};

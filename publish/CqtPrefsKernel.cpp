@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "core/CtbMessageServer.h"
+#include "core/CtbMessageFormat.h"
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbPreferences.h"
 #include "publish/QtvrExporter.h"
@@ -18,8 +18,6 @@ constexpr int32_t kGraphicsType = int32_t(QtFourCC("smc "));
 constexpr size_t kListHeaderBytes = 2;
 constexpr size_t kListEntryBytes = 44;
 constexpr int32_t kMaxPreviewSize = 1000000;
-
-CtbString Message(int32_t id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 // The message that labels a value in refusals.
 CtbString LabelOf(CtbDataId id) {

@@ -1,5 +1,6 @@
 #include "ui/CtxImageBrowser.h"
 
+#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "image/CtbImage.h"
 #include "image/CtbPixelConversion.h"
@@ -61,8 +62,6 @@ constexpr int kTitleMessage = 200000;
 constexpr int kAllKnownMessage = 200001;
 constexpr int kInterlaceMessages[] = {200014, 200015, 200016};
 constexpr int kFramesMessage = 200017;
-
-CtbString Message(int id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 CtbString Number(int value) {
   CtbString text;
