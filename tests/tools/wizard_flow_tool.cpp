@@ -30,8 +30,9 @@
 // photo or another output, a movie of a scanned document), 6 done without some photographs (the
 // panorama is written; standard error names the photographs left out). Every output's folder and
 // name are checked before the photographs are loaded, and outputs are written only when every one
-// of them could be: each is made in a private place beside its target and all are moved into place
-// at the end, or none.
+// of them could be: each image and movie is made in a private place beside its target, and at the end
+// the projects are saved at their targets and the rest moved into place, all or none. A new output
+// gets the mode the user's file-creation mask gives; a replaced one keeps its mode.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
