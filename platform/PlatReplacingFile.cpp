@@ -113,9 +113,7 @@ ReplacingFile::~ReplacingFile() {
 int ReplacingFile::Descriptor() const { return m_stream ? fileno(m_stream) : -1; }
 
 void ReplacingFile::Fail(const char* step, int error) {
-  if (!m_error.empty()) return;
-  m_error = Why(m_path, step, error);
-  m_errno = error;
+  if (m_error.empty()) m_error = Why(m_path, step, error);
 }
 
 bool ReplacingFile::Commit(bool writesSucceeded) {

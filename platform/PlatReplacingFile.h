@@ -46,8 +46,6 @@ class ReplacingFile {
   // Why the file could not be made or put in place ("cannot write /a/b.tbs: No space left on
   // device"); empty while nothing failed, and when the caller's own writes were what failed.
   const std::string& Error() const { return m_error; }
-  // The system's error number behind Error(); 0 when none.
-  int ErrorNumber() const { return m_errno; }
 
  private:
   void Fail(const char* step, int error);
@@ -55,7 +53,6 @@ class ReplacingFile {
   std::string m_path;
   std::string m_temporaryPath;
   std::string m_error;
-  int m_errno = 0;
   unsigned m_mode = 0;
   FILE* m_stream = nullptr;
   bool m_committed = false;

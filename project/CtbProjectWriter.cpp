@@ -1,6 +1,5 @@
 #include "project/CtbProjectWriter.h"
 
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -186,14 +185,9 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   if (why != nullptr) why->Empty();
   if (path.IsEmpty()) return false;
   ReplacingFile file(path.ToStdString());
-  // A folder that refuses new files is the read-only case, said without a reason; any other
-  // failure says what it was.
-  const auto failedFile = [&]() {
-    const int error = file.ErrorNumber();
-    if (why != nullptr && error != EACCES && error != EPERM && error != EROFS) *why = CtbString(file.Error());
-    return false;
-  };
-  if (!file.IsOpen()) return failedFile();
+  // A file that cannot be made is the read-only case, said without a reason; a file made but not
+  // completed (a full disk) says what went wrong.
+  if (!file.IsOpen()) return false;
   std::vector<TextureSwitch> switches;
   std::string text;
   try {
@@ -210,7 +204,10 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   std::string beyond;
   if (!CxmlParser::FitsLimits(text, CtbmlParser().GetLimits(), beyond))
     return fail(("it would be too large to be opened again: " + beyond).c_str());
-  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) return failedFile();
+  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) {
+    if (why != nullptr) *why = CtbString(file.Error());
+    return false;
+  }
   // The project now names the new texture files: the textures follow, unless this was a copy.
   if (!copy) {
     for (const TextureSwitch& change : switches) {
