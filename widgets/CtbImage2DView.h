@@ -82,6 +82,10 @@ class CtbImage2DView : public Ctw2DWidget {
   void OnAfterAttach() override {}
   void OnResize(int, int) override {}
 
+ protected:
+  // For views that replace ApplyZoom: the zoom drawn.
+  void SetEffectiveZoom(double zoom) { m_effectiveZoom = zoom; }
+
  private:
   // Holds the zoom between the limits; with an image, keeps the zoomed size under the size limit.
   void ClampZoom();
