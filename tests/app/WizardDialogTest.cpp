@@ -3,6 +3,7 @@
 // addresses the pages build and the Welcome page's project types and hints.
 #include <gtest/gtest.h>
 
+#include "core/CtbPath.h"
 #include "core/CtbProcessor.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "mosaic/CmosRenderNotifiers.h"
@@ -311,6 +312,31 @@ TEST_F(WizardDialogTest, ShiftIOnTheWelcomePageSwitchesTheProcessorCode) {
   EXPECT_EQ(PromptTexts(), (std::vector<std::string>{"Optimizations disabled", "SSE2 Optimizations enabled"}));
   OverrideDetectedSimdLevel(DetectSimdLevel());
   SetSimdLevel(GetDetectedSimdLevel());
+}
+
+}  // namespace
+
+namespace {
+
+// The help command opens the "Help" setting with the user's language, a relative path from the
+// program's folder (the test program's here), through the desktop's opener (here a script that keeps its argument).
+TEST_F(WizardDialogTest, TheHelpCommandOpensTheHelpWithTheLanguage) {
+  const std::string opened = folder.File("opened.txt");
+  const std::string opener = folder.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + opened + "\n");
+  testsupport::RunCommand("chmod +x " + opener);
+  CtxLauncher::SetOpener(opener);
+  RegWriteString("Help", CtbString("help/index.html?lang="));
+  Page(1).OnHelpCommand();
+  RegWriteString("Help", CtbString("https://example.org/help?x=1&lang="));
+  RegWriteString("Language", CtbString("de"));
+  Page(1).OnHelpCommand();
+  RegWriteString("Help", CtbString(""));
+  Page(1).OnHelpCommand();  // nothing to open
+  CtxLauncher::SetOpener("xdg-open");
+  std::string program = CtbPath::GetModuleDirectory().ToStdString();
+  if (program.empty() || program.back() != '/') program += '/';
+  EXPECT_EQ(testsupport::ReadFileBytes(opened),
+            program + "help/index.html?lang=en\nhttps://example.org/help?x=1&lang=de\n");
 }
 
 }  // namespace
