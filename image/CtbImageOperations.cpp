@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CtbProcessor.h"
 #include "image/CtbImage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -193,7 +194,8 @@ template <>
 void TransposeInto(const CtbImageT<CtbColor>& src, CtbImageT<CtbColor>& dst, bool mirrorColumns,
                    bool mirrorRows) {
 #ifdef VELQUIN_X86_KERNELS
-  if (HaveSsse3()) {
+  // The vector code runs only while the user has not switched it off (the same pixels either way).
+  if (GetSimdLevel() > 0 && HaveSsse3()) {
     TransposeColourSsse3(src, dst, mirrorColumns, mirrorRows);
     return;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/CtbProcessor.h"
 #include "image/RowBands.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -202,7 +203,9 @@ template <class S, class T>
 void ConvertRows(const CtbImageT<S>& src, CtbImageT<T>& dst) {
   if constexpr (std::is_same_v<S, CtbColor> && std::is_same_v<T, Gray8>) {
     // The hottest conversion (every shot is turned grey before matching) gets a vector row.
-    static const GreyRowFunction greyRow = ChooseGreyRow();
+    // The vector row runs only while the user has not switched it off (the same bytes either way).
+    static const GreyRowFunction vectorRow = ChooseGreyRow();
+    const GreyRowFunction greyRow = GetSimdLevel() > 0 ? vectorRow : GreyRowScalar;
     const LumaTables tables;
     ForEachRowBand(dst.GetWidth(), dst.GetHeight(), [&](int first, int end) {
       for (int y = first; y < end; ++y) greyRow(src.Row(y), dst.Row(y), dst.GetWidth(), tables);

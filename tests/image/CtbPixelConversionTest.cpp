@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/CtbProcessor.h"
 #include "core/CtbThreadPool.h"
 #include "image/CtbPixelConversion.h"
 #include "tests/image/ImageTestSupport.h"
@@ -83,6 +84,25 @@ TEST(PixelConversion, EightBitLumaIsExactForEveryRowWidth) {
         ASSERT_EQ(int(grey.Row(y)[x]), Luma8(c.red, c.green, c.blue)) << width << ": " << x << "," << y;
       }
   }
+}
+
+// With the processor-specific code switched off (as the Welcome page's Shift+I does) every row
+// width still gives exactly the same bytes.
+TEST(PixelConversion, TheSameLumaWithTheVectorCodeSwitchedOff) {
+  const int level = GetSimdLevel();
+  for (int requested : {0, 3}) {
+    SetSimdLevel(requested);
+    for (int width : {1, 7, 16, 31, 33, 80}) {
+      CtbImageT<CtbColor> colour(width, 2);
+      FillPattern(colour);
+      CtbImageT<Grey8> grey(colour);
+      for (int x = 0; x < width; ++x) {
+        const CtbColor c = colour.Row(1)[x];
+        ASSERT_EQ(int(grey.Row(1)[x]), Luma8(c.red, c.green, c.blue)) << requested << ": " << width << ", " << x;
+      }
+    }
+  }
+  SetSimdLevel(level);
 }
 
 // A large image is converted over all cores in bands of rows; every pixel is still its own rule's,
