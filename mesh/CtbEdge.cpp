@@ -104,6 +104,11 @@ void CtbEdge::UpdateSharpFromAngle(double thresholdDegrees) {
   CtbVect3<double> n1, n2;
   first->ComputeNormal(n1);
   second->ComputeNormal(n2);
+  UpdateSharpFromNormals(n1, n2, thresholdDegrees);
+}
+
+void CtbEdge::UpdateSharpFromNormals(const CtbVect3<double>& n1, const CtbVect3<double>& n2,
+                                     double thresholdDegrees) {
   // Rounding can take the dot product of two unit normals a hair beyond +-1, where acos has no value.
   const double d = std::clamp(n1.Dot(n2), -1.0, 1.0);
   const double angle = std::acos(d) * kDegreesPerRadian;

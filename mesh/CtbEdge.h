@@ -49,6 +49,8 @@ class CtbEdge {
   // Marks the edge sharp when the angle between its two faces' normals is at least the threshold (in
   // degrees), smooth otherwise; a boundary edge keeps its flag.
   void UpdateSharpFromAngle(double thresholdDegrees);
+  // The same with the two faces' unit normals already at hand (in either order).
+  void UpdateSharpFromNormals(const CtbVect3<double>& n1, const CtbVect3<double>& n2, double thresholdDegrees);
 
   // Inserts a vertex M at t * first + (1 - t) * second (t outside [0, 1] or not a number counts as
   // 0.5): this edge then joins the first vertex and M, and the returned new edge joins M and the

@@ -70,7 +70,20 @@ int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
     SetFaceFlag(face, flag);
     for (int id : materials) face->AddMaterial(id);
   }
-  for (CtbEdge* e : merged) e->UpdateSharpFromAngle(kCreaseDegrees);
+  // Each face's normal is a pass over its loop: the merged face's and each neighbour's are taken once,
+  // not once per edge, or a large merged face would cost its outline's length squared.
+  std::unordered_map<const CtbFace*, CtbVect3<double>> normals;
+  const auto normalOf = [&normals](const CtbFace* f) -> const CtbVect3<double>& {
+    auto found = normals.find(f);
+    if (found == normals.end()) found = normals.emplace(f, NormalOf(f)).first;
+    return found->second;
+  };
+  for (CtbEdge* e : merged) {
+    CtbFace *a, *b;
+    e->GetFaces(a, b);
+    if (a == nullptr || b == nullptr) continue;
+    e->UpdateSharpFromNormals(normalOf(a), normalOf(b), kCreaseDegrees);
+  }
   return kMeshEditDone;
 }
 
@@ -132,14 +145,24 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
   // queue and puts their merged face at its end. An entry counts while its face's ticket is the one
   // it carries, so taking a face out of the middle costs nothing (and a released face whose address
   // comes back for a new face is not mistaken for it).
+  //
+  // Each merge rebuilds the merged face, a pass over its whole outline, so the neighbour taken is the
+  // one made of the fewest original faces: the set then merges in pairs of about equal size, rounds of
+  // doubling size, instead of one growing face taking in the others one at a time.
   std::deque<std::pair<CtbFace*, long>> queue;
   std::unordered_map<const CtbFace*, long> ticket;
+  std::unordered_map<const CtbFace*, long> weight;
   long tickets = 0;
   std::size_t waiting = 0;
-  const auto enqueue = [&](CtbFace* f) {
+  const auto enqueue = [&](CtbFace* f, long faceWeight) {
     ticket[f] = ++tickets;
+    weight[f] = faceWeight;
     queue.emplace_back(f, tickets);
     ++waiting;
+  };
+  const auto weightOf = [&weight](const CtbFace* f) {
+    const auto found = weight.find(f);
+    return found != weight.end() ? found->second : 1L;
   };
   const auto waits = [&](const std::pair<CtbFace*, long>& entry) {
     const auto found = ticket.find(entry.first);
@@ -148,7 +171,7 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
   const auto leave = [&](const CtbFace* f) {
     if (ticket.erase(f) > 0) --waiting;
   };
-  for (CtbFace* f : working) enqueue(f);
+  for (CtbFace* f : working) enqueue(f, 1);
   while (waiting >= 2) {
     while (!waits(queue.front())) queue.pop_front();
     CtbFace* g = queue.front().first;
@@ -157,14 +180,21 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     CtbCollection<CtbFace*> around;
     g->CollectNeighbourFaces(around);
     CtbFace* h = nullptr;
+    long lightest = 0;
     for (CtbFace* candidate : around) {
-      if (candidate != g && IsMarked(candidate)) h = candidate;
+      if (candidate == g || !IsMarked(candidate)) continue;
+      const long w = weightOf(candidate);
+      if (h == nullptr || w <= lightest) {
+        h = candidate;
+        lightest = w;
+      }
     }
     if (h == nullptr) {
       Unmark(g);
       continue;
     }
     leave(h);
+    const long mergedWeight = weightOf(g) + lightest;
     const int facesBefore = mesh_->GetFaceCount();
     if (MergeTwoFaces(g, h) != kMeshEditDone || mesh_->GetFaceCount() != facesBefore - 1) {
       // A pair that would not merge stays as it was, out of the set.
@@ -176,7 +206,7 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     }
     CtbFace* made = mesh_->LastFace();
     Mark(made);
-    enqueue(made);
+    enqueue(made, mergedWeight);
   }
   for (const auto& entry : queue) {
     if (waits(entry)) Unmark(entry.first);

@@ -166,6 +166,22 @@ std::vector<EditorScenario> MergeRows() {
          EXPECT_EQ(face->CornerUVs().Count(), 8);
          EXPECT_NEAR(Normal(face).z, 1, 1e-12);
        }},
+      {"WideBlockBecomesOneFaceOfItsOutline", [](Scene& s) { BuildGrid(s, 7, 5); },
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         // An odd number of faces, so that the faces cannot all merge in even pairs.
+         CtbCollection<CtbFace*> block;
+         for (CtbFace* f : s.f) block.Append(f);
+         return e.MergeFaces(&block);
+       },
+       kMeshEditDone, 24, 24, 1,
+       [](Scene& s) {
+         CtbFace* face = s.mesh.GetFace(0);
+         EXPECT_EQ(CornerCount(face), 24);
+         EXPECT_TRUE(face->HasMaterial(1));
+         EXPECT_EQ(face->CornerUVs().Count(), 24);
+         EXPECT_NEAR(Normal(face).z, 1, 1e-12);
+         for (CtbEdge* edge : s.mesh.Edges()) EXPECT_TRUE(IsBoundaryEdge(edge));
+       }},
       {"MergedFaceCreasesAgainstFoldedNeighbours",
        [](Scene& s) {
          // Two coplanar quads on top of a box-like strip: their outer neighbours hang down at 90 degrees.
