@@ -308,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AMovieOfAScannedDocument", {}, "--type document --out d.jpg --out d.mov {grid}", 5,
                 "a scanned document is not written as a movie"},
         BadCase{"OnePhotograph", {}, "--out a.jpg row/view-1.jpg", 5, "one photograph is not enough"},
+        // Two rows given as one: the row stitch lays them end to end, joining photographs of
+        // different parts of the scene.
+        BadCase{"TwoRowsGivenAsOne", {}, "--out a.jpg --out a.tbs {grid}", 2, "could not be assembled"},
         BadCase{"ATruncatedPhotograph", {"cut:cut.jpg=row/view-2.jpg"}, "--out a.jpg row/view-1.jpg cut.jpg", 3,
                 "An error occured while loading image file cut.jpg"},
         BadCase{"AMissingPhotograph", {}, "--out a.jpg row/view-1.jpg row/none.jpg", 3, "none.jpg"}),
