@@ -10,6 +10,7 @@
 #include "app/CbrevDoc.h"
 #include "app/CbrevRegistry.h"
 #include "app/CbrevRenderReceiver.h"
+#include "app/views/CbrevImage2DView.h"
 #include "core/CtbMessageServer.h"
 #include "core/CtbPath.h"
 #include "database/CtbShot.h"
@@ -25,7 +26,6 @@
 #include "platform/PlatMessagePrompter.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtxMessagePrompter.h"
-#include "widgets/CtbImage2DView.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwStatic.h"
 
@@ -86,13 +86,15 @@ void CbrevPageProgress::Layout() {
   m_status = new CtwStaticString();
   m_status->Create(this, CtbString(), CtbRect(L, T, L + CW / 3, T + 16), NextChildId());
 
-  m_previewView = new CtbImage2DView();
+  m_previewView = new CbrevImage2DView();
+  m_previewView->quantisedZoom = false;
   m_previewView->ModifyStyle(0xB00, 0x10);
   m_previewView->Create(this, CtbRect(L, T + 20, L + CW, T + P + 20), NextChildId());
   m_previewView->Enable(false);
 
   // The sample area is placed from a quarter of the content width, without the content's margin.
-  m_sampleView = new CtbImage2DView();
+  m_sampleView = new CbrevImage2DView();
+  m_sampleView->quantisedZoom = false;
   m_sampleView->ModifyStyle(0xB00, 0);
   m_sampleView->Create(this, CtbRect(CW / 4, T + P + 28, CW / 4 + CW / 2, T + P + 38), NextChildId());
   m_sampleView->Enable(false);

@@ -19,7 +19,7 @@
 #include "geometry/CtbMatrix33.h"
 #include "image/CtbImage.h"
 
-class CtbImage2DView;
+class CbrevImage2DView;
 class CtbStitch;
 class CtwStaticString;
 
@@ -77,8 +77,8 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   const CtbImageT<CtbColor>* GetPreviewImage() const { return m_preview.get(); }
   const CtbImageT<CtbColor>* GetLastRenderedImage() const { return m_lastRendered.get(); }
   const CtbImageT<CtbColor>* GetSampleImage() const { return m_sample.get(); }
-  CtbImage2DView* GetPreviewView() const { return m_previewView; }
-  CtbImage2DView* GetSampleView() const { return m_sampleView; }
+  CbrevImage2DView* GetPreviewView() const { return m_previewView; }
+  CbrevImage2DView* GetSampleView() const { return m_sampleView; }
   CtwStaticString* GetStatusLine() const { return m_status; }
   CtwStaticString* GetCreditLine() const { return m_credit; }
   int GetDotCount() const { return m_dots; }
@@ -105,8 +105,8 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   std::unique_ptr<CtbImageT<CtbColor>> m_preview;
   std::unique_ptr<CtbImageT<CtbColor>> m_lastRendered;
   std::unique_ptr<CtbImageT<CtbColor>> m_sample;
-  CtbImage2DView* m_previewView = nullptr;
-  CtbImage2DView* m_sampleView = nullptr;
+  CbrevImage2DView* m_previewView = nullptr;
+  CbrevImage2DView* m_sampleView = nullptr;
   CtwStaticString* m_status = nullptr;
   CtwStaticString* m_credit = nullptr;
   int m_sampleCentreY = 0;

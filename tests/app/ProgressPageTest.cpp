@@ -13,6 +13,7 @@
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevResources.h"
 #include "app/pages/CbrevPageProgress.h"
+#include "app/views/CbrevImage2DView.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
@@ -22,7 +23,6 @@
 #include "mosaic/CmosRenderNotifiers.h"
 #include "platform/PlatCursor.h"
 #include "tests/app/WizardTestSupport.h"
-#include "widgets/CtbImage2DView.h"
 #include "widgets/CtwStatic.h"
 
 namespace {
@@ -125,6 +125,9 @@ TEST_F(ProgressPageTest, TheStatusPreviewSampleAndCancelStandWhereTheUserExpects
   EXPECT_EQ(page.GetSampleView()->GetClientSize(), CtbSize(296, 197));
   const int centre = (480 - 23 + 114 + 142 + 16) / 2;
   EXPECT_EQ(page.GetSampleView()->GetPosition(), CtbPoint(148, centre - 197 / 2 - 11));
+  // Fitted exactly, not to the nearest zoom step below it (0.45).
+  EXPECT_GT(page.GetSampleView()->GetZoom(), 0.49);
+  EXPECT_LT(page.GetSampleView()->GetZoom(), 0.4934);
   EXPECT_EQ(page.GetCreditLine()->GetPosition(), CtbPoint(148, centre + 197 / 2 + 4 - 13));
   EXPECT_EQ(page.GetCreditLine()->GetName().ToStdString(), Text(CbrevPageProgress::kFirstCredit));
   EXPECT_EQ(Cancel().GetName().ToStdString(), "Cancel");
