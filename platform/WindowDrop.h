@@ -1,0 +1,50 @@
+#pragma once
+// Files dragged onto windows from other programs. A window registers a drop target; while a drag
+// of file paths moves over the screen, the target of the window under the pointer (or of its
+// nearest ancestor that has one) hears the drag enter, move, leave and drop, and answers whether it
+// would copy the files. The X11 back end feeds this entry from drags of other programs (the
+// drag-and-drop protocol of X, with a "text/uri-list" of file URIs); tests feed it directly.
+#include <string>
+#include <vector>
+
+#include "platform/GdiRegion.h"
+
+namespace plat {
+
+class Window;
+
+// What a drop would do: nothing, or copy the files in.
+enum DropEffect : int { kDropNone = 0, kDropCopy = 1 };
+
+class DropTarget {
+ public:
+  virtual ~DropTarget() = default;
+  // Points are in the window's client coordinates.
+  virtual int OnDragEnter(Window& window, const std::vector<std::string>& paths, GdiPoint point) = 0;
+  virtual int OnDragOver(Window& window, GdiPoint point) = 0;
+  virtual void OnDragLeave(Window& window) = 0;
+  // True when the files were taken.
+  virtual bool OnDrop(Window& window, const std::vector<std::string>& paths, GdiPoint point) = 0;
+};
+
+// Registers a target on a window (replacing one registered before); null revokes. The target is not
+// owned and must be revoked before it goes; a destroyed window's target is never called.
+void RegisterDropTarget(Window* window, DropTarget* target);
+void RevokeDropTarget(Window* window);
+DropTarget* GetDropTarget(Window* window);
+
+// The drop entry, in screen coordinates. A drag enters with its paths, moves, and ends with a drop
+// or a leave; moving onto another target's window leaves the first and enters the second. Each
+// answers the effect of the target under the point (none where there is no target).
+int InputDragMove(const std::vector<std::string>& paths, GdiPoint screen);
+void InputDragLeave();
+// True when a target took the files; the drag is over either way.
+bool InputDrop(GdiPoint screen);
+
+// The local file paths of a "text/uri-list": one URI a line, '#' lines are comments. Only "file:"
+// URIs of this machine are kept ("file:///p", "file://localhost/p", "file://<this host>/p",
+// "file:/p"), their percent escapes decoded; a URI with a broken escape, an escaped zero byte or a
+// path that is not absolute is dropped, as are URIs of other schemes and hosts.
+std::vector<std::string> ParseUriList(const std::string& text);
+
+}  // namespace plat
