@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/PlatIcon.h"
+#include "platform/WindowDrop.h"
 
 namespace plat {
 
@@ -105,6 +107,20 @@ struct X11Backend::Impl {
   Atom targets = 0;
   Atom text = 0;
   Atom selectionProperty = 0;
+  // Drags of other programs (the X drag-and-drop protocol): the atoms, and the drag over one of
+  // the windows (its source, whether it offers a uri-list, the paths once read, the last point).
+  Atom xdndAware = 0, xdndEnter = 0, xdndPosition = 0, xdndStatus = 0, xdndLeave = 0, xdndDrop = 0,
+       xdndFinished = 0, xdndSelection = 0, xdndTypeList = 0, xdndActionCopy = 0, uriList = 0, xdndProperty = 0;
+  struct XDrag {
+    ::Window source = 0;
+    ::Window target = 0;
+    bool offersUris = false;
+    bool requested = false;
+    bool haveData = false;
+    bool dropPending = false;
+    std::vector<std::string> paths;
+    GdiPoint point{0, 0};
+  } drag;
   // The window that holds the selections this program owns (never shown).
   ::Window selectionWindow = 0;
   // The clipboard text this program offers while it owns the selection.
@@ -145,6 +161,18 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   impl.targets = XInternAtom(display, "TARGETS", False);
   impl.text = XInternAtom(display, "TEXT", False);
   impl.selectionProperty = XInternAtom(display, "VELQUIN_SELECTION", False);
+  impl.xdndAware = XInternAtom(display, "XdndAware", False);
+  impl.xdndEnter = XInternAtom(display, "XdndEnter", False);
+  impl.xdndPosition = XInternAtom(display, "XdndPosition", False);
+  impl.xdndStatus = XInternAtom(display, "XdndStatus", False);
+  impl.xdndLeave = XInternAtom(display, "XdndLeave", False);
+  impl.xdndDrop = XInternAtom(display, "XdndDrop", False);
+  impl.xdndFinished = XInternAtom(display, "XdndFinished", False);
+  impl.xdndSelection = XInternAtom(display, "XdndSelection", False);
+  impl.xdndTypeList = XInternAtom(display, "XdndTypeList", False);
+  impl.xdndActionCopy = XInternAtom(display, "XdndActionCopy", False);
+  impl.uriList = XInternAtom(display, "text/uri-list", False);
+  impl.xdndProperty = XInternAtom(display, "VELQUIN_XDND", False);
   impl.selectionWindow = XCreateSimpleWindow(display, RootWindow(display, DefaultScreen(display)), -10, -10, 1, 1, 0,
                                              0, 0);
   XSelectInput(display, impl.selectionWindow, PropertyChangeMask);
@@ -192,6 +220,10 @@ void X11Backend::OnCreated(Window& topLevel) {
   if (Window* owner = topLevel.GetOwner()) {
     if (const ::Window ownerXw = owner->GetTopLevel()->GetNativeHandle()) XSetTransientForHint(display, xw, ownerXw);
   }
+  // Drags of files from other programs are welcome (protocol version 5).
+  const long xdndVersion = 5;
+  XChangeProperty(display, xw, m_impl->xdndAware, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&xdndVersion), 1);
   topLevel.SetNativeHandle(xw);
   m_impl->windows[xw] = &topLevel;
   OnTextChanged(topLevel);
@@ -583,13 +615,140 @@ void X11Backend::HandleEvent(void* raw) {
       if (event.xfocus.mode == NotifyNormal) m_system.InputActivate(true);
       break;
     case ClientMessage:
-      if (static_cast<Atom>(event.xclient.data.l[0]) == m_impl->deleteWindow) {
+      if (event.xclient.message_type == m_impl->xdndEnter || event.xclient.message_type == m_impl->xdndPosition ||
+          event.xclient.message_type == m_impl->xdndLeave || event.xclient.message_type == m_impl->xdndDrop) {
+        HandleDragMessage(raw);
+      } else if (static_cast<Atom>(event.xclient.data.l[0]) == m_impl->deleteWindow) {
         m_system.PostMessage(&window, kWmClose, 0, 0);
       }
+      break;
+    case SelectionNotify:
+      if (event.xselection.selection == m_impl->xdndSelection) HandleDragData(raw);
       break;
     default:
       break;
   }
+}
+
+// ---- Drags of other programs ----
+
+namespace {
+
+void SendClientMessage(Display* display, ::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.display = display;
+  message.xclient.window = to;
+  message.xclient.message_type = type;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = l0;
+  message.xclient.data.l[1] = l1;
+  message.xclient.data.l[2] = l2;
+  message.xclient.data.l[3] = l3;
+  message.xclient.data.l[4] = l4;
+  XSendEvent(display, to, False, NoEventMask, &message);
+  XFlush(display);
+}
+
+}  // namespace
+
+void X11Backend::SendDragStatus(int effect) {
+  Impl& impl = *m_impl;
+  // Bit 1: positions are wanted all the time, not only outside a rectangle.
+  SendClientMessage(D(m_display), impl.drag.source, impl.xdndStatus, static_cast<long>(impl.drag.target),
+                    (effect != kDropNone ? 1 : 0) | 2, 0, 0,
+                    effect != kDropNone ? static_cast<long>(impl.xdndActionCopy) : 0);
+}
+
+void X11Backend::FinishDrop() {
+  Impl& impl = *m_impl;
+  const bool taken = impl.drag.haveData && InputDrop(impl.drag.point);
+  if (!impl.drag.haveData) InputDragLeave();
+  SendClientMessage(D(m_display), impl.drag.source, impl.xdndFinished, static_cast<long>(impl.drag.target),
+                    taken ? 1 : 0, taken ? static_cast<long>(impl.xdndActionCopy) : 0, 0, 0);
+  impl.drag = Impl::XDrag();
+}
+
+void X11Backend::HandleDragMessage(void* raw) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const XClientMessageEvent& message = static_cast<XEvent*>(raw)->xclient;
+  const ::Window source = static_cast<::Window>(message.data.l[0]);
+  if (message.message_type == impl.xdndEnter) {
+    InputDragLeave();
+    impl.drag = Impl::XDrag();
+    impl.drag.source = source;
+    impl.drag.target = message.window;
+    std::vector<Atom> types;
+    if (message.data.l[1] & 1) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, source, impl.xdndTypeList, 0, 1024, False, XA_ATOM, &type, &format, &count,
+                             &after, &data) == Success && data && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        types.assign(atoms, atoms + count);
+      }
+      if (data) XFree(data);
+    } else {
+      for (int i = 2; i < 5; ++i)
+        if (message.data.l[i]) types.push_back(static_cast<Atom>(message.data.l[i]));
+    }
+    impl.drag.offersUris = std::find(types.begin(), types.end(), impl.uriList) != types.end();
+    return;
+  }
+  if (source != impl.drag.source) return;
+  if (message.message_type == impl.xdndPosition) {
+    impl.drag.point = {static_cast<int>((message.data.l[2] >> 16) & 0xFFFF), static_cast<int>(message.data.l[2] & 0xFFFF)};
+    if (!impl.drag.offersUris) {
+      SendDragStatus(kDropNone);
+    } else if (impl.drag.haveData) {
+      SendDragStatus(InputDragMove(impl.drag.paths, impl.drag.point));
+    } else if (!impl.drag.requested) {
+      // The paths are read now, so that the target can say whether it takes them; the status
+      // follows when they arrive.
+      impl.drag.requested = true;
+      XDeleteProperty(display, impl.drag.target, impl.xdndProperty);
+      XConvertSelection(display, impl.xdndSelection, impl.uriList, impl.xdndProperty, impl.drag.target,
+                        static_cast<Time>(message.data.l[3]));
+      XFlush(display);
+    }
+  } else if (message.message_type == impl.xdndLeave) {
+    InputDragLeave();
+    impl.drag = Impl::XDrag();
+  } else if (message.message_type == impl.xdndDrop) {
+    if (impl.drag.requested && !impl.drag.haveData)
+      impl.drag.dropPending = true;
+    else
+      FinishDrop();
+  }
+}
+
+void X11Backend::HandleDragData(void* raw) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const XSelectionEvent& answer = static_cast<XEvent*>(raw)->xselection;
+  if (!impl.drag.requested || impl.drag.haveData || answer.requestor != impl.drag.target) return;
+  std::string text;
+  if (answer.property != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, impl.drag.target, impl.xdndProperty, 0, 1 << 24, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success && data && format == 8)
+      text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+  }
+  impl.drag.paths = ParseUriList(text);
+  impl.drag.haveData = true;
+  const int effect = InputDragMove(impl.drag.paths, impl.drag.point);
+  if (impl.drag.dropPending) {
+    FinishDrop();
+    return;
+  }
+  SendDragStatus(effect);
 }
 
 }  // namespace plat

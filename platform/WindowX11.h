@@ -3,7 +3,8 @@
 // image is shown with XPutImage, X events become the window system's input, and the expose events
 // show the image again. Windows carry their title, the class "velquin"/"Velquin", their owner as
 // transient-for and their place as size hints; popups are override-redirect. Moves on the display
-// are followed (ConfigureNotify), and held keys repeat as presses. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
+// are followed (ConfigureNotify), and held keys repeat as presses. Files dragged from other programs
+// (XDND, offered as "text/uri-list") reach the window layer's drop entry. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,11 @@ class X11Backend : public WindowBackend {
   X11Backend(WindowSystem& system, void* display);
   void HandleEvent(void* event);
   void AnswerSelectionRequest(void* event);
+  // Drags of files from other programs reach the drop entry (WindowDrop.h).
+  void HandleDragMessage(void* event);
+  void HandleDragData(void* event);
+  void SendDragStatus(int effect);
+  void FinishDrop();
 
   WindowSystem& m_system;
   void* m_display;
