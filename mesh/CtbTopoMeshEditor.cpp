@@ -1,7 +1,7 @@
 // The editor's element factories, its visit marks and the connectivity test of a face set.
 #include "mesh/CtbTopoMeshEditor.h"
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "mesh/CtbTopoMeshCreator.h"
@@ -20,10 +20,15 @@ CtbFace* CtbTopoMeshEditor::MakeFaceFromEdges(CtbCollection<CtbEdge*>& loop) {
   if (mesh_ == nullptr) return nullptr;
   const int n = loop.Count();
   if (n < 3) return nullptr;
-  std::set<CtbEdge*> seen;
+  // An edge twice in the loop is refused; sorted copies find repeats without a node per edge.
+  std::vector<CtbEdge*> sorted;
+  sorted.reserve(static_cast<std::size_t>(n));
   for (CtbEdge* e : loop) {
-    if (e == nullptr || e->halfEdge == nullptr || !seen.insert(e).second) return nullptr;
+    if (e == nullptr || e->halfEdge == nullptr) return nullptr;
+    sorted.push_back(e);
   }
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return nullptr;
   // The side each edge gives the face must be free, or the new loop would steal another face's links.
   for (int k = 0; k < n; ++k) {
     CtbEdge* arriving = loop.GetAt(k);
