@@ -39,10 +39,14 @@
 // 1062, prepare 1247, score 1187, link 1645, solve 1645, render 1153; seams at most 0.37 px (views
 // 11 to 8); cameras 7fcf80106acf4f4c as before. Row of 8: seams at most 0.32 px, cameras
 // c6168eb03c5a55d4 as before. The automatic-exposure row of 7 (AutoExposureRow): 7 placed without
-// the camera's effects, 4 with them in the default mode (1172 registrations: the true candidates of
-// views 4 and 5 lie in the vote's sixth fullest bin, beyond the 4 registered, which piles of chance
-// proposals fill; views 5 to 7 are left out), 7 in the one-row
-// mode, but there one view placed by its orientation alone lies 97 px off (seamMax, pair 5 to 6).
+// the camera's effects (cameras 282775449dfddda9). With them the walk over the scored pairs placed 4
+// (1172 registrations): of pair 4-5's 791 candidates only 6 lie within 4 coarse pixels of the true
+// overlap (11 of 991 without the effects), as the darkened, noisy edges where the views overlap give
+// fewer wedges that correspond (25 against 32) and the texture check turns away a third of the
+// true proposals (6 of 19, against 1 of 26), so piles of chance proposals fill the vote's 4 fullest
+// bins. The left-out views are now placed through the groups of candidates that agree on the whole
+// turn: 7 placed in both modes (1371 registrations in the default mode, seams at most 0.31 px; the
+// one-row mode no longer places a view by its orientation alone, which lay 97 px off).
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //

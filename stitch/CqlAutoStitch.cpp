@@ -303,6 +303,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   runStopped = false;
   featuresMadeAhead.clear();
   candidateRegistrations.clear();
+  leftOutGroupsTried.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
@@ -317,6 +318,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       self.KeepShotPyramids(false);
       self.featuresMadeAhead.clear();
       self.candidateRegistrations.clear();
+      self.leftOutGroupsTried.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
@@ -351,9 +353,34 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     for (auto& [shot, d] : data)
       for (const auto& entry : shots) d->tried[entry.first] = false;
 
+    // What follows every link while the ring is open: a ring closed by the new shot's own links, or
+    // a ring link tried from it. False when the run was stopped.
+    auto afterLink = [&](int32_t newShot) {
+      if (closed) return true;
+      if (!ContinueRun()) return false;
+      if (*focal < kDocumentFocal) {
+        if (LinkClosedRing(mosaic, newShot)) {
+          AdjustAfterRingLink(mosaic);
+          closed = true;
+        } else if (TryCloseRing(mosaic, data, newShot, false, scoredPairs, threshold)) {
+          closed = true;
+        }
+      }
+      return ContinueRun();
+    };
     auto it = scoredPairs.HighestFirst();
-    while (it != scoredPairs.LowestLast()) {
+    for (;;) {
       if (mosaic.CountStitched() == shotCount) break;
+      if (it == scoredPairs.LowestLast()) {
+        // Shots left out: the further bins of the votes that would add one.
+        int32_t newShot = -1;
+        const bool linked = LinkLeftOutShot(mosaic, data, scoredPairs, newShot);
+        if (runStopped) return 1;
+        if (!linked) break;
+        it = scoredPairs.HighestFirst();
+        if (!afterLink(newShot)) return 1;
+        continue;
+      }
       const int32_t c = it->first, d = it->second;
       CqlAutoStitchData& dataC = *data.at(c);
       CqlAutoStitchData& dataD = *data.at(d);
@@ -376,18 +403,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
         continue;
       }
       it = scoredPairs.HighestFirst();
-      if (!closed) {
-        if (!ContinueRun()) return 1;
-        if (*focal < kDocumentFocal) {
-          if (LinkClosedRing(mosaic, newShot)) {
-            AdjustAfterRingLink(mosaic);
-            closed = true;
-          } else if (TryCloseRing(mosaic, data, newShot, false, scoredPairs, threshold)) {
-            closed = true;
-          }
-        }
-        if (!ContinueRun()) return 1;
-      }
+      if (!afterLink(newShot)) return 1;
     }
     if (!sequential || mosaic.CountStitched() == shotCount) break;
 

@@ -31,6 +31,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,11 @@ constexpr int kLinkedVoteBins = 4;
 // The largest angle (degrees) between the direction a candidate of a pair of placed shots gives the
 // reference's middle and the one the placement gives it, for the next bins' candidates.
 constexpr double kPlacedPairTolerance = 45.0;
+// Candidates of a left-out shot's pair agree when they send two points within this fraction of the
+// scored level's size of each other (a quarter of a bin of the vote, whose bins span a tenth).
+constexpr int kAgreementDivisions = 40;
+// The groups of agreeing candidates of a pair tried for a left-out shot, the largest first.
+constexpr int kLeftOutGroups = 8;
 // The value handed to the acceptance test (which does not read it).
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
@@ -143,32 +149,43 @@ bool CqlStitchingComputationAuto::CandidateAgreesWithPlacement(const CtbMatrix33
   return lengths > 0 && predicted.Dot(seen) >= lengths * std::cos(toleranceDegrees / kDegreesPerRadian);
 }
 
-bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
-                                           CqlAutoStitchDataMap& data) {
+bool CqlStitchingComputationAuto::ChooseLinkReference(std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data,
+                                                      int32_t& ref, int32_t& other) {
   const auto p0 = data.find(pair.first), p1 = data.find(pair.second);
   if (p0 == data.end() || p1 == data.end()) return false;
-  int32_t ref = pair.first, other = pair.second;
-  CqlAutoStitchData* refData = p0->second.get();
-  CqlAutoStitchData* otherData = p1->second.get();
-  if (refData->pairResults[other].empty()) {
-    if (otherData->pairResults[ref].empty()) return false;
+  ref = pair.first;
+  other = pair.second;
+  if (p0->second->pairResults[other].empty()) {
+    if (p1->second->pairResults[ref].empty()) return false;
     std::swap(ref, other);
-    std::swap(refData, otherData);
   }
-  const CqlCandidateList& candidates = refData->pairResults[other];
+  return true;
+}
+
+std::vector<int> CqlStitchingComputationAuto::RankPairCandidates(int32_t ref, int32_t other, CqlAutoStitchDataMap& data,
+                                                                 int binCount) {
+  const CqlCandidateList& candidates = data.at(ref)->pairResults[other];
+  const CqlAutoStitchData& otherData = *data.at(other);
   const int levelCount = levelCountB;
-  std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
-  registrations.resize(candidates.size());
+  int scoredWidth = 0, scoredHeight = 0;
+  if (levelCount >= 1 && otherData.firstPyramid.GetLevelCount() >= levelCount) {
+    scoredWidth = otherData.firstPyramid.GetLevelWidth(levelCount - 1);
+    scoredHeight = otherData.firstPyramid.GetLevelHeight(levelCount - 1);
+  }
+  return RankCandidatesByVote(candidates, scoredWidth, scoredHeight, binCount);
+}
+
+bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
+                                           CqlAutoStitchDataMap& data) {
+  int32_t ref = 0, other = 0;
+  if (!ChooseLinkReference(pair, data, ref, other)) return false;
+  const CqlCandidateList& candidates = data.at(ref)->pairResults[other];
+  const int levelCount = levelCountB;
 
   // The candidates of the vote that scored the pair first, then those of the next fullest bins: the
   // others are chance proposals of overlaps the vote does not stand for, and on shots that do not
   // overlap each would cost a registration that fails.
-  int scoredWidth = 0, scoredHeight = 0;
-  if (levelCount >= 1 && otherData->firstPyramid.GetLevelCount() >= levelCount) {
-    scoredWidth = otherData->firstPyramid.GetLevelWidth(levelCount - 1);
-    scoredHeight = otherData->firstPyramid.GetLevelHeight(levelCount - 1);
-  }
-  std::vector<int> rank = RankCandidatesByVote(candidates, scoredWidth, scoredHeight, kLinkedVoteBins);
+  std::vector<int> rank = RankPairCandidates(ref, other, data, kLinkedVoteBins);
   if (mosaic.IsStitched(ref) && mosaic.IsStitched(other) && mosaic.GetGroup(ref) == mosaic.GetGroup(other)) {
     const double scale = double(int64_t(1) << std::max(levelCount - 1, 0));
     const CtbCameraParameters& refCamera = mosaic.GetCamera(ref);
@@ -179,11 +196,26 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
                                                        kPlacedPairTolerance))
         rank[c] = -1;
   }
+  return LinkRankedCandidates(mosaic, ref, other, data, rank, kLinkedVoteBins);
+}
+
+bool CqlStitchingComputationAuto::LinkRankedCandidates(CtbMosaic& mosaic, int32_t ref, int32_t other,
+                                                       CqlAutoStitchDataMap& data, const std::vector<int>& rank,
+                                                       int binCount) {
+  CqlAutoStitchData* refData = data.at(ref).get();
+  CqlAutoStitchData* otherData = data.at(other).get();
+  const CqlCandidateList& candidates = refData->pairResults[other];
+  const int levelCount = levelCountB;
+  std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
+  registrations.resize(candidates.size());
 
   CtbThreadPool& pool = CtbThreadPool::Instance();
   bool linked = false;
   // Each piece writes its own entry; counted on this thread once the pieces are done.
   std::vector<char> ran(candidates.size(), 0);
+  // A candidate is registered once in the run; one passed over by an earlier call is registered
+  // when a later one takes its bin.
+  auto pending = [&](size_t c) { return !registrations[c].done || registrations[c].passedOver; };
   // The two first pyramids are locked (made again when the cache let them go) only when a
   // registration is still to run: mostly the best candidate was registered ahead and links.
   CqlLockedPyramids locked;
@@ -191,14 +223,15 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   auto lockPairWhenNeeded = [&](const std::vector<size_t>& order, size_t from) {
     if (pairLocked) return;
     for (size_t k = from; k < order.size(); ++k)
-      if (!registrations[order[k]].done) {
+      if (pending(order[k])) {
         LockFirstPyramids(data, {ref, other}, locked);
         pairLocked = true;
         return;
       }
   };
   auto registerCandidate = [&](size_t c) {
-    if (registrations[c].done) return;
+    if (!pending(c)) return;
+    registrations[c] = CandidateRegistration();
     RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
     ran[c] = 1;
   };
@@ -218,16 +251,133 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
         int(order.size() - 1), [&](int k) { registerCandidate(order[size_t(k) + 1]); },
         [&](int k) { return tryLink(order[size_t(k) + 1]); });
   };
-  std::vector<std::vector<size_t>> byBin(kLinkedVoteBins);
+  std::vector<std::vector<size_t>> byBin(size_t(std::max(binCount, 0)));
   for (size_t c = 0; c < candidates.size(); ++c)
-    if (rank[c] >= 0) byBin[size_t(rank[c])].push_back(c);
+    if (rank[c] >= 0 && rank[c] < binCount) byBin[size_t(rank[c])].push_back(c);
   for (const std::vector<size_t>& bin : byBin) pass(bin);
   // The candidates of no bin taken are done without a registration.
   if (!linked)
     for (size_t c = 0; c < candidates.size(); ++c)
-      if (rank[c] < 0) registrations[c].done = true;
+      if ((rank[c] < 0 || rank[c] >= binCount) && !registrations[c].done) {
+        registrations[c].done = true;
+        registrations[c].passedOver = true;
+      }
   for (char r : ran) candidateRegistrationsRun += r;
   return linked;
+}
+
+bool CqlStitchingComputationAuto::LinkLeftOutShot(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
+                                                  const ScoredPairSet& scoredPairs, int32_t& newShot) {
+  // The pairs that could add a shot, in score order, each once: one shot stitched and the other not,
+  // or any pair while nothing is stitched; and the groups of their candidates that agree.
+  struct Pair {
+    int32_t ref, other;
+    size_t candidates;
+    std::vector<std::vector<size_t>> groups;
+  };
+  std::vector<Pair> pairs;
+  std::set<std::pair<int32_t, int32_t>> seen;
+  const bool noneStitched = mosaic.CountStitched() == 0;
+  for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast(); ++entry) {
+    const bool first = mosaic.IsStitched(entry->first), second = mosaic.IsStitched(entry->second);
+    if (noneStitched ? (first || second) : first == second) continue;
+    int32_t ref = 0, other = 0;
+    if (!ChooseLinkReference({entry->first, entry->second}, data, ref, other)) continue;
+    if (!seen.insert(std::minmax(ref, other)).second) continue;
+    const CqlCandidateList& candidates = data.at(ref)->pairResults[other];
+    Pair pair{ref, other, candidates.size(), {}};
+    const CqlAutoStitchData& otherData = *data.at(other);
+    if (levelCountB >= 1 && otherData.firstPyramid.GetLevelCount() >= levelCountB)
+      pair.groups = AgreeingCandidateGroups(candidates, otherData.firstPyramid.GetLevelWidth(levelCountB - 1),
+                                            otherData.firstPyramid.GetLevelHeight(levelCountB - 1));
+    pairs.push_back(std::move(pair));
+  }
+
+  // Tries one group of a pair once in the run; true when it linked.
+  auto tryGroup = [&](const Pair& pair, int group, const std::vector<int>& bin) {
+    if (!leftOutGroupsTried.insert({pair.ref, pair.other, group}).second) return false;
+    PrepareShotData(*data.at(pair.ref), pair.ref, levelCountA);
+    if (!ContinueRun()) return false;
+    PrepareShotData(*data.at(pair.other), pair.other, levelCountA);
+    if (!ContinueRun()) return false;
+    const int32_t added = mosaic.IsStitched(pair.ref) ? pair.other : pair.ref;
+    if (!LinkRankedCandidates(mosaic, pair.ref, pair.other, data, bin, 1)) return false;
+    newShot = added;
+    return true;
+  };
+
+  // The largest groups of every pair first: the true proposals of an overlap agree on the whole
+  // turn, chance ones seldom do. Only the largest few groups of a pair are tried, so a photo of
+  // somewhere else (whose pairs hold thousands of chance proposals) costs few registrations.
+  struct GroupRef {
+    size_t pair, group, size;
+  };
+  std::vector<GroupRef> groups;
+  for (size_t p = 0; p < pairs.size(); ++p)
+    for (size_t g = 0; g < pairs[p].groups.size() && g < size_t(kLeftOutGroups); ++g)
+      groups.push_back({p, g, pairs[p].groups[g].size()});
+  std::stable_sort(groups.begin(), groups.end(), [](const GroupRef& a, const GroupRef& b) { return a.size > b.size; });
+  for (const GroupRef& group : groups) {
+    const Pair& pair = pairs[group.pair];
+    std::vector<int> bin(pair.candidates, -1);
+    for (size_t c : pair.groups[group.group]) bin[c] = 0;
+    if (tryGroup(pair, int(group.group), bin)) return true;
+    if (runStopped) return false;
+  }
+  return false;
+}
+
+std::vector<std::vector<size_t>> CqlStitchingComputationAuto::AgreeingCandidateGroups(const CqlCandidateList& candidates,
+                                                                                     int width, int height) {
+  std::vector<std::vector<size_t>> groups;
+  if (width <= 0 || height <= 0) return groups;
+  // Where each candidate sends the middle of the scored level and a point halfway to its corner:
+  // two candidates agree when both land within a quarter of a vote bin of each other's, so they agree
+  // on the roll as well as on the overlap.
+  const double reachX = width / double(kAgreementDivisions), reachY = height / double(kAgreementDivisions);
+  const CtbVect2<double> middle(width / 2, height / 2), aside(0.75 * width, 0.75 * height);
+  struct Landing {
+    CtbVect2<double> middle, aside;
+    bool valid;
+  };
+  std::vector<Landing> landed(candidates.size());
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    Landing& l = landed[k];
+    l.valid = ApplyHomography(candidates[k], middle, l.middle) && ApplyHomography(candidates[k], aside, l.aside) &&
+              std::isfinite(l.middle.x) && std::isfinite(l.middle.y) && std::isfinite(l.aside.x) &&
+              std::isfinite(l.aside.y);
+  }
+  auto agree = [&](size_t a, size_t b) {
+    return std::abs(landed[a].middle.x - landed[b].middle.x) <= reachX &&
+           std::abs(landed[a].middle.y - landed[b].middle.y) <= reachY &&
+           std::abs(landed[a].aside.x - landed[b].aside.x) <= reachX &&
+           std::abs(landed[a].aside.y - landed[b].aside.y) <= reachY;
+  };
+  std::vector<int> support(candidates.size(), 0);
+  for (size_t a = 0; a < candidates.size(); ++a)
+    if (landed[a].valid)
+      for (size_t b = a + 1; b < candidates.size(); ++b)
+        if (landed[b].valid && agree(a, b)) {
+          ++support[a];
+          ++support[b];
+        }
+  // The best supported candidate not yet taken heads a group of those that agree with it.
+  std::vector<size_t> order(candidates.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return support[a] > support[b]; });
+  std::vector<bool> taken(candidates.size(), false);
+  for (size_t head : order) {
+    if (taken[head] || support[head] == 0) continue;
+    std::vector<size_t> group;
+    for (size_t k = 0; k < candidates.size(); ++k)
+      if (!taken[k] && landed[k].valid && (k == head || agree(head, k))) group.push_back(k);
+    if (group.size() < 2) continue;
+    for (size_t k : group) taken[k] = true;
+    groups.push_back(std::move(group));
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const std::vector<size_t>& a, const std::vector<size_t>& b) { return a.size() > b.size(); });
+  return groups;
 }
 
 void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data,

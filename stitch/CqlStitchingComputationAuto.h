@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -271,8 +273,31 @@ public:
 
   // --- Pair linking and ring closing ---
 
-  // Registers a scored pair and stitches its new shot into the mosaic.
+  // Registers a scored pair and stitches its new shot into the mosaic: the candidates of the first
+  // bins of the pair's vote (the fullest first, the next only when none of those links).
   bool LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data);
+  // The pair's reference shot (the one holding a candidate list for the other) and the other; false
+  // when neither holds one.
+  bool ChooseLinkReference(std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data, int32_t& ref,
+                           int32_t& other);
+  // RankCandidatesByVote of ref's candidates for other, on other's scored level.
+  std::vector<int> RankPairCandidates(int32_t ref, int32_t other, CqlAutoStitchDataMap& data, int binCount);
+  // Registers the candidates whose rank is 0 to binCount - 1, bin by bin, until one links; the
+  // others are passed over (registered by a later call that takes their bin).
+  bool LinkRankedCandidates(CtbMosaic& mosaic, int32_t ref, int32_t other, CqlAutoStitchDataMap& data,
+                            const std::vector<int>& rank, int binCount);
+  // When the walk over the scored pairs leaves shots out: the groups of agreeing candidates
+  // (AgreeingCandidateGroups) of the pairs that would add one (one shot stitched, the other not; any
+  // pair while none is), the largest first over every such pair, the few largest of each pair, until
+  // one links; `newShot` is the shot it added. A group of a pair is tried once in a run.
+  bool LinkLeftOutShot(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, const ScoredPairSet& scoredPairs,
+                       int32_t& newShot);
+  std::set<std::tuple<int32_t, int32_t, int>> leftOutGroupsTried;
+  // Groups of a pair's candidates that agree on the turn (each sends the middle of the other shot's
+  // width x height scored level, and a point between it and the corner, within a small reach of where
+  // the others do), the largest first; candidates that agree with no other are in none.
+  static std::vector<std::vector<size_t>> AgreeingCandidateGroups(const CqlCandidateList& candidates, int width,
+                                                                  int height);
   // LinkPair, then a global adjustment of every camera.
   bool LinkPairAndAdjust(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair, CqlAutoStitchDataMap& data);
   // Tries a link between the ends of the chain of stitched shots; newShot is -1 when final.
@@ -299,6 +324,7 @@ public:
   struct CandidateRegistration {
     bool done = false;
     bool registered = false;
+    bool passedOver = false;  // done without a registration: its bin was not taken then
     ShotPointMap matches;  // the other shot's positions of the reference shot's secondary corners
   };
   // Registers, over all cores, the best candidate of each of the `count` best scored pairs that have

@@ -12,6 +12,7 @@
 
 #include "core/CtbThreadPool.h"
 #include "tests/stitch/AutoStitchRig.h"
+#include "tests/support/CameraEffects.h"
 
 namespace {
 
@@ -166,6 +167,42 @@ TEST(AutoStitchStranger, IsLeftOutAndTheOthersAreStitched) {
     if (e.kind == Event::kPlaced) {
       EXPECT_NE(e.shot, 3);
     }
+  EXPECT_EQ(computation.Outstanding(), 0);
+}
+
+// A row as a camera on automatic exposure takes it: each photo with its own exposure, the lens's
+// vignetting darkening the image edges where the photos overlap, sensor noise and JPEG files of
+// quality 85. The true proposals of the middle pair are few and their vote is outnumbered by piles of
+// chance proposals: its fullest bins hold none of them, and the photo is still placed, through the
+// further bins of the vote, at its true turn.
+TEST(AutoStitchAutomaticExposure, KeepsEveryPhotoOfTheRow) {
+  Scene scene;
+  scene.width = 960;
+  scene.height = 720;
+  scene.focal = 480 / std::tan(30 * 3.14159265358979323846 / 180);
+  for (int k = 0; k < 3; ++k) scene.Add(scene.View(44.0 * k, k % 2 ? 1.5 : -1.0, k % 3 ? 0.5 : -0.7));
+  const testsupport::SyntheticWorld world(3, int(2 * 3.14159265358979323846 * scene.focal));
+  const double gains[] = {1.0, 1.25, 0.8};
+  RecordingAutoStitch computation;
+  for (int k = 0; k < 3; ++k) {
+    testsupport::CameraEffects effects;
+    effects.gain = gains[k];
+    effects.vignetting = 0.45;
+    effects.noise = 2;
+    effects.seed = 100 + uint64_t(k);
+    effects.jpegQuality = 85;
+    auto photo = testsupport::Photograph(world.RenderColour(scene.views[size_t(k)]), effects);
+    ASSERT_NE(photo, nullptr);
+    computation.SetShotImage(k + 1, std::move(photo));
+  }
+  CtbMosaic mosaic;
+  const StitchRun run = Stitch(computation, mosaic, scene, false);
+  EXPECT_EQ(run.result, 9);
+  ASSERT_EQ(mosaic.CountStitched(), 3);
+  EXPECT_EQ(GroupsOf(mosaic).size(), 1u);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 1, 2), 0.02);
+  EXPECT_LT(autostitchtest::RelativeTurnError(mosaic, scene, 2, 3), 0.02);
+  EXPECT_NEAR(run.focal, scene.focal, 0.001 * scene.focal);
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
