@@ -46,7 +46,14 @@
 // true proposals (6 of 19, against 1 of 26), so piles of chance proposals fill the vote's 4 fullest
 // bins. The left-out views are now placed through the groups of candidates that agree on the whole
 // turn: 7 placed in both modes (1371 registrations in the default mode, seams at most 0.31 px; the
-// one-row mode no longer places a view by its orientation alone, which lay 97 px off).
+// one-row mode no longer places a view by its orientation alone, which lay 97 px off). TwoApart: 22
+// registrations, nothing placed.
+//
+// A full turn of 24 x 3 MP taken on automatic exposure (the row's effects, 15 degrees apart): all 24
+// placed, 48 registrations, seams at most 0.43 px (views 1 to 22, across the ring's closing). The
+// seams grow with the lens's principal point off the image's middle, which the stitch takes as the
+// middle: 5 px off (x) and 3 px (y) give 4.2 px (views 2 to 23), 30 and 20 px give 26 px, always
+// between views three apart across the closing.
 //
 // How the pair scoring alone grows with the number of shots is PairScoringBench's.
 //
