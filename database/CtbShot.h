@@ -114,6 +114,10 @@ class CtbShot : public CtbElementNamed {
   int GetViewUp() const { return viewUp_; }
   void SetTfFlag(bool flag) { tfFlag_ = flag; }
   bool GetTfFlag() const { return tfFlag_; }
+  // True while the wizard's grid of several rows holds the shot in one of its cells; false for a
+  // new shot. Not stored in project files.
+  void SetPlaced(bool placed) { placed_ = placed; }
+  bool IsPlaced() const { return placed_; }
   void SetZ(double z) { z_ = z; }
   double GetZ() const { return z_; }
   void SetGroup(int group) { group_ = group; }
@@ -183,6 +187,7 @@ class CtbShot : public CtbElementNamed {
   double row_ = 0;
   double column_ = 0;
   bool tfFlag_ = true;
+  bool placed_ = false;
   double z_ = 0;
   CtbString overlayFile_;
   int overlayFieldMode_ = 0;

@@ -1,6 +1,7 @@
 #include "app/views/CbrevToolController.h"
 
 #include "app/views/CbrevTool.h"
+#include "app/views/CbrevToolSelect.h"
 
 
 namespace {
@@ -8,7 +9,7 @@ CbrevToolController* g_documentController = nullptr;
 }  // namespace
 
 CbrevToolController::CbrevToolController(CtbKernel* kernel) : m_kernel(kernel) {
-
+  RegisterToolType(new CbrevToolSelect());
   RegisterToolType(new CbrevToolPan());
   RegisterToolType(new CbrevToolPanCylinder());
 }

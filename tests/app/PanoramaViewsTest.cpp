@@ -12,6 +12,7 @@
 #include "app/views/CbrevImage2DView.h"
 #include "app/views/CbrevTool.h"
 #include "app/views/CbrevToolController.h"
+#include "app/views/CbrevToolSelect.h"
 #include "image/CtbImage.h"
 #include "tests/support/WidgetDriver.h"
 
@@ -362,6 +363,7 @@ TEST(ToolControllerTest, HoldsTheThreeToolsMatchedByTheirKindOfView) {
   CbrevToolController controller;
   EXPECT_NE(controller.FindTool(typeid(CbrevToolPan)), nullptr);
   EXPECT_NE(controller.FindTool(typeid(CbrevToolPanCylinder)), nullptr);
+  EXPECT_NE(controller.FindTool(typeid(CbrevToolSelect)), nullptr);
   EXPECT_EQ(controller.FindTool(typeid(CbrevToolPan))->GetOwner(), &controller);
 }
 

@@ -1,0 +1,35 @@
+#include "app/views/CbrevImageStrip.h"
+
+#include "app/views/CbrevToolController.h"
+#include "database/CtbShot.h"
+#include "kernel/CtbKernel.h"
+#include "kernel/CtbPreferencesKernel.h"
+
+CbrevImageStrip::CbrevImageStrip(bool hidePlaced, bool ownWidthCells) : m_hidePlaced(hidePlaced) {
+  SetNaturalSize(ownWidthCells);
+}
+
+bool CbrevImageStrip::IsShotShown(int shotId) {
+  if (!m_hidePlaced) return true;
+  CtbShot* shot = GetShot(shotId);
+  return shot == nullptr || !shot->IsPlaced();
+}
+
+CtbSubKernel* CbrevImageStrip::GetKernel() {
+  CbrevToolController* controller = GetToolController();
+  return controller ? controller->GetKernel() : nullptr;
+}
+
+CtbPreferencesKernel* CbrevImageStrip::GetPreferencesKernel() { return &CtbPreferencesKernel::GetInstance(); }
+
+CbrevToolController* CbrevImageStrip::GetToolController() { return CbrevToolController::GetDocumentController(); }
+
+CtbTool* CbrevImageStrip::GetTool() {
+  if (CbrevToolController* controller = GetToolController()) return controller;
+  return CtbImageStripView::GetTool();
+}
+
+void CbrevImageStrip::OnCreated() {
+  CtbImageStripView::OnCreated();
+  Layout();
+}
