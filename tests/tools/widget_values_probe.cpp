@@ -1,0 +1,139 @@
+// Shows the widgets that show a value rather than edit text, in a real window on the X11 back end,
+// drawn in the classic look: a check box that is on (value id 5000501, answered 1), one that is off
+// (5000502, answered 0), three radio buttons sharing value id 5000503 with choices 0, 1 and 2 (the
+// id answered 1), a static text, a separator and a progress bar from 0 to 100 at 40. A small data
+// server answers the ids and prints every value a widget sends as "value <id> <int> <double>".
+//
+// Prints "window <X window>", then the rectangles, in the window's client coordinates, of "checked",
+// "unchecked", "radio0", "radio1", "radio2", "static", "separator" and "progress", each as
+// "<name> <x> <y> <width> <height>", then "ready"; runs the dialog's modal loop until the user ends
+// it through the X server, then prints "unchecked <state>" and "result N". Exits 0 when the dialog
+// ended, 1 when it could not be shown, 2 without a usable display.
+#include <cstdio>
+#include <memory>
+
+#include "core/CtbBuiltInMessages.h"
+#include "platform/Window.h"
+#include "platform/WindowX11.h"
+#include "tests/support/WidgetDriver.h"
+#include "ui/ClfLookAndFeel.h"
+#include "ui/CtkDialog.h"
+#include "ui/CtxWidgetServer.h"
+#include "widgets/CtwCheckBox.h"
+#include "widgets/CtwModalWidget.h"
+#include "widgets/CtwProgressCtrl.h"
+#include "widgets/CtwSeparator.h"
+#include "widgets/CtwStatic.h"
+#include "widgets/look/ClfWindowsLAF.h"
+
+namespace {
+
+constexpr int kCheckedId = 5000501, kUncheckedId = 5000502, kChoiceId = 5000503;
+
+// Answers the widgets' ids and prints what they are sent.
+class PrintingDataServer : public testsupport::FakeDataServer {
+ public:
+  void SetData(CtbDataControl& control) override {
+    FakeDataServer::SetData(control);
+    std::printf("value %d %d %.6f\n", control.GetId(), control.GetInt(), control.GetDouble());
+    std::fflush(stdout);
+  }
+};
+
+class ProbeModal : public CtwModalWidget {
+ public:
+  void OnCreate() override {
+    CtwModalWidget::OnCreate();
+    checked = new CtwCheckBox();
+    checked->Create(this, CtbString("Checked"), CtbRect(20, 20, 160, 37), 1);
+    checked->Bind(kCheckedId);
+    unchecked = new CtwCheckBox();
+    unchecked->Create(this, CtbString("Unchecked"), CtbRect(20, 50, 160, 67), 2);
+    unchecked->Bind(kUncheckedId);
+    for (int i = 0; i < 3; ++i) {
+      radios[i] = new CtwRadioButton();
+      radios[i]->Create(this, CtbString("Choice"), CtbRect(200, 20 + 30 * i, 320, 37 + 30 * i), 3 + i);
+      radios[i]->Bind(kChoiceId, i);
+    }
+    label = new CtwStaticString();
+    label->Create(this, CtbString("Static text"), CtbRect(20, 120, 160, 140), 6);
+    separator = new CtwSeparator();
+    separator->Create(this, CtbRect(20, 150, 360, 156), 7);
+    progress = new CtwProgressCtrl();
+    progress->Create(this, CtbRect(20, 180, 320, 200), 8);
+    progress->SetRange(0.0, 100.0);
+    progress->SetPosition(40.0);
+  }
+  CtwCheckBox* checked = nullptr;
+  CtwCheckBox* unchecked = nullptr;
+  CtwRadioButton* radios[3] = {};
+  CtwStaticString* label = nullptr;
+  CtwSeparator* separator = nullptr;
+  CtwProgressCtrl* progress = nullptr;
+};
+
+// A widget's rectangle in the client coordinates of the top-level window.
+void PrintRect(const char* name, plat::Window* top, CtwWidget& widget) {
+  const plat::GdiPoint origin = top->ClientToScreen({0, 0});
+  const plat::GdiPoint at = widget.GetWindow()->ClientToScreen({0, 0});
+  const CtbSize size = widget.GetClientSize();
+  std::printf("%s %d %d %d %d\n", name, at.x - origin.x, at.y - origin.y, size.cx, size.cy);
+}
+
+}  // namespace
+
+int main() {
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
+  if (!backend) {
+    std::printf("no usable display\n");
+    return 2;
+  }
+  plat::X11Backend* x11 = backend.get();
+  system.SetBackend(std::move(backend));
+  RegisterDefaultMessages();
+  ClfWindowsLAF look;
+  ClfLookAndFeel::SetCurrent(&look);
+  PrintingDataServer data;
+  data.AnswerObject(kCheckedId, 1);
+  data.AnswerObject(kUncheckedId, 0);
+  data.AnswerObject(kChoiceId, 1);
+  CtxWidgetServer server;
+  server.SetDataServer(&data);
+  CtxWidgetServer::SetApp(&server);
+
+  auto* modal = new ProbeModal();
+  int result = -1;
+  int state = -1;
+  {
+    CtkDialog dialog(-1, modal, CtbRect(0, 0, 400, 240), 0, nullptr);
+    if (dialog.Create(CtbString("Values probe")) != 1 || !modal->progress) {
+      std::printf("FAILED the dialog was not made\n");
+      return 1;
+    }
+    plat::Window* top = dialog.GetWindow();
+    std::printf("window %lu\n", x11->GetXWindow(*top));
+    PrintRect("checked", top, *modal->checked);
+    PrintRect("unchecked", top, *modal->unchecked);
+    PrintRect("radio0", top, *modal->radios[0]);
+    PrintRect("radio1", top, *modal->radios[1]);
+    PrintRect("radio2", top, *modal->radios[2]);
+    PrintRect("static", top, *modal->label);
+    PrintRect("separator", top, *modal->separator);
+    PrintRect("progress", top, *modal->progress);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    dialog.DoModal();
+    result = dialog.GetModalResult();
+    state = modal->unchecked->GetState();
+  }
+  std::printf("unchecked %d\n", state);
+  std::printf("result %d\n", result);
+  std::fflush(stdout);
+  CtxWidgetServer::SetApp(nullptr);
+  data.SetWidgetServer(nullptr);
+  server.SetDataServer(nullptr);
+  ClfLookAndFeel::SetCurrent(nullptr);
+  system.SetBackend(nullptr);
+  return 0;
+}

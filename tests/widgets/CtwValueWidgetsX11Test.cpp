@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "widgets/look/ClfWindowsLAF.h"
+
+namespace {
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A screenshot read back through ImageMagick.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::string rgb;
+  CtbColor At(int x, int y) const {
+    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+  }
+  // How many pixels of the rectangle have the colour.
+  int Count(int left, int top, int width, int height, const CtbColor& colour) const {
+    int n = 0;
+    for (int y = top; y < top + height; ++y)
+      for (int x = left; x < left + width; ++x) n += At(x, y) == colour;
+    return n;
+  }
+};
+
+// The probe of the check boxes, radio buttons, static text, separator and progress bar on a
+// virtual X server, driven through the X server alone.
+class ValueWidgetsOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"}) {
+      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    probe = toolsDir + "/widget_values_probe";
+    if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  }
+
+  // Runs the probe; once its window shows, takes the screenshot `before`, lets `user` (shell
+  // commands with $W the window and $UX $UY the middle of the unchecked box's glyph) act, takes
+  // the screenshot `after`, and ends the dialog with Escape. Answers the probe's output.
+  std::string Run(const std::string& user, const std::string& before, const std::string& after) {
+    const std::string out = folder.File("probe.txt");
+    const std::string script =
+        probe + " > " + out + " 2>&1 & pid=$!\n"
+        "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+        "W=$(sed -n 's/^window //p' " + out + ")\n"
+        "read UX UY UW UH <<< \"$(sed -n 's/^unchecked //p' " + out + ")\"\n"
+        "UX=$((UX + 6)); UY=$((UY + UH / 2))\n"
+        "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+        "sleep 0.3\n"
+        "import -window $W " + before + "\n" + user + "\n"
+        "sleep 0.3\n"
+        "import -window $W " + after + "\n"
+        "xdotool windowfocus --sync $W; xdotool key Escape\n"
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+        "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
+    const std::string file = folder.Write("user.sh", script);
+    int status = 0;
+    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+  }
+
+  static std::map<std::string, Box> Boxes(const std::string& output) {
+    std::map<std::string, Box> boxes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream in(line);
+      std::string name;
+      Box b;
+      if (in >> name >> b.x >> b.y >> b.width >> b.height) boxes[name] = b;
+    }
+    return boxes;
+  }
+
+  Screenshot Read(const std::string& png) {
+    Screenshot s;
+    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
+    size >> s.width >> s.height;
+    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
+    return s;
+  }
+
+  testsupport::TempFolder folder;
+  std::string toolsDir;
+  std::string probe;
+};
+
+TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox) {
+  testsupport::RunCommand("mkdir -p " + toolsDir + "/screenshots");
+  const std::string before = toolsDir + "/screenshots/value_widgets.png";
+  const std::string after = toolsDir + "/screenshots/value_widgets_clicked.png";
+  const std::string output = Run("xdotool mousemove --window $W $UX $UY click 1", before, after);
+  ASSERT_NE(output.find("result 0"), std::string::npos) << output;
+
+  // The click turned the unchecked box on and sent its new state, and nothing else was sent.
+  EXPECT_NE(output.find("value 5000502 1 "), std::string::npos) << output;
+  EXPECT_EQ(output.find("value 5000501"), std::string::npos) << output;
+  EXPECT_EQ(output.find("value 5000503"), std::string::npos) << output;
+  EXPECT_NE(output.find("unchecked 1\n"), std::string::npos) << output;
+
+  std::map<std::string, Box> boxes = Boxes(output);
+  for (const char* name : {"checked", "unchecked", "radio0", "radio1", "radio2", "static", "separator", "progress"})
+    ASSERT_EQ(boxes.count(name), 1u) << name;
+
+  ClfWindowsLAF look;
+  auto colour = [&](int index) { return look.GetLookColor(index); };
+  const CtbColor window = colour(0), mark = colour(2);
+  ASSERT_NE(window, mark);
+  const Screenshot s = Read(before);
+  ASSERT_GT(s.width, boxes["separator"].x + boxes["separator"].width);
+
+  // A glyph is a 13-pixel square at the left of its button, centred from top to bottom; inside
+  // the check box's sunken two-pixel edge lies a 9-pixel white box.
+  auto glyphTop = [](const Box& b) { return b.y + (b.height - 13) / 2; };
+  auto inside = [&](const Screenshot& shot, const Box& b, const CtbColor& c) {
+    return shot.Count(b.x + 2, glyphTop(b) + 2, 9, 9, c);
+  };
+  const Box checked = boxes["checked"], unchecked = boxes["unchecked"];
+  // The box that is on: white around a dark check mark. The box that is off: white only.
+  EXPECT_GT(inside(s, checked, window), 40);
+  EXPECT_GE(inside(s, checked, mark), 12);
+  EXPECT_EQ(inside(s, unchecked, window), 81);
+  // Its sunken edge: shadow at the top left, highlight at the bottom right.
+  EXPECT_EQ(s.At(unchecked.x, glyphTop(unchecked)), colour(19));
+  EXPECT_EQ(s.At(unchecked.x + 12, glyphTop(unchecked) + 12), colour(18));
+  // After the click the same check mark shows in the box that was off.
+  const Screenshot c = Read(after);
+  EXPECT_EQ(inside(c, unchecked, mark), inside(s, checked, mark));
+  EXPECT_EQ(inside(c, checked, mark), inside(s, checked, mark));
+
+  // The chosen radio button (choice 1) has the dark dot in its white middle; the others are empty
+  // and drawn alike.
+  auto dark = [&](const Box& b) { return s.Count(b.x + 3, glyphTop(b) + 3, 7, 7, mark); };
+  auto white = [&](const Box& b) { return s.Count(b.x + 3, glyphTop(b) + 3, 7, 7, window); };
+  const Box radio0 = boxes["radio0"], radio1 = boxes["radio1"], radio2 = boxes["radio2"];
+  EXPECT_GE(dark(radio1), dark(radio0) + 8);
+  EXPECT_EQ(dark(radio0), dark(radio2));
+  EXPECT_EQ(white(radio0), white(radio2));
+  EXPECT_GT(white(radio0), 20);
+  EXPECT_EQ(white(radio1) + dark(radio1) - dark(radio0), white(radio0));
+
+  // The static text: its name in the button-text colour on the face.
+  const Box label = boxes["static"];
+  EXPECT_GT(s.Count(label.x, label.y, label.width, label.height, colour(14)), 20);
+  EXPECT_EQ(s.At(label.x + label.width - 2, label.y + 1), colour(12));
+
+  // The separator: an etched line, a shadow row over a highlight row, across its width.
+  const Box separator = boxes["separator"];
+  int etched = -1;
+  for (int y = separator.y; y + 1 < separator.y + separator.height && etched < 0; ++y) {
+    if (s.Count(separator.x + 4, y, separator.width - 8, 1, colour(19)) == separator.width - 8 &&
+        s.Count(separator.x + 4, y + 1, separator.width - 8, 1, colour(18)) == separator.width - 8)
+      etched = y;
+  }
+  EXPECT_GE(etched, 0) << "no etched line in the separator";
+
+  // The progress bar at 40 of 0..100: inside its two-pixel frame (shadow at the top left), the
+  // fill covers 40% of the bar's 295 pixels, 118, and stops there.
+  const Box progress = boxes["progress"];
+  const int middle = progress.y + progress.height / 2;
+  EXPECT_EQ(s.At(progress.x, progress.y), colour(19));
+  EXPECT_EQ(s.At(progress.x + progress.width - 1, progress.y + progress.height - 1), colour(18));
+  const int filled = s.Count(progress.x + 2, middle, progress.width - 5, 1, colour(3));
+  EXPECT_EQ(filled, 118);
+  EXPECT_EQ(s.At(progress.x + 2, middle), colour(3));
+  EXPECT_EQ(s.At(progress.x + 2 + 117, middle), colour(3));
+  EXPECT_NE(s.At(progress.x + 2 + 118, middle), colour(3));
+  EXPECT_EQ(s.Count(progress.x + 2, progress.y + 2, 118, progress.height - 4, colour(3)), 118 * (progress.height - 4));
+}
+
+}  // namespace
