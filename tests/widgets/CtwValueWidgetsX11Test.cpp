@@ -31,7 +31,8 @@ struct Screenshot {
   }
 };
 
-// The probe of the check boxes, radio buttons, static text, separator and progress bar on a
+// The probe of the check boxes, radio buttons, static text, separator, progress bar, picture radio
+// buttons and picture on a
 // virtual X server, driven through the X server alone.
 class ValueWidgetsOnX : public ::testing::Test {
  protected:
@@ -108,7 +109,8 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   EXPECT_NE(output.find("unchecked 1\n"), std::string::npos) << output;
 
   std::map<std::string, Box> boxes = Boxes(output);
-  for (const char* name : {"checked", "unchecked", "radio0", "radio1", "radio2", "static", "separator", "progress"})
+  for (const char* name : {"checked", "unchecked", "radio0", "radio1", "radio2", "static", "separator", "progress",
+                           "picradio0", "picradio1", "picture"})
     ASSERT_EQ(boxes.count(name), 1u) << name;
 
   ClfWindowsLAF look;
@@ -175,6 +177,30 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   EXPECT_EQ(s.At(progress.x + 2 + 117, middle), colour(3));
   EXPECT_NE(s.At(progress.x + 2 + 118, middle), colour(3));
   EXPECT_EQ(s.Count(progress.x + 2, progress.y + 2, 118, progress.height - 4, colour(3)), 118 * (progress.height - 4));
+
+  // The picture radio buttons show their 10-pixel blue square in the middle; the chosen one
+  // (choice 0) is sunken into the checked fill, the other lies flat on the face.
+  const CtbColor blue(0, 0, 255);
+  for (const char* name : {"picradio0", "picradio1"}) {
+    const Box b = boxes[name];
+    EXPECT_EQ(s.Count(b.x, b.y, b.width, b.height, blue), 100) << name;
+    EXPECT_EQ(s.Count(b.x + b.width / 2 - 5, b.y + b.height / 2 - 5, 10, 10, blue), 100) << name;
+  }
+  const Box chosen = boxes["picradio0"], other = boxes["picradio1"];
+  EXPECT_EQ(s.At(chosen.x, chosen.y), colour(19));
+  EXPECT_NE(s.At(chosen.x + 4, chosen.y + 4), colour(12));
+  EXPECT_EQ(s.At(other.x, other.y), colour(12));
+  EXPECT_EQ(s.At(other.x + 4, other.y + 4), colour(12));
+
+  // The picture: the wide image scaled into the 104-pixel square as 100 by 50 across the middle,
+  // inside a sunken frame that hugs it; the bands above and below are the face.
+  const Box picture = boxes["picture"];
+  const CtbColor red(220, 10, 10);
+  EXPECT_EQ(s.Count(picture.x + 2, picture.y + 27, 100, 50, red), 100 * 50);
+  EXPECT_EQ(s.Count(picture.x, picture.y, picture.width, picture.height, red), 100 * 50);
+  EXPECT_EQ(s.At(picture.x, picture.y + 25), colour(19));
+  EXPECT_EQ(s.At(picture.x, picture.y), colour(12));
+  EXPECT_EQ(s.At(picture.x + 50, picture.y + picture.height - 1), colour(12));
 }
 
 }  // namespace
