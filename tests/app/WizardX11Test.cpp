@@ -17,33 +17,20 @@
 #include "platform/PlatRegistry.h"
 #include "platform/WindowPrompter.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-  int Count(int left, int top, int right, int bottom, const std::function<bool(const CtbColor&)>& wanted) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += wanted(At(x, y));
-    return n;
-  }
-};
+using testsupport::Screenshot;
 
 class WizardOnX : public apptest::AppTest {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "xprop", "import", "convert", "identify"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing =
+        testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "xprop", "import", "convert", "identify"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     bin = toolsDir + "/../bin";
     if (!testsupport::HaveProgram(bin + "/velquin-host") || !testsupport::HaveProgram(bin + "/velquin"))
       GTEST_SKIP() << "the wizard's programs are not built";
@@ -57,14 +44,6 @@ class WizardOnX : public apptest::AppTest {
       if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
     }
     return values;
-  }
-
-  Screenshot Read(const std::string& png) {
-    Screenshot s;
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    size >> s.width >> s.height;
-    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    return s;
   }
 
   std::string toolsDir;
@@ -125,7 +104,7 @@ TEST_F(WizardOnX, TheHostStartsTheWizardWhichShowsTheWelcomePageAndEndsOnQuit) {
   EXPECT_EQ(v["boxheight"], std::to_string(box.height)) << output;
 
   // The Welcome page on the screenshot.
-  const Screenshot s = Read(shot);
+  const Screenshot s = testsupport::ReadScreenshot(shot);
   ASSERT_EQ(s.width, 600);
   ASSERT_EQ(s.height, 480);
   RegisterWizardResources();

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
@@ -22,11 +22,10 @@ struct Popup {
 class ComboOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert", "identify"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing =
+        testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert", "identify"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/combo_box_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -75,13 +74,10 @@ class ComboOnX : public ::testing::Test {
     return value;
   }
   CtbColor PixelOf(const std::string& png, int x, int y) {
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    int width = 0, height = 0;
-    size >> width >> height;
-    const std::string rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    if (x >= width || y >= height || rgb.size() < i + 3) return CtbColor(1, 2, 3);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+    const testsupport::Screenshot s = testsupport::ReadScreenshot(png);
+    const size_t i = 3 * (static_cast<size_t>(y) * s.width + x);
+    if (x >= s.width || y >= s.height || s.rgb.size() < i + 3) return CtbColor(1, 2, 3);
+    return s.At(x, y);
   }
 
   testsupport::TempFolder folder;

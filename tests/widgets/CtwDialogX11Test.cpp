@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
@@ -17,24 +17,14 @@ struct Shown {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// A screenshot read back through ImageMagick.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-};
+using testsupport::Screenshot;
 
 class DialogOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/widget_dialog_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -78,14 +68,6 @@ class DialogOnX : public ::testing::Test {
     return buttons;
   }
 
-  Screenshot Read(const std::string& png) {
-    Screenshot s;
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    size >> s.width >> s.height;
-    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    return s;
-  }
-
   testsupport::TempFolder folder;
   std::string toolsDir;
   std::string probe;
@@ -116,7 +98,7 @@ TEST_F(DialogOnX, AClickOnOkEndsTheDialogWithOneAndTheButtonsShowTheirClassicFra
   }
 
   // The screenshot: each button's classic raised frame and its text in the middle.
-  const Screenshot s = Read(shot);
+  const Screenshot s = testsupport::ReadScreenshot(shot);
   ASSERT_EQ(s.width, width);
   ASSERT_EQ(s.height, height);
   ClfWindowsLAF look;

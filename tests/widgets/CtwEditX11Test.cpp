@@ -7,39 +7,21 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using Rect = testsupport::Box;
 
-// A screenshot read back through ImageMagick.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-  int Count(const Rect& r, const CtbColor& colour) const {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-      for (int x = r.x; x < r.x + r.width; ++x) n += At(x, y) == colour;
-    return n;
-  }
-};
+using testsupport::Screenshot;
 
 class EditOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xclip", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xclip", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/widget_edit_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -52,14 +34,6 @@ class EditOnX : public ::testing::Test {
     std::istringstream in(output.substr(at + key.size()));
     in >> r.x >> r.y >> r.width >> r.height;
     return r;
-  }
-
-  Screenshot Read(const std::string& png) {
-    Screenshot s;
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    size >> s.width >> s.height;
-    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    return s;
   }
 
   testsupport::TempFolder folder;
@@ -117,7 +91,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   // whole text selected (the focus is in it).
   const Rect first = EditRect(output, 1), third = EditRect(output, 3);
   ASSERT_GT(first.width, 0) << output;
-  const Screenshot s = Read(shot);
+  const Screenshot s = testsupport::ReadScreenshot(shot);
   ASSERT_GT(s.width, first.x + first.width);
   ClfWindowsLAF look;
   EXPECT_EQ(s.At(first.x, first.y), look.GetLookColor(19));

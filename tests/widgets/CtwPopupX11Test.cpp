@@ -7,18 +7,16 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 
 namespace {
 
 class PopupOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/widget_popup_probe";
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    probe = testsupport::ToolsDir() + "/widget_popup_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
 

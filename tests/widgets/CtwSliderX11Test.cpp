@@ -6,34 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A screenshot read back through ImageMagick.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-};
+using testsupport::Box;
+using testsupport::Screenshot;
 
 // The slider probe on a virtual X server, driven through the X server alone.
 class SliderOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/widget_slider_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -62,18 +49,6 @@ class SliderOnX : public ::testing::Test {
     return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
   }
 
-  static std::map<std::string, Box> Boxes(const std::string& output) {
-    std::map<std::string, Box> boxes;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream in(line);
-      std::string name;
-      Box b;
-      if (in >> name >> b.x >> b.y >> b.width >> b.height) boxes[name] = b;
-    }
-    return boxes;
-  }
-
   // The doubles of the "value" lines, in order.
   static std::vector<double> Values(const std::string& output) {
     std::vector<double> values;
@@ -86,14 +61,6 @@ class SliderOnX : public ::testing::Test {
       if (in >> word && word == "value" && in >> id >> whole >> value && id == 5000401) values.push_back(value);
     }
     return values;
-  }
-
-  Screenshot Read(const std::string& png) {
-    Screenshot s;
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    size >> s.width >> s.height;
-    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    return s;
   }
 
   testsupport::TempFolder folder;
@@ -121,7 +88,7 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
   EXPECT_NEAR(values.back(), (87 + 142 - 2) / 2.84, 1e-4) << output;
   EXPECT_NE(output.find("position 79.929577"), std::string::npos) << output;
 
-  std::map<std::string, Box> boxes = Boxes(output);
+  std::map<std::string, Box> boxes = testsupport::Boxes(output);
   for (const char* name : {"slider", "thumb", "hbar", "vbar", "hthumb"}) ASSERT_EQ(boxes.count(name), 1u) << name;
   const Box slider = boxes["slider"], thumb = boxes["thumb"], hbar = boxes["hbar"], vbar = boxes["vbar"],
             hthumb = boxes["hthumb"];
@@ -130,7 +97,7 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
 
   ClfWindowsLAF look;
   auto colour = [&](int index) { return look.GetLookColor(index); };
-  const Screenshot s = Read(before);
+  const Screenshot s = testsupport::ReadScreenshot(before);
   ASSERT_GT(s.width, vbar.x + vbar.width);
   // The slider's etched groove across its middle: shadow, dark shadow, light, highlight.
   const int groove = slider.y + 2 + (slider.height - 4 - 4) / 2;
@@ -167,7 +134,7 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
   ASSERT_NE(at, std::string::npos) << output;
   const int moved = slider.x + std::atoi(output.c_str() + at + 11);
   EXPECT_NEAR(moved, slider.x + 229, 1);
-  const Screenshot d = Read(after);
+  const Screenshot d = testsupport::ReadScreenshot(after);
   EXPECT_EQ(d.At(moved, thumb.y), colour(18));
   EXPECT_EQ(d.At(moved + 5, thumb.y + 8), colour(12));
   EXPECT_EQ(d.At(thumb.x + 5, groove + 1), colour(20));

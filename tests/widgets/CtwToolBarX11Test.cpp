@@ -7,42 +7,19 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The numbers after the first line that starts with the key.
-Rect Find(const std::string& output, const std::string& key) {
-  Rect r;
-  const size_t at = output.find("\n" + key + " ");
-  if (at == std::string::npos) return r;
-  std::istringstream in(output.substr(at + key.size() + 2));
-  in >> r.x >> r.y >> r.width >> r.height;
-  return r;
-}
-
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-};
+using Rect = testsupport::Box;
 
 class ToolBarOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/toolbar_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -89,9 +66,9 @@ TEST_F(ToolBarOnX, APressOnTheArrowOpensTheChoicesInAWindowAndTheReleaseOverOneP
   // The popup is a mapped window of its own, left alone by window managers, under the button.
   EXPECT_NE(output.find("xwininfo Map State: IsViewable"), std::string::npos) << output;
   EXPECT_NE(output.find("xwininfo Override Redirect State: yes"), std::string::npos) << output;
-  const Rect origin = Find(output, "origin");
-  const Rect button = Find(output, "multichoice");
-  const Rect popup = Find(output, "popup");
+  const Rect origin = testsupport::BoxAfter(output, "origin");
+  const Rect button = testsupport::BoxAfter(output, "multichoice");
+  const Rect popup = testsupport::BoxAfter(output, "popup");
   ASSERT_GT(popup.height, 0) << output;
   EXPECT_NE(output.find("xwininfo Absolute upper-left X: " + std::to_string(origin.x + button.x) + "\n"),
             std::string::npos)
@@ -102,14 +79,11 @@ TEST_F(ToolBarOnX, APressOnTheArrowOpensTheChoicesInAWindowAndTheReleaseOverOneP
       << output;
 
   // The screenshot shows the three choices one under the other, each with its letter on the face.
-  Screenshot s;
-  std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + shot));
-  size >> s.width >> s.height;
-  s.rgb = testsupport::RunCommand("convert " + shot + " -depth 8 rgb:-");
+  const testsupport::Screenshot s = testsupport::ReadScreenshot(shot);
   ASSERT_EQ(s.rgb.size(), static_cast<size_t>(3 * s.width * s.height));
   const CtbColor face = ClfWindowsLAF().GetLookColor(12);
   for (const char* key : {"choice 2", "choice 4", "choice 6"}) {
-    const Rect c = Find(output, key);
+    const Rect c = testsupport::BoxAfter(output, key);
     ASSERT_GT(c.width, 0) << key << output;
     EXPECT_EQ(c.x, popup.x + (popup.width - c.width) / 2) << key;
     int ink = 0;

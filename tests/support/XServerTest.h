@@ -1,0 +1,91 @@
+#pragma once
+// Helpers for tests that drive our programs on a virtual X server: the folder of the test tools,
+// the check that the X programs are installed, rectangles the probes print, and screenshots read
+// back through ImageMagick.
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "image/CtbPixelTypes.h"
+#include "tests/support/TempFolder.h"
+
+namespace testsupport {
+
+// The folder holding the test tools: VELQUIN_TOOLS_DIR from the environment, else the build's own.
+inline std::string ToolsDir() {
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  return tools ? tools : VELQUIN_TOOLS_DIR;
+}
+
+// The first of the programs that is not on the PATH; empty when all are.
+inline std::string MissingProgram(std::initializer_list<const char*> programs) {
+  for (const char* program : programs) {
+    if (!HaveProgram(program)) return program;
+  }
+  return {};
+}
+
+// A rectangle in window pixels.
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The rectangles of every "name x y width height" line of a probe's output, by name.
+inline std::map<std::string, Box> Boxes(const std::string& output) {
+  std::map<std::string, Box> boxes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string name;
+    Box b;
+    if (in >> name >> b.x >> b.y >> b.width >> b.height) boxes[name] = b;
+  }
+  return boxes;
+}
+
+// The four numbers after the first line (past the first) that starts with the key and a space,
+// which may itself hold spaces; an empty box when there is none.
+inline Box BoxAfter(const std::string& output, const std::string& key) {
+  Box r;
+  const size_t at = output.find("\n" + key + " ");
+  if (at == std::string::npos) return r;
+  std::istringstream in(output.substr(at + key.size() + 2));
+  in >> r.x >> r.y >> r.width >> r.height;
+  return r;
+}
+
+// A screenshot read back through ImageMagick.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::string rgb;
+  CtbColor At(int x, int y) const {
+    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
+    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+  }
+  // How many pixels of the rectangle have the colour.
+  int Count(const Box& r, const CtbColor& colour) const {
+    return Count(r.x, r.y, r.x + r.width, r.y + r.height, [&](const CtbColor& c) { return c == colour; });
+  }
+  // How many pixels from (left, top) up to but not including (right, bottom) are wanted.
+  int Count(int left, int top, int right, int bottom, const std::function<bool(const CtbColor&)>& wanted) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += wanted(At(x, y));
+    return n;
+  }
+};
+
+// Reads a PNG file through `identify` and `convert`.
+inline Screenshot ReadScreenshot(const std::string& png) {
+  Screenshot s;
+  std::istringstream size(RunCommand("identify -format '%w %h' " + png));
+  size >> s.width >> s.height;
+  s.rgb = RunCommand("convert " + png + " -depth 8 rgb:-");
+  return s;
+}
+
+}  // namespace testsupport
