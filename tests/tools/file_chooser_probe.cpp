@@ -13,6 +13,7 @@
 #include "core/CtbBuiltInMessages.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtxImageBrowser.h"
@@ -25,14 +26,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  if (!x11) return 2;
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);
 

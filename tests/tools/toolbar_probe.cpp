@@ -16,6 +16,7 @@
 #include "core/CtbBuiltInMessages.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtkFrameWnd.h"
@@ -106,14 +107,8 @@ void PrintClientRect(const char* what, CtwWidget* widget, plat::Window* client) 
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  if (!x11) return 2;
   RegisterFrameworkResources();
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);

@@ -15,6 +15,7 @@
 #include "kernel/CtbDataServer.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtkResources.h"
@@ -89,14 +90,8 @@ class ProbeModal : public CtwModalWidget {
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  if (!x11) return 2;
   RegisterFrameworkResources();
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);

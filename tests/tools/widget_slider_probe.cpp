@@ -17,6 +17,7 @@
 #include "core/CtbBuiltInMessages.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "tests/support/WidgetDriver.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
@@ -67,14 +68,8 @@ void PrintRect(const char* name, plat::Window* top, CtxWnd& widget, const CtbSiz
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  if (!x11) return 2;
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);
   PrintingDataServer data;
