@@ -16,6 +16,7 @@ inline plat::X11Backend* StartOnX(plat::WindowSystem& system) {
   std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
   if (!backend) {
     std::printf("no usable display\n");
+    std::fflush(stdout);
     return nullptr;
   }
   plat::X11Backend* x11 = backend.get();

@@ -11,6 +11,7 @@
 #include "core/CtbBuiltInMessages.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/Ctb2DDraw.h"
 #include "ui/CtkDialog.h"
@@ -71,14 +72,8 @@ class ProbeModal : public CtwModalWidget {
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    Say("no usable display\n");
-    return 2;
-  }
-  g_x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  g_x11 = testsupport::StartOnX(system);
+  if (!g_x11) return 2;
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);
 

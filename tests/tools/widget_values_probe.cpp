@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
 #include "tests/support/WidgetDriver.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtxWidgetServer.h"
@@ -112,14 +113,8 @@ void PrintRect(const char* name, plat::Window* top, CtwWidget& widget) {
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
+  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  if (!x11) return 2;
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);
   PrintingDataServer data;
