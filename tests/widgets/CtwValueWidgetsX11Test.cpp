@@ -6,30 +6,18 @@
 #include <string>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using testsupport::Box;
+using testsupport::Screenshot;
 
-// A screenshot read back through ImageMagick.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string rgb;
-  CtbColor At(int x, int y) const {
-    const size_t i = 3 * (static_cast<size_t>(y) * width + x);
-    return CtbColor(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-  // How many pixels of the rectangle have the colour.
-  int Count(int left, int top, int width, int height, const CtbColor& colour) const {
-    int n = 0;
-    for (int y = top; y < top + height; ++y)
-      for (int x = left; x < left + width; ++x) n += At(x, y) == colour;
-    return n;
-  }
-};
+// How many pixels of the rectangle (left, top, width, height) have the colour.
+int CountIn(const Screenshot& shot, int left, int top, int width, int height, const CtbColor& colour) {
+  return shot.Count(Box{left, top, width, height}, colour);
+}
 
 // The probe of the check boxes, radio buttons, static text, separator, progress bar, picture radio
 // buttons and picture on a
@@ -37,11 +25,9 @@ struct Screenshot {
 class ValueWidgetsOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"}) {
-      if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-    toolsDir = tools ? tools : VELQUIN_TOOLS_DIR;
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    toolsDir = testsupport::ToolsDir();
     probe = toolsDir + "/widget_values_probe";
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
@@ -70,26 +56,6 @@ class ValueWidgetsOnX : public ::testing::Test {
     return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
   }
 
-  static std::map<std::string, Box> Boxes(const std::string& output) {
-    std::map<std::string, Box> boxes;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream in(line);
-      std::string name;
-      Box b;
-      if (in >> name >> b.x >> b.y >> b.width >> b.height) boxes[name] = b;
-    }
-    return boxes;
-  }
-
-  Screenshot Read(const std::string& png) {
-    Screenshot s;
-    std::istringstream size(testsupport::RunCommand("identify -format '%w %h' " + png));
-    size >> s.width >> s.height;
-    s.rgb = testsupport::RunCommand("convert " + png + " -depth 8 rgb:-");
-    return s;
-  }
-
   testsupport::TempFolder folder;
   std::string toolsDir;
   std::string probe;
@@ -108,7 +74,7 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   EXPECT_EQ(output.find("value 5000503"), std::string::npos) << output;
   EXPECT_NE(output.find("unchecked 1\n"), std::string::npos) << output;
 
-  std::map<std::string, Box> boxes = Boxes(output);
+  std::map<std::string, Box> boxes = testsupport::Boxes(output);
   for (const char* name : {"checked", "unchecked", "radio0", "radio1", "radio2", "static", "separator", "progress",
                            "picradio0", "picradio1", "picture"})
     ASSERT_EQ(boxes.count(name), 1u) << name;
@@ -117,14 +83,14 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   auto colour = [&](int index) { return look.GetLookColor(index); };
   const CtbColor window = colour(0), mark = colour(2);
   ASSERT_NE(window, mark);
-  const Screenshot s = Read(before);
+  const Screenshot s = testsupport::ReadScreenshot(before);
   ASSERT_GT(s.width, boxes["separator"].x + boxes["separator"].width);
 
   // A glyph is a 13-pixel square at the left of its button, centred from top to bottom; inside
   // the check box's sunken two-pixel edge lies a 9-pixel white box.
   auto glyphTop = [](const Box& b) { return b.y + (b.height - 13) / 2; };
   auto inside = [&](const Screenshot& shot, const Box& b, const CtbColor& c) {
-    return shot.Count(b.x + 2, glyphTop(b) + 2, 9, 9, c);
+    return CountIn(shot, b.x + 2, glyphTop(b) + 2, 9, 9, c);
   };
   const Box checked = boxes["checked"], unchecked = boxes["unchecked"];
   // The box that is on: white around a dark check mark. The box that is off: white only.
@@ -135,14 +101,14 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   EXPECT_EQ(s.At(unchecked.x, glyphTop(unchecked)), colour(19));
   EXPECT_EQ(s.At(unchecked.x + 12, glyphTop(unchecked) + 12), colour(18));
   // After the click the same check mark shows in the box that was off.
-  const Screenshot c = Read(after);
+  const Screenshot c = testsupport::ReadScreenshot(after);
   EXPECT_EQ(inside(c, unchecked, mark), inside(s, checked, mark));
   EXPECT_EQ(inside(c, checked, mark), inside(s, checked, mark));
 
   // The chosen radio button (choice 1) has the dark dot in its white middle; the others are empty
   // and drawn alike.
-  auto dark = [&](const Box& b) { return s.Count(b.x + 3, glyphTop(b) + 3, 7, 7, mark); };
-  auto white = [&](const Box& b) { return s.Count(b.x + 3, glyphTop(b) + 3, 7, 7, window); };
+  auto dark = [&](const Box& b) { return CountIn(s, b.x + 3, glyphTop(b) + 3, 7, 7, mark); };
+  auto white = [&](const Box& b) { return CountIn(s, b.x + 3, glyphTop(b) + 3, 7, 7, window); };
   const Box radio0 = boxes["radio0"], radio1 = boxes["radio1"], radio2 = boxes["radio2"];
   EXPECT_GE(dark(radio1), dark(radio0) + 8);
   EXPECT_EQ(dark(radio0), dark(radio2));
@@ -152,15 +118,15 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
 
   // The static text: its name in the button-text colour on the face.
   const Box label = boxes["static"];
-  EXPECT_GT(s.Count(label.x, label.y, label.width, label.height, colour(14)), 20);
+  EXPECT_GT(CountIn(s, label.x, label.y, label.width, label.height, colour(14)), 20);
   EXPECT_EQ(s.At(label.x + label.width - 2, label.y + 1), colour(12));
 
   // The separator: an etched line, a shadow row over a highlight row, across its width.
   const Box separator = boxes["separator"];
   int etched = -1;
   for (int y = separator.y; y + 1 < separator.y + separator.height && etched < 0; ++y) {
-    if (s.Count(separator.x + 4, y, separator.width - 8, 1, colour(19)) == separator.width - 8 &&
-        s.Count(separator.x + 4, y + 1, separator.width - 8, 1, colour(18)) == separator.width - 8)
+    if (CountIn(s, separator.x + 4, y, separator.width - 8, 1, colour(19)) == separator.width - 8 &&
+        CountIn(s, separator.x + 4, y + 1, separator.width - 8, 1, colour(18)) == separator.width - 8)
       etched = y;
   }
   EXPECT_GE(etched, 0) << "no etched line in the separator";
@@ -171,20 +137,20 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   const int middle = progress.y + progress.height / 2;
   EXPECT_EQ(s.At(progress.x, progress.y), colour(19));
   EXPECT_EQ(s.At(progress.x + progress.width - 1, progress.y + progress.height - 1), colour(18));
-  const int filled = s.Count(progress.x + 2, middle, progress.width - 5, 1, colour(3));
+  const int filled = CountIn(s, progress.x + 2, middle, progress.width - 5, 1, colour(3));
   EXPECT_EQ(filled, 118);
   EXPECT_EQ(s.At(progress.x + 2, middle), colour(3));
   EXPECT_EQ(s.At(progress.x + 2 + 117, middle), colour(3));
   EXPECT_NE(s.At(progress.x + 2 + 118, middle), colour(3));
-  EXPECT_EQ(s.Count(progress.x + 2, progress.y + 2, 118, progress.height - 4, colour(3)), 118 * (progress.height - 4));
+  EXPECT_EQ(CountIn(s, progress.x + 2, progress.y + 2, 118, progress.height - 4, colour(3)), 118 * (progress.height - 4));
 
   // The picture radio buttons show their 10-pixel blue square in the middle; the chosen one
   // (choice 0) is sunken into the checked fill, the other lies flat on the face.
   const CtbColor blue(0, 0, 255);
   for (const char* name : {"picradio0", "picradio1"}) {
     const Box b = boxes[name];
-    EXPECT_EQ(s.Count(b.x, b.y, b.width, b.height, blue), 100) << name;
-    EXPECT_EQ(s.Count(b.x + b.width / 2 - 5, b.y + b.height / 2 - 5, 10, 10, blue), 100) << name;
+    EXPECT_EQ(CountIn(s, b.x, b.y, b.width, b.height, blue), 100) << name;
+    EXPECT_EQ(CountIn(s, b.x + b.width / 2 - 5, b.y + b.height / 2 - 5, 10, 10, blue), 100) << name;
   }
   const Box chosen = boxes["picradio0"], other = boxes["picradio1"];
   EXPECT_EQ(s.At(chosen.x, chosen.y), colour(19));
@@ -196,8 +162,8 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   // inside a sunken frame that hugs it; the bands above and below are the face.
   const Box picture = boxes["picture"];
   const CtbColor red(220, 10, 10);
-  EXPECT_EQ(s.Count(picture.x + 2, picture.y + 27, 100, 50, red), 100 * 50);
-  EXPECT_EQ(s.Count(picture.x, picture.y, picture.width, picture.height, red), 100 * 50);
+  EXPECT_EQ(CountIn(s, picture.x + 2, picture.y + 27, 100, 50, red), 100 * 50);
+  EXPECT_EQ(CountIn(s, picture.x, picture.y, picture.width, picture.height, red), 100 * 50);
   EXPECT_EQ(s.At(picture.x, picture.y + 25), colour(19));
   EXPECT_EQ(s.At(picture.x, picture.y), colour(12));
   EXPECT_EQ(s.At(picture.x + 50, picture.y + picture.height - 1), colour(12));
