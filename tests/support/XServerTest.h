@@ -88,4 +88,29 @@ inline Screenshot ReadScreenshot(const std::string& png) {
   return s;
 }
 
+// Runs a probe dialog on a virtual X server, driven through the X server alone: once the probe
+// says "ready" and its window $W is viewable, runs `setup` (shell lines that may read the probe's
+// output file $OUT), takes the screenshot `before`, runs `user`, takes the screenshot `after` and
+// ends the dialog with Escape. Answers the probe's output.
+inline std::string RunProbeWithScreenshots(const TempFolder& folder, const std::string& probe, const std::string& setup,
+                                           const std::string& user, const std::string& before,
+                                           const std::string& after) {
+  const std::string out = folder.File("probe.txt");
+  const std::string script =
+      "OUT=" + out + "\n" + probe + " > $OUT 2>&1 & pid=$!\n"
+      "for i in $(seq 200); do grep -q '^ready' $OUT && break; sleep 0.05; done\n"
+      "W=$(sed -n 's/^window //p' $OUT)\n" + setup + "\n"
+      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+      "sleep 0.3\n"
+      "import -window $W " + before + "\n" + user + "\n"
+      "sleep 0.3\n"
+      "import -window $W " + after + "\n"
+      "xdotool windowfocus --sync $W; xdotool key Escape\n"
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+      "kill $pid 2>/dev/null; wait $pid; cat $OUT\n";
+  const std::string file = folder.Write("user.sh", script);
+  int status = 0;
+  return RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+}
+
 }  // namespace testsupport

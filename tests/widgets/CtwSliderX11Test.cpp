@@ -29,24 +29,10 @@ class SliderOnX : public ::testing::Test {
   // commands with $W the window and $TX $TY the middle of the slider's thumb) act, takes the
   // screenshot `after`, and ends the dialog with Escape. Answers the probe's output.
   std::string Run(const std::string& user, const std::string& before, const std::string& after) {
-    const std::string out = folder.File("probe.txt");
-    const std::string script =
-        probe + " > " + out + " 2>&1 & pid=$!\n"
-        "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
-        "W=$(sed -n 's/^window //p' " + out + ")\n"
-        "read TX TY TW TH <<< \"$(sed -n 's/^thumb //p' " + out + ")\"\n"
-        "TX=$((TX + TW / 2)); TY=$((TY + TH / 2))\n"
-        "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
-        "sleep 0.3\n"
-        "import -window $W " + before + "\n" + user + "\n"
-        "sleep 0.3\n"
-        "import -window $W " + after + "\n"
-        "xdotool windowfocus --sync $W; xdotool key Escape\n"
-        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
-        "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
-    const std::string file = folder.Write("user.sh", script);
-    int status = 0;
-    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+    return testsupport::RunProbeWithScreenshots(folder, probe,
+        "read TX TY TW TH <<< \"$(sed -n 's/^thumb //p' $OUT)\"\n"
+        "TX=$((TX + TW / 2)); TY=$((TY + TH / 2))",
+        user, before, after);
   }
 
   // The doubles of the "value" lines, in order.
