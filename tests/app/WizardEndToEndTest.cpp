@@ -1,0 +1,568 @@
+// The whole wizard as a user meets it, on a virtual X server: velquin-host starts the wizard with
+// real overlapping photographs (views cut from one photograph as a camera turning on a tripod sees
+// them), and the test drives it through the X server alone (xdotool clicks and keys where the
+// pages put their buttons, screenshots read back through ImageMagick; nothing is called in the
+// programs). A page is recognised by its header picture. The files the wizard writes are read by
+// independent tools: ImageMagick, ffprobe and ffmpeg (which decodes the movie), xmllint, and the
+// project tool, which opens the project again. The screenshots of every page are kept in the tests'
+// screenshots folder.
+//
+// A page whose source is not in the tree yet cannot be driven: the run stops there and is reported
+// as skipped, naming the page; once the page is in the tree, anything short of the expected page on
+// the screen is a failure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CbrevResources.h"
+#include "platform/GdiBitmap.h"
+#include "platform/GdiResources.h"
+#include "platform/PlatMessagePrompter.h"
+#include "platform/WindowPrompter.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/XServerTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Box;
+using testsupport::Screenshot;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Polls `done` every 100 ms until it holds or `seconds` have passed; whether it held.
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// Generous limits: the test programs are built with the sanitizers and CI machines are small and
+// busy.
+constexpr double kWindowSeconds = 60;
+constexpr double kStitchSeconds = 900;
+
+// The wizard's window: 600 x 480, its pages' shared frame.
+constexpr int kWidth = 600;
+constexpr int kHeight = 480;
+constexpr int kContentLeft = 4;
+constexpr int kContentTop = 114;
+constexpr int kContentWidth = kWidth - 8;
+// The page buttons at the bottom right: position 1 is the rightmost, each further one 74 pixels to
+// the left; 70 x 23 pixels, 4 above the bottom edge.
+constexpr int PageButtonX(int position) { return kWidth - 74 * position + 35; }
+constexpr int kPageButtonY = kHeight - 4 - 23 / 2 - 1;
+
+// The pages, by the header picture each shows.
+enum Page { kUnknownPage = 0, kWelcome = 149, kLoadRow = 150, kProgress = 152, kPublish = 153, kSave = 154 };
+
+std::string PageName(int page) {
+  switch (page) {
+    case kWelcome: return "the Welcome page";
+    case kLoadRow: return "the load page for one row";
+    case kProgress: return "the Progress page";
+    case kPublish: return "the Publish page";
+    case kSave: return "the Save page";
+    default: return "no page";
+  }
+}
+
+// A virtual X server for one test: xvfb-run runs a keeper that writes the display's name and
+// authority file and then waits until it is told to stop (or its test is gone).
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const testsupport::TempFolder& folder) : folder_(folder) {}
+  ~VirtualDisplay() { Stop(); }
+
+  // Tests started together may pick the same free display number: the one that loses tries again.
+  bool Start() {
+    const std::string keeper = folder_.Write(
+        "keeper.sh", "echo \"$DISPLAY $XAUTHORITY\" > " + Quoted(folder_.File("display.txt")) +
+                         "\nwhile [ ! -e " + Quoted(folder_.File("stop")) + " ] && kill -0 " +
+                         std::to_string(getpid()) + " 2>/dev/null; do sleep 0.2; done\n");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string pid = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(keeper) +
+                                                      " > " + Quoted(folder_.File("xvfb.txt")) + " 2>&1 & echo $!");
+      pid_ = std::atoi(pid.c_str());
+      const bool started = WaitUntil(
+          [&] {
+            std::istringstream in(testsupport::ReadFileBytes(folder_.File("display.txt")));
+            return static_cast<bool>(in >> display_ >> authority_) || ::kill(pid_, 0) != 0;
+          },
+          kWindowSeconds);
+      if (started && !display_.empty()) return true;
+      Stop();
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    folder_.Write("stop", "");
+    WaitUntil([&] { return ::kill(pid_, 0) != 0; }, 20);
+    std::remove(folder_.File("stop").c_str());
+    pid_ = 0;
+  }
+
+  // Runs shell commands on this display.
+  std::string Run(const std::string& command, int* status = nullptr) const {
+    return testsupport::RunCommand("export DISPLAY=" + display_ + " XAUTHORITY=" + Quoted(authority_) + "; " + command,
+                                   status);
+  }
+
+ private:
+  const testsupport::TempFolder& folder_;
+  int pid_ = 0;
+  std::string display_;
+  std::string authority_;
+};
+
+// The header pictures, for telling the pages apart.
+class Headers {
+ public:
+  Headers() {
+    RegisterWizardResources();
+    for (int id : {kWelcome, kLoadRow, kProgress, kPublish, kSave}) pictures_[id] = plat::LoadBitmapResource(id, false);
+  }
+
+  // The page whose header picture the screenshot shows. The heading and the text drawn over the
+  // picture (from x = 170 to 570) are left out.
+  int PageOf(const Screenshot& s) const {
+    if (s.width != kWidth || s.height != kHeight) return kUnknownPage;
+    for (const auto& [id, picture] : pictures_) {
+      if (!picture) continue;
+      int same = 0, all = 0;
+      for (int y = 0; y < 110; y += 2)
+        for (int x = 0; x < kWidth; x += 2) {
+          if (x >= 168 && x < 572) continue;
+          const uint32_t p = picture->Pixel(x, y);
+          same += s.At(x, y) == CtbColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+          ++all;
+        }
+      if (same * 50 >= all * 49) return id;
+    }
+    return kUnknownPage;
+  }
+
+ private:
+  std::map<int, std::unique_ptr<plat::GdiBitmap>> pictures_;
+};
+
+// Whether two screenshots agree over a rectangle.
+bool SameIn(const Screenshot& a, const Screenshot& b, const Box& r) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      if (!(a.At(x, y) == b.At(x, y))) return false;
+  return true;
+}
+
+// How many pixels of a rectangle are not the colour.
+int OtherThan(const Screenshot& s, const Box& r, const CtbColor& colour) {
+  return s.Count(r.x, r.y, r.x + r.width, r.y + r.height, [&](const CtbColor& c) { return !(c == colour); });
+}
+
+class WizardEndToEnd : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    const std::string missing = testsupport::MissingProgram(
+        {"xvfb-run", "xdotool", "xwininfo", "import", "convert", "identify", "ffprobe", "ffmpeg", "xmllint"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    tools = testsupport::ToolsDir();
+    bin = tools + "/../bin";
+    if (!testsupport::HaveProgram(bin + "/velquin-host") || !testsupport::HaveProgram(bin + "/velquin"))
+      GTEST_SKIP() << "the wizard's programs are not built";
+    const char* photo = std::getenv("VELQUIN_SAMPLE_PHOTO");
+    source = photo ? photo : "/usr/share/backgrounds/mate/nature/Dune.jpg";
+    if (!fs::exists(source)) GTEST_SKIP() << "the sample photograph " << source << " is missing";
+    shots = tools + "/screenshots";
+    fs::create_directories(shots);
+    work = folder.File("work");
+    fs::create_directories(work);
+    display = std::make_unique<VirtualDisplay>(folder);
+    ASSERT_TRUE(display->Start()) << testsupport::ReadFileBytes(folder.File("xvfb.txt"));
+  }
+
+  // A host still running is ended; the wizard ends with its display.
+  void TearDown() override {
+    const int host = std::atoi(testsupport::ReadFileBytes(folder.File("host.pid")).c_str());
+    if (host > 0 && ::kill(host, 0) == 0) {
+      ::kill(host, SIGTERM);
+      WaitUntil([&] { return ::kill(host, 0) != 0; }, 20);
+    }
+    display.reset();
+  }
+
+  // Views cut from the sample photograph, as a camera turning about its vertical axis sees them.
+  std::vector<std::string> Photos(int count) {
+    const std::string views = folder.File("views");
+    fs::create_directories(views);
+    int status = -1;
+    const std::string list = testsupport::RunCommand(Quoted(tools + "/wizard_flow_tool_views") + " " +
+                                                         Quoted(source) + " " + Quoted(views) + " " +
+                                                         std::to_string(count),
+                                                     &status);
+    std::vector<std::string> photos;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) photos.push_back(line);
+    EXPECT_EQ(status, 0) << list;
+    EXPECT_EQ(photos.size(), static_cast<size_t>(count)) << list;
+    return photos;
+  }
+
+  // Starts the host with the photos, in the work folder (where the file dialogs open), with its
+  // own settings; waits for the wizard's window.
+  void StartWizard(const std::vector<std::string>& photos) {
+    std::string command = "cd " + Quoted(work) + "\nexport VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" +
+                          Quoted(bin + "/velquin-host");
+    for (const std::string& p : photos) command += " " + Quoted(p);
+    command += " > " + Quoted(folder.File("host.txt")) + " 2>&1 & pid=$!\necho $pid > " +
+               Quoted(folder.File("host.pid")) + "\nwait $pid\necho $? > " + Quoted(folder.File("status.txt")) + "\n";
+    display->Run("bash " + Quoted(folder.Write("host.sh", command)) + " > /dev/null 2>&1 &");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const std::string& w : Windows("^Velquin$"))
+            if (SizeOf(w) == std::pair{kWidth, kHeight}) {
+              wizard = w;
+              return true;
+            }
+          return false;
+        },
+        kWindowSeconds))
+        << HostOutput();
+  }
+
+  // The visible top-level windows whose names match.
+  std::vector<std::string> Windows(const std::string& name) const {
+    std::vector<std::string> ids;
+    std::istringstream in(display->Run("xdotool search --onlyvisible --name " + Quoted(name) + " 2>/dev/null"));
+    for (std::string id; in >> id;) ids.push_back(id);
+    return ids;
+  }
+
+  std::pair<int, int> SizeOf(const std::string& window) const {
+    std::pair<int, int> size{0, 0};
+    std::istringstream in(display->Run("xwininfo -id " + window + " 2>/dev/null | sed -n "
+                                       "'s/^  Width: //p; s/^  Height: //p'"));
+    in >> size.first >> size.second;
+    return size;
+  }
+
+  Screenshot Shoot(const std::string& window, const std::string& png) const {
+    display->Run("import -window " + window + " " + Quoted(png) + " 2>/dev/null");
+    return testsupport::ReadScreenshot(png);
+  }
+
+  // The wizard's window as it is now, read as raw pixels (one ImageMagick run, not three).
+  Screenshot Now() const {
+    Screenshot s;
+    display->Run("import -window " + wizard + " -depth 8 rgb:" + Quoted(folder.File("now.rgb")) + " 2>/dev/null");
+    s.rgb = testsupport::ReadFileBytes(folder.File("now.rgb"));
+    if (s.rgb.size() == size_t(3) * kWidth * kHeight) {
+      s.width = kWidth;
+      s.height = kHeight;
+    }
+    return s;
+  }
+
+  // Waits for the page to show and for its painting to settle (two screenshots alike), keeps that
+  // screenshot as `name` and gives it.
+  // A page that keeps changing (the Progress page) is taken as soon as it shows.
+  Screenshot WaitForPage(int page, const std::string& name, double seconds = kWindowSeconds, bool settle = true) {
+    Screenshot s;
+    int shown = kUnknownPage;
+    const bool reached = WaitUntil(
+        [&] {
+          Screenshot next = Now();
+          shown = headers.PageOf(next);
+          const bool settled = shown == page && (!settle || SameIn(next, s, Box{0, 0, kWidth, kHeight}));
+          s = std::move(next);
+          return settled;
+        },
+        seconds);
+    const std::string kept = Keep(name);
+    EXPECT_TRUE(reached) << "waited for " << PageName(page) << ", the wizard shows " << PageName(shown)
+                         << " (screenshot " << kept << ")\n"
+                         << HostOutput();
+    return s;
+  }
+
+  // Copies the last screenshot of the wizard into the screenshots folder.
+  std::string Keep(const std::string& name) const {
+    const std::string kept = shots + "/" + name;
+    testsupport::RunCommand("convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -depth 8 rgb:" +
+                            Quoted(folder.File("now.rgb")) + " " + Quoted(kept));
+    return kept;
+  }
+
+  void Click(const std::string& window, int x, int y) const {
+    display->Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                 " && sleep 0.1 && xdotool click 1");
+  }
+  void Key(const std::string& window, const std::string& key) const {
+    display->Run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key " + key);
+  }
+
+  // Waits for a message box of the text's size, clicks its button (0 the first) and waits for it
+  // to go; false when no such box came.
+  bool Answer(const std::string& text, int icon, int buttons, int button, double seconds = kWindowSeconds) {
+    const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(text, icon, buttons);
+    std::string found;
+    if (!WaitUntil(
+            [&] {
+              for (const std::string& w : Windows("^Velquin$"))
+                if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) found = w;
+              return !found.empty();
+            },
+            seconds))
+      return false;
+    // The box painted, then the answer.
+    WaitUntil([&] { return OtherThan(Shoot(found, folder.File("box.png")), Box{0, 0, box.width, box.height},
+                                     CtbColor(0, 0, 0)) > 0; },
+              kWindowSeconds);
+    const plat::GdiBox& b = box.buttons.at(static_cast<size_t>(button));
+    Click(found, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    return WaitUntil([&] { return SizeOf(found).first == 0; }, kWindowSeconds);
+  }
+
+  // Another dialog than the wizard and its message boxes (tooltips are small and have no name);
+  // empty when there is none.
+  std::string OtherDialog() const {
+    for (const std::string& w : Windows(".")) {
+      std::string name = display->Run("xdotool getwindowname " + w + " 2>/dev/null");
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      if (name != "Velquin" && name != "Velquin host" && SizeOf(w).first >= 300) return w;
+    }
+    return {};
+  }
+
+  // Waits for the file dialog, types the name into its name box (which has the focus) and
+  // confirms with Return.
+  bool SaveAs(const std::string& name, double seconds) {
+    std::string dialog;
+    if (!WaitUntil([&] { return !(dialog = OtherDialog()).empty(); }, seconds)) return false;
+    WaitUntil([&] { return OtherThan(Shoot(dialog, folder.File("dialog.png")), Box{0, 0, 100, 100},
+                                     CtbColor(0, 0, 0)) > 0; },
+              kWindowSeconds);
+    display->Run("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool type --delay 30 " + Quoted(name) +
+                 " && xdotool key Return");
+    return WaitUntil([&] { return SizeOf(dialog).first == 0; }, kWindowSeconds);
+  }
+
+  // Waits for the host (and so the wizard) to end; its status, or -1 when it did not end.
+  int WaitForEnd() {
+    int status = -1;
+    WaitUntil(
+        [&] {
+          std::istringstream in(testsupport::ReadFileBytes(folder.File("status.txt")));
+          return static_cast<bool>(in >> status);
+        },
+        kWindowSeconds);
+    return status;
+  }
+
+  std::string HostOutput() const { return "host and wizard said:\n" + testsupport::ReadFileBytes(folder.File("host.txt")); }
+
+  // The files of the work folder.
+  std::set<std::string> Written() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // The page's source, which must be in the tree for the run to go on to it.
+  static bool PageBuilt(const std::string& file) {
+    return fs::exists(std::string(VELQUIN_SOURCE_DIR) + "/app/pages/" + file);
+  }
+
+  std::string tools, bin, source, shots, work;
+  std::unique_ptr<VirtualDisplay> display;
+  Headers headers;
+  std::string wizard;
+};
+
+// Until a page is in the tree the run ends there, reported as skipped with the page named.
+// The wizard is quit first, and must end well.
+#define REQUIRE_PAGE(file, name)                                                                         \
+  if (!PageBuilt(file)) {                                                                               \
+    Key(wizard, "Escape");                                                                              \
+    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation,                  \
+                       plat::kPromptButtonsYesNo, 0));                                                  \
+    ASSERT_EQ(WaitForEnd(), 0) << HostOutput();                                                         \
+    GTEST_SKIP() << name << " is not built yet: the run stops before it";                              \
+  }
+
+TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMouseAlone) {
+  const std::vector<std::string> photos = Photos(5);
+  ASSERT_EQ(photos.size(), 5u);
+  StartWizard(photos);
+
+  // Welcome: the panorama, one row of photos.
+  WaitForPage(kWelcome, "wizard_1_welcome.png");
+  REQUIRE_PAGE("CbrevPageLoadMonoBand.cpp", "The load page for one row");
+  Click(wizard, kWidth / 4, 265);
+
+  // Load: the command line's photos are in the strip; Process.
+  const Box strip{kContentLeft + 2, kContentTop + 2, kContentWidth - 4, 480 - 37 - kContentTop - 23 - 4 - 4};
+  Screenshot load = WaitForPage(kLoadRow, "wizard_2_load.png");
+  const CtbColor stripGround = load.At(strip.x + strip.width - 3, strip.y + strip.height - 3);
+  EXPECT_GT(OtherThan(load, strip, stripGround), 5 * 40 * 30) << "the five photos' thumbnails";
+  Click(wizard, PageButtonX(1), kPageButtonY);
+
+  // Progress: the stitch runs; a screenshot once its preview shows.
+  WaitForPage(kProgress, "wizard_3_progress.png", kWindowSeconds, false);
+  const Box preview{kContentLeft + 3, kContentTop + 23, kContentWidth - 6, 136};
+  Screenshot progress = Now();
+  WaitUntil(
+      [&] {
+        progress = Now();
+        if (headers.PageOf(progress) != kProgress || Windows("^Velquin$").size() > 1) return true;
+        if (OtherThan(progress, preview, progress.At(preview.x + 2, preview.y + 2)) > 2000) {
+          Keep("wizard_3_progress.png");
+          return true;
+        }
+        return false;
+      },
+      kStitchSeconds);
+
+  ASSERT_EQ(Windows("^Velquin$").size(), 1u) << "a message box stopped the stitch\n" << HostOutput();
+
+  // Publish: the stitched panorama, flat.
+  REQUIRE_PAGE("CbrevPagePublish.cpp", "The Publish page");
+  const Screenshot flat = WaitForPage(kPublish, "wizard_4_publish.png", kStitchSeconds);
+  const Box view{kContentLeft + 3, kContentTop + 3, kContentWidth - 6, 250};
+  EXPECT_GT(OtherThan(flat, view, flat.At(view.x, view.y + view.height - 1)), 20000) << "the panorama is shown";
+  // Flip: turned by 180 degrees; flipped again, as it was.
+  const int buttonsY = kContentTop + 250 + 13 + 4 + 4 + 10;
+  Click(wizard, kWidth - 96 + 10, buttonsY);
+  Screenshot flipped;
+  EXPECT_TRUE(WaitUntil([&] { return !SameIn(flipped = Now(), flat, view); }, kWindowSeconds))
+      << "the first flip turns the panorama";
+  Keep("wizard_4_publish_flipped.png");
+  Click(wizard, kWidth - 96 + 10, buttonsY);
+  EXPECT_TRUE(WaitUntil([&] { return SameIn(Now(), flat, view); }, kWindowSeconds))
+      << "the second flip turns it back (screenshot " << Keep("wizard_4_publish_flipped_twice.png") << ")";
+  // The cylinder view, then the flat view again.
+  const Screenshot flatAgain = Now();
+  Click(wizard, kWidth - 120 + 10, buttonsY);
+  EXPECT_TRUE(WaitUntil([&] { return !SameIn(Now(), flatAgain, view); }, kWindowSeconds)) << "the cylinder view shows";
+  Keep("wizard_4_publish_cylinder.png");
+  Click(wizard, kWidth - 120 + 10, buttonsY);
+  EXPECT_TRUE(WaitUntil([&] { return SameIn(Now(), flatAgain, view); }, kWindowSeconds))
+      << "the flat view is back (screenshot " << Keep("wizard_4_publish_back.png") << ")";
+  Click(wizard, PageButtonX(1), kPageButtonY);
+
+  // Save: a JPEG at web resolution, then a movie, then the project.
+  REQUIRE_PAGE("CbrevPageSave.cpp", "The Save page");
+  WaitForPage(kSave, "wizard_5_save.png");
+  const int q = kContentWidth / 4;
+  Click(wizard, q, 160);
+  Click(wizard, PageButtonX(1), kPageButtonY);
+  ASSERT_TRUE(SaveAs("panorama.jpg", kStitchSeconds)) << "no file dialog for the JPEG\n" << HostOutput();
+  ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
+      << "the JPEG was not saved\n" << HostOutput();
+  const Screenshot before = Now();
+  Click(wizard, q, 217);
+  EXPECT_TRUE(WaitUntil([&] { return !SameIn(Now(), before, Box{q - 150, 205, 300, 24}); }, kWindowSeconds))
+      << "the movie box is checked";
+  Keep("wizard_5_save_movie.png");
+  Click(wizard, PageButtonX(1), kPageButtonY);
+  ASSERT_TRUE(SaveAs("panorama.mov", kStitchSeconds)) << "no file dialog for the movie\n" << HostOutput();
+  ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
+      << "the movie was not saved\n" << HostOutput();
+  Click(wizard, PageButtonX(2), kPageButtonY);
+  ASSERT_TRUE(SaveAs("panorama.tbs", kWindowSeconds)) << "no file dialog for the project\n" << HostOutput();
+  ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
+      << "the project was not saved\n" << HostOutput();
+
+  // Quit.
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+  EXPECT_EQ(Written(), (std::set<std::string>{"panorama.jpg", "panorama.mov", "panorama.tbs"}));
+
+  // The JPEG: the web render, 250 pixels high at most (cropped to what the photos cover), wider
+  // than high.
+  std::istringstream jpeg(testsupport::RunCommand("identify -format '%m %w %h' " + Quoted(work + "/panorama.jpg")));
+  std::string format;
+  int width = 0, height = 0;
+  jpeg >> format >> width >> height;
+  EXPECT_EQ(format, "JPEG");
+  EXPECT_GT(height, 150);
+  EXPECT_LE(height, 250 + 20);
+  EXPECT_GT(width, 2 * height);
+  // The movie: Motion-JPEG that ffmpeg decodes whole.
+  const std::string movie = testsupport::RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
+      "-of default=noprint_wrappers=1 " + Quoted(work + "/panorama.mov") + " 2>&1");
+  EXPECT_NE(movie.find("codec_name=mjpeg"), std::string::npos) << movie;
+  EXPECT_EQ(movie.find("nb_read_frames=0"), std::string::npos) << movie;
+  int decode = -1;
+  const std::string errors =
+      testsupport::RunCommand("ffmpeg -v error -i " + Quoted(work + "/panorama.mov") + " -f null - 2>&1", &decode);
+  EXPECT_EQ(decode, 0) << errors;
+  EXPECT_EQ(errors, "");
+  // The project: well-formed XML that opens again with every shot.
+  int lint = -1;
+  const std::string lintErrors = testsupport::RunCommand("xmllint --noout " + Quoted(work + "/panorama.tbs") + " 2>&1", &lint);
+  EXPECT_EQ(lint, 0) << lintErrors;
+  int opened = -1;
+  const std::string summary =
+      testsupport::RunCommand(Quoted(tools + "/project_tool") + " " + Quoted(work + "/panorama.tbs") + " 2>&1", &opened);
+  EXPECT_EQ(opened, 0) << summary;
+  EXPECT_EQ(summary.rfind("project shots 5 stitches 1 ", 0), 0u) << summary;
+  EXPECT_EQ(summary.find("missing"), std::string::npos) << summary;
+}
+
+TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
+  const std::vector<std::string> photos = Photos(5);
+  ASSERT_EQ(photos.size(), 5u);
+  StartWizard(photos);
+  WaitForPage(kWelcome, "wizard_quit_1_welcome.png");
+  REQUIRE_PAGE("CbrevPageLoadMonoBand.cpp", "The load page for one row");
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "wizard_quit_2_load.png");
+  Click(wizard, PageButtonX(1), kPageButtonY);
+
+  // Quit and Help are disabled while the stitch runs; Escape is the way to quit there.
+  WaitForPage(kProgress, "wizard_quit_3_progress.png", kWindowSeconds, false);
+  Key(wizard, "Escape");
+  const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(
+      "Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& w : Windows("^Velquin$"))
+          if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) return true;
+        return false;
+      },
+      kWindowSeconds))
+      << "no quit question\n" << HostOutput();
+  // The question is asked over the running stitch: the Progress page is still shown.
+  EXPECT_EQ(headers.PageOf(Now()), kProgress) << "screenshot " << Keep("wizard_quit_4_question.png");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+  EXPECT_TRUE(Written().empty());
+  std::set<std::string> views;
+  for (const auto& entry : fs::directory_iterator(folder.File("views"))) views.insert(entry.path().string());
+  EXPECT_EQ(views, std::set<std::string>(photos.begin(), photos.end()));
+}
+
+}  // namespace
