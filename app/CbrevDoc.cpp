@@ -244,7 +244,9 @@ void CbrevDoc::GetValue(CtbDataControl& control) {
       if (print) control.SetEnabled(false);
       break;
     case kResolutionId:
+      // Also as the unsigned value the resolution's radio buttons compare with their choice.
       control.SetInt(renderResolution);
+      control.SetUInt(static_cast<uint32_t>(renderResolution));
       break;
     case kFileSizeTextId:
       control.SetString(FileSizeText());
@@ -261,18 +263,19 @@ void CbrevDoc::GetValue(CtbDataControl& control) {
       control.SetInt(bandwidth);
       control.SetEnabled(!print && m_resultImage);
       break;
-    case kMovieOutputId:
+    case kMovieOutputId: {
+      const bool on = projectType != kDocument && !print && movieOutput;
+      // Also as the one-byte value the switch's check box shows.
+      control.SetInt(on ? 1 : 0);
+      control.SetChar(on ? 1 : 0);
       if (projectType == kDocument) {
-        control.SetInt(0);
         control.SetEnabled(false);
         control.SetVisible(false);
       } else if (print) {
-        control.SetInt(0);
         control.SetEnabled(false);
-      } else {
-        control.SetInt(movieOutput ? 1 : 0);
       }
       break;
+    }
     case kOutputSizeTextId:
       control.SetString(OutputSizeText());
       control.SetEnabled(print);

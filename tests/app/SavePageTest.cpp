@@ -1,0 +1,532 @@
+// The save page as the user meets it: the resolution buttons, the quality edit, preset box and
+// slider kept in step, the forecasts measured once the quality has rested for 200 ms, the render
+// with its progress and Cancel, and the files written through the file dialog (read back with
+// ImageMagick, ffprobe and xmllint), never at the cost of the file they replace.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevResources.h"
+#include "app/pages/CbrevPageSave.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "kernel/CtbProgressKernel.h"
+#include "platform/PlatFileChooser.h"
+#include "tests/app/WizardTestSupport.h"
+#include "widgets/CtwBitmapButton.h"
+#include "widgets/CtwBitmapRadioButton.h"
+#include "widgets/CtwCheckBox.h"
+#include "widgets/CtwComboBox.h"
+#include "widgets/CtwEdit.h"
+#include "widgets/CtwProgressCtrl.h"
+#include "widgets/CtwSlider.h"
+#include "widgets/CtwStatic.h"
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Folder rights do not bind the superuser: while it lives, the process acts as nobody.
+class ActingAsNobody {
+ public:
+  ActingAsNobody() {
+    if (geteuid() == 0) m_switched = setegid(65534) == 0 && seteuid(65534) == 0;
+  }
+  ~ActingAsNobody() {
+    if (m_switched) {
+      EXPECT_EQ(seteuid(0), 0);
+      EXPECT_EQ(setegid(0), 0);
+    }
+  }
+
+ private:
+  bool m_switched = false;
+};
+
+// While it lives, no file of the process grows beyond `bytes`: a full disk as the writer meets it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_signal = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    const rlimit limit{bytes, m_previous.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    signal(SIGXFSZ, m_signal);
+  }
+
+ private:
+  rlimit m_previous{};
+  sighandler_t m_signal = nullptr;
+};
+
+// Clicks a widget from inside a progress notice: the input waits in the window system until the
+// page drains its messages during the render, as a user's click does.
+class ClickDuringRender : public CtbSubscriber {
+ public:
+  ClickDuringRender(CbrevPageSave& page, CtwWidget& target) : m_page(page), m_target(target) {
+    Subscribe(CbrevProgressMgr::kProgressDomain);
+  }
+  ~ClickDuringRender() override { UnsubscribeAll(); }
+  void Notify(CtbNotifier* notice) override {
+    if (notice->type != 0 || m_clicked || !m_page.IsRendering()) return;
+    m_clicked = true;
+    labelDuringRender = m_target.GetName().ToStdString();
+    auto* exportButton = dynamic_cast<CtwWidget*>(m_page.GetChild(CbrevPageSave::kExportButton));
+    exportEnabledDuringRender = exportButton && exportButton->IsWindowEnabled();
+    auto* bar = dynamic_cast<CtwWidget*>(m_page.GetChild(CbrevPageSave::kProgressBar));
+    barShownDuringRender = bar && bar->IsWindowVisible();
+    const CtbPoint s = testsupport::WidgetDriver::ToScreen(m_target, testsupport::WidgetDriver::Middle(m_target));
+    plat::WindowSystem& system = plat::WindowSystem::Current();
+    system.InputMouseMove({s.x, s.y});
+    system.InputButton(testsupport::WidgetDriver::kLeft, true, {s.x, s.y});
+    system.InputButton(testsupport::WidgetDriver::kLeft, false, {s.x, s.y});
+  }
+  std::string labelDuringRender;
+  bool exportEnabledDuringRender = true;
+  bool barShownDuringRender = false;
+
+ private:
+  CbrevPageSave& m_page;
+  CtwWidget& m_target;
+  bool m_clicked = false;
+};
+
+class SavePageTest : public wizardtest::WizardDialogTest {
+ protected:
+  void SetUp() override {
+    RegisterWizardResources();
+    doc = std::make_unique<CbrevDoc>(preferences);
+    g_pDocument = doc.get();
+    // The pages' widgets reach the document through the kernel, as in the program.
+    ui.Server().SetDataServer(&doc->GetKernel());
+    // Small renders keep the tests quick.
+    doc->renderHeight = 60;
+    doc->jpegQuality = 50;
+    doc->renderResolution = CbrevDoc::kWebResolution;
+    doc->movieOutput = false;
+    m_previousChooser = plat::InstallFileChooser(&chooser);
+    MakeDialog(new CbrevModalWidget());
+    PageSet().GetPageSet()->SelectChild(CbrevPage::kSavePage);
+    ui.Pump();
+  }
+  void TearDown() override {
+    plat::InstallFileChooser(m_previousChooser);
+    g_renderDestination = CbrevRenderReceiver::kNoDestination;
+    dialog.reset();
+    ui.Pump();
+    ui.Server().SetDataServer(nullptr);
+    WizardDialogTest::TearDown();
+  }
+
+  CbrevPageSave& Save() { return dynamic_cast<CbrevPageSave&>(Page(CbrevPage::kSavePage)); }
+  template <class T>
+  T& Control(int id) {
+    return Child<T>(Save(), id);
+  }
+  std::string TextOf(CtwWidget& w) { return w.GetName().ToStdString(); }
+
+  // One photograph loaded as the load page loads it, placed in the selected stitch looking ahead: a
+  // render covers part of the circle, so automatic cropping takes columns off.
+  void PlaceShot() {
+    CqlkKernel& kernel = doc->GetKernel();
+    kernel.LoadImages({CtbString(Photo("p.ppm", 160, 120))}, 0, false);
+    CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator();
+    CtbShot& shot = *it.Current();
+    shot.SetGroup(1);
+    kernel.AddShotToStitch(kernel.GetSelectedStitch(), &shot, it.GetKey());
+  }
+  void ClickSave() { ui.Click(Control<CtwButton>(CbrevPageSave::kSaveButton)); }
+  // The dialog will confirm `path`.
+  void Choose(const std::string& path) { chooser.Confirm({path}); }
+
+  static std::string Run(const std::string& command, int* status = nullptr) {
+    return testsupport::RunCommand(command + " 2>&1", status);
+  }
+  // The pan range a movie's viewer allows, in degrees: its panorama's pan constraints.
+  static double PanRange(const std::string& movie) {
+    const std::string report = testsupport::RunCommand(std::string("python3 '") + VELQUIN_SOURCE_DIR +
+                                                       "/tests/tools/qt_atom_reader.py' " + Quoted(movie));
+    const std::string key = "qt pano pcon id=1 data=";
+    const size_t at = report.find(key);
+    if (at == std::string::npos || report.size() < at + key.size() + 16) return -1;
+    auto number = [&](size_t from) {
+      const uint32_t bits = uint32_t(std::stoul(report.substr(from, 8), nullptr, 16));
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return double(value);
+    };
+    return number(at + key.size() + 8) - number(at + key.size());
+  }
+  std::vector<std::string> Entries(const std::string& path) {
+    std::vector<std::string> names;
+    const std::string listing = testsupport::RunCommand("ls -A " + Quoted(path));
+    size_t from = 0;
+    for (size_t end; (end = listing.find('\n', from)) != std::string::npos; from = end + 1)
+      names.push_back(listing.substr(from, end - from));
+    return names;
+  }
+
+  plat::ScriptedFileChooser chooser;
+
+ private:
+  plat::FileChooser* m_previousChooser = nullptr;
+};
+
+// ---- The choices ----
+
+TEST_F(SavePageTest, TheResolutionButtonsChooseWebOrPrintAndTheControlsFollow) {
+  auto& low = Control<CtwBitmapRadioButton>(CbrevPageSave::kLowButton);
+  auto& high = Control<CtwBitmapRadioButton>(CbrevPageSave::kHighButton);
+  auto& movie = Control<CtwCheckBox>(CbrevPageSave::kMovieCheck);
+  auto& scale = Control<CtwComboBox>(CbrevPageSave::kScaleBox);
+  auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
+  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
+  // The two buttons stand centred on a quarter and three quarters of the content width.
+  const int q = CbrevPage::GetGeometry().contentWidth / 4;
+  EXPECT_EQ(low.GetPosition().x + low.GetClientSize().cx / 2, q);
+  EXPECT_EQ(high.GetPosition().x + high.GetClientSize().cx / 2, 3 * q);
+  EXPECT_EQ(low.GetState(), 1);
+  EXPECT_EQ(high.GetState(), 0);
+  EXPECT_TRUE(movie.IsWindowEnabled());
+  EXPECT_FALSE(scale.IsWindowEnabled());
+  const CtbColor lowFace = ui.Pixel(low, 2, 2);
+
+  ui.Click(high);
+  EXPECT_EQ(doc->renderResolution, CbrevDoc::kPrintResolution);
+  EXPECT_EQ(low.GetState(), 0);
+  EXPECT_EQ(high.GetState(), 1);
+  // Print: the scale is the user's, the quality the maximum, and no movie.
+  EXPECT_TRUE(scale.IsWindowEnabled());
+  EXPECT_FALSE(movie.IsWindowEnabled());
+  EXPECT_FALSE(edit.IsWindowEnabled());
+  EXPECT_EQ(TextOf(edit), "10");
+  EXPECT_EQ(slider.GetPosition(), 100);
+  // The chosen button is painted as chosen, the other as not.
+  EXPECT_EQ(ui.Pixel(high, 2, 2), lowFace);
+  EXPECT_NE(ui.Pixel(low, 2, 2), lowFace);
+
+  ui.Click(low);
+  EXPECT_EQ(doc->renderResolution, CbrevDoc::kWebResolution);
+  EXPECT_EQ(TextOf(edit), "5");
+  EXPECT_EQ(slider.GetPosition(), 50);
+  EXPECT_TRUE(movie.IsWindowEnabled());
+  EXPECT_FALSE(scale.IsWindowEnabled());
+
+  // The movie switch shows what the document holds, on and off again.
+  ui.Click(movie);
+  EXPECT_TRUE(doc->movieOutput);
+  EXPECT_EQ(movie.GetState(), 1);
+  ui.Click(movie);
+  EXPECT_FALSE(doc->movieOutput);
+  EXPECT_EQ(movie.GetState(), 0);
+}
+
+TEST_F(SavePageTest, AScannedDocumentNeverOffersAMovie) {
+  doc->projectType = CbrevDoc::kDocument;
+  doc->gridColumns = doc->gridRows = 1;
+  doc->movieOutput = true;
+  PageSet().GetPageSet()->SelectChild(CbrevPage::kWelcomePage);
+  PageSet().GetPageSet()->SelectChild(CbrevPage::kSavePage);
+  ui.Pump();
+  Save().UpdateFromServer(CtbWidget::kRefreshAll, true, false);
+  EXPECT_FALSE(Control<CtwCheckBox>(CbrevPageSave::kMovieCheck).IsWindowVisible());
+  PlaceShot();
+  Choose(folder.File("scan.jpg"));
+  ClickSave();
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_EQ(chooser.Requests()[0].defaultExtension, ".jpg");
+  EXPECT_EQ(Run("identify -format '%m' " + Quoted(folder.File("scan.jpg"))), "JPEG");
+}
+
+TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
+  auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
+  auto& box = Control<CtwComboBox>(CbrevPageSave::kQualityBox);
+  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
+  const auto preset = [&] { return dynamic_cast<CtwListItem*>(box.GetSelectedItem()) ? dynamic_cast<CtwListItem*>(box.GetSelectedItem())->GetText().ToStdString() : ""; };
+  EXPECT_EQ(preset(), "Medium");
+
+  // Typing in the edit: tenths.
+  ui.Focus(edit);
+  ui.KeyWith(plat::kVkControl, 'A');
+  ui.Type("8");
+  EXPECT_EQ(doc->jpegQuality, 80);
+  EXPECT_EQ(slider.GetPosition(), 80);
+  EXPECT_EQ(preset(), "High");
+
+  // The slider's End key: the maximum.
+  ui.Focus(slider);
+  ui.Key(plat::kVkEnd);
+  EXPECT_EQ(doc->jpegQuality, 100);
+  EXPECT_EQ(TextOf(edit), "10");
+  EXPECT_EQ(preset(), "Maximum");
+
+  // The preset box's Home key: its first preset.
+  ui.Focus(box);
+  ui.Key(plat::kVkHome);
+  EXPECT_EQ(doc->jpegQuality, 20);
+  EXPECT_EQ(slider.GetPosition(), 20);
+  EXPECT_EQ(TextOf(edit), "2");
+  EXPECT_EQ(preset(), "Low");
+}
+
+// ---- The forecasts ----
+
+TEST_F(SavePageTest, TheFirstRefreshAsksBeforeRenderingAndNoLeavesTheEstimate) {
+  PlaceShot();
+  prompter.QueueAnswer(plat::kPromptAnswerNo);
+  ui.Click(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton));
+  ASSERT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevPageSave::kFirstEstimateQuestion)});
+  EXPECT_EQ(Save().GetWebImage(), nullptr);
+  EXPECT_EQ(doc->GetResultImage(), nullptr);
+
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ui.Click(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton));
+  ASSERT_NE(Save().GetWebImage(), nullptr);
+  EXPECT_EQ(doc->GetResultImage(), Save().GetWebImage());
+  EXPECT_GT(doc->measuredSize, 0);
+  // The estimate is shown and the refresh button has done its work.
+  EXPECT_FALSE(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton).IsWindowVisible());
+}
+
+TEST_F(SavePageTest, MovingTheQualityQuicklyMeasuresTheFileOnce200MsAfterTheLastMove) {
+  PlaceShot();
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ui.Click(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton));
+  ASSERT_NE(doc->GetResultImage(), nullptr);
+  const int measured = doc->measuredSize;
+  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
+  ui.Focus(slider);
+  doc->measuredSize = -1;
+  // Five steps 100 ms apart: never 200 ms of rest between them.
+  for (int i = 0; i < 5; ++i) {
+    ui.Key(plat::kVkRight);
+    ui.Advance(100);
+  }
+  EXPECT_EQ(doc->jpegQuality, 55);
+  EXPECT_EQ(doc->measuredSize, -1);
+  ui.Advance(90);
+  EXPECT_EQ(doc->measuredSize, -1);
+  ui.Advance(20);
+  EXPECT_GE(doc->measuredSize, measured);
+  // Once only.
+  doc->measuredSize = -1;
+  ui.Advance(1000);
+  EXPECT_EQ(doc->measuredSize, -1);
+}
+
+// ---- Writing ----
+
+TEST_F(SavePageTest, WebJpegAtTheChosenQualityAndPrintJpegAtQuality100) {
+  PlaceShot();
+  doc->jpegQuality = 30;
+  Choose(folder.File("web.jpg"));
+  ClickSave();
+  ASSERT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevPageSave::kSavedMessage)});
+  ASSERT_NE(Save().GetWebImage(), nullptr);
+  const std::string web = std::to_string(Save().GetWebImage()->GetWidth()) + " " +
+                          std::to_string(Save().GetWebImage()->GetHeight());
+  EXPECT_EQ(Run("identify -format '%m %w %h %Q' " + Quoted(folder.File("web.jpg"))), "JPEG " + web + " 30");
+  // The dialog offered JPEG files.
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_FALSE(chooser.Requests()[0].open);
+  EXPECT_EQ(chooser.Requests()[0].defaultExtension, ".jpg");
+  ASSERT_EQ(chooser.Requests()[0].filters.size(), 1u);
+  EXPECT_EQ(chooser.Requests()[0].filters[0].patterns, "*.jpg; *.jpeg");
+
+  ui.Click(Control<CtwBitmapRadioButton>(CbrevPageSave::kHighButton));
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  Choose(folder.File("print.jpg"));
+  ClickSave();
+  ASSERT_EQ(PromptTexts().size(), 3u);
+  EXPECT_EQ(PromptTexts()[1], Text(CbrevPageSave::kPrintRenderQuestion));
+  EXPECT_EQ(PromptTexts()[2], Text(CbrevPageSave::kSavedMessage));
+  ASSERT_NE(Save().GetPrintImage(), nullptr);
+  EXPECT_EQ(doc->jpegQuality, 30);
+  const std::string print = std::to_string(Save().GetPrintImage()->GetWidth()) + " " +
+                            std::to_string(Save().GetPrintImage()->GetHeight());
+  EXPECT_EQ(Run("identify -format '%m %w %h %Q' " + Quoted(folder.File("print.jpg"))), "JPEG " + print + " 100");
+}
+
+TEST_F(SavePageTest, LoweringTheScaleAfterAPrintRenderOnlyResamples) {
+  PlaceShot();
+  ui.Click(Control<CtwBitmapRadioButton>(CbrevPageSave::kHighButton));
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  Choose(folder.File("full.jpg"));
+  ClickSave();
+  ASSERT_NE(Save().GetPrintImage(), nullptr);
+  const int width = Save().GetPrintImage()->GetWidth();
+  const int height = Save().GetPrintImage()->GetHeight();
+  doc->outputScaleIndex = 2;  // 50%
+  Choose(folder.File("half.jpg"));
+  ClickSave();
+  // No second question: the image was resampled, not rendered again.
+  EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(CbrevPageSave::kPrintRenderQuestion), Text(CbrevPageSave::kSavedMessage),
+                                                     Text(CbrevPageSave::kSavedMessage)}));
+  EXPECT_EQ(Run("identify -format '%w %h' " + Quoted(folder.File("half.jpg"))),
+            std::to_string(width / 2) + " " + std::to_string(height / 2));
+  EXPECT_DOUBLE_EQ(Save().GetPrintScale(), 0.5);
+}
+
+TEST_F(SavePageTest, ACroppedPanoramasMovieTurnsOnlyOverWhatThePictureCovers) {
+  PlaceShot();
+  ui.Click(Control<CtwCheckBox>(CbrevPageSave::kMovieCheck));
+  ASSERT_TRUE(doc->movieOutput);
+  Choose(folder.File("pano.mov"));
+  ClickSave();
+  ASSERT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevPageSave::kSavedMessage)});
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_EQ(chooser.Requests()[0].defaultExtension, ".mov");
+  ASSERT_NE(Save().GetWebImage(), nullptr);
+  const int width = Save().GetWebImage()->GetWidth();
+  const int margin = doc->movieMargin;
+  // One photograph covers a small part of the circle: most of the render was cropped away.
+  ASSERT_GT(margin, width);
+  const double expected = 360.0 * (width / 2) / ((width + margin) / 2);
+  const double range = PanRange(folder.File("pano.mov"));
+  EXPECT_NEAR(range, expected, 2.0);
+  EXPECT_GT(range, 10.0);
+  EXPECT_LT(range, 180.0);
+  const std::string decoded = Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=codec_name,nb_read_frames -of default=noprint_wrappers=1 " +
+                                  Quoted(folder.File("pano.mov")));
+  EXPECT_NE(decoded.find("codec_name=mjpeg"), std::string::npos) << decoded;
+  EXPECT_EQ(decoded.find("nb_read_frames=0"), std::string::npos) << decoded;
+}
+
+TEST_F(SavePageTest, AnExistingFileIsReplacedWithOneQuestionTheDialogs) {
+  PlaceShot();
+  const std::string path = folder.File("pano.jpg");
+  folder.Write("pano.jpg", "the user's earlier file");
+  Choose(path);
+  ClickSave();
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_TRUE(chooser.Requests()[0].overwritePrompt);
+  // Nothing after the dialog asks again.
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevPageSave::kSavedMessage)});
+  EXPECT_EQ(Run("identify -format '%m' " + Quoted(path)), "JPEG");
+  // Nothing is left beside it.
+  for (const std::string& name : Entries(folder.Path())) EXPECT_EQ(name.rfind("pano.jpg.", 0), std::string::npos);
+}
+
+struct FailedSave {
+  const char* name;
+  const char* reason;
+  bool fullDisk;  // else a folder that refuses new files
+};
+
+class SavePageFailures : public SavePageTest, public testing::WithParamInterface<FailedSave> {};
+
+TEST_P(SavePageFailures, KeepTheEarlierFileAndSayWhy) {
+  PlaceShot();
+  const std::string out = folder.File("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  const std::string path = out + "/pano.jpg";
+  const std::string earlier = "the user's earlier file";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(earlier.data(), 1, earlier.size(), f);
+    std::fclose(f);
+  }
+  // The web image is rendered first, as the estimate does.
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ui.Click(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton));
+  ASSERT_NE(Save().GetWebImage(), nullptr);
+  Choose(path);
+  if (GetParam().fullDisk) {
+    FileSizeLimit limit(512);
+    ClickSave();
+  } else {
+    chmod(out.c_str(), 0555);
+    ActingAsNobody nobody;
+    ClickSave();
+  }
+  chmod(out.c_str(), 0755);
+  ASSERT_EQ(PromptTexts().size(), 2u);
+  const std::string said = PromptTexts()[1];
+  EXPECT_EQ(said.rfind(Text(CbrevPageSave::kSaveErrorMessage), 0), 0u) << said;
+  EXPECT_NE(said.find(GetParam().reason), std::string::npos) << said;
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_EQ(testsupport::ReadFileBytes(path), earlier);
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"pano.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavePage, SavePageFailures,
+    testing::Values(FailedSave{"FolderRefusingNewFiles", "Permission denied", false},
+                    FailedSave{"FullDisk", "File too large", true}),
+    [](const testing::TestParamInfo<FailedSave>& info) { return std::string(info.param.name); });
+
+// ---- The render ----
+
+TEST_F(SavePageTest, CancelDuringTheRenderStopsItAndWritesNothing) {
+  PlaceShot();
+  const std::vector<std::string> before = Entries(folder.Path());
+  auto& save = Control<CtwButton>(CbrevPageSave::kSaveButton);
+  ClickDuringRender cancel(Save(), save);
+  prompter.QueueAnswer(plat::kPromptAnswerYes);  // yes, cancel
+  ClickSave();
+  EXPECT_EQ(cancel.labelDuringRender, "Cancel");
+  EXPECT_FALSE(cancel.exportEnabledDuringRender);
+  EXPECT_TRUE(cancel.barShownDuringRender);
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevProgressMgr::kCancelQuestion)});
+  EXPECT_TRUE(chooser.Requests().empty());
+  EXPECT_EQ(Save().GetWebImage(), nullptr);
+  // The page is as it was before: Save, enabled, no progress bar.
+  EXPECT_EQ(TextOf(save), "Save");
+  EXPECT_TRUE(save.IsWindowEnabled());
+  EXPECT_TRUE(Control<CtwButton>(CbrevPageSave::kExportButton).IsWindowEnabled());
+  EXPECT_FALSE(Control<CtwProgressCtrl>(CbrevPageSave::kProgressBar).IsWindowVisible());
+  EXPECT_EQ(Entries(folder.Path()), before);
+
+  // The next Save renders afresh and writes.
+  Choose(folder.File("after.jpg"));
+  ClickSave();
+  EXPECT_EQ(PromptTexts().back(), Text(CbrevPageSave::kSavedMessage));
+  EXPECT_EQ(Run("identify -format '%m' " + Quoted(folder.File("after.jpg"))), "JPEG");
+}
+
+TEST_F(SavePageTest, ARenderThatFailsSaysSoAndWritesNothing) {
+  // A scanned document laid out in no grid cannot be rendered.
+  doc->projectType = CbrevDoc::kDocument;
+  doc->gridColumns = 0;
+  PlaceShot();
+  ClickSave();
+  ASSERT_EQ(PromptTexts().size(), 1u);
+  EXPECT_EQ(PromptTexts()[0], Text(CbrevPageSave::kSaveErrorMessage) + "\nthe panorama could not be rendered");
+  EXPECT_TRUE(chooser.Requests().empty());
+  EXPECT_EQ(TextOf(Control<CtwButton>(CbrevPageSave::kSaveButton)), "Save");
+}
+
+TEST_F(SavePageTest, ACancelledDialogWritesNothingAndSaysNothing) {
+  PlaceShot();
+  chooser.Cancel();
+  ClickSave();
+  EXPECT_TRUE(PromptTexts().empty());
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+}
+
+TEST_F(SavePageTest, ExportWritesTheProjectFile) {
+  PlaceShot();
+  Choose(folder.File("trip.tbs"));
+  ui.Click(Control<CtwButton>(CbrevPageSave::kExportButton));
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_EQ(chooser.Requests()[0].defaultExtension, ".tbs");
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevPageSave::kSavedMessage)});
+  int lint = -1;
+  Run("xmllint --noout " + Quoted(folder.File("trip.tbs")), &lint);
+  EXPECT_EQ(lint, 0);
+}
+
+}  // namespace
