@@ -27,27 +27,24 @@ void CbrevCylindricalView::SetImage(CtbImageT<CtbColor>* image) {
 
 bool CbrevCylindricalView::BuildScene() {
   if (!IsValid() || !MakeCurrent()) return false;
-  if (m_list == kNoList) m_list = glGenLists(1);
-  glDeleteLists(m_list, 1);
+  ClearScene();
   m_textureCount = 0;
   if (m_image == nullptr || m_image->GetWidth() <= 0 || m_image->GetHeight() <= 0) return false;
   const double pi = 3.14159265358979323846;
   const double f = std::tan(m_maximumFieldOfView * pi / 360.0);
   const double step = 2.0 * pi / kSegments;
-  glNewList(m_list, GL_COMPILE);
   double a0 = -pi / 2.0;
   double c0 = std::cos(a0), n0 = std::sin(a0);
   for (int k = 0; k < kSegments; ++k) {
     const double a1 = a0 + step;
     const double c1 = std::cos(a1), n1 = std::sin(a1);
-    m_textureCount += DrawTexturedQuad(*m_image, {c0, -f, n0}, {c1, -f, n1}, {c1, f, n1}, {c0, f, n0}, (a0 + pi / 2.0) / (2.0 * pi), 0.0,
+    m_textureCount += AddTexturedQuad(*m_image, {c0, -f, n0}, {c1, -f, n1}, {c1, f, n1}, {c0, f, n0}, (a0 + pi / 2.0) / (2.0 * pi), 0.0,
                      (a1 + pi / 2.0) / (2.0 * pi), 1.0);
     a0 = a1;
     c0 = c1;
     n0 = n1;
   }
-  glEndList();
-  glCallList(m_list);
+  CompileScene();
   return glGetError() == GL_NO_ERROR;
 }
 

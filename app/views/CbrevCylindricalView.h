@@ -10,8 +10,8 @@
 // shown; on a partial range it bounces at the ends, and runs only while the view is narrower than
 // the range (a wider view holds the pan at 0).
 //
-// The scene (64 segments of the cylinder, its textures inside the display list) is built again at
-// every SetImage, never on a resize; a resize keeps the degrees per pixel.
+// The scene (64 segments of the cylinder in a display list, their textures loaded once with it) is
+// built again at every SetImage, never on a resize; a resize keeps the degrees per pixel.
 #include "app/views/CbrevGLViewWarped.h"
 
 class CbrevCylindricalView : public CbrevGLViewWarped {

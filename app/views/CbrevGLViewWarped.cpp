@@ -17,9 +17,38 @@
 CbrevGLViewWarped::~CbrevGLViewWarped() { DeleteList(); }
 
 void CbrevGLViewWarped::DeleteList() {
-  if (m_list == kNoList) return;
-  if (IsValid() && MakeCurrent()) glDeleteLists(m_list, 1);
+  if (m_list == kNoList && m_pieces.empty()) return;
+  if (IsValid() && MakeCurrent()) {
+    ClearScene();
+    if (m_list != kNoList) glDeleteLists(m_list, 1);
+  }
+  m_pieces.clear();
   m_list = kNoList;
+}
+
+void CbrevGLViewWarped::ClearScene() {
+  if (m_list != kNoList) glDeleteLists(m_list, 1);
+  for (const Piece& piece : m_pieces) {
+    const GLuint name = piece.texture;
+    glDeleteTextures(1, &name);
+  }
+  m_pieces.clear();
+}
+
+void CbrevGLViewWarped::CompileScene() {
+  if (m_list == kNoList) m_list = glGenLists(1);
+  glNewList(m_list, GL_COMPILE);
+  for (const Piece& piece : m_pieces) {
+    glBindTexture(GL_TEXTURE_2D, piece.texture);
+    glBegin(GL_QUADS);
+    static constexpr double kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      glTexCoord2d(kCorners[i][0], kCorners[i][1]);
+      glVertex3d(piece.corners[i].x, piece.corners[i].y, piece.corners[i].z);
+    }
+    glEnd();
+  }
+  glEndList();
 }
 
 CbrevToolController* CbrevGLViewWarped::GetToolController() { return CbrevToolController::GetDocumentController(); }
@@ -74,9 +103,9 @@ CbrevGLViewWarped::Point3 Mid(const CbrevGLViewWarped::Point3& a, const CbrevGLV
 
 }  // namespace
 
-int CbrevGLViewWarped::DrawTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1,
-                                        const Point3& p2, const Point3& p3, double s0, double t0, double s1,
-                                        double t1) {
+int CbrevGLViewWarped::AddTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1,
+                                       const Point3& p2, const Point3& p3, double s0, double t0, double s1,
+                                       double t1) {
   const int w = image.GetWidth();
   const int h = image.GetHeight();
   const int limit = GetTextureSizeLimit();
@@ -85,10 +114,10 @@ int CbrevGLViewWarped::DrawTexturedQuad(const CtbImageT<CtbColor>& image, const 
   if (limit > 0 && (tw > static_cast<unsigned>(limit) || th > static_cast<unsigned>(limit))) {
     const Point3 m01 = Mid(p0, p1), m12 = Mid(p1, p2), m23 = Mid(p2, p3), m30 = Mid(p3, p0), c = Mid(p0, p2);
     const double sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
-    int loaded = DrawTexturedQuad(image, p0, m01, c, m30, s0, tm, sm, t1);
-    loaded += DrawTexturedQuad(image, m01, p1, m12, c, sm, tm, s1, t1);
-    loaded += DrawTexturedQuad(image, m30, c, m23, p3, s0, t0, sm, tm);
-    loaded += DrawTexturedQuad(image, c, m12, p2, m23, sm, t0, s1, tm);
+    int loaded = AddTexturedQuad(image, p0, m01, c, m30, s0, tm, sm, t1);
+    loaded += AddTexturedQuad(image, m01, p1, m12, c, sm, tm, s1, t1);
+    loaded += AddTexturedQuad(image, m30, c, m23, p3, s0, t0, sm, tm);
+    loaded += AddTexturedQuad(image, c, m12, p2, m23, sm, t0, s1, tm);
     return loaded;
   }
   // A region narrower or lower than one pixel still takes its one pixel of the image.
@@ -101,20 +130,22 @@ int CbrevGLViewWarped::DrawTexturedQuad(const CtbImageT<CtbColor>& image, const 
   std::unique_ptr<CtbImageT<CtbColor>> texture(crop->Resample(static_cast<int>(tw), static_cast<int>(th)));
   crop.reset();
   if (!texture) return 0;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  glBindTexture(GL_TEXTURE_2D, name);
+  // Each texture object keeps its own parameters: clamped to the edge texels (a plain clamp would
+  // blend the border colour into the linear filtering along every edge, a dark seam between the
+  // pieces), linear both ways and no mipmaps.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Rows are stored bottom-up, padded to 4 bytes: the unpacking's default alignment.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, texture->GetChannelCount(), static_cast<GLsizei>(tw), static_cast<GLsizei>(th), 0,
                GL_BGR_EXT, GL_UNSIGNED_BYTE, texture->GetBits());
   texture.reset();
-  glBegin(GL_QUADS);
-  glTexCoord2d(0, 0);
-  glVertex3d(p0.x, p0.y, p0.z);
-  glTexCoord2d(1, 0);
-  glVertex3d(p1.x, p1.y, p1.z);
-  glTexCoord2d(1, 1);
-  glVertex3d(p2.x, p2.y, p2.z);
-  glTexCoord2d(0, 1);
-  glVertex3d(p3.x, p3.y, p3.z);
-  glEnd();
+  m_pieces.push_back(Piece{name, {p0, p1, p2, p3}});
   return 1;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // An OpenGL view of one panorama image (not owned) drawn from one display list, which the derived
 // view builds from textured quadrilaterals. A quadrilateral whose image region needs a texture
-// larger than the card takes is cut into four, again and again, until every piece fits; the
-// textures are loaded while the list is compiled, so they live inside it.
+// larger than the card takes is cut into four, again and again, until every piece fits. Each
+// piece's texture is loaded once, into a texture object the view keeps with the list; the list
+// only binds the textures and draws the pieces, so a frame draws without loading any texture.
 //
 // Mouse and key events go to the document's tool controller.
 #include <cstdint>
+#include <vector>
 
 #include "image/CtbImage.h"
 #include "widgets/CtwGLWidget.h"
@@ -22,17 +24,23 @@ class CbrevGLViewWarped : public CtwGLWidget {
   };
 
   CbrevGLViewWarped() = default;
-  // Deletes the display list.
+  // Deletes the display list and the textures.
   ~CbrevGLViewWarped() override;
 
   virtual CbrevToolController* GetToolController();
   CtbTool* GetTool() override;
 
-  // Draws the region s0..s1, t0..t1 of the image (fractions of its width and height, t from the
-  // top row) on the quadrilateral P0 P1 P2 P3, P0 and P1 carrying the region's bottom edge;
-  // answers the number of textures loaded for it.
-  int DrawTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1, const Point3& p2,
-                       const Point3& p3, double s0, double t0, double s1, double t1);
+  // Adds to the scene the region s0..s1, t0..t1 of the image (fractions of its width and height, t
+  // from the top row) on the quadrilateral P0 P1 P2 P3, P0 and P1 carrying the region's bottom
+  // edge: its textures are loaded now (outside any display list) and its pieces wait for
+  // CompileScene; answers the number of textures loaded for it.
+  int AddTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1, const Point3& p2,
+                      const Point3& p3, double s0, double t0, double s1, double t1);
+  // Makes the display list of the pieces added since the scene was last cleared.
+  void CompileScene();
+  // Deletes the display list's content and the textures (the context must be current).
+  void ClearScene();
+  int GetPieceCount() const { return static_cast<int>(m_pieces.size()); }
   // The smallest power of two at least n; 0 above 2^31.
   static unsigned NextPowerOfTwo(unsigned n);
 
@@ -57,5 +65,12 @@ class CbrevGLViewWarped : public CtwGLWidget {
   uint32_t m_list = kNoList;
 
  private:
+  // A piece of the scene: its texture object and its corners.
+  struct Piece {
+    uint32_t texture;
+    Point3 corners[4];
+  };
+
   int m_textureSizeLimit = 0;
+  std::vector<Piece> m_pieces;
 };

@@ -117,6 +117,32 @@ TEST_F(CylinderViewTest, ALoweredTextureLimitCutsEverySegmentAndDrawsTheSamePict
   EXPECT_EQ(view->GetTextureCount(), 64 * 16) << "cut twice: 16 pieces of 1 by 16";
 }
 
+TEST_F(CylinderViewTest, TexturesAreLoadedOnceAndEveryFrameDrawsFromThem) {
+  Show();
+  ASSERT_EQ(view->GetPieceCount(), 64);
+  // Frame after frame the same picture, from the textures loaded with the scene.
+  view->SetPan(90.0f);
+  Repaint();
+  const CtbColor first = Centre();
+  for (int i = 0; i < 3; ++i) {
+    Repaint();
+    EXPECT_EQ(Centre(), first);
+  }
+  // A new scene lets the old textures go: its pieces alone remain, and they show the new image.
+  view->SetTextureSizeLimit(32);
+  auto flipped = ColumnPanorama(256, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x) flipped->Row(y)[x].blue = 10;
+  view->SetImage(flipped.get());
+  Repaint();
+  EXPECT_EQ(view->GetPieceCount(), view->GetTextureCount());
+  EXPECT_EQ(view->GetPieceCount(), 64 * 4);
+  EXPECT_EQ(Centre().blue, 10);
+  EXPECT_NEAR(Centre().red, first.red, 3);
+  view->SetImage(nullptr);
+  EXPECT_EQ(view->GetPieceCount(), 0);
+}
+
 TEST_F(CylinderViewTest, TextureSidesArePowersOfTwo) {
   struct Case {
     unsigned n, expected;
