@@ -103,6 +103,26 @@ class ClickDuringRender : public CtbSubscriber {
   bool m_clicked = false;
 };
 
+// Presses a key from inside a progress notice of the render, as ClickDuringRender clicks.
+class KeyDuringRender : public CtbSubscriber {
+ public:
+  KeyDuringRender(CbrevPageSave& page, int key) : m_page(page), m_key(key) {
+    Subscribe(CbrevProgressMgr::kProgressDomain);
+  }
+  ~KeyDuringRender() override { UnsubscribeAll(); }
+  void Notify(CtbNotifier* notice) override {
+    if (notice->type != 0 || pressed || !m_page.IsRendering()) return;
+    pressed = true;
+    plat::WindowSystem::Current().InputKey(m_key, true);
+    plat::WindowSystem::Current().InputKey(m_key, false);
+  }
+  bool pressed = false;
+
+ private:
+  CbrevPageSave& m_page;
+  int m_key;
+};
+
 class SavePageTest : public wizardtest::WizardDialogTest {
  protected:
   void SetUp() override {
@@ -495,6 +515,43 @@ TEST_F(SavePageTest, CancelDuringTheRenderStopsItAndWritesNothing) {
   ClickSave();
   EXPECT_EQ(PromptTexts().back(), Text(CbrevPageSave::kSavedMessage));
   EXPECT_EQ(Run("identify -format '%m' " + Quoted(folder.File("after.jpg"))), "JPEG");
+}
+
+TEST_F(SavePageTest, QuittingDuringTheRenderStopsItWithoutAFurtherQuestionAndWritesNothing) {
+  PlaceShot();
+  const std::vector<std::string> before = Entries(folder.Path());
+  ui.Focus(Control<CtwButton>(CbrevPageSave::kSaveButton));
+  KeyDuringRender escape(Save(), plat::kVkEscape);
+  prompter.QueueAnswer(plat::kPromptAnswerYes);  // yes, quit
+  ClickSave();
+  EXPECT_TRUE(escape.pressed);
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevModalWidget::kQuitQuestion)});
+  EXPECT_TRUE(chooser.Requests().empty());
+  EXPECT_EQ(Save().GetWebImage(), nullptr);
+  EXPECT_EQ(dialog->GetModalResult(), CtwModalWidget::kResultClosed);
+  EXPECT_EQ(Entries(folder.Path()), before);
+}
+
+TEST_F(SavePageTest, RaisingTheScaleAfterAPrintRenderRendersAgain) {
+  PlaceShot();
+  ui.Click(Control<CtwBitmapRadioButton>(CbrevPageSave::kHighButton));
+  doc->outputScaleIndex = 2;  // 50%
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  Choose(folder.File("half.jpg"));
+  ClickSave();
+  ASSERT_NE(Save().GetPrintImage(), nullptr);
+  const int halfWidth = Save().GetPrintImage()->GetWidth();
+  doc->outputScaleIndex = 0;  // 100%
+  Choose(folder.File("full.jpg"));
+  ClickSave();
+  // Rendered again without asking: the question is for the first print render only.
+  EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(CbrevPageSave::kPrintRenderQuestion),
+                                                     Text(CbrevPageSave::kSavedMessage),
+                                                     Text(CbrevPageSave::kSavedMessage)}));
+  EXPECT_DOUBLE_EQ(Save().GetPrintScale(), 1.0);
+  EXPECT_NEAR(Save().GetPrintImage()->GetWidth(), 2 * halfWidth, 4);
+  EXPECT_EQ(Run("identify -format '%w' " + Quoted(folder.File("full.jpg"))),
+            std::to_string(Save().GetPrintImage()->GetWidth()));
 }
 
 TEST_F(SavePageTest, ARenderThatFailsSaysSoAndWritesNothing) {
