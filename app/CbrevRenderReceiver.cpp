@@ -14,14 +14,15 @@ namespace {
 constexpr int kImageRendered = 1;
 }  // namespace
 
-CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination) : m_doc(doc), m_destination(destination) {
-  Subscribe(kCmosRenderedDomain, kImageRendered);
+CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination, bool subscribe)
+    : m_doc(doc), m_destination(destination) {
+  if (subscribe) Subscribe(kCmosRenderedDomain, kImageRendered);
 }
 
 CbrevRenderReceiver::~CbrevRenderReceiver() = default;
 
 void CbrevRenderReceiver::Notify(CtbNotifier* notifier) {
-  if (g_renderDestination != m_destination || notifier->type != kImageRendered) return;
+  if (!notifier || notifier->domain != kCmosRenderedDomain || g_renderDestination != m_destination || notifier->type != kImageRendered) return;
   auto* rendered = dynamic_cast<CmosImageRenderedNotifier*>(notifier);
   if (!rendered || !rendered->image || rendered->image->GetPixelType() != kPixelColor) return;
   Receive(*rendered->image, rendered->maskImage);
@@ -33,18 +34,24 @@ void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask
   m_renderedHeight = colour.GetHeight();
   std::unique_ptr<CtbImageT<CtbColor>> image;
   m_missingWidth = 0;
+  // A mask that covers nothing gives no rectangle to crop to, nor a height to scale from.
+  bool nothingCovered = false;
   if (m_doc.autoCrop && mask && mask->GetPixelType() == kPixelGray8) {
     const CtbRect cover = FindCropRectangle(static_cast<const CtbCropMask&>(*mask), CtbPoint(-1, -1));
     if (cover.Width() > 0 && cover.Height() > 0) {
       image.reset(colour.Crop(cover.left, cover.top, cover.Width(), cover.Height()));
       if (image && image->IsEmpty()) image.reset();
-    }
-    if (image && m_destination == kPreview) {
-      m_doc.cropFractionX = double(image->GetWidth()) / m_renderedWidth;
-      m_doc.cropFractionY = double(image->GetHeight()) / m_renderedHeight;
+    } else {
+      nothingCovered = true;
     }
   }
-  if (image)
+  const bool cropped = image != nullptr;
+  if (m_destination == kPreview) {
+    // The forecast of the output size follows the latest preview: an uncropped one leaves no crop.
+    m_doc.cropFractionX = cropped ? double(image->GetWidth()) / m_renderedWidth : 1.0;
+    m_doc.cropFractionY = cropped ? double(image->GetHeight()) / m_renderedHeight : 1.0;
+  }
+  if (cropped)
     m_missingWidth = m_renderedWidth - image->GetWidth();
   else
     image.reset(colour.Clone());
@@ -53,10 +60,11 @@ void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask
     return;
   }
 
-  if (m_destination == kPreview) {
+  const int renderHeight = m_doc.GetRenderHeight();
+  if (m_destination == kPreview && !nothingCovered && renderHeight > 0) {
     // The preview is always the render height tall.
-    const double ratio = double(image->GetHeight()) / m_doc.GetRenderHeight();
-    if (ratio != 1.0 && ratio > 0) {
+    const double ratio = double(image->GetHeight()) / renderHeight;
+    if (ratio != 1.0) {
       const int w = int(image->GetWidth() / ratio), h = int(image->GetHeight() / ratio);
       if (w > 0 && h > 0) {
         std::unique_ptr<CtbImageT<CtbColor>> scaled(image->Resample(w, h));

@@ -5,9 +5,11 @@
 // cropping is on cropped to the largest rectangle its mask covers, and sharpens it at the render
 // record's sharpen level.
 //
-// For the preview (destination 1) the crop is remembered in the document's crop fractions and the
-// picture is brought to the render height; for the final render (destination 2) the columns the
-// crop removed become the document's movie margin at web resolution.
+// For the preview (destination 1) the crop is remembered in the document's crop fractions (1 for a
+// preview that arrives uncropped, so that the output-size forecast follows automatic cropping) and
+// the picture is brought to the render height; for the final render (destination 2) the columns
+// the crop removed become the document's movie margin at web resolution. A coverage mask that
+// covers nothing leaves the render whole and at its own size.
 #include <memory>
 
 #include "core/CtbNotifier.h"
@@ -23,7 +25,9 @@ class CbrevRenderReceiver : public CtbSubscriber {
  public:
   enum : int { kNoDestination = 0, kPreview = 1, kFinal = 2 };
 
-  CbrevRenderReceiver(CbrevDoc& doc, int destination);
+  // Subscribed to the renderer's notices unless `subscribe` is false: then it handles only the
+  // notices its owner hands to Notify.
+  CbrevRenderReceiver(CbrevDoc& doc, int destination, bool subscribe = true);
   ~CbrevRenderReceiver() override;
   CbrevRenderReceiver(const CbrevRenderReceiver&) = delete;
   CbrevRenderReceiver& operator=(const CbrevRenderReceiver&) = delete;

@@ -2,6 +2,7 @@
 
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevPageProgress.h"
+#include "app/pages/CbrevPagePublish.h"
 #include "app/pages/CbrevPageSave.h"
 #include "app/pages/CbrevPageWelcome.h"
 #include "app/pages/CbrevProgressMgr.h"
@@ -36,8 +37,9 @@ void CbrevModalWidget::BuildPages() {
 CbrevPage* CbrevModalWidget::MakePage(int page, int width, int height) {
   if (page == CbrevPage::kWelcomePage) return new CbrevPageWelcome(width, height);
   if (page == CbrevPage::kProgressPage) return new CbrevPageProgress(width, height);
+  if (page == CbrevPage::kPublishPage) return new CbrevPagePublish(width, height);
   if (page == CbrevPage::kSavePage) return new CbrevPageSave(width, height);
-  // The load and publish pages show the page frame alone until their own
+  // The load pages show the page frame alone until their own
   // content is built.
   return new CbrevPage(width, height);
 }

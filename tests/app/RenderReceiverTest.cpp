@@ -83,6 +83,44 @@ TEST_F(RenderReceiverTest, PreviewRemembersTheCropAndIsBroughtToTheRenderHeight)
   EXPECT_EQ(receiver.GetMissingWidth(), 25);
 }
 
+TEST_F(RenderReceiverTest, AnUncroppedPreviewClearsTheCropOfTheOneBefore) {
+  struct Case {
+    const char* name;
+    bool autoCrop;
+    bool nothingCovered;
+    int width, height;  // the preview kept
+  };
+  doc.renderHeight = 50;
+  for (const Case c : {Case{"automatic crop off", false, false, 200, 50},
+                       Case{"nothing covered: neither cropped nor scaled", true, true, 400, 100}}) {
+    SCOPED_TRACE(c.name);
+    doc.autoCrop = c.autoCrop;
+    doc.cropFractionX = doc.cropFractionY = 0.5;
+    if (c.nothingCovered)
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) mask.Row(y)[x].value = 0;
+    CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kPreview);
+    Announce(CbrevRenderReceiver::kPreview);
+    ASSERT_TRUE(receiver.HasImage());
+    EXPECT_EQ(receiver.GetImage()->GetWidth(), c.width);
+    EXPECT_EQ(receiver.GetImage()->GetHeight(), c.height);
+    EXPECT_EQ(receiver.GetMissingWidth(), 0);
+    EXPECT_DOUBLE_EQ(doc.cropFractionX, 1.0);
+    EXPECT_DOUBLE_EQ(doc.cropFractionY, 1.0);
+  }
+}
+
+TEST_F(RenderReceiverTest, AReceiverWithoutASubscriptionTakesOnlyWhatItIsHanded) {
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal, false);
+  Announce(CbrevRenderReceiver::kFinal);
+  EXPECT_FALSE(receiver.HasImage());
+  g_renderDestination = CbrevRenderReceiver::kFinal;
+  CmosImageRenderedNotifier notice(1, &image, &mask);
+  receiver.Notify(&notice);
+  ASSERT_TRUE(receiver.HasImage());
+  EXPECT_EQ(receiver.GetImage()->GetWidth(), 350);
+}
+
 TEST_F(RenderReceiverTest, OtherDestinationsAndNoticesAreIgnored) {
   CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
   Announce(CbrevRenderReceiver::kPreview);

@@ -1,0 +1,558 @@
+// The publish page as the user meets it after a stitch: the preview delivered by the renderer while
+// the load page renders it for this page, cropped to its coverage and brought back to the render
+// height; shown flat and on the cylinder (drawn off-screen through Mesa); the buttons under the
+// views clicked where they stand: flip, the view switch with its spin, the zooms held on the test
+// clock; a scanned document without a cylinder; Next, and "<< New" with each answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevResources.h"
+#include "app/pages/CbrevPagePublish.h"
+#include "app/views/CbrevCylindricalView.h"
+#include "app/views/CbrevImage2DView.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbQuiltorRenderParams.h"
+#include "database/CtbShot.h"
+#include "mosaic/CmosRenderNotifiers.h"
+#include "tests/app/WizardTestSupport.h"
+#include "widgets/CtwBitmapButton.h"
+#include "widgets/CtwExtendedStatic.h"
+
+namespace {
+
+using ColorImage = CtbImageT<CtbColor>;
+using Mask = CtbImageT<CtbGrayT<unsigned char>>;
+using testsupport::WidgetDriver;
+
+// A rendered panorama: red grows with the column (0..255 across), green tells the top half (200)
+// from the bottom half (40), blue 90 throughout.
+std::unique_ptr<ColorImage> Panorama(int width, int height) {
+  auto image = std::make_unique<ColorImage>(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image->Row(y)[x] = CtbColor(static_cast<uint8_t>(x * 256 / width), y < height / 2 ? 200 : 40, 90);
+  return image;
+}
+
+// A coverage mask: covered (255) inside the rectangle, not covered elsewhere.
+std::unique_ptr<Mask> Coverage(int width, int height, const CtbRect& covered) {
+  auto mask = std::make_unique<Mask>(width, height, true);
+  for (int y = covered.top; y < covered.bottom; ++y)
+    for (int x = covered.left; x < covered.right; ++x) mask->Row(y)[x].value = 255;
+  return mask;
+}
+
+bool SamePixels(const ColorImage& a, const ColorImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (!(a.Row(y)[x] == b.Row(y)[x])) return false;
+  return true;
+}
+
+class PublishPageTest : public wizardtest::WizardDialogTest {
+ protected:
+  void SetUp() override {
+    RegisterWizardResources();
+    WizardDialogTest::SetUp();
+    // As a render leaves it: no sharpening, so that pixels can be compared.
+    doc->GetKernel().GetDatabase()->GetRenderParams().sharpenLevel = 0;
+  }
+  void TearDown() override {
+    g_renderDestination = CbrevRenderReceiver::kNoDestination;
+    WizardDialogTest::TearDown();
+  }
+
+  CbrevPagePublish& Publish() { return dynamic_cast<CbrevPagePublish&>(Page(CbrevPage::kPublishPage)); }
+  void Show(int page) {
+    PageSet().GetPageSet()->SelectChild(page);
+    ui.Pump();
+  }
+  // The renderer's notice while the load page renders the preview for this page.
+  void Deliver(ColorImage& image, Mask* mask, int destination = CbrevRenderReceiver::kPreview, int type = 1) {
+    g_renderDestination = destination;
+    CmosImageRenderedNotifier notice(type, &image, mask);
+    CtbPublisher::Publish(&notice);
+    g_renderDestination = CbrevRenderReceiver::kNoDestination;
+  }
+  // A panorama as tall as the render height, fully covered, delivered while the progress page is
+  // shown; then the publish page is shown.
+  std::unique_ptr<ColorImage> ShowPanorama(int width = 256, int height = 64) {
+    doc->renderHeight = height;
+    std::unique_ptr<ColorImage> image = Panorama(width, height);
+    std::unique_ptr<Mask> mask = Coverage(width, height, CtbRect(0, 0, width, height));
+    Show(CbrevPage::kProgressPage);
+    Deliver(*image, mask.get());
+    Show(CbrevPage::kPublishPage);
+    return image;
+  }
+
+  // The Part's geometry: content left 4, top 114, width 592, page width 600; the views 250 + 13 +
+  // twice the frame width tall; the tool buttons 20 pixels square under them.
+  static int ViewsHeight() { return CbrevPagePublish::ViewsHeight(); }
+  static CtbPoint ToolButtonMiddle(int fromRight) { return CtbPoint(600 - fromRight + 10, 114 + ViewsHeight() + 14); }
+  // A click on the page where the button of the Part stands.
+  void ClickTool(int fromRight) { ui.Click(Publish(), ToolButtonMiddle(fromRight)); }
+  void ClickSwitch() { ClickTool(120); }
+  void ClickFlip() { ClickTool(96); }
+  void ClickZoomOut() { ClickTool(72); }
+  void ClickResetZoom() { ClickTool(48); }
+  void ClickZoomIn() { ClickTool(24); }
+  // The bottom row's slots: 1 the rightmost ("Next >"), 2 the next ("<< New").
+  void ClickSlot(int position) { ui.Click(Publish(), CtbPoint(600 - 74 * position + 35, 480 - 4 - 11)); }
+  // Holds the button down for the time, then lets go over it.
+  void HoldTool(int fromRight, int milliseconds) {
+    ui.Press(Publish(), ToolButtonMiddle(fromRight));
+    ui.Advance(milliseconds);
+    ui.Release(Publish(), ToolButtonMiddle(fromRight));
+  }
+
+  CbrevImage2DView& Flat() { return *Publish().GetFlatView(); }
+  CbrevCylindricalView& Cylinder() { return *Publish().GetCylinderView(); }
+  void Repaint(CtxWnd& w) {
+    w.GetWindow()->Invalidate();
+    ui.Pump();
+  }
+  // Points left and right of a view's middle, and above and below it.
+  static CtbColor Beside(CtxWnd& w, int dx, int dy) {
+    const CtbPoint m = WidgetDriver::Middle(w);
+    return WidgetDriver::Pixel(w, m.x + dx, m.y + dy);
+  }
+  int SwitchPicture() {
+    const CtbBitmapInfo *normal = nullptr, *disabled = nullptr, *highlighted = nullptr, *checked = nullptr;
+    Publish().GetSwitchButton()->GetBitmaps(&normal, &disabled, &highlighted, &checked);
+    EXPECT_EQ(normal->GetResourceId(), checked->GetResourceId());
+    EXPECT_EQ(normal->GetResourceId(), highlighted->GetResourceId());
+    return normal->GetResourceId();
+  }
+};
+
+// ---- Layout ----
+
+TEST_F(PublishPageTest, TheViewsAndButtonsStandWhereTheUserExpects) {
+  Show(CbrevPage::kPublishPage);
+  CbrevPagePublish& page = Publish();
+  ASSERT_EQ(ViewsHeight(), 267);
+  EXPECT_EQ(Flat().GetPosition(), CtbPoint(4, 114));
+  EXPECT_EQ(Flat().GetClientSize(), CtbSize(592, 267));
+  EXPECT_EQ(page.Get3DFrame()->GetPosition(), CtbPoint(4, 114));
+  EXPECT_EQ(page.Get3DFrame()->GetClientSize(), CtbSize(592, 267));
+  EXPECT_EQ(Cylinder().GetParentWidget(), page.Get3DFrame());
+  EXPECT_EQ(Cylinder().GetClientSize(), CtbSize(588, 263));
+  EXPECT_TRUE(Flat().IsWindowVisible());
+  EXPECT_FALSE(page.Get3DFrame()->IsWindowVisible());
+
+  struct Tool {
+    int id, fromRight, picture, tip;
+    bool repeats;
+  };
+  for (const Tool t : {Tool{CbrevPagePublish::kSwitchButton, 120, 133, 20004006, false},
+                       Tool{CbrevPagePublish::kFlipButton, 96, 132, 20004007, false},
+                       Tool{CbrevPagePublish::kZoomOutButton, 72, 130, 20004009, true},
+                       Tool{CbrevPagePublish::kResetZoomButton, 48, 136, 20004010, false},
+                       Tool{CbrevPagePublish::kZoomInButton, 24, 131, 20004008, true}}) {
+    auto& button = Child<CtwBitmapButton>(page, t.id);
+    EXPECT_EQ(button.GetPosition(), CtbPoint(600 - t.fromRight, 114 + 267 + 4)) << t.id;
+    EXPECT_EQ(button.GetClientSize(), CtbSize(20, 20)) << t.id;
+    EXPECT_TRUE(button.IsWindowVisible()) << t.id;
+    EXPECT_NE(button.GetToolTip(), nullptr) << t.id;
+    EXPECT_EQ(button.HasAutoRepeat(), t.repeats) << t.id;
+    if (t.repeats) {
+      EXPECT_EQ(button.GetRepeatInterval(), 100) << t.id;
+    }
+    const CtbBitmapInfo* normal = nullptr;
+    button.GetBitmaps(&normal, nullptr, nullptr, nullptr);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->GetResourceId(), t.picture) << t.id;
+    EXPECT_TRUE(normal->IsTransparent());
+    EXPECT_EQ(normal->GetColorKey(), CtbColor(255, 0, 255));
+  }
+  auto& next = Child<CtwButton>(page, CbrevPagePublish::kNextButton);
+  auto& again = Child<CtwButton>(page, CbrevPagePublish::kNewButton);
+  EXPECT_EQ(next.GetName().ToStdString(), "Next >");
+  EXPECT_EQ(next.GetPosition(), CtbPoint(526, 453));
+  EXPECT_EQ(again.GetName().ToStdString(), "<< New");
+  EXPECT_EQ(again.GetPosition(), CtbPoint(452, 453));
+  EXPECT_EQ(page.GetHeading()->GetName().ToStdString(), "Preview");
+  EXPECT_EQ(page.GetHeaderText()->GetName().ToStdString(), Text(CbrevPagePublish::kHeaderText));
+}
+
+// ---- Receiving the preview ----
+
+struct CropCase {
+  const char* name;
+  bool autoCrop;
+  bool nothingCovered;
+  int renderHeight;
+  CtbSize preview;
+  double cropX, cropY;
+  int cylinderWidth;  // the preview in its black band
+};
+
+TEST_F(PublishPageTest, ThePreviewIsCroppedToItsCoverageAndBroughtBackToTheRenderHeight) {
+  // A render of 400 x 100 covered except 20 columns on the left, 30 on the right, 10 rows at the top.
+  const CropCase cases[] = {
+      {"auto crop, smaller", true, false, 45, CtbSize(175, 45), 350.0 / 400, 90.0 / 100, 175 + 25},
+      {"auto crop, enlarged", true, false, 180, CtbSize(700, 180), 350.0 / 400, 90.0 / 100, 700 + 100},
+      {"no auto crop", false, false, 50, CtbSize(200, 50), 1.0, 1.0, 200},
+      {"nothing covered", true, true, 50, CtbSize(400, 100), 1.0, 1.0, 400},
+  };
+  std::unique_ptr<ColorImage> render = Panorama(400, 100);
+  for (const CropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc->autoCrop = c.autoCrop;
+    doc->renderHeight = c.renderHeight;
+    // What an earlier preview left.
+    doc->cropFractionX = doc->cropFractionY = 0.5;
+    std::unique_ptr<Mask> mask = Coverage(400, 100, c.nothingCovered ? CtbRect() : CtbRect(20, 10, 370, 100));
+    Show(CbrevPage::kProgressPage);
+    Deliver(*render, mask.get());
+    Show(CbrevPage::kPublishPage);
+    CbrevPagePublish& page = Publish();
+    ASSERT_NE(page.GetPreviewImage(), nullptr);
+    EXPECT_EQ(page.GetPreviewImage()->GetWidth(), c.preview.cx);
+    EXPECT_EQ(page.GetPreviewImage()->GetHeight(), c.preview.cy);
+    EXPECT_DOUBLE_EQ(doc->cropFractionX, c.cropX);
+    EXPECT_DOUBLE_EQ(doc->cropFractionY, c.cropY);
+    ASSERT_NE(page.GetCylinderImage(), nullptr);
+    EXPECT_NE(page.GetCylinderImage(), page.GetPreviewImage());
+    EXPECT_EQ(page.GetCylinderImage()->GetWidth(), c.cylinderWidth);
+    EXPECT_EQ(page.GetCylinderImage()->GetHeight(), c.preview.cy);
+    EXPECT_EQ(Flat().GetImage(), page.GetPreviewImage());
+    EXPECT_EQ(Cylinder().GetImage(), page.GetCylinderImage());
+    const double span = 360.0 * c.preview.cx / c.cylinderWidth;
+    EXPECT_FLOAT_EQ(Cylinder().GetPanMinimum(), static_cast<float>(-span / 2));
+    EXPECT_FLOAT_EQ(Cylinder().GetPanMaximum(), static_cast<float>(span / 2));
+    EXPECT_EQ(Cylinder().IsFullCircle(), c.cylinderWidth == c.preview.cx);
+    // The cylinder starts level, looking at the middle, at its widest.
+    EXPECT_FLOAT_EQ(Cylinder().GetFieldOfView(), Cylinder().GetMaximumFieldOfView());
+    EXPECT_FLOAT_EQ(Cylinder().GetTilt(), 0.0f);
+    EXPECT_FLOAT_EQ(Cylinder().GetPan(), 0.0f);
+  }
+}
+
+TEST_F(PublishPageTest, ACroppedPreviewSitsInTheMiddleOfABlackBandAndThePanNeverShowsTheBand) {
+  doc->renderHeight = 90;
+  std::unique_ptr<ColorImage> render = Panorama(400, 90);
+  std::unique_ptr<Mask> mask = Coverage(400, 90, CtbRect(100, 0, 300, 90));
+  Show(CbrevPage::kPublishPage);
+  Deliver(*render, mask.get());
+  const ColorImage& band = *Publish().GetCylinderImage();
+  ASSERT_EQ(band.GetWidth(), 400);
+  EXPECT_EQ(band.Row(5)[99], CtbColor(0, 0, 0));
+  EXPECT_EQ(band.Row(5)[100], render->Row(5)[100]);
+  EXPECT_EQ(band.Row(89)[299], render->Row(89)[299]);
+  EXPECT_EQ(band.Row(89)[300], CtbColor(0, 0, 0));
+
+  ClickSwitch();
+  ASSERT_TRUE(Cylinder().IsWindowVisible());
+  Cylinder().SetSpin(false, 0.0);
+  Cylinder().SetFieldOfView(40.0f);
+  for (float pan : {500.0f, -500.0f}) {
+    Cylinder().SetPan(pan);
+    Repaint(Cylinder());
+    const CtbSize size = Cylinder().GetClientSize();
+    for (int x : {1, size.cx / 2, size.cx - 2})
+      EXPECT_EQ(WidgetDriver::Pixel(Cylinder(), x, size.cy / 2).blue, 90) << "pan " << pan << " column " << x;
+  }
+}
+
+TEST_F(PublishPageTest, OnlyThePreviewRenderedForThisPageIsTaken) {
+  std::unique_ptr<ColorImage> shown = ShowPanorama();
+  const ColorImage* preview = Publish().GetPreviewImage();
+  ASSERT_NE(preview, nullptr);
+  std::unique_ptr<ColorImage> other = Panorama(128, 64);
+  Deliver(*other, nullptr, CbrevRenderReceiver::kNoDestination);
+  Deliver(*other, nullptr, CbrevRenderReceiver::kFinal);
+  Deliver(*other, nullptr, CbrevRenderReceiver::kPreview, 3);
+  ASSERT_EQ(Publish().GetPreviewImage(), preview);
+  EXPECT_EQ(Publish().GetPreviewImage()->GetWidth(), 256);
+  // Leaving the page lets the images go.
+  Show(CbrevPage::kSavePage);
+  EXPECT_EQ(Publish().GetPreviewImage(), nullptr);
+  EXPECT_EQ(Publish().GetCylinderImage(), nullptr);
+  EXPECT_EQ(Flat().GetImage(), nullptr);
+  EXPECT_EQ(Cylinder().GetImage(), nullptr);
+}
+
+TEST_F(PublishPageTest, ThePreviewShowsFlatFittedToTheViewsHeight) {
+  ShowPanorama(256, 64);
+  // The largest whole zoom whose height the view holds.
+  CtbRect visible;
+  Flat().GetVisibleRect(visible);
+  const int zoomed = Flat().GetZoomedSize().cy;
+  EXPECT_EQ(zoomed % 64, 0);
+  EXPECT_LE(zoomed, visible.Height());
+  EXPECT_GT(zoomed + 64, visible.Height());
+  Repaint(Flat());
+  // The middle of the panorama in the middle of the view, its left to the left, its top above.
+  EXPECT_LT(Beside(Flat(), -100, 0).red, Beside(Flat(), 100, 0).red);
+  EXPECT_EQ(Beside(Flat(), 0, -60).green, 200);
+  EXPECT_EQ(Beside(Flat(), 0, 60).green, 40);
+  EXPECT_NEAR(Beside(Flat(), 0, -60).red, 128, 2);
+}
+
+// ---- Flip ----
+
+TEST_F(PublishPageTest, FlippingTwiceGivesBackTheImageAndTheDocumentsSetting) {
+  std::unique_ptr<ColorImage> original = ShowPanorama();
+  std::unique_ptr<ColorImage> originalCylinder(Publish().GetCylinderImage()->Clone());
+  ASSERT_FALSE(doc->flip);
+
+  ClickFlip();
+  const ColorImage& turned = *Publish().GetPreviewImage();
+  EXPECT_TRUE(doc->flip);
+  EXPECT_EQ(turned.Row(0)[0], original->Row(63)[255]) << "a half turn: both axes reversed";
+  EXPECT_EQ(turned.Row(63)[255], original->Row(0)[0]);
+  EXPECT_EQ(Publish().GetCylinderImage()->Row(0)[10], originalCylinder->Row(63)[245]);
+  EXPECT_EQ(Flat().GetImage(), Publish().GetPreviewImage());
+  EXPECT_EQ(Cylinder().GetImage(), Publish().GetCylinderImage());
+  Repaint(Flat());
+  EXPECT_GT(Beside(Flat(), -100, 0).red, Beside(Flat(), 100, 0).red);
+  EXPECT_EQ(Beside(Flat(), 0, -60).green, 40);
+
+  ClickFlip();
+  EXPECT_FALSE(doc->flip);
+  EXPECT_TRUE(SamePixels(*Publish().GetPreviewImage(), *original));
+  EXPECT_TRUE(SamePixels(*Publish().GetCylinderImage(), *originalCylinder));
+  Repaint(Flat());
+  EXPECT_LT(Beside(Flat(), -100, 0).red, Beside(Flat(), 100, 0).red);
+  EXPECT_EQ(Beside(Flat(), 0, -60).green, 200);
+}
+
+TEST_F(PublishPageTest, FlipTurnsTheCylinderToo) {
+  ShowPanorama();
+  ClickSwitch();
+  Cylinder().SetSpin(false, 0.0);
+  Repaint(Cylinder());
+  EXPECT_LT(Beside(Cylinder(), -60, 0).red, Beside(Cylinder(), 60, 0).red);
+  EXPECT_EQ(Beside(Cylinder(), 0, -80).green, 200);
+  ClickFlip();
+  Repaint(Cylinder());
+  EXPECT_GT(Beside(Cylinder(), -60, 0).red, Beside(Cylinder(), 60, 0).red);
+  EXPECT_EQ(Beside(Cylinder(), 0, -80).green, 40);
+}
+
+TEST_F(PublishPageTest, FlipWithoutAPreviewChangesNothing) {
+  Show(CbrevPage::kPublishPage);
+  ClickFlip();
+  EXPECT_FALSE(doc->flip) << "the next render would be turned while nothing showed it";
+  EXPECT_EQ(Publish().GetPreviewImage(), nullptr);
+}
+
+// ---- The view switch ----
+
+TEST_F(PublishPageTest, TheSwitchGoesBetweenTheFlatViewAndTheSpinningCylinder) {
+  ShowPanorama();
+  CbrevPagePublish& page = Publish();
+  EXPECT_EQ(SwitchPicture(), CbrevPagePublish::kFlatModePicture);
+  EXPECT_TRUE(page.IsSpinPending());
+
+  ClickSwitch();
+  EXPECT_TRUE(page.Is3DMode());
+  EXPECT_FALSE(Flat().IsWindowVisible());
+  EXPECT_TRUE(page.Get3DFrame()->IsWindowVisible());
+  EXPECT_TRUE(Cylinder().IsWindowVisible());
+  EXPECT_EQ(SwitchPicture(), CbrevPagePublish::kCylinderModePicture);
+  EXPECT_TRUE(Cylinder().IsSpinning());
+  EXPECT_DOUBLE_EQ(Cylinder().GetSpinStep(), 5.0);
+  EXPECT_FALSE(page.IsSpinPending());
+  // The panorama drawn on the cylinder: the middle column ahead, its top half above.
+  Cylinder().SetSpin(false, 5.0);
+  Repaint(Cylinder());
+  EXPECT_NEAR(Beside(Cylinder(), 0, 0).red, 128, 3);
+  EXPECT_EQ(Beside(Cylinder(), 0, 0).blue, 90);
+  EXPECT_EQ(Beside(Cylinder(), 0, -80).green, 200);
+  // The spin turns the view on the clock.
+  Cylinder().SetSpin(true, 5.0);
+  for (int tick = 0; tick < 30; ++tick) {
+    ui.Clock().Advance(CbrevCylindricalView::kSpinInterval);
+    ui.Pump();
+  }
+  EXPECT_NEAR(Cylinder().GetPan(), 5.0, 0.5);
+
+  ClickSwitch();
+  EXPECT_FALSE(page.Is3DMode());
+  EXPECT_TRUE(Flat().IsWindowVisible());
+  EXPECT_FALSE(page.Get3DFrame()->IsWindowVisible());
+  EXPECT_FALSE(Cylinder().IsWindowVisible());
+  EXPECT_EQ(SwitchPicture(), CbrevPagePublish::kFlatModePicture);
+  Repaint(Flat());
+  EXPECT_LT(Beside(Flat(), -100, 0).red, Beside(Flat(), 100, 0).red);
+
+  // The second switch to the cylinder starts no spin of its own.
+  Cylinder().SetSpin(false, 5.0);
+  ClickSwitch();
+  EXPECT_FALSE(Cylinder().IsSpinning());
+}
+
+TEST_F(PublishPageTest, LeavingInTheCylinderViewComesBackFlatAndSpinsAgain) {
+  ShowPanorama();
+  ClickSwitch();
+  Cylinder().SetSpin(false, 5.0);
+  Show(CbrevPage::kSavePage);
+  Show(CbrevPage::kPublishPage);
+  CbrevPagePublish& page = Publish();
+  EXPECT_FALSE(page.Is3DMode());
+  EXPECT_TRUE(Flat().IsWindowVisible());
+  EXPECT_FALSE(page.Get3DFrame()->IsWindowVisible());
+  EXPECT_EQ(SwitchPicture(), CbrevPagePublish::kFlatModePicture);
+  EXPECT_TRUE(page.IsSpinPending());
+  ClickSwitch();
+  EXPECT_TRUE(Cylinder().IsSpinning());
+}
+
+// ---- Zoom ----
+
+TEST_F(PublishPageTest, ZoomStepsTheFlatViewAndTheCylindersFieldOfView) {
+  ShowPanorama();
+  const double fitted = Flat().GetZoom();
+  ClickZoomIn();
+  EXPECT_GT(Flat().GetZoom(), fitted);
+  ClickResetZoom();
+  EXPECT_DOUBLE_EQ(Flat().GetZoom(), fitted);
+  // The view's zoom steps keep the fraction of the fit: the second step out shows a smaller zoom.
+  ClickZoomOut();
+  ClickZoomOut();
+  EXPECT_LT(Flat().GetZoom(), fitted);
+  ClickResetZoom();
+  EXPECT_DOUBLE_EQ(Flat().GetZoom(), fitted);
+
+  ClickSwitch();
+  Cylinder().SetSpin(false, 5.0);
+  const float widest = Cylinder().GetMaximumFieldOfView();
+  ASSERT_FLOAT_EQ(widest, 90.0f);
+  ClickZoomIn();
+  EXPECT_FLOAT_EQ(Cylinder().GetFieldOfView(), static_cast<float>(widest / 1.1));
+  EXPECT_DOUBLE_EQ(Flat().GetZoom(), fitted) << "the hidden flat view stays as it was";
+  ClickZoomIn();
+  ClickZoomOut();
+  EXPECT_NEAR(Cylinder().GetFieldOfView(), widest / 1.1, 1e-3);
+  ClickResetZoom();
+  EXPECT_FLOAT_EQ(Cylinder().GetFieldOfView(), widest);
+  Repaint(Cylinder());
+  EXPECT_EQ(Beside(Cylinder(), 0, -125).green, 200) << "the whole height shows";
+  EXPECT_EQ(Beside(Cylinder(), 0, 125).green, 40);
+}
+
+TEST_F(PublishPageTest, HeldZoomButtonsRepeatEvery100Milliseconds) {
+  ShowPanorama();
+  ClickSwitch();
+  Cylinder().SetSpin(false, 5.0);
+  const float widest = Cylinder().GetMaximumFieldOfView();
+  // The first repeat comes after the repeat delay, then one every 100 ms; the release clicks once more.
+  const int held = CtbTool::kDefaultRepeatDelay + 500;
+  HoldTool(24, held);
+  const double steps = std::log(widest / Cylinder().GetFieldOfView()) / std::log(1.1);
+  EXPECT_NEAR(steps, 5 + 1, 1e-3);
+  HoldTool(72, held);
+  EXPECT_NEAR(Cylinder().GetFieldOfView(), widest, 1e-3);
+}
+
+// ---- A scanned document ----
+
+TEST_F(PublishPageTest, AScannedDocumentHasNoCylinderAndFlipTurnsOnlyTheFlatImage) {
+  doc->projectType = CbrevDoc::kDocument;
+  std::unique_ptr<ColorImage> original = ShowPanorama();
+  CbrevPagePublish& page = Publish();
+  EXPECT_FALSE(page.GetSwitchButton()->IsWindowVisible());
+  ASSERT_NE(page.GetPreviewImage(), nullptr);
+  EXPECT_EQ(page.GetCylinderImage(), nullptr);
+  EXPECT_EQ(Cylinder().GetImage(), nullptr);
+  ClickSwitch();
+  EXPECT_FALSE(page.Is3DMode()) << "a click where the hidden switch stands does nothing";
+  ClickFlip();
+  EXPECT_TRUE(doc->flip);
+  EXPECT_EQ(page.GetPreviewImage()->Row(0)[0], original->Row(63)[255]);
+  EXPECT_EQ(page.GetCylinderImage(), nullptr);
+  EXPECT_EQ(Cylinder().GetImage(), nullptr);
+
+  // A panorama afterwards shows the switch again.
+  doc->projectType = CbrevDoc::kPanorama;
+  Show(CbrevPage::kSavePage);
+  Show(CbrevPage::kPublishPage);
+  EXPECT_TRUE(page.GetSwitchButton()->IsWindowVisible());
+}
+
+// ---- Next and start again ----
+
+TEST_F(PublishPageTest, NextGoesToTheSavePage) {
+  ShowPanorama();
+  ClickSlot(1);
+  EXPECT_EQ(ShownPage(), CbrevPage::kSavePage);
+  EXPECT_TRUE(prompter.Prompts().empty());
+}
+
+class PublishStartAgainTest : public PublishPageTest {
+ protected:
+  // Two photos loaded and placed in the selected stitch.
+  void LoadPhotos() {
+    CqlkKernel& kernel = doc->GetKernel();
+    std::list<CtbString> paths{CtbString(Photo("a.ppm", 160, 120)), CtbString(Photo("b.ppm", 160, 120))};
+    kernel.LoadImages(paths, 0, false);
+    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+      it.Current()->SetGroup(1);
+      kernel.AddShotToStitch(kernel.GetSelectedStitch(), it.Current(), it.GetKey());
+    }
+  }
+  int ShotCount() { return doc->GetKernel().GetDatabase()->GetShotIterator().Count(); }
+  int GroupedShots() {
+    int n = 0;
+    for (CtbMapIterator<CtbShot*> it = doc->GetKernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+      n += it.Current()->GetGroup() != 0;
+    return n;
+  }
+};
+
+TEST_F(PublishStartAgainTest, NewAsksWhetherToKeepTheImages) {
+  LoadPhotos();
+  ASSERT_EQ(ShotCount(), 2);
+  ASSERT_EQ(GroupedShots(), 2);
+  ShowPanorama();
+
+  // Cancel: nothing changes.
+  prompter.QueueAnswer(plat::kPromptAnswerCancel);
+  ClickSlot(2);
+  ASSERT_EQ(prompter.Prompts().size(), 1u);
+  const testsupport::RecordedPrompt& asked = prompter.Prompts()[0];
+  EXPECT_EQ(asked.text, "Do you want to keep the same images and restart the process?");
+  EXPECT_EQ(asked.icon, plat::kPromptIconInformation);
+  EXPECT_EQ(asked.buttons, plat::kPromptButtonsYesNoCancel);
+  EXPECT_EQ(asked.defaultButton, 1);
+  EXPECT_EQ(ShownPage(), CbrevPage::kPublishPage);
+  EXPECT_NE(Publish().GetPreviewImage(), nullptr);
+  EXPECT_EQ(ShotCount(), 2);
+  EXPECT_EQ(GroupedShots(), 2);
+
+  // Yes: the same photos, out of the stitch, on the load page of a panorama.
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ClickSlot(2);
+  EXPECT_EQ(ShownPage(), CbrevPage::kLoadOneRowPage);
+  EXPECT_EQ(ShotCount(), 2);
+  EXPECT_EQ(GroupedShots(), 0);
+  EXPECT_EQ(Publish().GetPreviewImage(), nullptr);
+}
+
+TEST_F(PublishStartAgainTest, NoStartsANewProjectFromTheWelcomePage) {
+  LoadPhotos();
+  ShowPanorama();
+  prompter.QueueAnswer(plat::kPromptAnswerNo);
+  ClickSlot(2);
+  EXPECT_EQ(ShownPage(), CbrevPage::kWelcomePage);
+  EXPECT_EQ(ShotCount(), 0);
+}
+
+TEST_F(PublishStartAgainTest, YesForAMosaicGoesToTheLoadPageForRows) {
+  doc->projectType = CbrevDoc::kMosaic;
+  ShowPanorama();
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ClickSlot(2);
+  EXPECT_EQ(ShownPage(), CbrevPage::kLoadRowsPage);
+}
+
+}  // namespace
