@@ -68,7 +68,6 @@ void CbrevPagePublish::Layout() {
   SetText(kBanner, kHeading, kHeaderText);
   const Geometry& g = GetGeometry();
   const int L = g.contentLeft, T = g.contentTop, CW = g.contentWidth, PW = g.width;
-  const int B = ClfLookAndFeel::Get().GetFrameWidth(0);
   const int H = ViewsHeight();
   const CtbRect views(L, T, L + CW, T + H);
 
@@ -82,8 +81,8 @@ void CbrevPagePublish::Layout() {
   m_3DFrame->ModifyStyle(0, 0x10);
   m_3DFrame->Create(kCtwTabChild, this, CtbString(), views, k3DFrame);
 
-  m_cylinderView = new CbrevCylindricalView();
-  m_cylinderView->Create(kCtwTabChild, m_3DFrame, CtbString(), CtbRect(0, 0, CW - 2 * B, H - 2 * B), kCylinderView);
+  // The cylinder view inside it comes with the page's first showing (CreateCylinderView): its OpenGL
+  // surface is not made while the wizard starts.
 
   struct ToolButton {
     int id;
@@ -121,7 +120,33 @@ void CbrevPagePublish::Layout() {
   AddButton(kNewButton, kNewText, 2, -1);
 }
 
+void CbrevPagePublish::CreateCylinderView() {
+  if (m_cylinderView || !m_3DFrame || !m_3DFrame->GetWindow()) return;
+  const Geometry& g = GetGeometry();
+  const int B = ClfLookAndFeel::Get().GetFrameWidth(0);
+  auto* view = new CbrevCylindricalView();
+  if (!view->Create(kCtwTabChild | (m_3DMode ? kCtwVisible : 0), m_3DFrame, CtbString(),
+                    CtbRect(0, 0, g.contentWidth - 2 * B, ViewsHeight() - 2 * B), kCylinderView)) {
+    delete view;
+    return;
+  }
+  m_cylinderView = view;
+  ShowOnCylinder();
+}
+
+void CbrevPagePublish::ShowOnCylinder() {
+  if (!m_cylinderView) return;
+  m_cylinderView->SetPanRange(m_panMinimum, m_panMaximum);
+  m_cylinderView->SetImage(m_cylinderImage);
+  if (!m_cylinderImage) return;
+  m_cylinderView->SetTilt(0.0f);
+  m_cylinderView->SetPan(0.0f);
+  m_cylinderView->SetFieldOfView(static_cast<float>(kWidestFieldOfView));
+  m_cylinderView->Invalidate();
+}
+
 void CbrevPagePublish::OnActivate() {
+  CreateCylinderView();
   m_spinPending = true;
   if (CtwWidget* viewSwitch = GetChild(kSwitchButton)) viewSwitch->ShowWindow(!IsScannedDocument());
 }
@@ -185,17 +210,14 @@ void CbrevPagePublish::SetImage(CtbImageT<CtbColor>* image, int extraWidth) {
       std::memcpy(band->Row(y) + offset, m_previewImage->Row(y), static_cast<size_t>(width) * sizeof(CtbColor));
     m_cylinderImage = band.release();
     const double span = 360.0 * width / (width + extraWidth);
-    if (m_cylinderView) m_cylinderView->SetPanRange(static_cast<float>(-span / 2), static_cast<float>(span / 2));
+    m_panMinimum = static_cast<float>(-span / 2);
+    m_panMaximum = static_cast<float>(span / 2);
   } else {
     m_cylinderImage = m_previewImage->Clone();
-    if (m_cylinderView) m_cylinderView->SetFullPanRange();
+    m_panMinimum = -180.0f;
+    m_panMaximum = 180.0f;
   }
-  if (!m_cylinderView) return;
-  m_cylinderView->SetImage(m_cylinderImage);
-  m_cylinderView->SetTilt(0.0f);
-  m_cylinderView->SetPan(0.0f);
-  m_cylinderView->SetFieldOfView(static_cast<float>(kWidestFieldOfView));
-  m_cylinderView->Invalidate();
+  ShowOnCylinder();
 }
 
 void CbrevPagePublish::ZoomBy(double fieldOfViewFactor, bool in) {

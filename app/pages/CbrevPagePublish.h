@@ -93,6 +93,7 @@ class CbrevPagePublish : public CbrevPage, public CtbSubscriber {
   bool IsSpinPending() const { return m_spinPending; }
   CbrevImage2DView* GetFlatView() const { return m_flatView; }
   CtwWidget* Get3DFrame() const { return m_3DFrame; }
+  // Null before the page is first shown.
   CbrevCylindricalView* GetCylinderView() const { return m_cylinderView; }
   CtwBitmapButton* GetSwitchButton() const;
   // The views' height with their frames: 250, the look's metric 1 and twice its frame width.
@@ -106,6 +107,10 @@ class CbrevPagePublish : public CbrevPage, public CtbSubscriber {
   void ResetZoom();
   void Flip();
   void SwitchView();
+  // The cylinder view in the 3D frame, made once; it shows what the page holds.
+  void CreateCylinderView();
+  // The cylinder image and its pan range on the cylinder view, looking level at the middle, widest.
+  void ShowOnCylinder();
   // Shows the flat view or the cylinder, and the switch's picture of that mode.
   void ShowMode(bool threeD);
   // False when the question was cancelled or answered Yes (the page hands the notice on no further).
@@ -118,6 +123,9 @@ class CbrevPagePublish : public CbrevPage, public CtbSubscriber {
   CbrevImage2DView* m_flatView = nullptr;
   CtwWidget* m_3DFrame = nullptr;
   CbrevCylindricalView* m_cylinderView = nullptr;
+  // The pan range of the cylinder image: the degrees its picture covers.
+  float m_panMinimum = -180.0f;
+  float m_panMaximum = 180.0f;
   CtbBitmapInfo m_flatModePicture;
   CtbBitmapInfo m_3DModePicture;
 };
