@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "app/CbrevApp.h"
 #include "app/CbrevDoc.h"
@@ -13,6 +16,8 @@
 #include "kernel/CtbProgressKernel.h"
 #include "platform/GdiBitmap.h"
 #include "platform/GdiResources.h"
+#include "platform/PlatEnvironment.h"
+#include "platform/PlatFiles.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/PlatReplacingFile.h"
 #include "platform/Window.h"
@@ -74,6 +79,39 @@ std::string WhyNotWritten(const std::string& path, int error) {
 }
 
 const char* const kRenderFailure = "the panorama could not be rendered";
+
+// Copies the complete file `from` over `target` through a replacing file: the target changes only
+// when every byte is written. Empty on success, else why.
+std::string CopyOver(const std::string& from, const std::string& target) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return "cannot read " + from + ": " + std::strerror(errno);
+  plat::ReplacingFile file(target);
+  if (!file.IsOpen()) {
+    std::fclose(in);
+    return file.Error();
+  }
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  int error = 0;
+  for (size_t n; ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    if (std::fwrite(buffer.data(), 1, n, file.Stream()) != n) {
+      error = errno;
+      ok = false;
+    }
+  }
+  if (ok && std::ferror(in)) {
+    std::fclose(in);
+    file.Commit(false);
+    return "cannot read " + from;
+  }
+  std::fclose(in);
+  if (!ok) {
+    file.Commit(false);
+    return "cannot write " + file.Target() + ": " + std::strerror(error);
+  }
+  if (!file.Commit()) return file.Error();
+  return std::string();
+}
 
 }  // namespace
 
@@ -459,8 +497,19 @@ std::string CbrevPageSave::WriteImage(const ColorImage& image, bool movie, const
   errno = 0;
   if (movie) {
     const std::string target = EndsWithMov(path) ? path : path + ".mov";
-    if (doc.ExportMovieOnBand(image, CtbString(target))) return std::string();
-    return WhyNotWritten(target, errno);
+    // The movie is made in a folder of its own (with the writer's working files) and then copied
+    // over the target, so that what the target's disk refuses is known exactly.
+    const std::optional<std::string> work = plat::MakeTempFolder(plat::TempFolder(), "velquin-movie-");
+    if (!work) return "cannot write " + target + ": no temporary folder for the movie";
+    const std::string made = *work + "/panorama.mov";
+    std::string failure;
+    if (doc.ExportMovieOnBand(image, CtbString(made)))
+      failure = CopyOver(made, target);
+    else
+      failure = "cannot write " + target + ": the movie could not be made in " + *work;
+    std::error_code ignored;
+    std::filesystem::remove_all(*work, ignored);
+    return failure;
   }
   const int quality = doc.renderResolution == CbrevDoc::kPrintResolution ? 100 : doc.jpegQuality;
   CtbJPGSaver saver(quality, false, false);

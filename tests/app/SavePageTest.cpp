@@ -440,52 +440,71 @@ TEST_F(SavePageTest, AnExistingFileIsReplacedWithOneQuestionTheDialogs) {
   for (const std::string& name : Entries(folder.Path())) EXPECT_EQ(name.rfind("pano.jpg.", 0), std::string::npos);
 }
 
+// What is saved: the JPEG image, the movie or the project.
+enum class Output { kJpeg, kMovie, kProject };
+
 struct FailedSave {
   const char* name;
-  const char* reason;
+  Output output;
   bool fullDisk;  // else a folder that refuses new files
+  const char* reason;
 };
 
 class SavePageFailures : public SavePageTest, public testing::WithParamInterface<FailedSave> {};
 
 TEST_P(SavePageFailures, KeepTheEarlierFileAndSayWhy) {
+  const Output output = GetParam().output;
   PlaceShot();
   const std::string out = folder.File("out");
   ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-  const std::string path = out + "/pano.jpg";
+  const char* name = output == Output::kJpeg ? "pano.jpg" : output == Output::kMovie ? "pano.mov" : "trip.tbs";
+  const std::string path = out + "/" + name;
   const std::string earlier = "the user's earlier file";
   {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(earlier.data(), 1, earlier.size(), f);
     std::fclose(f);
   }
+  if (output == Output::kMovie) ui.Click(Control<CtwCheckBox>(CbrevPageSave::kMovieCheck));
   // The web image is rendered first, as the estimate does.
   prompter.QueueAnswer(plat::kPromptAnswerYes);
   ui.Click(Control<CtwBitmapButton>(CbrevPageSave::kRefreshButton));
   ASSERT_NE(Save().GetWebImage(), nullptr);
+  const size_t asked = PromptTexts().size();
   Choose(path);
+  CtwButton& button = Control<CtwButton>(output == Output::kProject ? CbrevPageSave::kExportButton
+                                                                    : CbrevPageSave::kSaveButton);
   if (GetParam().fullDisk) {
     FileSizeLimit limit(512);
-    ClickSave();
+    ui.Click(button);
   } else {
     chmod(out.c_str(), 0555);
     ActingAsNobody nobody;
-    ClickSave();
+    ui.Click(button);
   }
   chmod(out.c_str(), 0755);
-  ASSERT_EQ(PromptTexts().size(), 2u);
-  const std::string said = PromptTexts()[1];
+  // The page's word comes last, naming the file; the project's writer gives the reason in its own
+  // message before it.
+  ASSERT_GT(PromptTexts().size(), asked);
+  const std::string said = PromptTexts().back();
   EXPECT_EQ(said.rfind(Text(CbrevPageSave::kSaveErrorMessage), 0), 0u) << said;
-  EXPECT_NE(said.find(GetParam().reason), std::string::npos) << said;
   EXPECT_NE(said.find(path), std::string::npos) << said;
+  std::string all;
+  for (size_t i = asked; i < PromptTexts().size(); ++i) all += PromptTexts()[i] + "\n";
+  EXPECT_NE(all.find(GetParam().reason), std::string::npos) << all;
   EXPECT_EQ(testsupport::ReadFileBytes(path), earlier);
-  EXPECT_EQ(Entries(out), std::vector<std::string>{"pano.jpg"});
+  EXPECT_EQ(Entries(out), std::vector<std::string>{name});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SavePage, SavePageFailures,
-    testing::Values(FailedSave{"FolderRefusingNewFiles", "Permission denied", false},
-                    FailedSave{"FullDisk", "File too large", true}),
+    testing::Values(FailedSave{"JpegInAFolderRefusingNewFiles", Output::kJpeg, false, "Permission denied"},
+                    FailedSave{"JpegOnAFullDisk", Output::kJpeg, true, "File too large"},
+                    FailedSave{"MovieInAFolderRefusingNewFiles", Output::kMovie, false, "Permission denied"},
+                    // Every disk is full here: the movie cannot even be made.
+                    FailedSave{"MovieOnAFullDisk", Output::kMovie, true, "the movie could not be made"},
+                    FailedSave{"ProjectInAFolderRefusingNewFiles", Output::kProject, false, "Permission denied"},
+                    FailedSave{"ProjectOnAFullDisk", Output::kProject, true, "File too large"}),
     [](const testing::TestParamInfo<FailedSave>& info) { return std::string(info.param.name); });
 
 // ---- The render ----
