@@ -25,17 +25,29 @@ CtbHalfEdge::~CtbHalfEdge() {
   previous = nullptr;
   next = nullptr;
   twin = nullptr;
-  uvs_.clear();
+  hasKeyZero_ = false;
+  uvKeyZero_ = nullptr;
+  otherUVs_.reset();
 }
 
 CtbUV* CtbHalfEdge::GetUVRecord() const { return FindUVRecord(currentKey); }
 
 CtbUV* CtbHalfEdge::FindUVRecord(int key) const {
-  const auto found = uvs_.find(key);
-  return found == uvs_.end() ? nullptr : found->second;
+  if (key == 0) return uvKeyZero_;
+  if (otherUVs_ == nullptr) return nullptr;
+  const auto found = otherUVs_->find(key);
+  return found == otherUVs_->end() ? nullptr : found->second;
 }
 
-void CtbHalfEdge::SetUVRecord(int key, CtbUV* uv) { uvs_[key] = uv; }
+void CtbHalfEdge::SetUVRecord(int key, CtbUV* uv) {
+  if (key == 0) {
+    hasKeyZero_ = true;
+    uvKeyZero_ = uv;
+    return;
+  }
+  if (otherUVs_ == nullptr) otherUVs_ = std::make_unique<std::map<int, CtbUV*>>();
+  (*otherUVs_)[key] = uv;
+}
 
 bool CtbHalfEdge::GetUV(CtbVect3<double>& out) const { return GetUVAt(currentKey, out); }
 

@@ -8,9 +8,11 @@
 // operation and must happen before the half-edge is destroyed.
 //
 // Texture coordinates are kept per integer key; every writer uses key 0, so in practice a half-edge
-// holds the texture coordinate of its face's corner at its vertex. The records are not owned.
+// holds the texture coordinate of its face's corner at its vertex. The records are not owned; the
+// record under key 0 is kept in the half-edge itself, those under other keys in a table made on demand.
 #include <cstddef>
 #include <map>
+#include <memory>
 
 #include "geometry/CtbVect3.h"
 
@@ -42,8 +44,15 @@ class CtbHalfEdge {
   bool GetUVAt(int key, CtbVect3<double>& out) const;
   // Stores other's record under its current key here under key 0; nothing when other has none.
   void CopyUVFrom(const CtbHalfEdge* other);
-  // Every record held, by key.
-  const std::map<int, CtbUV*>& UVRecords() const { return uvs_; }
+  // Calls visit(key, record) for every record held, in ascending key order.
+  template <class Visit>
+  void ForEachUVRecord(Visit visit) const {
+    auto other = otherUVs_ != nullptr ? otherUVs_->begin() : std::map<int, CtbUV*>::const_iterator();
+    const auto otherEnd = otherUVs_ != nullptr ? otherUVs_->end() : other;
+    for (; other != otherEnd && other->first < 0; ++other) visit(other->first, other->second);
+    if (hasKeyZero_) visit(0, uvKeyZero_);
+    for (; other != otherEnd; ++other) visit(other->first, other->second);
+  }
 
   // Key used by the accessors that take none.
   int currentKey = 0;
@@ -57,7 +66,9 @@ class CtbHalfEdge {
  private:
   void RegisterWith(CtbVertex* v);
 
-  std::map<int, CtbUV*> uvs_;
+  bool hasKeyZero_ = false;
+  CtbUV* uvKeyZero_ = nullptr;
+  std::unique_ptr<std::map<int, CtbUV*>> otherUVs_;
 };
 
 // Null-tolerant links: null for a null argument.

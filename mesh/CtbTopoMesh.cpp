@@ -95,9 +95,9 @@ void CtbTopoMesh::ReleaseDroppedUVs(const CtbCollection<CtbUV*>& before) {
   if (dropped.empty()) return;
   for (CtbVertex* vertex : Vertices()) {
     for (CtbHalfEdge* h : vertex->halfEdges) {
-      for (const auto& [key, uv] : h->UVRecords()) {
+      h->ForEachUVRecord([&](int, CtbUV* uv) {
         if (dropped.erase(uv) > 0) uvs_.Append(uv);
-      }
+      });
     }
   }
   for (const CtbUV* uv : dropped) delete uv;

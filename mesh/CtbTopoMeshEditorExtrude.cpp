@@ -1,12 +1,14 @@
 // Face extrusion: one face, or a connected block of faces, pulled out of the surface, the gap closed by
 // one four-sided face per rim edge (the rim edge, the two risers from its ends to their copies, the
 // moved edge). Rims, risers and moved edges are made sharp: the extrusion's corners are creases.
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbUV.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
 using namespace mesh_editor;
@@ -21,6 +23,48 @@ void CarryCornerUV(const CtbEdge* e, const CtbVertex* v, const CtbEdge* copy, co
 
 bool IsZero(const CtbVect3<double>& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// From records to what the extrusion made for them, without a heap node per entry; a record not
+// entered answers null.
+template <class Value>
+class RecordMap {
+ public:
+  void Put(const void* record, Value* value) {
+    const int slot = index_.Find(record);
+    if (slot >= 0) {
+      values_[static_cast<std::size_t>(slot)] = value;
+      return;
+    }
+    index_.Put(record, static_cast<int>(values_.size()));
+    values_.push_back(value);
+  }
+  Value* operator[](const void* record) const {
+    const int slot = index_.Find(record);
+    return slot < 0 ? nullptr : values_[static_cast<std::size_t>(slot)];
+  }
+
+ private:
+  PointerSlotIndex index_;
+  std::vector<Value*> values_;
+};
+
+// For each place of the loop, the last place holding the same vertex (its own place unless the loop
+// passes the vertex again later).
+std::vector<int> LastPlaceOfEachCorner(const CtbCollection<CtbVertex*>& corners) {
+  const int n = corners.Count();
+  std::vector<int> last(static_cast<std::size_t>(n));
+  std::vector<std::pair<const CtbVertex*, int>> byVertex;
+  byVertex.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) byVertex.emplace_back(corners.GetAt(i), i);
+  std::sort(byVertex.begin(), byVertex.end());
+  for (std::size_t k = 0; k < byVertex.size();) {
+    std::size_t end = k + 1;
+    while (end < byVertex.size() && byVertex[end].first == byVertex[k].first) ++end;
+    for (std::size_t j = k; j < end; ++j) last[static_cast<std::size_t>(byVertex[j].second)] = byVertex[end - 1].second;
+    k = end;
+  }
+  return last;
+}
+
 }  // namespace
 
 int CtbTopoMeshEditor::ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset) {
@@ -33,17 +77,22 @@ int CtbTopoMeshEditor::ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset
   CtbCollection<CtbEdge*> rim;
   face->CollectEdges(rim);
   const int n = corners.Count();
+  const std::vector<int> last = LastPlaceOfEachCorner(corners);
 
-  std::unordered_map<const CtbVertex*, CtbVertex*> copyOf;
-  std::unordered_map<const CtbVertex*, CtbEdge*> riserOf;
-  for (CtbVertex* v : corners) {
+  // A copy and a riser per corner; a corner the loop passes twice uses those of its last pass.
+  std::vector<CtbVertex*> copies(static_cast<std::size_t>(n));
+  std::vector<CtbEdge*> risers(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    CtbVertex* v = corners.GetAt(i);
     CtbVertex* moved = MakeVertex(v->x + offset.x, v->y + offset.y, v->z + offset.z);
     CtbEdge* riser = new CtbEdge(v, moved);
     riser->sharp = 1;
     mesh_->AddEdge(riser);
-    copyOf[v] = moved;
-    riserOf[v] = riser;
+    copies[static_cast<std::size_t>(i)] = moved;
+    risers[static_cast<std::size_t>(i)] = riser;
   }
+  const auto copyAt = [&](int i) { return copies[static_cast<std::size_t>(last[static_cast<std::size_t>(i)])]; };
+  const auto riserAt = [&](int i) { return risers[static_cast<std::size_t>(last[static_cast<std::size_t>(i)])]; };
 
   const CtbCollection<int> materials = face->GetMaterialIds();
   const uint8_t flag = face->flagA;
@@ -51,23 +100,29 @@ int CtbTopoMeshEditor::ExtrudeFace(CtbFace* face, const CtbVect3<double>& offset
   mesh_->DetachFace(face);
 
   CtbCollection<CtbEdge*> top;
+  top.Reserve(n);
+  CtbCollection<CtbEdge*> side;
+  side.Reserve(4);
   for (int i = 0; i < n; ++i) {
     CtbEdge* e = rim.GetAt(i);
+    // Edge i ends at corner i and starts at corner i - 1.
+    const int before = (i + n - 1) % n;
     CtbVertex *a, *b;
     e->GetVertices(a, b);
     e->sharp = 1;
-    CtbEdge* moved = new CtbEdge(copyOf[a], copyOf[b]);
+    CtbVertex* aCopy = copyAt(a == corners.GetAt(i) ? i : before);
+    CtbVertex* bCopy = copyAt(a == corners.GetAt(i) ? before : i);
+    CtbEdge* moved = new CtbEdge(aCopy, bCopy);
     moved->sharp = 1;
-    CarryCornerUV(e, a, moved, copyOf[a]);
-    CarryCornerUV(e, b, moved, copyOf[b]);
+    CarryCornerUV(e, a, moved, aCopy);
+    CarryCornerUV(e, b, moved, bCopy);
     mesh_->AddEdge(moved);
     top.Append(moved);
-    // Edge i ends at corner i and starts at corner i - 1.
-    CtbCollection<CtbEdge*> side;
+    side.Clear();
     side.Append(e);
-    side.Append(riserOf[corners.GetAt(i)]);
+    side.Append(riserAt(i));
     side.Append(moved);
-    side.Append(riserOf[corners.GetAt((i + n - 1) % n)]);
+    side.Append(riserAt(before));
     MakeFaceFromEdges(side);
   }
 
@@ -137,7 +192,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     }
   }
 
-  std::unordered_map<const CtbVertex*, CtbVertex*> copyOf;
+  RecordMap<CtbVertex> copyOf;
   for (CtbVertex* v : uniqueVertices) {
     CtbVect3<double> step = along * distance;
     if (alongNormals) {
@@ -150,10 +205,10 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
       const double length = std::sqrt(sum.Dot(sum));
       step = length > 0 ? sum * (distance / length) : CtbVect3<double>();
     }
-    copyOf[v] = MakeVertex(v->x + step.x, v->y + step.y, v->z + step.z);
+    copyOf.Put(v, MakeVertex(v->x + step.x, v->y + step.y, v->z + step.z));
   }
 
-  std::unordered_map<const CtbEdge*, CtbEdge*> copyOfEdge;
+  RecordMap<CtbEdge> copyOfEdge;
   for (CtbEdge* e : uniqueEdges) {
     CtbVertex *a, *b;
     e->GetVertices(a, b);
@@ -162,7 +217,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     CarryCornerUV(e, a, moved, copyOf[a]);
     CarryCornerUV(e, b, moved, copyOf[b]);
     mesh_->AddEdge(moved);
-    copyOfEdge[e] = moved;
+    copyOfEdge.Put(e, moved);
   }
 
   for (CtbFace* f : selected) {
@@ -178,7 +233,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     mesh_->DetachFace(f);
   }
 
-  std::unordered_map<const CtbVertex*, CtbEdge*> riserOf;
+  RecordMap<CtbEdge> riserOf;
   for (CtbHalfEdge* h : outline) {
     CtbVertex *a, *b;
     h->edge->GetVertices(a, b);
@@ -188,7 +243,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
       CtbEdge* riser = new CtbEdge(v, copyOf[v]);
       riser->sharp = 1;
       mesh_->AddEdge(riser);
-      riserOf[v] = riser;
+      riserOf.Put(v, riser);
     }
     Unmark(h->edge);
   }
