@@ -169,8 +169,8 @@ bool CtbImageAlgoMCM::MatchAtLevel(const CtbMatrix33& h, CtbPyramid& first, CtbP
                                    const PointMap& a, PointMap& b, const CtbCorrelationParameters& params,
                                    CtbMatchAcceptance accept, double user) {
   CtbMatchStatistics statistics;
-  // The levels' float copies are made once per pyramid and shared by every matching on them.
-  MatchPointsInFloatImages(statistics, a, h, first.GetFloatLevel(l), second.GetFloatLevel(l), params, b);
+  // The grey levels are read as they are: no float copy of a level is made.
+  MatchPointsInGreyImages(statistics, a, h, *first.GetLevel(l), *second.GetLevel(l), params, b);
   if (statistics.meanScore < params.minimumScore) return false;
   return !accept || accept(statistics, user);
 }

@@ -132,11 +132,11 @@ namespace {
 // The candidates scored side by side.
 constexpr int kCandidateBlock = 8;
 
-// For the candidate window at (cacheX, cacheY) of the cache, against A's window at (x0, y0): the
-// sum of squared deviations of its pixels from their mean (e) and of the products of its deviations
-// with A's (s). The sums add their terms row by row, left to right.
-void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0,
-                    int side, double inverseCount, double meanA, double& e, double& s) {
+// For the candidate window at (cacheX, cacheY) of the cache, against A's window (side x side values,
+// row after row): the sum of squared deviations of its pixels from their mean (e) and of the products
+// of its deviations with A's (s). The sums add their terms row by row, left to right.
+void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const float* windowA, int side,
+                    double inverseCount, double meanA, double& e, double& s) {
   double sum = 0;
   for (int k = 0; k < side; ++k) {
     const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
@@ -147,11 +147,11 @@ void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const Ct
   s = 0;
   for (int k = 0; k < side; ++k) {
     const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
-    const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+    const float* rowA = windowA + size_t(k) * size_t(side);
     for (int i = 0; i < side; ++i) {
       const double dc = row[i].value - c;
       e += dc * dc;
-      s += dc * (rowA[i].value - meanA);
+      s += dc * (rowA[i] - meanA);
     }
   }
 }
@@ -166,7 +166,7 @@ void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const Ct
 #define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
-    const CtbFloatImage& cache, int cacheX, int cacheY, const CtbFloatImage& imageA, int x0, int y0, int side,
+    const CtbFloatImage& cache, int cacheX, int cacheY, const float* windowA, int side,
     double inverseCount, double meanA, double* e, double* s) {
   double sum[kCandidateBlock] = {};
   for (int k = 0; k < side; ++k) {
@@ -180,10 +180,10 @@ VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
   for (int j = 0; j < kCandidateBlock; ++j) c[j] = sum[j] * inverseCount;
   for (int k = 0; k < side; ++k) {
     const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
-    const FloatPixel* rowA = imageA.Row(y0 + k) + x0;
+    const float* rowA = windowA + size_t(k) * size_t(side);
     for (int i = 0; i < side; ++i) {
       const FloatPixel* p = row + i;
-      const double a = rowA[i].value - meanA;
+      const double a = rowA[i] - meanA;
       for (int j = 0; j < kCandidateBlock; ++j) {
         const double dc = p[j].value - c[j];
         ee[j] += dc * dc;
@@ -197,11 +197,37 @@ VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
   }
 }
 
+// FillWarpCache's work, B of float or byte values (a byte reads as the float of its copy would).
+template <class Image>
+void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int firstRow, int lastColumn, int lastRow,
+              const CtbMatrix33& h, int border) {
+  const int u0 = std::max(firstColumn, -border), u1 = std::min(lastColumn, cache.GetWidth() - 1 - border);
+  const int v0 = std::max(firstRow, -border), v1 = std::min(lastRow, cache.GetHeight() - 1 - border);
+  const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
+  for (int v = v0; v <= v1; ++v) {
+    FloatPixel* row = cache.Row(v + border) + border;
+    for (int u = u0; u <= u1; ++u) {
+      if (row[u].value != kWarpNotComputed) continue;
+      const CtbVect2<double> p = MapOrOrigin(h, CtbVect2<double>(u, v));
+      if (!(p.x >= 0 && p.y >= 0 && p.x < right && p.y < bottom)) {
+        row[u] = kWarpOutside;
+        continue;
+      }
+      const int i = int(p.x), j = int(p.y);
+      const double fx = p.x - i, fy = p.y - j;
+      const auto* b0 = imageB.Row(j);
+      const auto* b1 = imageB.Row(j + 1);
+      row[u] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
+                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
+    }
+  }
+}
+
 // CorrelatePoint's work; `prepare` is told the cache rectangle (inclusive, cache coordinates) that
 // the search is about to warp and read, before anything of it is read.
-template <class PrepareRegion>
-int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
-                       const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
+template <class Image, class PrepareRegion>
+int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, const Image& imageA,
+                       const Image& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
                        const CtbCorrelationParameters& params, double& score, PrepareRegion prepare) {
   const int r = std::max(0, params.searchRadius);
   const int n = std::max(0, params.halfWindow);
@@ -240,20 +266,23 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   }
 
   prepare(x0, y0, x0 + 2 * n + 2 * r, y0 + 2 * n + 2 * r);
-  FillWarpCache(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+  WarpInto(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
 
-  // A's window: its mean and the sum of squared deviations (1 for a flat window).
-  double sumA = 0;
-  for (int y = y0; y <= y0 + 2 * n; ++y) {
-    const FloatPixel* row = imageA.Row(y);
-    for (int x = x0; x <= x0 + 2 * n; ++x) sumA += row[x].value;
+  // A's window as floats, row after row (a byte image's values are those of its float copy): its
+  // mean and the sum of squared deviations (1 for a flat window).
+  thread_local std::vector<float> windowValues;
+  windowValues.resize(size_t(side) * size_t(side));
+  float* const windowA = windowValues.data();
+  for (int k = 0; k < side; ++k) {
+    const auto* row = imageA.Row(y0 + k) + x0;
+    for (int i = 0; i < side; ++i) windowA[size_t(k) * size_t(side) + size_t(i)] = float(row[i].value);
   }
+  const size_t windowCount = size_t(side) * size_t(side);
+  double sumA = 0;
+  for (size_t k = 0; k < windowCount; ++k) sumA += windowA[k];
   const double meanA = sumA * inverseCount;
   double f = 0;
-  for (int y = y0; y <= y0 + 2 * n; ++y) {
-    const FloatPixel* row = imageA.Row(y);
-    for (int x = x0; x <= x0 + 2 * n; ++x) f += (row[x].value - meanA) * (row[x].value - meanA);
-  }
+  for (size_t k = 0; k < windowCount; ++k) f += (windowA[k] - meanA) * (windowA[k] - meanA);
   if (f == 0) f = 1;
   const double rootF = std::sqrt(f);
 
@@ -288,13 +317,12 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
       // again some that the one before scored, to the same values.
       for (int first = 0;; first += kCandidateBlock) {
         first = std::min(first, candidates - kCandidateBlock);
-        ScoreCandidateBlock(cache, x0 + first, y0 + dy, imageA, x0, y0, side, inverseCount, meanA, e + first,
-                            s + first);
+        ScoreCandidateBlock(cache, x0 + first, y0 + dy, windowA, side, inverseCount, meanA, e + first, s + first);
         if (first + kCandidateBlock >= candidates) break;
       }
     } else {
       for (int dx = 0; dx < candidates; ++dx)
-        ScoreCandidate(cache, x0 + dx, y0 + dy, imageA, x0, y0, side, inverseCount, meanA, e[dx], s[dx]);
+        ScoreCandidate(cache, x0 + dx, y0 + dy, windowA, side, inverseCount, meanA, e[dx], s[dx]);
     }
     for (int dx = 0; dx < candidates; ++dx) {
       if (outside[dx] || e[dx] == 0) continue;
@@ -394,9 +422,12 @@ constexpr int kParallelPoints = 2 * kPointsPerPiece;
 
 }  // namespace
 
-void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
-                              const CtbFloatImage& imageA, const CtbFloatImage& imageB,
-                              const CtbCorrelationParameters& params, PointMap& matchesB) {
+namespace {
+
+// MatchPointsInFloatImages's work, on float or byte images.
+template <class Image>
+void MatchPointsIn(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h, const Image& imageA,
+                   const Image& imageB, const CtbCorrelationParameters& params, PointMap& matchesB) {
   result = CtbMatchStatistics();
   matchesB.clear();
   const int r = std::max(0, params.searchRadius);
@@ -476,28 +507,23 @@ void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& points
   result.meanScore = result.matched > 0 ? scoreSum / float(result.matched) : 0.0f;
 }
 
+}  // namespace
+
+void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                              const CtbFloatImage& imageA, const CtbFloatImage& imageB,
+                              const CtbCorrelationParameters& params, PointMap& matchesB) {
+  MatchPointsIn(result, pointsA, h, imageA, imageB, params, matchesB);
+}
+
+void MatchPointsInGreyImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                             const CtbByteImage& imageA, const CtbByteImage& imageB,
+                             const CtbCorrelationParameters& params, PointMap& matchesB) {
+  MatchPointsIn(result, pointsA, h, imageA, imageB, params, matchesB);
+}
+
 void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstColumn, int firstRow, int lastColumn,
                    int lastRow, const CtbMatrix33& h, int border) {
-  const int u0 = std::max(firstColumn, -border), u1 = std::min(lastColumn, cache.GetWidth() - 1 - border);
-  const int v0 = std::max(firstRow, -border), v1 = std::min(lastRow, cache.GetHeight() - 1 - border);
-  const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
-  for (int v = v0; v <= v1; ++v) {
-    FloatPixel* row = cache.Row(v + border) + border;
-    for (int u = u0; u <= u1; ++u) {
-      if (row[u].value != kWarpNotComputed) continue;
-      const CtbVect2<double> p = MapOrOrigin(h, CtbVect2<double>(u, v));
-      if (!(p.x >= 0 && p.y >= 0 && p.x < right && p.y < bottom)) {
-        row[u] = kWarpOutside;
-        continue;
-      }
-      const int i = int(p.x), j = int(p.y);
-      const double fx = p.x - i, fy = p.y - j;
-      const FloatPixel* b0 = imageB.Row(j);
-      const FloatPixel* b1 = imageB.Row(j + 1);
-      row[u] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
-                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
-    }
-  }
+  WarpInto(cache, imageB, firstColumn, firstRow, lastColumn, lastRow, h, border);
 }
 
 bool PreservesOrientationAt(const CtbVect2<double>& point, const CtbMatrix33& h) {
@@ -608,7 +634,8 @@ void CubicWeights(double t, double w[4], double d[4]) {
 
 // B's value and gradient at (x, y) by cubic convolution; false when its 4 x 4 samples are not all
 // inside B.
-bool SampleCubic(const CtbFloatImage& b, double x, double y, double& value, double& gx, double& gy) {
+template <class Image>
+bool SampleCubic(const Image& b, double x, double y, double& value, double& gx, double& gy) {
   if (!(x >= 1 && y >= 1 && x < b.GetWidth() - 2 && y < b.GetHeight() - 2)) return false;
   const int i = int(x), j = int(y);
   double wx[4], dx[4], wy[4], dy[4];
@@ -616,7 +643,7 @@ bool SampleCubic(const CtbFloatImage& b, double x, double y, double& value, doub
   CubicWeights(y - j, wy, dy);
   value = gx = gy = 0;
   for (int k = 0; k < 4; ++k) {
-    const FloatPixel* row = b.Row(j - 1 + k) + (i - 1);
+    const auto* row = b.Row(j - 1 + k) + (i - 1);
     double v = 0, g = 0;
     for (int l = 0; l < 4; ++l) {
       v += wx[l] * row[l].value;
@@ -659,10 +686,10 @@ bool Solve4(double m[4][4], double v[4], double x[4]) {
   return true;
 }
 
-}  // namespace
-
-bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
-                        const CtbFloatImage& imageB, int halfWindow, CtbVect2<double>& displacement) {
+// RefineDisplacement's work, on float or byte images.
+template <class Image>
+bool RefineIn(const CtbVect2<double>& point, const CtbMatrix33& h, const Image& imageA, const Image& imageB,
+              int halfWindow, CtbVect2<double>& displacement) {
   const int n = std::max(1, halfWindow);
   int x0 = 0, y0 = 0;
   if (!TruncateToInt(point.x + 0.5, x0) || !TruncateToInt(point.y + 0.5, y0)) return false;
@@ -735,4 +762,16 @@ bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, con
   }
   displacement = t;
   return true;
+}
+
+}  // namespace
+
+bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
+                        const CtbFloatImage& imageB, int halfWindow, CtbVect2<double>& displacement) {
+  return RefineIn(point, h, imageA, imageB, halfWindow, displacement);
+}
+
+bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbByteImage& imageA,
+                        const CtbByteImage& imageB, int halfWindow, CtbVect2<double>& displacement) {
+  return RefineIn(point, h, imageA, imageB, halfWindow, displacement);
 }

@@ -35,6 +35,7 @@ struct CtbMatchStatistics {
 };
 
 using CtbFloatImage = CtbImageT<CtbGrayT<float>>;
+using CtbByteImage = CtbImageT<CtbGrayT<unsigned char>>;
 
 // Cache values: not warped yet, and H(u, v) outside B.
 inline constexpr float kWarpNotComputed = -10.0f;
@@ -58,6 +59,11 @@ void MatchPointsByCorrelation(CtbMatchStatistics& result, const PointMap& points
 void MatchPointsInFloatImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
                               const CtbFloatImage& imageA, const CtbFloatImage& imageB,
                               const CtbCorrelationParameters& params, PointMap& matchesB);
+// The same on 8-bit grey images, read as they are: each byte is the float the copy above would hold,
+// so the matches and scores are those of the float copies, without making them.
+void MatchPointsInGreyImages(CtbMatchStatistics& result, const PointMap& pointsA, const CtbMatrix33& h,
+                             const CtbByteImage& imageA, const CtbByteImage& imageB,
+                             const CtbCorrelationParameters& params, PointMap& matchesB);
 
 // The same with H the homography from a camera of the given camera's intrinsics and distortion,
 // without rotation, to the given camera.
@@ -91,6 +97,9 @@ void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstC
 // flat, or the fit moves more than a pixel from where it started.
 bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
                         const CtbFloatImage& imageB, int halfWindow, CtbVect2<double>& displacement);
+// The same on 8-bit grey images (the result of their float copies).
+bool RefineDisplacement(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbByteImage& imageA,
+                        const CtbByteImage& imageB, int halfWindow, CtbVect2<double>& displacement);
 
 // Whether H keeps the orientation of the unit triangle at the point (mapped area strictly positive).
 bool PreservesOrientationAt(const CtbVect2<double>& point, const CtbMatrix33& h);

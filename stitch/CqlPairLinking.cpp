@@ -417,8 +417,8 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
   const int levelCount = levelCountB;
   candidateRegistrationsRun += int(jobs.size());
   // Each job writes its own record, so they may go in any order: by the shots they join, so that
-  // batches share pyramids. A batch's pyramids, with the float copies the registrations make of
-  // them, take at most half the cache's budget (a batch holds one job at least).
+  // batches share pyramids. A batch's pyramids (the registrations read their grey levels as they
+  // are) take at most half the cache's budget (a batch holds one job at least).
   std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
     return std::minmax(a.refShot, a.otherShot) < std::minmax(b.refShot, b.otherShot);
   });
@@ -432,7 +432,7 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
       for (const auto& [shot, shotData] : {std::pair(jobs[end].refShot, jobs[end].ref),
                                            std::pair(jobs[end].otherShot, jobs[end].other)})
         if (std::find(shots.begin(), shots.end(), shot) == shots.end())
-          more += CqlCachedPyramid::kBytesWithFloatLevels * shotData->firstPyramid.GetLevelBytes();
+          more += shotData->firstPyramid.GetLevelBytes();
       if (end > start && bytes + more > allowance) break;
       bytes += more;
       for (int32_t shot : {jobs[end].refShot, jobs[end].otherShot})

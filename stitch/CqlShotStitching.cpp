@@ -144,7 +144,7 @@ public:
       try {
         CqlKeptShotPyramids::Kept& entry = kept_->pyramids[shot_];
         entry.levels = levels_;
-        entry.pyramid = CqlCachedPyramid(std::move(built_), nullptr, true);
+        entry.pyramid = CqlCachedPyramid(std::move(built_));
       } catch (const std::bad_alloc&) {
         // Not kept: it is built again when next needed.
       }
@@ -346,8 +346,8 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   // within a pixel of where the correlation put it, or reaches past an image) is left out.
   // The matches are refined over all cores, each into its own entry, and kept in id order.
   const CtbMatrix33 inverse = h.Inverse();
-  const CtbFloatImage& levelA = pyramidA.GetFloatLevel(0);
-  const CtbFloatImage& levelB = pyramidB.GetFloatLevel(0);
+  const CtbByteImage& levelA = *pyramidA.GetLevel(0);
+  const CtbByteImage& levelB = *pyramidB.GetLevel(0);
   struct Refined {
     int32_t id;
     CtbVect2<double> matched;

@@ -224,8 +224,8 @@ public:
 protected:
   CqlAccumulatorStore& GetAccumulatorStore() override;
   // While on (one run of the automatic stitch, in which the shot images do not change), the full
-  // pyramids that StitchShot builds are kept through the cache, float levels and all, for the shots
-  // placed after; off lets every one of them go.
+  // pyramids that StitchShot builds are kept through the cache (their grey levels, which the matching
+  // reads as they are) for the shots placed after; off lets every one of them go.
   void KeepShotPyramids(bool keep);
 
 private:
