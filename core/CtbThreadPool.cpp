@@ -1,5 +1,7 @@
 #include "core/CtbThreadPool.h"
 
+#include <sched.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,14 @@ int CtbThreadPool::DefaultThreadCount() {
     const char* end = text + std::strlen(text);
     const auto [ptr, ec] = std::from_chars(text, end, n);
     if (ec == std::errc() && ptr == end && n > 0) return n;
+  }
+  // The cores the process may run on (a process pinned to some cores gets no more threads than
+  // those); the machine's hardware threads when the set cannot be read.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int cores = CPU_COUNT(&allowed);
+    if (cores > 0) return cores;
   }
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? int(hardware) : 1;

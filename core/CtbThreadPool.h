@@ -8,7 +8,7 @@
 // work this way reports exactly what its one-thread form reports, in the same order. A piece must
 // write only its own output; then the result does not depend on the thread count.
 //
-// One pool per process, sized by std::thread::hardware_concurrency; the environment variable
+// One pool per process, sized by the cores the process may run on; the environment variable
 // VELQUIN_THREADS overrides it (1 runs everything on the calling thread). The calling thread works
 // too while it waits for the next piece in order. A call made from inside a piece, or while another
 // thread holds the pool, runs its pieces on its own thread, in order.
@@ -31,7 +31,7 @@ public:
   // Resizes the pool: n threads, or the default for n <= 0. Call it only while no work runs.
   void SetThreadCount(int n);
   // The size the pool takes by default: VELQUIN_THREADS when it holds a positive number, else the
-  // number of hardware threads.
+  // number of cores the process may run on (its affinity set; all hardware threads when unknown).
   static int DefaultThreadCount();
 
   // Runs work(i) for every i in [0, count) and, on the calling thread, consume(i) for i = 0, 1, ...

@@ -1,6 +1,10 @@
 #include "core/CtbThreadPool.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +86,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ThreadPoolTest, ::testing::Values(1, 2, 4, 8),
 TEST(ThreadPoolDefaultTest, TheDefaultSizeIsAtLeastOne) {
   EXPECT_GE(CtbThreadPool::DefaultThreadCount(), 1);
   EXPECT_GE(CtbThreadPool::Instance().GetThreadCount(), 1);
+}
+
+// A process pinned to some cores gets one thread per core it may run on, not one per core of the
+// machine.
+TEST(ThreadPoolDefaultTest, TheDefaultSizeIsTheCoresTheProcessMayRunOn) {
+  if (std::getenv("VELQUIN_THREADS")) GTEST_SKIP() << "VELQUIN_THREADS sets the size";
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(CtbThreadPool::DefaultThreadCount(), CPU_COUNT(&before));
+  // Pinned to one of its cores, then to two where it has them.
+  std::vector<int> cores;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &before)) cores.push_back(c);
+  for (size_t count = 1; count <= std::min<size_t>(2, cores.size()); ++count) {
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (size_t k = 0; k < count; ++k) CPU_SET(cores[k], &pinned);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(pinned), &pinned), 0);
+    EXPECT_EQ(CtbThreadPool::DefaultThreadCount(), int(count));
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  }
 }
 
 }  // namespace
