@@ -156,45 +156,58 @@ void ScoreCandidate(const CtbFloatImage& cache, int cacheX, int cacheY, const fl
   }
 }
 
-// ScoreCandidate for kCandidateBlock neighbouring candidates from (cacheX, cacheY) rightward, each
-// sum adding its terms in the same order as there. With vector instructions where the processor has
-// them (never fused multiply-adds: every product is rounded before it is added, as above).
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
-#define VELQUIN_VECTOR_CLONES
-#else
-#define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(
-    const CtbFloatImage& cache, int cacheX, int cacheY, const float* windowA, int side,
-    double inverseCount, double meanA, double* e, double* s) {
-  double sum[kCandidateBlock] = {};
+// ScoreCandidate for N neighbouring candidates from (cacheX, cacheY) rightward, each sum adding its
+// terms in the same order as there. Inlined into forms for blocks of 8 and of 4 candidates, with
+// vector instructions where the processor has them (never fused multiply-adds: every product is
+// rounded before it is added, as above).
+template <int N>
+[[gnu::always_inline]] inline void ScoreBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                              const float* windowA, int side, double inverseCount, double meanA,
+                                              double* e, double* s) {
+  double sum[N] = {};
   for (int k = 0; k < side; ++k) {
     const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
     for (int i = 0; i < side; ++i) {
       const FloatPixel* p = row + i;
-      for (int j = 0; j < kCandidateBlock; ++j) sum[j] += p[j].value;
+      for (int j = 0; j < N; ++j) sum[j] += p[j].value;
     }
   }
-  double c[kCandidateBlock], ee[kCandidateBlock] = {}, ss[kCandidateBlock] = {};
-  for (int j = 0; j < kCandidateBlock; ++j) c[j] = sum[j] * inverseCount;
+  double c[N], ee[N] = {}, ss[N] = {};
+  for (int j = 0; j < N; ++j) c[j] = sum[j] * inverseCount;
   for (int k = 0; k < side; ++k) {
     const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
     const float* rowA = windowA + size_t(k) * size_t(side);
     for (int i = 0; i < side; ++i) {
       const FloatPixel* p = row + i;
       const double a = rowA[i] - meanA;
-      for (int j = 0; j < kCandidateBlock; ++j) {
+      for (int j = 0; j < N; ++j) {
         const double dc = p[j].value - c[j];
         ee[j] += dc * dc;
         ss[j] += dc * a;
       }
     }
   }
-  for (int j = 0; j < kCandidateBlock; ++j) {
+  for (int j = 0; j < N; ++j) {
     e[j] = ee[j];
     s[j] = ss[j];
   }
+}
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
+#define VELQUIN_VECTOR_CLONES
+#else
+#define VELQUIN_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+VELQUIN_VECTOR_CLONES void ScoreCandidateBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                               const float* windowA, int side, double inverseCount, double meanA,
+                                               double* e, double* s) {
+  ScoreBlock<kCandidateBlock>(cache, cacheX, cacheY, windowA, side, inverseCount, meanA, e, s);
+}
+VELQUIN_VECTOR_CLONES void ScoreCandidateHalfBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                                   const float* windowA, int side, double inverseCount,
+                                                   double meanA, double* e, double* s) {
+  ScoreBlock<kCandidateBlock / 2>(cache, cacheX, cacheY, windowA, side, inverseCount, meanA, e, s);
 }
 
 // FillWarpCache's work, B of float or byte values (a byte reads as the float of its copy would).
@@ -313,12 +326,19 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
       if (dx >= 2 * n) outside[dx - 2 * n] = run > 0;
     }
     if (candidates >= kCandidateBlock) {
-      // Blocks of neighbouring candidates; the last block ends at the last candidate and may score
-      // again some that the one before scored, to the same values.
-      for (int first = 0;; first += kCandidateBlock) {
-        first = std::min(first, candidates - kCandidateBlock);
-        ScoreCandidateBlock(cache, x0 + first, y0 + dy, windowA, side, inverseCount, meanA, e + first, s + first);
-        if (first + kCandidateBlock >= candidates) break;
+      // Blocks of neighbouring candidates, a half block for a rest of at most half a block; the last
+      // block ends at the last candidate and may score again some that the one before scored, to the
+      // same values.
+      for (int first = 0; first < candidates;) {
+        const int rest = candidates - first;
+        if (rest <= kCandidateBlock / 2) {
+          const int at = candidates - kCandidateBlock / 2;
+          ScoreCandidateHalfBlock(cache, x0 + at, y0 + dy, windowA, side, inverseCount, meanA, e + at, s + at);
+          break;
+        }
+        const int at = std::min(first, candidates - kCandidateBlock);
+        ScoreCandidateBlock(cache, x0 + at, y0 + dy, windowA, side, inverseCount, meanA, e + at, s + at);
+        first = at + kCandidateBlock;
       }
     } else {
       for (int dx = 0; dx < candidates; ++dx)
@@ -345,7 +365,8 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
 // The warp cache of the calling thread, kept from one matching to the next so that its memory is
 // not allocated and cleared again for every call: only the tiles that a search reaches are reset to
 // "not warped", the first time in each call that a search reaches them. What a search reads is
-// then what a cache cleared whole would hold.
+// then what a cache cleared whole would hold. Its memory is never cleared whole either, so the pages
+// of a part no search reaches are never touched (nor made resident).
 class ReusedWarpCache {
 public:
   // The cache of a call, width x height pixels, every tile to be reset before use; null when the
@@ -355,7 +376,12 @@ public:
     tilesAcross_ = (width + kTile - 1) / kTile;
     const size_t tiles = size_t(tilesAcross_) * size_t((height + kTile - 1) / kTile);
     try {
-      if (pixels_.size() < pixels) pixels_.resize(pixels);
+      if (capacity_ < pixels) {
+        pixels_.reset();
+        capacity_ = 0;
+        pixels_.reset(new float[pixels]);  // left as it comes: every tile is reset before it is read
+        capacity_ = pixels;
+      }
       if (stamps_.size() < tiles) stamps_.resize(tiles, 0);
     } catch (const std::exception&) {
       return nullptr;
@@ -364,7 +390,7 @@ public:
       std::fill(stamps_.begin(), stamps_.end(), 0u);
       stamp_ = 1;
     }
-    view_.emplace(width, height, int(sizeof(float)) * width, pixels_.data());
+    view_.emplace(width, height, int(sizeof(float)) * width, pixels_.get());
     return view_->IsEmpty() ? nullptr : &*view_;
   }
   // Resets the tiles of the rectangle (inclusive, clipped to the cache) not reset yet in this call.
@@ -391,7 +417,8 @@ public:
 
 private:
   static constexpr int kTile = 32;
-  std::vector<float> pixels_;
+  std::unique_ptr<float[]> pixels_;
+  size_t capacity_ = 0;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   int tilesAcross_ = 0;

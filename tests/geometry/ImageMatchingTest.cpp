@@ -650,3 +650,51 @@ TEST(MatchPointsInFloatImages, OverAllCoresGivesTheOneThreadResult) {
     EXPECT_EQ(manyMatches, oneMatches);
   }
 }
+
+// Byte images are matched and refined as they are: the matches, the counts, the mean score and the
+// refined displacements are those of their float copies bit for bit (odd sizes, a perspective map
+// that sends some windows off B, windows of several sizes, on one thread and on several).
+TEST(MatchPointsInGreyImages, GivesTheResultOfTheFloatCopies) {
+  const int wa = 131, ha = 97, wb = 117, hb = 101;
+  Grey8 greyA(wa, ha), greyB(wb, hb);
+  for (int y = 0; y < ha; ++y)
+    for (int x = 0; x < wa; ++x) greyA.Row(y)[x].value = (unsigned char)Texture(x, y);
+  for (int y = 0; y < hb; ++y)
+    for (int x = 0; x < wb; ++x) greyB.Row(y)[x].value = (unsigned char)(Texture(x + 4, y - 3) + float((x * y) % 7));
+  auto floatA = MakeFloat(wa, ha, [&](int x, int y) { return float(greyA.Row(y)[x].value); });
+  auto floatB = MakeFloat(wb, hb, [&](int x, int y) { return float(greyB.Row(y)[x].value); });
+  const CtbMatrix33 h(1.01, 0.02, -4.3, -0.015, 0.99, 3.2, 0.0002, -0.0001, 1);
+  PointMap points;
+  int id = 5;
+  for (int y = 3; y < ha; y += 5)
+    for (int x = 2; x < wa; x += 9) points[id += 3] = CtbVect2<double>(x + 0.25 * (y % 3), y + 0.5);
+  const CtbCorrelationParameters settings[] = {{6, 4, 0.6f}, {3, 5, 0.5f}, {2, 2, 0.4f}};
+  for (int threads : {1, 4}) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    for (const CtbCorrelationParameters& params : settings) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, radius " << params.searchRadius);
+      CtbMatchStatistics fromFloat, fromGrey;
+      PointMap floatMatches, greyMatches{{1, {0, 0}}};
+      MatchPointsInFloatImages(fromFloat, points, h, *floatA, *floatB, params, floatMatches);
+      MatchPointsInGreyImages(fromGrey, points, h, greyA, greyB, params, greyMatches);
+      EXPECT_GT(fromFloat.matched, 10);
+      EXPECT_EQ(fromGrey.matched, fromFloat.matched);
+      EXPECT_EQ(fromGrey.outside, fromFloat.outside);
+      EXPECT_EQ(fromGrey.belowThreshold, fromFloat.belowThreshold);
+      EXPECT_EQ(std::memcmp(&fromGrey.meanScore, &fromFloat.meanScore, sizeof(float)), 0);
+      EXPECT_EQ(greyMatches, floatMatches);
+    }
+  }
+  CtbThreadPool::Instance().SetThreadCount(0);
+
+  int refined = 0;
+  for (const auto& [pointId, p] : points) {
+    const CtbVect2<double> start(0.3, -0.2);
+    CtbVect2<double> fromFloat = start, fromGrey = start;
+    const bool floatRefined = RefineDisplacement(p, h, *floatA, *floatB, 5, fromFloat);
+    EXPECT_EQ(RefineDisplacement(p, h, greyA, greyB, 5, fromGrey), floatRefined) << pointId;
+    EXPECT_EQ(std::memcmp(&fromGrey, &fromFloat, sizeof(fromGrey)), 0) << pointId;
+    refined += floatRefined;
+  }
+  EXPECT_GT(refined, 10);
+}
