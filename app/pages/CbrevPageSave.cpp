@@ -11,6 +11,7 @@
 #include "app/CbrevApp.h"
 #include "app/CbrevDoc.h"
 #include "app/CbrevRenderReceiver.h"
+#include "app/CbrevStitchRun.h"
 #include "core/CtbMessageServer.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbProgressKernel.h"
@@ -424,15 +425,14 @@ void CbrevPageSave::OnNew() {
   if (!g_pDocument) return;
   const int answer = CtxMessagePrompter().Prompt(Message(kKeepImagesQuestion), plat::kPromptIconInformation,
                                                  plat::kPromptButtonsYesNoCancel, 1, -1);
-  CqlkKernel& kernel = g_pDocument->GetKernel();
   if (answer == plat::kPromptAnswerYes) {
+    // The shots stay, in a fresh stitch without markers.
     plat::WindowSystem::Current().BeginWaitCursor();
-    kernel.NewStitch();
-    kernel.ClearMarkers();
+    CbrevStitchRun(*g_pDocument).StartAgain();
     plat::WindowSystem::Current().EndWaitCursor();
     GoToLoadPage();
   } else if (answer == plat::kPromptAnswerNo) {
-    kernel.NewProject();
+    g_pDocument->GetKernel().NewProject();
     GoToStartPage();
   }
 }

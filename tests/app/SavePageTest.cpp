@@ -301,6 +301,31 @@ TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
   EXPECT_EQ(preset(), "Low");
 }
 
+TEST_F(SavePageTest, NewKeepsTheImagesOnYesStartsAfreshOnNoAndStaysOnCancel) {
+  PlaceShot();
+  CqlkKernel& kernel = doc->GetKernel();
+  CtbStitch* stitch = kernel.GetSelectedStitch();
+  auto& button = Control<CtwButton>(CbrevPageSave::kNewButton);
+  prompter.QueueAnswer(plat::kPromptAnswerCancel);
+  ui.Click(button);
+  EXPECT_EQ(ShownPage(), CbrevPage::kSavePage);
+  EXPECT_EQ(kernel.GetSelectedStitch(), stitch);
+
+  prompter.QueueAnswer(plat::kPromptAnswerYes);
+  ui.Click(button);
+  EXPECT_EQ(ShownPage(), CbrevPage::kLoadOneRowPage);
+  EXPECT_FALSE(kernel.GetDatabase()->GetShotIterator().IsDone());
+  EXPECT_EQ(kernel.GetSelectedStitch()->GetShotCount(), 0);
+
+  PageSet().GetPageSet()->SelectChild(CbrevPage::kSavePage);
+  ui.Pump();
+  prompter.QueueAnswer(plat::kPromptAnswerNo);
+  ui.Click(button);
+  EXPECT_EQ(ShownPage(), CbrevPage::kWelcomePage);
+  EXPECT_TRUE(kernel.GetDatabase()->GetShotIterator().IsDone());
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>(3, Text(CbrevPageSave::kKeepImagesQuestion)));
+}
+
 // ---- The forecasts ----
 
 TEST_F(SavePageTest, TheFirstRefreshAsksBeforeRenderingAndNoLeavesTheEstimate) {
