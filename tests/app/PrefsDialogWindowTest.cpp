@@ -16,6 +16,7 @@
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/WidgetDriver.h"
 #include "ui/CtkDialog.h"
+#include "ui/CtxApplication.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwCheckBox.h"
 #include "widgets/CtwEdit.h"
@@ -123,6 +124,11 @@ TEST_F(PrefsWindowTest, OpensOverTheActiveWindowWithTheDocumentsValuesLaidOutInD
   EXPECT_EQ(Edit(CbrevPrefsDlg::kRenderHeightEdit).GetText().ToStdString(), "300");
   EXPECT_EQ(Edit(CbrevPrefsDlg::kHighDefinitionHeightEdit).GetText().ToStdString(), "900");
   EXPECT_TRUE(IsFocused(CbrevPrefsDlg::kRotateCheck));
+  // Tab walks the table's order: the check boxes, the fields, then OK and Cancel.
+  for (int id : {1004, 1002, 1001, 1000, 1005, 1006, 1007, 1009, 1, 2}) {
+    ui.Key(plat::kVkTab);
+    EXPECT_TRUE(IsFocused(id)) << id;
+  }
 
   // Closed unchanged, the owner takes input again.
   EXPECT_EQ(dialog.End(), CbrevPrefsDlg::kResultCancel);
@@ -235,6 +241,34 @@ TEST_F(PrefsWindowTest, EnterInAFieldOrOnACheckBoxIsOk) {
     EXPECT_EQ(doc->jpegQuality, focus % 100);
   }
   EXPECT_TRUE(prompter.Prompts().empty());
+}
+
+// In the program the running application hands the keys of fields and buttons straight to them,
+// without the dialog seeing them first: the controls themselves confirm and close.
+TEST_F(PrefsWindowTest, UnderTheProgramsApplicationTheControlsTakeEnterAndEscape) {
+  struct RunningApplication {
+    CtxWidgetServer* previous = CtxWidgetServer::GetApp();
+    CtxApplication app;
+    ~RunningApplication() { CtxWidgetServer::SetApp(previous); }
+  } running;
+  ASSERT_TRUE(dialog.Begin(*doc));
+  TypeInto(CbrevPrefsDlg::kJpegQualityEdit, "101");
+  ui.Key(plat::kVkReturn);
+  ASSERT_EQ(prompter.Prompts().size(), 1u);
+  EXPECT_TRUE(IsFocused(CbrevPrefsDlg::kJpegQualityEdit));
+  ui.Type("64");  // replaces the selected text
+  ui.Focus(Check(CbrevPrefsDlg::kFlipCheck));
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(prompter.Prompts().size(), 1u);
+  EXPECT_EQ(dialog.End(), CbrevPrefsDlg::kResultOk);
+  EXPECT_EQ(doc->jpegQuality, 64);
+
+  ASSERT_TRUE(dialog.Begin(*doc));
+  TypeInto(CbrevPrefsDlg::kJpegQualityEdit, "12");
+  ui.Key(plat::kVkEscape);
+  EXPECT_FALSE(dialog.GetHostDialog()->ContinueModal());
+  EXPECT_EQ(dialog.End(), CbrevPrefsDlg::kResultCancel);
+  EXPECT_EQ(doc->jpegQuality, 64);
 }
 
 TEST_F(PrefsWindowTest, DoModalRunsOnTheProgramsDocumentUntilTheUserEndsIt) {
