@@ -1,5 +1,6 @@
 #include "app/pages/CbrevPagePublish.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "app/views/CbrevImage2DView.h"
 #include "core/CtbMessageServer.h"
 #include "mosaic/CmosRenderNotifiers.h"
+#include "platform/PlatGl.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/WindowSystem.h"
 #include "ui/ClfLookAndFeel.h"
@@ -160,7 +162,17 @@ void CbrevPagePublish::ShowMode(bool threeD) {
   m_3DMode = threeD;
   if (m_flatView) m_flatView->ShowWindow(!threeD);
   if (m_3DFrame) m_3DFrame->ShowWindow(threeD);
-  if (m_cylinderView) m_cylinderView->ShowWindow(threeD);
+  if (m_cylinderView) {
+    m_cylinderView->ShowWindow(threeD);
+    // An OpenGL surface follows its window's visibility when its context is made current on it; a
+    // hidden view is drawn no more, so the context is made current once again (after letting go,
+    // since a context that is current already is not made so again), else the surface of a view
+    // hidden on the X server would stay over the flat view and the next page.
+    if (!threeD && m_cylinderView->IsValid()) {
+      plat::GlMakeCurrent(nullptr, nullptr);
+      m_cylinderView->MakeCurrent();
+    }
+  }
   if (CtwBitmapButton* viewSwitch = GetSwitchButton()) {
     const CtbBitmapInfo& picture = threeD ? m_3DModePicture : m_flatModePicture;
     viewSwitch->SetBitmaps(&picture, &picture, &picture, &picture);
@@ -250,10 +262,24 @@ void CbrevPagePublish::Flip() {
     turnedCylinder.reset(m_cylinderImage->Transform(7));
     if (!turnedCylinder) return;
   }
-  if (m_flatView) m_flatView->SetImage(nullptr);
+  // The part of the panorama the flat view shows stays in view, turned with it: the view forgets
+  // its scroll position while it has no image.
+  CtbPoint scroll(0, 0);
+  CtbSize zoomed(0, 0);
+  CtbRect content;
+  if (m_flatView) {
+    scroll = m_flatView->GetScrollPosition();
+    zoomed = m_flatView->GetZoomedSize();
+    m_flatView->GetClientRect(content);
+    m_flatView->SetImage(nullptr);
+  }
   delete m_previewImage;
   m_previewImage = turned.release();
-  if (m_flatView) m_flatView->SetImage(m_previewImage);
+  if (m_flatView) {
+    m_flatView->SetImage(m_previewImage);
+    m_flatView->SetScrollPosition(CtbPoint(std::max(0, zoomed.cx - content.Width() - scroll.x),
+                                           std::max(0, zoomed.cy - content.Height() - scroll.y)));
+  }
   if (m_cylinderImage) {
     if (m_cylinderView) m_cylinderView->SetImage(nullptr);
     delete m_cylinderImage;

@@ -325,6 +325,29 @@ TEST_F(PublishPageTest, FlippingTwiceGivesBackTheImageAndTheDocumentsSetting) {
   EXPECT_EQ(Beside(Flat(), 0, -60).green, 200);
 }
 
+TEST_F(PublishPageTest, FlipKeepsThePartOfThePanoramaInViewAndFlippingTwiceTheView) {
+  ShowPanorama(256, 64);
+  CtbRect content;
+  Flat().GetClientRect(content);
+  const int widest = Flat().GetZoomedSize().cx - content.Width();
+  ASSERT_GT(widest, 0) << "the panorama is wider than the view";
+  // Looking at the panorama's left end: after the half turn that end is at the right.
+  Flat().SetScrollPosition(CtbPoint(0, Flat().GetScrollPosition().y));
+  Repaint(Flat());
+  // Client pixels at the same distance from the content's left and right edges (inside the frame).
+  const int frame = Flat().GetFrameWidth();
+  const int left = frame + 10, right = frame + content.Width() - 11, y = frame + content.Height() / 2;
+  const CtbColor leftEnd = WidgetDriver::Pixel(Flat(), left, y);
+  ClickFlip();
+  EXPECT_EQ(Flat().GetScrollPosition().x, widest);
+  Repaint(Flat());
+  EXPECT_EQ(WidgetDriver::Pixel(Flat(), right, y).red, leftEnd.red);
+  ClickFlip();
+  EXPECT_EQ(Flat().GetScrollPosition().x, 0);
+  Repaint(Flat());
+  EXPECT_EQ(WidgetDriver::Pixel(Flat(), left, y), leftEnd);
+}
+
 TEST_F(PublishPageTest, FlipTurnsTheCylinderToo) {
   ShowPanorama();
   ClickSwitch();
