@@ -259,6 +259,8 @@ constexpr double kShortestLens35mm = 10;
 // the corners of strongly distorted photos, would pull the turn by a tenth of a degree and more).
 constexpr double kOutlierFactor = 4;
 constexpr double kOutlierFloorPixels = 1;
+// Rounds of that rule at most, each on the turn the previous one left.
+constexpr int kTrimRounds = 4;
 // Relative parameter tolerance of the global adjustment's lens search. The search's scale mixes the
 // focal length (about a thousand pixels) with the distortion (about 0.1): a tolerance of 0.001 let it
 // stop a pixel or more of focal length short, and the distortion anywhere within 0.1. Each step costs
@@ -280,6 +282,7 @@ namespace {
 struct PairTurnScratch {
   RayList first, second, keptFirst, keptSecond;
   std::vector<double> gaps, sorted;
+  std::vector<char> kept, keptBefore;
 };
 
 // The turn of one linked pair of a group: the relative rotation of its shared rays, solved again
@@ -291,33 +294,49 @@ void SolvePairTurn(PairTurnScratch& scratch, double focal, CtbMatrix33& relative
   const RayList& second = scratch.second;
   // A degenerate or failed solve leaves the identity both ways; the pair keeps its weight.
   if (!CqlStitchingComputationBasic::SolveRotationFromRays(first, second, relative)) return;
-  const CtbMatrix33& r = relative;
   std::vector<double>& gaps = scratch.gaps;
-  gaps.resize(first.size());
-  for (size_t k = 0; k < first.size(); ++k) {
-    const CtbVect3<double>& a = first[k];
-    const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
-                                  r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
-                                  r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
-    const CtbVect3<double> g = turned - second[k];
-    gaps[k] = std::sqrt(g.Dot(g));
-  }
   std::vector<double>& sorted = scratch.sorted;
-  sorted.assign(gaps.begin(), gaps.end());
-  std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
-  const double limit = std::max(kOutlierFactor * sorted[sorted.size() / 2], kOutlierFloorPixels / focal);
-  RayList& keptFirst = scratch.keptFirst;
-  RayList& keptSecond = scratch.keptSecond;
-  keptFirst.clear();
-  keptSecond.clear();
-  for (size_t k = 0; k < first.size(); ++k)
-    if (gaps[k] <= limit) {
-      keptFirst.push_back(first[k]);
-      keptSecond.push_back(second[k]);
+  std::vector<char>& kept = scratch.kept;
+  std::vector<char>& keptBefore = scratch.keptBefore;
+  keptBefore.assign(first.size(), 1);
+  // Many matches far off pull the first turn toward them and widen the median gap with it, so that
+  // the rule keeps some of them; the rule is applied again to each trimmed turn until the matches it
+  // keeps stay the same.
+  for (int round = 0; round < kTrimRounds; ++round) {
+    const CtbMatrix33& r = relative;
+    gaps.resize(first.size());
+    for (size_t k = 0; k < first.size(); ++k) {
+      const CtbVect3<double>& a = first[k];
+      const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
+                                    r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
+                                    r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
+      const CtbVect3<double> g = turned - second[k];
+      gaps[k] = std::sqrt(g.Dot(g));
     }
-  if (keptFirst.size() >= 4 && keptFirst.size() < first.size()) {
+    sorted.assign(gaps.begin(), gaps.end());
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    // A median gap beyond the floor: the turn was pulled far enough for the rule to keep nearly
+    // everything. The closer half of the matches is solved first, and the rule judged again on it.
+    const double limit = median > kOutlierFloorPixels / focal ? median
+                                                             : std::max(kOutlierFactor * median, kOutlierFloorPixels / focal);
+    kept.resize(first.size());
+    for (size_t k = 0; k < first.size(); ++k) kept[k] = gaps[k] <= limit ? 1 : 0;
+    if (kept == keptBefore) return;
+    RayList& keptFirst = scratch.keptFirst;
+    RayList& keptSecond = scratch.keptSecond;
+    keptFirst.clear();
+    keptSecond.clear();
+    for (size_t k = 0; k < first.size(); ++k)
+      if (kept[k]) {
+        keptFirst.push_back(first[k]);
+        keptSecond.push_back(second[k]);
+      }
+    if (keptFirst.size() < 4) return;
     CtbMatrix33 trimmed;
-    if (CqlStitchingComputationBasic::SolveRotationFromRays(keptFirst, keptSecond, trimmed)) relative = trimmed;
+    if (!CqlStitchingComputationBasic::SolveRotationFromRays(keptFirst, keptSecond, trimmed)) return;
+    relative = trimmed;
+    keptBefore.swap(kept);
   }
 }
 
@@ -652,6 +671,8 @@ StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool 
   search.tolerance = kAdjustmentTolerance;
   search.searchFocal = searchFocal;
   search.searchDistortion = searchDistortion;
+  // The lens centre goes with the focal length: a lens the user fixed keeps its own.
+  search.searchPrincipalPoint = searchFocal;
   const StitchStatus status = search.Run(adjusted);
   if (status == kStitchSuccess) adjusted = true;
   if (status == kStitchUnspecifiedFailure)

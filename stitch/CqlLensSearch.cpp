@@ -36,6 +36,14 @@ constexpr double kHighestDistortion = 5;
 constexpr double kNoScore = 1e9;
 // The shortest lens accepted, as its 35 mm equivalent (millimetres on a 24 mm short side).
 constexpr double kShortestLens35mm = 10;
+// The principal point: residuals beyond the parameters needed before it is searched, how far from
+// the image's middle it may lie (a fraction of the image's width or height), and what share of the
+// fitted lens's residuals (the sum of their squares) may remain for it to be kept. Moving the point
+// where the shots cannot tell it, or fitting their noise with it, lowers the residuals by a hair;
+// a lens centre off the middle by a few pixels leaves a fraction of them.
+constexpr int kSpareResidualsForCentre = 2;
+constexpr double kFarthestCentre = 0.05;
+constexpr double kLargestCentreScore = 0.5;
 
 bool DistortionPlausible(double k) { return k > kLowestDistortion && k < kHighestDistortion; }
 
@@ -100,6 +108,7 @@ int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* resi
   }
   double focal = 0, distortion = 0;
   search->Unpack(parameters, focal, distortion);
+  if (search->centreSearched_) search->SetPrincipalPoint(parameters[n - 2], parameters[n - 1]);
   std::vector<double> perShot;
   search->Trial(focal, distortion, perShot);
   for (int i = 0; i < m; ++i) residuals[i] = i < int(perShot.size()) ? perShot[size_t(i)] : 0.0;
@@ -133,6 +142,70 @@ bool CqlLensSearch::Minimize(double focal, double distortion) {
     if (!(whole > kShortestMinimizedFocal && whole < kLongestFocal)) return false;
   }
   return !searchDistortion || DistortionPlausible(fittedDistortion);
+}
+
+void CqlLensSearch::SetPrincipalPoint(double x, double y) {
+  for (auto [id, shot] : *mosaic_) {
+    if (mosaic_->GetImageWidth(id) != centreWidth_ || mosaic_->GetImageHeight(id) != centreHeight_) continue;
+    shot.camera.principalX = x * 0.5 * centreWidth_;
+    shot.camera.principalY = y * 0.5 * centreHeight_;
+  }
+}
+
+bool CqlLensSearch::RefinePrincipalPoint() {
+  const auto [firstId, first] = *mosaic_->begin();
+  const int width = mosaic_->GetImageWidth(firstId), height = mosaic_->GetImageHeight(firstId);
+  if (width <= 0 || height <= 0) return false;
+  const double fittedFocal = first.camera.focal, fittedDistortion = first.camera.distortion;
+  std::vector<std::pair<double, double>> before;
+  for (const auto& [id, shot] : *mosaic_) before.emplace_back(shot.camera.principalX, shot.camera.principalY);
+
+  centreSearched_ = true;
+  centreWidth_ = width;
+  centreHeight_ = height;
+  const int n = ParameterCount();
+  const int m = mosaic_->GetShotCount();
+  std::vector<double> residuals;
+  bool kept = false;
+  // Too few shots leave the principal point where it is: nothing could tell it.
+  if (mosaic_->CountStitched() >= n + kSpareResidualsForCentre && Trial(fittedFocal, fittedDistortion, residuals)) {
+    double fittedScore = 0;
+    for (double r : residuals) fittedScore += r * r;
+    // Half widths and heights, so that every parameter's differences are steps of its own size.
+    double x[4];
+    int i = 0;
+    if (searchFocal) x[i++] = fittedFocal;
+    if (searchDistortion) x[i++] = fittedDistortion;
+    x[i++] = first.camera.principalX / (0.5 * width);
+    x[i] = first.camera.principalY / (0.5 * height);
+    std::vector<double> fvec(static_cast<size_t>(m));
+    if (miniMinpackSolveF(m, n, x, nullptr, fvec.data(), nullptr, &CqlLensSearch::Evaluate, nullptr, &SilentMonitor,
+                          tolerance, 0)) {
+      double focal = 0, distortion = 0;
+      Unpack(x, focal, distortion);
+      SetPrincipalPoint(x[n - 2], x[n - 1]);
+      if (Trial(focal, distortion, residuals)) {
+        double score = 0;
+        for (double r : residuals) score += r * r;
+        const double offsetX = (x[n - 2] - 1) * 0.5 * width, offsetY = (x[n - 1] - 1) * 0.5 * height;
+        const double whole = std::trunc(std::fabs(focal));
+        kept = score <= kLargestCentreScore * fittedScore && std::fabs(offsetX) <= kFarthestCentre * width &&
+               std::fabs(offsetY) <= kFarthestCentre * height &&
+               (!searchFocal || (whole > kShortestMinimizedFocal && whole < kLongestFocal)) &&
+               (!searchDistortion || DistortionPlausible(distortion));
+      }
+    }
+  }
+  centreSearched_ = false;
+  if (!kept) {
+    size_t k = 0;
+    for (auto [id, shot] : *mosaic_) {
+      shot.camera.principalX = before[k].first;
+      shot.camera.principalY = before[k++].second;
+    }
+    Trial(fittedFocal, fittedDistortion, residuals);
+  }
+  return kept;
 }
 
 bool CqlLensSearch::Plausible(double focal, double distortion, double startFocal) const {
@@ -203,6 +276,7 @@ StitchStatus CqlLensSearch::Run(bool fineOnly) {
     Trial(startFocal_, startDistortion_, residuals);
     return kStitchUnspecifiedFailure;
   }
+  if (searchPrincipalPoint) RefinePrincipalPoint();
 
   const int shortSide = std::min(mosaic_->GetImageWidth(firstId), mosaic_->GetImageHeight(firstId));
   if (first.camera.focal * 24 / shortSide >= kShortestLens35mm) return kStitchSuccess;

@@ -5,6 +5,14 @@
 // minimisation with forward differences; when that gives no plausible lens, a coarse grid and then a
 // fine grid around the best trial. It ends by refusing a lens shorter than 10 mm on a 24 mm frame.
 //
+// With the lens centre searched as well, a fitted lens is refined once more with the principal point
+// shared by every shot of the first shot's size (shots of another size keep theirs): the point
+// starts where the first shot has it and moves only when the shots tell it. The refinement is kept
+// when it lowers the residuals, stays within a plausible distance of the image's middle and the
+// solution pins it down (its spread, from the minimiser's covariance, within a fraction of a pixel);
+// otherwise the principal points and the fitted lens are put back. Too few stitched shots to tell it
+// (fewer than the parameters and two more) leave it where it is.
+//
 // A trial whose camera solve fails scores a fixed large residual on every shot, so that it can never
 // look like the best fit, whatever the trial values are. The grid searches take a trial as their best
 // only when its solve succeeded, and a search that fell back to its starting values reports failure.
@@ -33,6 +41,9 @@ public:
   bool Minimize(double focal, double distortion);
   // Grid search from the given lens; true when a plausible best trial was found and applied.
   bool GridSearch(double focal, double distortion, bool fineOnly);
+  // Refines the fitted lens together with the shared principal point (see above); true when the
+  // principal point moved. Either way the cameras are left solved.
+  bool RefinePrincipalPoint();
   // The residual function of both searches (m residuals, one per shot; n = 1 or 2 parameters: the
   // focal length when searched, then the distortion when searched). It works on the search that
   // Run declared current on this thread.
@@ -45,6 +56,7 @@ public:
   int evaluationLimit = -1;
   bool searchFocal = false;
   bool searchDistortion = false;
+  bool searchPrincipalPoint = false;
 
 private:
   // Sets the trial lens on every shot (searched values only), solves, and fills one residual per
@@ -52,7 +64,12 @@ private:
   bool Trial(double focal, double distortion, std::vector<double>& residuals);
   // The trial values of a parameter vector.
   void Unpack(const double* parameters, double& focal, double& distortion) const;
-  int ParameterCount() const { return (searchFocal ? 1 : 0) + (searchDistortion ? 1 : 0); }
+  int ParameterCount() const {
+    return (searchFocal ? 1 : 0) + (searchDistortion ? 1 : 0) + (centreSearched_ ? 2 : 0);
+  }
+  // Puts the principal point (in halves of the image's width and height, from its top left corner:
+  // 1 is the middle) on every shot of the first shot's size.
+  void SetPrincipalPoint(double x, double y);
   bool Plausible(double focal, double distortion, double startFocal) const;
   // The correspondences of the mosaic's linked pairs, gathered at the first trial of a run.
   CqlShotCorrespondences& Correspondences();
@@ -64,4 +81,9 @@ private:
   // The lens of the first shot when the search began.
   double startFocal_ = 0;
   double startDistortion_ = 0;
+  // While the principal point is refined: the parameter vector ends with it, and the size of the
+  // shots that share it.
+  bool centreSearched_ = false;
+  int centreWidth_ = 0;
+  int centreHeight_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/CtbDisto1Camera.h"
 #include "stitch/CqlLensSearch.h"
 #include "tests/stitch/CameraSolvingTestRig.h"
 
@@ -175,6 +176,104 @@ TEST(LensSearch, AFailedSolveNeverLooksLikeTheBestFit) {
   EXPECT_EQ(search.Run(false), kStitchUnspecifiedFailure);
   for (const auto& [id, shot] : rig.mosaic) EXPECT_EQ(shot.camera.distortion, 0.02) << id;
   EXPECT_GT(CqlLensSearch::kFailedSolveResidual, 1e9);
+}
+
+// A full turn of twelve shots 30 degrees apart, the lens's principal point `offset` pixels from the
+// middle of the image; the mosaic's cameras start with it in the middle, the focal length 5 % long
+// and the rotations a little off.
+void BuildOffCentreTurn(Rig& rig, MatchMap& matches, CtbVect2<double> offset, int count = 12) {
+  for (int i = 0; i < count; ++i) {
+    testsupport::SyntheticCamera& c = rig.Add(i + 1, 30.0 * i, i % 2 ? 1.5 : -1.0, 700, 0.03, i % 3 ? 0.5 : -0.7);
+    c.cx += offset.x;
+    c.cy += offset.y;
+  }
+  matches = rig.Matches();
+  rig.FillMosaic(matches);
+  for (auto [shotId, shot] : rig.mosaic) {
+    shot.camera.focal = 735;
+    shot.camera.distortion = 0;
+    shot.camera.principalX = rig.width / 2.0;
+    shot.camera.principalY = rig.height / 2.0;
+    if (shotId != 1) shot.camera.rotation = RotationOf(0.3 * shotId, -0.2, 0.1) * shot.camera.rotation;
+  }
+}
+
+// The largest distance, over a grid of the image, between where shot a's pixel lies in shot b by
+// the mosaic's cameras and where it truly lies, for shots that both see it.
+double LargestSeam(const Rig& rig) {
+  double worst = 0;
+  for (const auto& [a, ta] : rig.truth)
+    for (const auto& [b, tb] : rig.truth) {
+      if (a == b) continue;
+      const CtbDisto1Camera ca = rig.mosaic.GetCamera(a).GetCamera(), cb = rig.mosaic.GetCamera(b).GetCamera();
+      for (double y = 10; y < rig.height; y += 20)
+        for (double x = 10; x < rig.width; x += 20) {
+          const CtbVect3<double> direction = ta.DirectionOfPixel(CtbVect2<double>(x, y));
+          CtbVect2<double> truth;
+          if (!rig.Sees(tb, direction, truth)) continue;
+          const CtbVect2<double> found = cb.Project(CtbDisto1Camera::PixelToWorldRay(ca, CtbVect2<double>(x, y)));
+          worst = std::fmax(worst, std::hypot(found.x - truth.x, found.y - truth.y));
+        }
+    }
+  return worst;
+}
+
+TEST(LensSearchPrincipalPoint, IsFoundWithTheFocalLengthAndDistortion) {
+  Rig rig;
+  MatchMap matches;
+  BuildOffCentreTurn(rig, matches, CtbVect2<double>(8, -5));
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  for (const auto& [id, shot] : rig.mosaic) {
+    EXPECT_NEAR(shot.camera.principalX, 328, 0.01) << id;
+    EXPECT_NEAR(shot.camera.principalY, 235, 0.01) << id;
+    EXPECT_NEAR(shot.camera.focal, 700, 0.0005 * 700) << id;
+    EXPECT_NEAR(shot.camera.distortion, 0.03, 0.001) << id;
+  }
+  EXPECT_LT(WorstRotationError(rig), 0.01);
+  EXPECT_LT(LargestSeam(rig), 0.05);
+}
+
+// The lens the user fixed (the focal length not searched) keeps its principal point, and so does a
+// mosaic of too few shots to tell it, whose adjustment is the focal length and distortion alone.
+TEST(LensSearchPrincipalPoint, StaysWhereItIsWithTheFocalLengthFixedOrTooFewShots) {
+  struct Case {
+    const char* name;
+    bool searchFocal;
+    int count;
+  };
+  for (const Case& c : {Case{"focal fixed", false, 12}, Case{"three shots", true, 3}}) {
+    Rig rig;
+    MatchMap matches;
+    BuildOffCentreTurn(rig, matches, CtbVect2<double>(8, -5), c.count);
+    Computation computation;
+    bool adjusted = false;
+    ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, c.searchFocal, true, matches, adjusted), kStitchSuccess) << c.name;
+    for (const auto& [id, shot] : rig.mosaic) {
+      EXPECT_EQ(shot.camera.principalX, 320) << c.name << " " << id;
+      EXPECT_EQ(shot.camera.principalY, 240) << c.name << " " << id;
+    }
+  }
+}
+
+// Without an offset to find, the principal point stays exactly in the middle: the adjustment gives
+// what it gave before the point was searched.
+TEST(LensSearchPrincipalPoint, ACentredLensGivesTheCamerasOfTheLensSearchAlone) {
+  Rig searched, alone;
+  MatchMap matches;
+  BuildOffCentreTurn(searched, matches, CtbVect2<double>(0, 0));
+  BuildOffCentreTurn(alone, matches, CtbVect2<double>(0, 0));
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(searched.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  CqlLensSearch search;
+  search.Init(&computation, &alone.mosaic, &matches);
+  search.tolerance = 1e-9;
+  search.searchFocal = true;
+  search.searchDistortion = true;
+  ASSERT_EQ(search.Run(false), kStitchSuccess);
+  for (const auto& [id, shot] : searched.mosaic) EXPECT_EQ(shot.camera, alone.mosaic.GetCamera(id)) << id;
 }
 
 TEST(LensSearch, AnEmptyMosaicHasNoLens) {
