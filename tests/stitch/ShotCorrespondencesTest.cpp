@@ -18,15 +18,22 @@ namespace {
 using namespace solvetest;
 
 // A full turn of 9 shots, tilted a little up and down, linked where they overlap, with the lens and
-// the rotations a little off what made the (noisy) matches.
-void BuildRing(Rig& rig, MatchMap& matches) {
+// the rotations a little off what made the (noisy) matches; the lens's principal point `offset`
+// pixels from the middle of the image, where the mosaic's cameras start it.
+void BuildRing(Rig& rig, MatchMap& matches, CtbVect2<double> offset = CtbVect2<double>(0, 0)) {
   rig.directions = SphereDirections(2500);
-  for (int i = 0; i < 9; ++i) rig.Add(3 + 2 * i, 40.0 * i, (i % 3) * 4.0, 430, 0.03, i % 2);
+  for (int i = 0; i < 9; ++i) {
+    testsupport::SyntheticCamera& c = rig.Add(3 + 2 * i, 40.0 * i, (i % 3) * 4.0, 430, 0.03, i % 2);
+    c.cx += offset.x;
+    c.cy += offset.y;
+  }
   matches = WithNoise(rig.Matches(), 1.0, 12345);
   rig.FillMosaic(matches);
   for (auto [id, shot] : rig.mosaic) {
     shot.camera.focal = 455;
     shot.camera.distortion = 0.01;
+    shot.camera.principalX = rig.width / 2.0;
+    shot.camera.principalY = rig.height / 2.0;
     shot.camera.rotation = RotationOf(0.2 * (id % 5), -0.3, 0.1) * shot.camera.rotation;
   }
 }
@@ -187,6 +194,25 @@ TEST(ShotCorrespondences, AdjustmentOverAllCoresGivesTheOneThreadCameras) {
     });
   }
   EXPECT_EQ(group[0], group[1]);
+  EXPECT_EQ(adjusted[0], adjusted[1]);
+}
+
+// The same with the lens centre off the middle, which the adjustment then solves as well.
+TEST(ShotCorrespondences, AdjustmentOfTheLensCentreOverAllCoresGivesTheOneThreadCameras) {
+  std::map<int32_t, CtbCameraParameters> adjusted[2];
+  for (int run = 0; run < 2; ++run) {
+    WithThreads(run == 0 ? 1 : 4, [&] {
+      Rig rig;
+      MatchMap matches;
+      BuildRing(rig, matches, CtbVect2<double>(7, -5));
+      Computation computation;
+      bool done = false;
+      ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, done), kStitchSuccess);
+      adjusted[run] = CamerasOf(rig.mosaic);
+      EXPECT_NEAR(rig.mosaic.GetCamera(3).principalX, 327, 0.5);
+      EXPECT_NEAR(rig.mosaic.GetCamera(3).principalY, 235, 0.5);
+    });
+  }
   EXPECT_EQ(adjusted[0], adjusted[1]);
 }
 
