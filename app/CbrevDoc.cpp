@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/CbrevRegistry.h"
+#include "app/views/CbrevToolController.h"
 #include "core/CtbMessageFormat.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbQuiltorRenderParams.h"
@@ -69,6 +70,8 @@ void CbrevDoc::Construct() {
   m_kernel->SetUndoLimit(0);
   ReadSettings();
   m_kernel->Server().AttachPart(this);
+  m_toolController = std::make_unique<CbrevToolController>(m_kernel.get());
+  CbrevToolController::SetDocumentController(m_toolController.get());
   CtbPreferences& live = m_preferences.GetLivePreferences();
   if (live.GetAnnotationSoftware() == CtbString(CtbPreferences::kDefaultAnnotationSoftware)) {
     CtbString software("TAMBLOR ");
@@ -82,6 +85,9 @@ void CbrevDoc::Construct() {
 CbrevDoc::~CbrevDoc() {
   WriteSettings();
   SetServer(nullptr);
+  if (CbrevToolController::GetDocumentController() == m_toolController.get())
+    CbrevToolController::SetDocumentController(nullptr);
+  m_toolController.reset();
   m_kernel.reset();
 }
 

@@ -14,6 +14,7 @@
 #include "image/CtbImage.h"
 #include "kernel/CtbDataServerPart.h"
 
+class CbrevToolController;
 class CtbPreferencesKernel;
 class CtbQuiltorRenderParams;
 
@@ -51,6 +52,9 @@ class CbrevDoc : public CtbDataServerPart {
   CbrevDoc& operator=(const CbrevDoc&) = delete;
 
   CqlkKernel& GetKernel() { return *m_kernel; }
+  // The tool controller of the wizard's views, named as the document controller while the
+  // document lives.
+  CbrevToolController& GetToolController() { return *m_toolController; }
 
   void RegisterIds() override;
   void SetValue(CtbDataControl& control) override;
@@ -142,5 +146,6 @@ class CbrevDoc : public CtbDataServerPart {
 
   CtbPreferencesKernel& m_preferences;
   std::unique_ptr<CqlkKernel> m_kernel;
+  std::unique_ptr<CbrevToolController> m_toolController;
   CtbImageT<CtbColor>* m_resultImage = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/pages/CbrevModalWidget.h"
 
 #include "app/pages/CbrevPage.h"
+#include "app/pages/CbrevPageLoadMonoBand.h"
 #include "app/pages/CbrevPageProgress.h"
 #include "app/pages/CbrevPagePublish.h"
 #include "app/pages/CbrevPageSave.h"
@@ -36,11 +37,11 @@ void CbrevModalWidget::BuildPages() {
 
 CbrevPage* CbrevModalWidget::MakePage(int page, int width, int height) {
   if (page == CbrevPage::kWelcomePage) return new CbrevPageWelcome(width, height);
+  if (page == CbrevPage::kLoadOneRowPage) return new CbrevPageLoadMonoBand(width, height);
   if (page == CbrevPage::kProgressPage) return new CbrevPageProgress(width, height);
   if (page == CbrevPage::kPublishPage) return new CbrevPagePublish(width, height);
   if (page == CbrevPage::kSavePage) return new CbrevPageSave(width, height);
-  // The load pages show the page frame alone until their own
-  // content is built.
+  // The several-rows load page shows the page frame alone until its own content is built.
   return new CbrevPage(width, height);
 }
 

@@ -10,12 +10,17 @@
 #include "app/CbrevApp.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "widgets/CtwFileChooser.h"
 
 int main(int argc, char** argv) {
   plat::WindowSystem& system = plat::WindowSystem::Current();
   // Without a display the host's window cannot be there either: the windowless back end then
   // lets start-up say so.
-  if (std::unique_ptr<plat::X11Backend> x11 = plat::X11Backend::Open(system)) system.SetBackend(std::move(x11));
+  if (std::unique_ptr<plat::X11Backend> x11 = plat::X11Backend::Open(system)) {
+    system.SetBackend(std::move(x11));
+    // The open and save dialogs are made of the program's own widgets on X.
+    RegisterWidgetFileChooser();
+  }
   int status = 1;
   {
     CbrevApp app;

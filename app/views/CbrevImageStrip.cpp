@@ -1,13 +1,22 @@
 #include "app/views/CbrevImageStrip.h"
 
+#include "app/kernel/CqlkKernel.h"
 #include "app/views/CbrevToolController.h"
 #include "database/CtbShot.h"
 #include "kernel/CtbKernel.h"
 #include "kernel/CtbPreferencesKernel.h"
 
-CbrevImageStrip::CbrevImageStrip(bool hidePlaced, bool ownWidthCells) : m_hidePlaced(hidePlaced) {
+CbrevImageStrip::CbrevImageStrip(bool hidePlaced, bool ownWidthCells)
+    : m_dropTarget([this](const std::list<CtbString>& files) {
+        CbrevToolController* controller = GetToolController();
+        if (auto* kernel = dynamic_cast<CqlkKernel*>(controller ? controller->GetKernel() : nullptr))
+          kernel->LoadImages(files, 0, false);
+      }),
+      m_hidePlaced(hidePlaced) {
   SetNaturalSize(ownWidthCells);
 }
+
+CbrevImageStrip::~CbrevImageStrip() = default;
 
 bool CbrevImageStrip::IsShotShown(int shotId) {
   if (!m_hidePlaced) return true;
@@ -31,5 +40,12 @@ CtbTool* CbrevImageStrip::GetTool() {
 
 void CbrevImageStrip::OnCreated() {
   CtbImageStripView::OnCreated();
+  m_dropTarget.Register(GetWindow());
   Layout();
+}
+
+void CbrevImageStrip::OnDetach() {
+  // The window is still there: its drop target goes before it does.
+  m_dropTarget.Revoke();
+  CtbImageStripView::OnDetach();
 }

@@ -1,0 +1,362 @@
+// The load page of a panorama of one row, as the user meets it in the wizard's window: photos
+// added through Add and the image browser (sorted by their paths, their folder remembered for the
+// next Add), the command-line photos added the first time the page shows, a folder dropped on the
+// strip, Remove and "<< New", "Process >" with a stitch that fails, and the hidden key sequence.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <list>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/CbrevLoadFiles.h"
+#include "app/pages/CbrevPageLoad.h"
+#include "app/pages/CbrevPageLoadMonoBand.h"
+#include "app/views/CbrevImageStrip.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "image/io/CtbPnmSaver.h"
+#include "kernel/CtbProgressKernel.h"
+#include "platform/PlatFileChooser.h"
+#include "platform/WindowDrop.h"
+#include "tests/app/WizardTestSupport.h"
+#include "ui/CtbThumbnail.h"
+#include "widgets/CtwExtendedStatic.h"
+
+namespace {
+
+using testsupport::WidgetDriver;
+
+// The page shown each time a status text is published.
+class StatusWatch : public CtbSubscriber {
+ public:
+  explicit StatusWatch(std::function<int()> shownPage) : m_shownPage(std::move(shownPage)) {
+    Subscribe(kCtbProgressDomain, 1);
+  }
+  void Notify(CtbNotifier*) override { pages.push_back(m_shownPage()); }
+  std::vector<int> pages;
+
+ private:
+  std::function<int()> m_shownPage;
+};
+
+class LoadPageTest : public wizardtest::WizardDialogTest {
+ protected:
+  void SetUp() override {
+    WizardDialogTest::SetUp();
+    // As in the program: the application's widgets and commands reach the document's kernel.
+    ui.Server().SetDataServer(&doc->GetKernel());
+    previousChooser = plat::InstallFileChooser(&chooser);
+  }
+  void TearDown() override {
+    plat::InstallFileChooser(previousChooser);
+    ui.Server().SetDataServer(&ui.Data());
+    CbrevPageLoad::SetPreferencesRunner(nullptr);
+    WizardDialogTest::TearDown();
+  }
+
+  // Page 2, reached by the Welcome page's panorama button.
+  CbrevPageLoad& OpenOneRowPage() {
+    ui.Click(Child<CtwWidget>(Page(CbrevPage::kWelcomePage), 1003));
+    EXPECT_EQ(ShownPage(), CbrevPage::kLoadOneRowPage);
+    ui.Pump();
+    return Load();
+  }
+  CbrevPageLoad& Load() { return dynamic_cast<CbrevPageLoad&>(Page(CbrevPage::kLoadOneRowPage)); }
+  CbrevImageStrip& Strip() { return *Load().GetStrip(); }
+  CtwButton& Button(int id) { return Child<CtwButton>(Load(), id); }
+  void Click(int id) {
+    ui.Click(Button(id));
+    ui.Pump();
+  }
+
+  CtbDatabase& Database() { return *doc->GetKernel().GetDatabase(); }
+  std::vector<std::string> ShotNames() {
+    std::vector<std::string> names;
+    for (CtbMapIterator<CtbShot*> it = Database().GetShotIterator(); !it.IsDone(); it.Next()) {
+      const std::string file = it.Current()->GetImageFile().ToStdString();
+      names.push_back(file.substr(file.rfind('/') + 1));
+    }
+    return names;
+  }
+  std::vector<int> ShotIds() {
+    std::vector<int> ids;
+    for (CtbMapIterator<CtbShot*> it = Database().GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
+    return ids;
+  }
+  std::vector<int> Selected() {
+    std::vector<int> out;
+    for (auto it = Database().GetSelection(kElementKindShot); !it.IsDone(); it.Next()) out.push_back(it.Current());
+    return out;
+  }
+  CtbPoint ThumbnailMiddle(int shotId) {
+    CtbRect r;
+    EXPECT_TRUE(Strip().GetThumbnailRect(shotId, r)) << shotId;
+    return CtbPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  std::string Remembered() { return RegReadString(kPreviousImagePathValue, CtbString()).ToStdString(); }
+  // A photograph of noise, unlike any other.
+  std::string NoisePhoto(const std::string& name, unsigned seed) {
+    CtbImageT<CtbColor> image(160, 120, true);
+    std::mt19937 random(seed);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        image.Row(y)[x] = CtbColor(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+    const std::string path = folder.File(name);
+    EXPECT_TRUE(CtbPNMSaver().Save(&image, path));
+    return path;
+  }
+
+  plat::ScriptedFileChooser chooser;
+  plat::FileChooser* previousChooser = nullptr;
+};
+
+// ---- The page as it opens ----
+
+TEST_F(LoadPageTest, ThePageShowsItsStripAndButtonsWhereTheUserExpectsThem) {
+  CbrevPageLoad& page = OpenOneRowPage();
+  EXPECT_NE(dynamic_cast<CbrevPageLoadMonoBand*>(&page), nullptr);
+  struct Placed {
+    int id;
+    CtbRect rect;
+    const char* text;
+  };
+  // Content (4, 114) 592 wide and 329 high; buttons 23 high above the 37-pixel bottom band.
+  for (const Placed& p : {Placed{2001, CtbRect(4, 114, 596, 416), nullptr}, Placed{2002, CtbRect(526, 420, 596, 443), "Add"},
+                          Placed{2003, CtbRect(452, 420, 522, 443), "Remove"},
+                          Placed{2007, CtbRect(526, 453, 596, 476), "Process >"},
+                          Placed{2005, CtbRect(452, 453, 522, 476), "<< New"}}) {
+    CtwWidget* child = page.GetChild(p.id);
+    ASSERT_NE(child, nullptr) << p.id;
+    const CtbPoint at = child->GetPosition();
+    const CtbSize size = child->GetClientSize();
+    EXPECT_EQ(CtbRect(at.x, at.y, at.x + size.cx, at.y + size.cy), p.rect) << p.id;
+    if (p.text) {
+      EXPECT_EQ(child->GetName().ToStdString(), p.text);
+    }
+  }
+  EXPECT_EQ(page.GetHeading()->GetName().ToStdString(), "Load a panorama");
+  EXPECT_EQ(CtbPreferencesKernel::GetInstance().GetActivePreferences().Get2DTextureSize(),
+            CbrevPageLoadMonoBand::kThumbnailSize);
+  // Nothing loaded: neither Process nor Remove can be used.
+  EXPECT_FALSE(Button(2007).IsWindowEnabled());
+  EXPECT_FALSE(Button(2003).IsWindowEnabled());
+  EXPECT_TRUE(Button(2002).IsWindowEnabled());
+}
+
+// ---- Add ----
+
+TEST_F(LoadPageTest, AddLoadsTheChosenPhotosInPathOrderAndRemembersTheirFolder) {
+  OpenOneRowPage();
+  ::mkdir(folder.File("card").c_str(), 0755);
+  const std::string nine = Photo("card/DSC_9.ppm", 64, 48), ten = Photo("card/DSC_10.ppm", 64, 48),
+                    small = Photo("card/dsc_1.ppm", 64, 48), two = Photo("card/DSC_2.ppm", 64, 48);
+  chooser.Confirm({nine, small, ten, two});
+  Click(CbrevPageLoad::kAddButton);
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  const plat::FileChooserRequest& asked = chooser.Requests()[0];
+  EXPECT_TRUE(asked.open);
+  EXPECT_TRUE(asked.multiSelect);
+  EXPECT_EQ(asked.title, "Load Images");
+  // Code order, not number order: DSC_10 before DSC_9, and the lower-case name last.
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"DSC_10.ppm", "DSC_2.ppm", "DSC_9.ppm", "dsc_1.ppm"}));
+  EXPECT_EQ(Remembered(), folder.File("card/"));
+  // Each photo is listed in the strip and painted there.
+  for (int id : ShotIds()) EXPECT_NE(Strip().GetThumbnail(id), nullptr) << id;
+  ui.Pump();
+  const CtbPoint middle = ThumbnailMiddle(ShotIds()[0]);
+  EXPECT_NE(WidgetDriver::Pixel(Strip(), middle.x, middle.y), Strip().GetBackgroundColor());
+  EXPECT_TRUE(Button(2007).IsWindowEnabled());
+
+  // The next Add opens in that folder; a cancel adds nothing and remembers nothing new.
+  RegWriteString(kPreviousImagePathValue, CtbString(folder.File("card/")));
+  chooser.Cancel();
+  Click(CbrevPageLoad::kAddButton);
+  ASSERT_EQ(chooser.Requests().size(), 2u);
+  EXPECT_EQ(chooser.Requests()[1].initialFolder, folder.File("card/"));
+  EXPECT_EQ(ShotNames().size(), 4u);
+  // One chosen file is loaded as it is, and its folder remembered.
+  const std::string single = Photo("single.ppm", 64, 48);
+  chooser.Confirm({single});
+  Click(CbrevPageLoad::kAddButton);
+  EXPECT_EQ(ShotNames().back(), "single.ppm");
+  EXPECT_EQ(Remembered(), folder.File(""));
+  // A confirmed empty choice changes nothing, not even the folder remembered.
+  chooser.Confirm({});
+  Click(CbrevPageLoad::kAddButton);
+  EXPECT_EQ(ShotNames().size(), 5u);
+  EXPECT_EQ(Remembered(), folder.File(""));
+  EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
+}
+
+TEST_F(LoadPageTest, TheBrowserStartsInTheCameraCardOrTheHomeFolder) {
+  // Media mounted one folder per medium, and one per user holding the media.
+  ::mkdir(folder.File("media").c_str(), 0755);
+  ::mkdir(folder.File("media/USB").c_str(), 0755);
+  ::mkdir(folder.File("user").c_str(), 0755);
+  ::mkdir(folder.File("user/me").c_str(), 0755);
+  ::mkdir(folder.File("user/me/CARD").c_str(), 0755);
+  EXPECT_TRUE(CbrevPageLoad::FindCameraCard({folder.File("media"), folder.File("nothing")}).IsEmpty());
+  ::mkdir(folder.File("user/me/CARD/DCIM").c_str(), 0755);
+  EXPECT_EQ(CbrevPageLoad::FindCameraCard({folder.File("media"), folder.File("user/me")}).ToStdString(),
+            folder.File("user/me/CARD/DCIM/"));
+
+  // Nothing remembered and no card: the user's home folder.
+  const std::string home = folder.File("home");
+  ::mkdir(home.c_str(), 0755);
+  const char* previousHome = std::getenv("HOME");
+  const std::string keptHome = previousHome ? previousHome : "";
+  setenv("HOME", home.c_str(), 1);
+  const std::string start = CbrevPageLoad::StartFolder().ToStdString();
+  if (CbrevPageLoad::FindCameraCard(CbrevPageLoad::MountRoots()).IsEmpty()) {
+    EXPECT_EQ(start, home + "/");
+  }
+  RegWriteString(kPreviousImagePathValue, CtbString("/photos/"));
+  EXPECT_EQ(CbrevPageLoad::StartFolder().ToStdString(), "/photos/");
+  setenv("HOME", keptHome.c_str(), 1);
+}
+
+TEST_F(LoadPageTest, TheCommandLinePhotosAreAddedTheFirstTimeThePageShowsAndOnlyThen) {
+  CbrevApp app;
+  app.SetDataServer(&doc->GetKernel());
+  const std::string b = Photo("b.ppm", 64, 48), a = Photo("a.ppm", 64, 48);
+  app.GetFileList() = {CtbString(b), CtbString(a)};
+  OpenOneRowPage();
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"a.ppm", "b.ppm"}));
+  EXPECT_EQ(Remembered(), folder.File(""));
+  EXPECT_TRUE(app.GetFileList().empty());
+  EXPECT_TRUE(Button(2007).IsWindowEnabled());
+  // Back to the Welcome page and here again: nothing more.
+  ui.Click(Button(CbrevPageLoad::kNewButton));
+  EXPECT_EQ(ShownPage(), CbrevPage::kWelcomePage);
+  OpenOneRowPage();
+  EXPECT_TRUE(ShotNames().empty());
+  // The test's own widget server again before the application goes.
+  app.SetDataServer(nullptr);
+  ui.Server().SetDataServer(&doc->GetKernel());
+  CtxWidgetServer::SetApp(&ui.Server());
+}
+
+// ---- Remove and New ----
+
+TEST_F(LoadPageTest, RemoveDeletesTheSelectedPhotosAndNewStartsAgain) {
+  OpenOneRowPage();
+  chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48), Photo("c.ppm", 64, 48)});
+  Click(CbrevPageLoad::kAddButton);
+  ui.Pump();
+  const std::vector<int> ids = ShotIds();
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_FALSE(Button(2003).IsWindowEnabled());
+  // A click on a thumbnail selects it; Remove follows the selection.
+  ui.Click(Strip(), ThumbnailMiddle(ids[1]));
+  EXPECT_EQ(Selected(), std::vector<int>{ids[1]});
+  EXPECT_TRUE(Button(2003).IsWindowEnabled());
+  Click(CbrevPageLoad::kRemoveButton);
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"a.ppm", "c.ppm"}));
+  EXPECT_EQ(Strip().GetThumbnail(ids[1]), nullptr);
+  EXPECT_FALSE(Button(2003).IsWindowEnabled());
+  // Two photos left: still enough to stitch. One: not any more.
+  EXPECT_TRUE(Button(2007).IsWindowEnabled());
+  ui.Click(Strip(), ThumbnailMiddle(ids[0]));
+  Click(CbrevPageLoad::kRemoveButton);
+  EXPECT_FALSE(Button(2007).IsWindowEnabled());
+
+  // "<< New": an empty project and the Welcome page.
+  Click(CbrevPageLoad::kNewButton);
+  EXPECT_TRUE(ShotNames().empty());
+  EXPECT_EQ(ShownPage(), CbrevPage::kWelcomePage);
+  EXPECT_TRUE(Strip().GetThumbnails().empty());
+}
+
+// ---- Dropping ----
+
+TEST_F(LoadPageTest, AFolderDroppedOnTheStripAddsItsPhotosButNotItsSubfolders) {
+  OpenOneRowPage();
+  ::mkdir(folder.File("trip").c_str(), 0755);
+  ::mkdir(folder.File("trip/sub").c_str(), 0755);
+  Photo("trip/one.ppm", 64, 48);
+  Photo("trip/two.ppm", 64, 48);
+  Photo("trip/sub/three.ppm", 64, 48);
+  const CtbPoint over = WidgetDriver::ToScreen(Strip(), WidgetDriver::Middle(Strip()));
+  const std::vector<std::string> dragged{folder.File("trip")};
+  EXPECT_EQ(plat::InputDragMove(dragged, {over.x, over.y}), plat::kDropCopy);
+  EXPECT_TRUE(plat::InputDrop({over.x, over.y}));
+  ui.Pump();
+  std::vector<std::string> names = ShotNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"one.ppm", "two.ppm"}));
+  for (int id : ShotIds()) EXPECT_NE(Strip().GetThumbnail(id), nullptr);
+  EXPECT_TRUE(Button(2007).IsWindowEnabled());
+  // A drop does not remember the folder.
+  EXPECT_TRUE(Remembered().empty());
+  // Outside the strip nothing takes the drop.
+  const CtbPoint beside = WidgetDriver::ToScreen(Button(2002), WidgetDriver::Middle(Button(2002)));
+  EXPECT_EQ(plat::InputDragMove(dragged, {beside.x, beside.y}), plat::kDropNone);
+  EXPECT_FALSE(plat::InputDrop({beside.x, beside.y}));
+  EXPECT_EQ(ShotNames().size(), 2u);
+}
+
+// ---- Process ----
+
+TEST_F(LoadPageTest, AStitchThatFailsSaysSoAndLeavesThePhotosOnTheLoadPage) {
+  OpenOneRowPage();
+  chooser.Confirm({NoisePhoto("a.ppm", 1), NoisePhoto("b.ppm", 2)});
+  Click(CbrevPageLoad::kAddButton);
+  StatusWatch watch([this] { return ShownPage(); });
+  prompter.QueueAnswer(plat::kPromptAnswerOk);
+  Click(CbrevPageLoad::kProcessButton);
+  // The stitch ran while the progress page showed.
+  ASSERT_FALSE(watch.pages.empty());
+  EXPECT_EQ(watch.pages.front(), CbrevPage::kProgressPage);
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(20000017)});
+  EXPECT_EQ(prompter.Prompts()[0].icon, plat::kPromptIconExclamation);
+  EXPECT_EQ(ShownPage(), CbrevPage::kLoadOneRowPage);
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"a.ppm", "b.ppm"}));
+  EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
+  // One row of both photos, no centre shots, no pairs.
+  EXPECT_EQ(doc->gridColumns, 2);
+  EXPECT_EQ(doc->gridRows, 1);
+  EXPECT_EQ(doc->firstCentreShot, -1);
+  EXPECT_TRUE(Load().GetShotPairs().empty());
+}
+
+// ---- The hidden key sequence ----
+
+TEST_F(LoadPageTest, TheHiddenSequenceWithShiftHeldOpensThePreferences) {
+  CbrevPageLoad& page = OpenOneRowPage();
+  int opened = 0;
+  CbrevPageLoad::SetPreferencesRunner([&] { ++opened; });
+  ui.Focus(page);
+  // The letters typed (in either case), Shift held down from before the first to after the last.
+  const auto letters = [&](const std::string& text) {
+    for (char c : text) ui.Key(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  };
+  const auto type = [&](const std::string& text, bool shift) {
+    if (shift) ui.KeyDown(plat::kVkShift);
+    letters(text);
+    if (shift) ui.KeyUp(plat::kVkShift);
+  };
+  type("vorn", true);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 0);
+  // Without Shift: nothing.
+  type("vorn", false);
+  EXPECT_EQ(opened, 1);
+  // Shift let go between two letters starts again from the first letter.
+  ui.KeyDown(plat::kVkShift);
+  letters("vo");
+  EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 2);
+  ui.KeyUp(plat::kVkShift);
+  EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 0);
+  type("rn", true);
+  EXPECT_EQ(opened, 1);
+  // A wrong letter breaks it, and is not taken as the first letter again.
+  type("vovorn", true);
+  EXPECT_EQ(opened, 1);
+  type("vorn", true);
+  EXPECT_EQ(opened, 2);
+}
+
+}  // namespace
