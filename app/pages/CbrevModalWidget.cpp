@@ -2,6 +2,7 @@
 
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevPageLoadMonoBand.h"
+#include "app/pages/CbrevPageLoadMultiBand.h"
 #include "app/pages/CbrevPageProgress.h"
 #include "app/pages/CbrevPagePublish.h"
 #include "app/pages/CbrevPageSave.h"
@@ -38,6 +39,7 @@ void CbrevModalWidget::BuildPages() {
 CbrevPage* CbrevModalWidget::MakePage(int page, int width, int height) {
   if (page == CbrevPage::kWelcomePage) return new CbrevPageWelcome(width, height);
   if (page == CbrevPage::kLoadOneRowPage) return new CbrevPageLoadMonoBand(width, height);
+  if (page == CbrevPage::kLoadRowsPage) return new CbrevPageLoadMultiBand(width, height);
   if (page == CbrevPage::kProgressPage) return new CbrevPageProgress(width, height);
   if (page == CbrevPage::kPublishPage) return new CbrevPagePublish(width, height);
   if (page == CbrevPage::kSavePage) return new CbrevPageSave(width, height);

@@ -11,6 +11,7 @@
 #include "app/CbrevApp.h"
 #include "app/CbrevDoc.h"
 #include "app/CbrevLoadFiles.h"
+#include "app/CbrevPrefsDlg.h"
 #include "app/CbrevRegistry.h"
 #include "app/CbrevStitchRun.h"
 #include "app/views/CbrevImageStrip.h"
@@ -131,7 +132,7 @@ int CbrevPageLoad::OnPageNotify(int childId, int code, int a, int b, void* c) {
           server->ExecuteCommand(kDeleteShotsCommand, -1);
         break;
       case kRotateButton:
-        RotateShots(nullptr);
+        RotateShots();
         break;
       case kNewButton:
         g_pDocument->GetKernel().NewProject();
@@ -148,8 +149,8 @@ int CbrevPageLoad::OnPageNotify(int childId, int code, int a, int b, void* c) {
   return CbrevPage::OnPageNotify(childId, code, a, b, c);
 }
 
-void CbrevPageLoad::RotateShots(const CbrevLoadGrid* grid) {
-  if (g_pDocument) RotateWizardShots(*g_pDocument, grid);
+void CbrevPageLoad::RotateWizardShots(const CbrevLoadGrid* grid) {
+  if (g_pDocument) ::RotateWizardShots(*g_pDocument, grid);
 }
 
 bool CbrevPageLoad::Process() {
@@ -261,6 +262,11 @@ void CbrevPageLoad::OnKeyUp(CtbToolEvent& event) {
     return;
   }
   if (++g_sequenceCount < int(sequence.size())) return;
-  if (Runner()) Runner()();
+  if (Runner()) {
+    Runner()();
+  } else {
+    CbrevPrefsDlg dialog;
+    dialog.DoModal();
+  }
   g_sequenceCount = 0;
 }

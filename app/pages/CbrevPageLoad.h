@@ -92,8 +92,10 @@ class CbrevPageLoad : public CbrevPage, public CtbSubscriber {
   static void SetPreferencesRunner(PreferencesRunner runner);
 
  protected:
-  // The Rotate button: the selected shots, or all, a quarter turn further; shots in the grid stay.
-  void RotateShots(const CbrevLoadGrid* grid);
+  // The Rotate button: the selected shots, or all, a quarter turn further.
+  virtual void RotateShots() { RotateWizardShots(nullptr); }
+  // The same, except for the shots lying in the grid.
+  void RotateWizardShots(const CbrevLoadGrid* grid);
   void SetStrip(CbrevImageStrip* strip) { m_strip = strip; }
   // The thumbnail size of the process preferences (both strips read it); the page's strip makes
   // its thumbnails again when it changed.

@@ -359,4 +359,27 @@ TEST_F(LoadPageTest, TheHiddenSequenceWithShiftHeldOpensThePreferences) {
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(LoadPageTest, TheSequenceOpensThePreferencesDialogOverTheWizard) {
+  CbrevPageLoad& page = OpenOneRowPage();
+  ui.Focus(page);
+  doc->jpegQuality = 77;
+  // The last letter's release opens the dialog; the Escape already typed closes it, as a user
+  // would, and the document keeps its values.
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  const size_t windows = system.GetTopLevelWindows().size();
+  ui.KeyDown(plat::kVkShift);
+  for (int key : {'V', 'O', 'R'}) ui.Key(key);
+  system.InputKey('N', true);
+  system.InputKey('N', false);
+  system.InputKey(plat::kVkEscape, true);
+  system.InputKey(plat::kVkEscape, false);
+  ui.Pump();
+  ui.KeyUp(plat::kVkShift);
+  EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 0);
+  EXPECT_EQ(system.GetTopLevelWindows().size(), windows) << "the dialog has closed";
+  // Escape went to the dialog, not to the wizard (which would have asked whether to quit).
+  EXPECT_TRUE(PromptTexts().empty());
+  EXPECT_EQ(doc->jpegQuality, 77);
+}
+
 }  // namespace
