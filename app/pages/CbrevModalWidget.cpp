@@ -43,7 +43,6 @@ CbrevPage* CbrevModalWidget::MakePage(int page, int width, int height) {
   if (page == CbrevPage::kProgressPage) return new CbrevPageProgress(width, height);
   if (page == CbrevPage::kPublishPage) return new CbrevPagePublish(width, height);
   if (page == CbrevPage::kSavePage) return new CbrevPageSave(width, height);
-  // The several-rows load page shows the page frame alone until its own content is built.
   return new CbrevPage(width, height);
 }
 
