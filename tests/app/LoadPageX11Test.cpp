@@ -1,0 +1,149 @@
+// The load page of one row on a virtual X server, driven through the X server alone: velquin-host
+// starts the wizard with three overlapping views of a real photograph; after the panorama button
+// the load page shows them in its strip; a folder dragged from another program (the X
+// drag-and-drop protocol, raw Xlib) adds its two photos but not its sub-folder's; "Process >"
+// leads to the progress page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/CbrevResources.h"
+#include "platform/GdiBitmap.h"
+#include "platform/GdiResources.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/XServerTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Screenshot;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+class LoadPageOnX : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    const std::string missing = testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "import", "convert"});
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    tools = testsupport::ToolsDir();
+    bin = tools + "/../bin";
+    if (!testsupport::HaveProgram(bin + "/velquin-host") || !testsupport::HaveProgram(bin + "/velquin"))
+      GTEST_SKIP() << "the wizard's programs are not built";
+    if (!testsupport::HaveProgram(tools + "/xdnd_drop_probe") || !testsupport::HaveProgram(tools + "/wizard_flow_tool_views"))
+      GTEST_SKIP() << "the test tools are not built";
+    const char* photo = std::getenv("VELQUIN_SAMPLE_PHOTO");
+    source = photo ? photo : "/usr/share/backgrounds/mate/nature/Dune.jpg";
+    if (!fs::exists(source)) GTEST_SKIP() << "the sample photograph " << source << " is missing";
+  }
+
+  // `count` views of the sample photograph in the folder, their paths in order.
+  std::vector<std::string> Views(const std::string& into, int count) {
+    fs::create_directories(into);
+    int status = -1;
+    const std::string list = testsupport::RunCommand(Quoted(tools + "/wizard_flow_tool_views") + " " + Quoted(source) +
+                                                         " " + Quoted(into) + " " + std::to_string(count),
+                                                     &status);
+    std::vector<std::string> paths;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) paths.push_back(line);
+    EXPECT_EQ(status, 0) << list;
+    return paths;
+  }
+
+  static std::map<std::string, std::string> Values(const std::string& output) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t space = line.find(' ');
+      if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return values;
+  }
+
+  // The header picture of the page is on the screenshot.
+  static void ExpectBanner(const Screenshot& s, int bitmap, const std::string& what) {
+    std::unique_ptr<plat::GdiBitmap> banner = plat::LoadBitmapResource(bitmap, false);
+    ASSERT_NE(banner, nullptr);
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{100, 90}, std::pair{590, 100}}) {
+      const uint32_t p = banner->Pixel(x, y);
+      EXPECT_EQ(s.At(x, y), CtbColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) << what << " " << x << "," << y;
+    }
+  }
+
+  std::string tools, bin, source;
+};
+
+TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProcessStartsTheStitch) {
+  const std::vector<std::string> photos = Views(folder.File("views"), 3);
+  ASSERT_EQ(photos.size(), 3u);
+  // The folder to drop: two photos, and a sub-folder whose photo stays out.
+  const std::string trip = folder.File("My trip");
+  const std::vector<std::string> more = Views(folder.File("more"), 3);
+  ASSERT_EQ(more.size(), 3u);
+  fs::create_directories(trip + "/sub");
+  fs::copy_file(more[0], trip + "/one.jpg");
+  fs::copy_file(more[1], trip + "/two.jpg");
+  fs::copy_file(more[2], trip + "/sub/three.jpg");
+  const std::string shots = tools + "/screenshots";
+  fs::create_directories(shots);
+  const std::string loaded = shots + "/load_page_photos.png", dropped = shots + "/load_page_dropped.png",
+                    progress = shots + "/load_page_progress.png";
+  const std::string uri = "file://" + folder.File("My%20trip");
+
+  // Process: the first page button from the right, 4 pixels above the bottom.
+  const std::string script =
+      "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" + Quoted(bin + "/velquin-host") + " " +
+      Quoted(photos[0]) + " " + Quoted(photos[1]) + " " + Quoted(photos[2]) + " > " + Quoted(folder.File("host.txt")) +
+      " 2>&1 & pid=$!\n"
+      "for i in $(seq 600); do W=$(xdotool search --name '^Velquin$' 2>/dev/null | head -1)\n"
+      "  [ -n \"$W\" ] && xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.1; done\n"
+      "sleep 0.5\n"
+      "echo window $W\n"
+      "xdotool mousemove --window $W 150 265 && sleep 0.2 && xdotool click 1\n"
+      "sleep 3\n"
+      "import -window $W " + Quoted(loaded) + "\n"
+      "xdotool mousemove --window $W 580 10\n"
+      "for i in 1 2 3; do " + Quoted(tools + "/xdnd_drop_probe") + " source $W " + Quoted(uri) +
+      " > " + Quoted(folder.File("drag.txt")) + " 2>&1 && break; sleep 1; done\n"
+      "cat " + Quoted(folder.File("drag.txt")) + "\n"
+      "sleep 3\n"
+      "import -window $W " + Quoted(dropped) + "\n"
+      "xdotool mousemove --window $W 561 464 && sleep 0.2 && xdotool click 1\n"
+      "sleep 2\n"
+      "import -window $W " + Quoted(progress) + "\n"
+      "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
+  const std::string file = folder.Write("user.sh", script);
+  const std::string output = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(file) + " 2>&1");
+  std::map<std::string, std::string> v = Values(output);
+  ASSERT_FALSE(v["window"].empty()) << output << testsupport::ReadFileBytes(folder.File("host.txt"));
+  // The drag was accepted and the drop taken.
+  EXPECT_EQ(v["status"], "1") << output;
+  EXPECT_EQ(v["finished"], "1") << output;
+
+  RegisterWizardResources();
+  // The strip (content left and top (4, 114), 592 wide, down to 416) lists the thumbnails in one
+  // row, 96 pixels wide each with its name below, 110 pixels apart from x = 20.
+  const auto count = [](const Screenshot& s, int left, int top, int right, int bottom) {
+    const CtbColor ground = s.At(570, 390);
+    return s.Count(left, top, right, bottom, [&](const CtbColor& c) { return !(c == ground); });
+  };
+  const Screenshot page = testsupport::ReadScreenshot(loaded);
+  ASSERT_EQ(page.width, 600);
+  ExpectBanner(page, 150, "the load page");
+  EXPECT_GT(count(page, 20, 128, 336, 218), 3 * 90 * 80) << "the three photos (screenshot " << loaded << ")";
+  EXPECT_LT(count(page, 345, 128, 570, 218), 50) << "nothing more (screenshot " << loaded << ")";
+  const Screenshot after = testsupport::ReadScreenshot(dropped);
+  EXPECT_GT(count(after, 20, 128, 336, 218), 3 * 90 * 80) << "the three photos (screenshot " << dropped << ")";
+  EXPECT_GT(count(after, 345, 128, 560, 218), 2 * 90 * 80) << "the two dropped photos (screenshot " << dropped << ")";
+  EXPECT_LT(count(after, 6, 230, 570, 390), 50) << "not the sub-folder's (screenshot " << dropped << ")";
+  const Screenshot stitching = testsupport::ReadScreenshot(progress);
+  ExpectBanner(stitching, 152, "the progress page");
+}
+
+}  // namespace
