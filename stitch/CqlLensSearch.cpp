@@ -158,7 +158,15 @@ bool CqlLensSearch::RefinePrincipalPoint() {
   if (width <= 0 || height <= 0) return false;
   const double fittedFocal = first.camera.focal, fittedDistortion = first.camera.distortion;
   std::vector<std::pair<double, double>> before;
-  for (const auto& [id, shot] : *mosaic_) before.emplace_back(shot.camera.principalX, shot.camera.principalY);
+  // Shots of the first one's size with principal points of their own (a shot placed since the last
+  // adjustment starts with it in the middle): they are given one point, the one that fits best.
+  bool mixed = false;
+  for (const auto& [id, shot] : *mosaic_) {
+    before.emplace_back(shot.camera.principalX, shot.camera.principalY);
+    if (mosaic_->GetImageWidth(id) == width && mosaic_->GetImageHeight(id) == height &&
+        (shot.camera.principalX != first.camera.principalX || shot.camera.principalY != first.camera.principalY))
+      mixed = true;
+  }
 
   centreSearched_ = true;
   centreWidth_ = width;
@@ -189,7 +197,7 @@ bool CqlLensSearch::RefinePrincipalPoint() {
         for (double r : residuals) score += r * r;
         const double offsetX = (x[n - 2] - 1) * 0.5 * width, offsetY = (x[n - 1] - 1) * 0.5 * height;
         const double whole = std::trunc(std::fabs(focal));
-        kept = score <= kLargestCentreScore * fittedScore && std::fabs(offsetX) <= kFarthestCentre * width &&
+        kept = (mixed || score <= kLargestCentreScore * fittedScore) && std::fabs(offsetX) <= kFarthestCentre * width &&
                std::fabs(offsetY) <= kFarthestCentre * height &&
                (!searchFocal || (whole > kShortestMinimizedFocal && whole < kLongestFocal)) &&
                (!searchDistortion || DistortionPlausible(distortion));

@@ -8,10 +8,12 @@
 // With the lens centre searched as well, a fitted lens is refined once more with the principal point
 // shared by every shot of the first shot's size (shots of another size keep theirs): the point
 // starts where the first shot has it and moves only when the shots tell it. The refinement is kept
-// when it lowers the residuals, stays within a plausible distance of the image's middle and the
-// solution pins it down (its spread, from the minimiser's covariance, within a fraction of a pixel);
-// otherwise the principal points and the fitted lens are put back. Too few stitched shots to tell it
-// (fewer than the parameters and two more) leave it where it is.
+// when it leaves at most half of the fitted lens's residuals (the sum of their squares) and stays
+// within a plausible distance of the image's middle: where the shots cannot tell the point, moving
+// it gains a hair. When those shots did not share one point (a shot placed since the last
+// adjustment starts with it in the middle), the one that fits best is given to all of them within
+// that distance, whatever it gains. Otherwise the principal points and the fitted lens are put back. Too few stitched shots to tell
+// it (fewer than the parameters and two more) leave it where it is.
 //
 // A trial whose camera solve fails scores a fixed large residual on every shot, so that it can never
 // look like the best fit, whatever the trial values are. The grid searches take a trial as their best

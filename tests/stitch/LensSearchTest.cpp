@@ -257,6 +257,32 @@ TEST(LensSearchPrincipalPoint, StaysWhereItIsWithTheFocalLengthFixedOrTooFewShot
   }
 }
 
+// A shot placed since the last adjustment starts with the principal point in the middle of its
+// image while the others have the one found before: the adjustment gives every shot the one point.
+TEST(LensSearchPrincipalPoint, AShotPlacedWithItInTheMiddleTakesTheOneOfTheOthers) {
+  Rig rig;
+  MatchMap matches;
+  BuildOffCentreTurn(rig, matches, CtbVect2<double>(0.4, -0.3));
+  // Matches a pixel off at most: one point fits them no better than the two did.
+  matches = WithNoise(matches, 1.0, 777);
+  for (auto [id, shot] : rig.mosaic) {
+    shot.camera.focal = 700;
+    shot.camera.distortion = 0.03;
+    shot.camera.principalX = id == 7 ? 320 : 320.4;
+    shot.camera.principalY = id == 7 ? 240 : 239.7;
+  }
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  const CtbCameraParameters& first = rig.mosaic.GetCamera(1);
+  EXPECT_NEAR(first.principalX, 320.4, 0.3);
+  EXPECT_NEAR(first.principalY, 239.7, 0.3);
+  for (const auto& [id, shot] : rig.mosaic) {
+    EXPECT_EQ(shot.camera.principalX, first.principalX) << id;
+    EXPECT_EQ(shot.camera.principalY, first.principalY) << id;
+  }
+}
+
 // Without an offset to find, the principal point stays exactly in the middle: the adjustment gives
 // what it gave before the point was searched.
 TEST(LensSearchPrincipalPoint, ACentredLensGivesTheCamerasOfTheLensSearchAlone) {
