@@ -4,6 +4,7 @@
 // edges, vertices) and then changes the mesh, never reading a record after a nested deletion may have
 // released it. A vertex is only released once no edge uses it: a vertex whose faces are gone but that
 // still has an edge without faces (as a ruler's end has) stays with that edge.
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -24,13 +25,33 @@ void OpenLoop(const std::vector<CtbHalfEdge*>& loop) {
   }
 }
 
+// The list without its repeats, each element where it first stood. Loops are short, and an element
+// comes twice only in a loop that runs along both sides of an edge or through a vertex twice, so a
+// sorted copy answers "seen before" without a node per element.
+template <class T>
+void KeepFirstOccurrences(std::vector<T*>& list) {
+  if (list.size() < 2) return;
+  std::vector<T*> sorted(list);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;
+  std::vector<T*> kept;
+  std::vector<T*> seen;
+  for (T* element : list) {
+    if (std::find(seen.begin(), seen.end(), element) != seen.end()) continue;
+    const auto range = std::equal_range(sorted.begin(), sorted.end(), element);
+    if (range.second - range.first > 1) seen.push_back(element);
+    kept.push_back(element);
+  }
+  list.swap(kept);
+}
+
 // The edges of an opened loop that have no face on either side any more, each once, in loop order.
 std::vector<CtbEdge*> BareEdgesOf(const std::vector<CtbHalfEdge*>& loop) {
   std::vector<CtbEdge*> bare;
-  std::set<CtbEdge*> seen;
   for (CtbHalfEdge* h : loop) {
-    if (h->twin != nullptr && h->twin->face == nullptr && seen.insert(h->edge).second) bare.push_back(h->edge);
+    if (h->twin != nullptr && h->twin->face == nullptr) bare.push_back(h->edge);
   }
+  KeepFirstOccurrences(bare);
   return bare;
 }
 
@@ -69,15 +90,14 @@ bool CtbTopoMesh::DeleteFaceSteps(CtbFace* face, bool testStamp, bool removeCorn
 
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
   std::vector<CtbVertex*> corners;
+  corners.reserve(loop.size());
   for (CtbHalfEdge* h : loop) corners.push_back(h->vertex);
   OpenLoop(loop);
   for (CtbEdge* edge : BareEdgesOf(loop)) DeleteEdgeWithoutFaces(edge);
   faceList_.Remove(face);
   if (removeCorners) {
-    std::set<CtbVertex*> done;
-    for (CtbVertex* v : corners) {
-      if (done.insert(v).second) ReleaseVertexIfBare(v, true);
-    }
+    KeepFirstOccurrences(corners);
+    for (CtbVertex* v : corners) ReleaseVertexIfBare(v, true);
   }
   ReleaseFace(face);
   return true;

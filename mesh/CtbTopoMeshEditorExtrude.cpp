@@ -23,30 +23,6 @@ void CarryCornerUV(const CtbEdge* e, const CtbVertex* v, const CtbEdge* copy, co
 
 bool IsZero(const CtbVect3<double>& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
-// From records to what the extrusion made for them, without a heap node per entry; a record not
-// entered answers null.
-template <class Value>
-class RecordMap {
- public:
-  void Put(const void* record, Value* value) {
-    const int slot = index_.Find(record);
-    if (slot >= 0) {
-      values_[static_cast<std::size_t>(slot)] = value;
-      return;
-    }
-    index_.Put(record, static_cast<int>(values_.size()));
-    values_.push_back(value);
-  }
-  Value* operator[](const void* record) const {
-    const int slot = index_.Find(record);
-    return slot < 0 ? nullptr : values_[static_cast<std::size_t>(slot)];
-  }
-
- private:
-  PointerSlotIndex index_;
-  std::vector<Value*> values_;
-};
-
 // For each place of the loop, the last place holding the same vertex (its own place unless the loop
 // passes the vertex again later).
 std::vector<int> LastPlaceOfEachCorner(const CtbCollection<CtbVertex*>& corners) {
@@ -192,7 +168,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     }
   }
 
-  RecordMap<CtbVertex> copyOf;
+  PointerTable<CtbVertex*> copyOf;
   for (CtbVertex* v : uniqueVertices) {
     CtbVect3<double> step = along * distance;
     if (alongNormals) {
@@ -208,21 +184,21 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     copyOf.Put(v, MakeVertex(v->x + step.x, v->y + step.y, v->z + step.z));
   }
 
-  RecordMap<CtbEdge> copyOfEdge;
+  PointerTable<CtbEdge*> copyOfEdge;
   for (CtbEdge* e : uniqueEdges) {
     CtbVertex *a, *b;
     e->GetVertices(a, b);
-    CtbEdge* moved = new CtbEdge(copyOf[a], copyOf[b]);
+    CtbEdge* moved = new CtbEdge(copyOf.Get(a), copyOf.Get(b));
     moved->sharp = 1;
-    CarryCornerUV(e, a, moved, copyOf[a]);
-    CarryCornerUV(e, b, moved, copyOf[b]);
+    CarryCornerUV(e, a, moved, copyOf.Get(a));
+    CarryCornerUV(e, b, moved, copyOf.Get(b));
     mesh_->AddEdge(moved);
     copyOfEdge.Put(e, moved);
   }
 
   for (CtbFace* f : selected) {
     CtbCollection<CtbEdge*> loop;
-    for (CtbHalfEdge* h : LoopOf(f)) loop.Append(copyOfEdge[h->edge]);
+    for (CtbHalfEdge* h : LoopOf(f)) loop.Append(copyOfEdge.Get(h->edge));
     CtbFace* moved = MakeFaceFromEdges(loop);
     if (moved != nullptr) {
       moved->UpdateCornerUVs();
@@ -233,14 +209,14 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     mesh_->DetachFace(f);
   }
 
-  RecordMap<CtbEdge> riserOf;
+  PointerTable<CtbEdge*> riserOf;
   for (CtbHalfEdge* h : outline) {
     CtbVertex *a, *b;
     h->edge->GetVertices(a, b);
     for (CtbVertex* v : {a, b}) {
       if (!IsMarked(v)) continue;
       Unmark(v);
-      CtbEdge* riser = new CtbEdge(v, copyOf[v]);
+      CtbEdge* riser = new CtbEdge(v, copyOf.Get(v));
       riser->sharp = 1;
       mesh_->AddEdge(riser);
       riserOf.Put(v, riser);
@@ -262,9 +238,9 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     CtbVertex* from = h->twin->vertex;
     CtbCollection<CtbEdge*> side;
     side.Append(h->edge);
-    side.Append(riserOf[from]);
-    side.Append(copyOfEdge[h->edge]);
-    side.Append(riserOf[to]);
+    side.Append(riserOf.Get(from));
+    side.Append(copyOfEdge.Get(h->edge));
+    side.Append(riserOf.Get(to));
     MakeFaceFromEdges(side);
   }
   return kMeshEditDone;

@@ -1,12 +1,11 @@
 // Merging neighbouring faces into one and joining two edges through a vertex into one edge.
 #include <deque>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbUV.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -72,11 +71,16 @@ int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
   }
   // Each face's normal is a pass over its loop: the merged face's and each neighbour's are taken once,
   // not once per edge, or a large merged face would cost its outline's length squared.
-  std::unordered_map<const CtbFace*, CtbVect3<double>> normals;
-  const auto normalOf = [&normals](const CtbFace* f) -> const CtbVect3<double>& {
-    auto found = normals.find(f);
-    if (found == normals.end()) found = normals.emplace(f, NormalOf(f)).first;
-    return found->second;
+  PointerTable<int> normalPlace;
+  std::vector<CtbVect3<double>> normals;
+  const auto normalOf = [&](const CtbFace* f) {
+    int place = normalPlace.Get(f, -1);
+    if (place < 0) {
+      place = static_cast<int>(normals.size());
+      normals.push_back(NormalOf(f));
+      normalPlace.Put(f, place);
+    }
+    return normals[static_cast<std::size_t>(place)];
   };
   for (CtbEdge* e : merged) {
     CtbFace *a, *b;
@@ -109,11 +113,12 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
 
   std::vector<CtbVertex*> outline;
   std::vector<CtbFace*> working;
-  std::unordered_set<const CtbFace*> listed;
+  PointerTable<bool> listed;
   bool lonely = false;
   WalkCollection(*faces, [&](CtbFace* f) {
     if (lonely) return;
-    if (!listed.insert(f).second) return;
+    if (listed.Contains(f)) return;
+    listed.Put(f, true);
     bool hasNeighbour = false;
     for (CtbHalfEdge* h : LoopOf(f)) {
       if (h->twin->face != nullptr && IsMarked(h->twin->face)) {
@@ -150,26 +155,20 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
   // one made of the fewest original faces: the set then merges in pairs of about equal size, rounds of
   // doubling size, instead of one growing face taking in the others one at a time.
   std::deque<std::pair<CtbFace*, long>> queue;
-  std::unordered_map<const CtbFace*, long> ticket;
-  std::unordered_map<const CtbFace*, long> weight;
+  PointerTable<long> ticket;
+  PointerTable<long> weight;
   long tickets = 0;
   std::size_t waiting = 0;
   const auto enqueue = [&](CtbFace* f, long faceWeight) {
-    ticket[f] = ++tickets;
-    weight[f] = faceWeight;
+    ticket.Put(f, ++tickets);
+    weight.Put(f, faceWeight);
     queue.emplace_back(f, tickets);
     ++waiting;
   };
-  const auto weightOf = [&weight](const CtbFace* f) {
-    const auto found = weight.find(f);
-    return found != weight.end() ? found->second : 1L;
-  };
-  const auto waits = [&](const std::pair<CtbFace*, long>& entry) {
-    const auto found = ticket.find(entry.first);
-    return found != ticket.end() && found->second == entry.second;
-  };
+  const auto weightOf = [&weight](const CtbFace* f) { return weight.Get(f, 1L); };
+  const auto waits = [&](const std::pair<CtbFace*, long>& entry) { return ticket.Get(entry.first, 0L) == entry.second; };
   const auto leave = [&](const CtbFace* f) {
-    if (ticket.erase(f) > 0) --waiting;
+    if (ticket.Erase(f)) --waiting;
   };
   for (CtbFace* f : working) enqueue(f, 1);
   while (waiting >= 2) {

@@ -87,6 +87,35 @@ class PointerSlotIndex {
   std::size_t mask_ = 0;
 };
 
+// From pointers to values, on the pointer index: no heap node per entry. A value erased leaves its
+// place in the value array unused, so a table lives for one pass.
+template <class Value>
+class PointerTable {
+ public:
+  // Enters the value, or replaces the one entered for the key.
+  void Put(const void* key, Value value) {
+    const int slot = index_.Find(key);
+    if (slot >= 0) {
+      values_[static_cast<std::size_t>(slot)] = value;
+      return;
+    }
+    index_.Put(key, static_cast<int>(values_.size()));
+    values_.push_back(value);
+  }
+  // The value entered for the key, or the one given for an absent key.
+  Value Get(const void* key, Value absent = Value{}) const {
+    const int slot = index_.Find(key);
+    return slot < 0 ? absent : values_[static_cast<std::size_t>(slot)];
+  }
+  bool Contains(const void* key) const { return index_.Find(key) >= 0; }
+  // False when the key was not entered.
+  bool Erase(const void* key) { return index_.Erase(key) >= 0; }
+
+ private:
+  PointerSlotIndex index_;
+  std::vector<Value> values_;
+};
+
 template <class T>
 class MeshElementList {
  public:
