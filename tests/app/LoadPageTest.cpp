@@ -270,6 +270,36 @@ TEST_F(LoadPageTest, RemoveDeletesTheSelectedPhotosAndNewStartsAgain) {
   EXPECT_TRUE(Strip().GetThumbnails().empty());
 }
 
+TEST_F(LoadPageTest, AThumbnailDraggedInTheStripStaysWhereItIsDropped) {
+  OpenOneRowPage();
+  chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48)});
+  Click(CbrevPageLoad::kAddButton);
+  ui.Pump();
+  const std::vector<int> ids = ShotIds();
+  ASSERT_EQ(ids.size(), 2u);
+  CtbRect before, otherBefore;
+  ASSERT_TRUE(Strip().GetThumbnailRect(ids[1], before));
+  ASSERT_TRUE(Strip().GetThumbnailRect(ids[0], otherBefore));
+  // Down and to the right, onto the strip's empty part.
+  const CtbPoint start = ThumbnailMiddle(ids[1]);
+  const CtbPoint end(start.x + 200, start.y + 150);
+  ui.Press(Strip(), start);
+  ui.MoveTo(Strip(), CtbPoint(start.x + 5, start.y + 5));
+  ui.MoveTo(Strip(), end);
+  ui.Release(Strip(), end);
+  ui.Pump();
+  CtbRect after;
+  ASSERT_TRUE(Strip().GetThumbnailRect(ids[1], after));
+  EXPECT_EQ(after.left - before.left, 200);
+  EXPECT_EQ(after.top - before.top, 150);
+  // It is painted there, and the other photo stays.
+  EXPECT_NE(WidgetDriver::Pixel(Strip(), end.x, end.y), Strip().GetBackgroundColor());
+  CtbRect other;
+  ASSERT_TRUE(Strip().GetThumbnailRect(ids[0], other));
+  EXPECT_EQ(other, otherBefore);
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"a.ppm", "b.ppm"}));
+}
+
 // ---- Dropping ----
 
 TEST_F(LoadPageTest, AFolderDroppedOnTheStripAddsItsPhotosButNotItsSubfolders) {
