@@ -185,6 +185,8 @@ void CbrevPage::GoToLoadPage() { GoToPage(LoadPageOf(g_pDocument ? g_pDocument->
 void CbrevPage::PumpMessages() {
   if (g_pDialog) g_pDialog->RunIdleTracking();
   plat::WindowSystem& system = plat::WindowSystem::Current();
+  // What the display has sent since (the user's keys and clicks on X) joins the queue first.
+  if (plat::WindowBackend* backend = system.GetBackend()) backend->Pump(0);
   plat::WindowMessage message;
   while (system.PeekMessage(message)) {
     if (!CtkPreTranslateMessage(message)) system.DispatchMessage(message);

@@ -1,8 +1,9 @@
 // The load page of one row on a virtual X server, driven through the X server alone: velquin-host
 // starts the wizard with three overlapping views of a real photograph; after the panorama button
-// the load page shows them in its strip; a folder dragged from another program (the X
-// drag-and-drop protocol, raw Xlib) adds its two photos but not its sub-folder's; "Process >"
-// leads to the progress page.
+// the load page shows them in its strip; Add opens the file window, which Escape closes; a folder
+// dragged from another program (the X drag-and-drop protocol, raw Xlib) adds its two photos but
+// not its sub-folder's; "Process >" leads to the progress page, where Escape asks whether to quit
+// while the stitch runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,7 +94,7 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
   const std::string shots = tools + "/screenshots";
   fs::create_directories(shots);
   const std::string loaded = shots + "/load_page_photos.png", dropped = shots + "/load_page_dropped.png",
-                    progress = shots + "/load_page_progress.png";
+                    progress = shots + "/load_page_progress.png", chooser = shots + "/load_page_add.png";
   const std::string uri = "file://" + folder.File("My%20trip");
 
   // Process: the first page button from the right, 4 pixels above the bottom.
@@ -108,6 +109,15 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "xdotool mousemove --window $W 150 265 && sleep 0.2 && xdotool click 1\n"
       "sleep 3\n"
       "import -window $W " + Quoted(loaded) + "\n"
+      // Add: the file window made of the program's widgets, closed again with Escape.
+      "xdotool mousemove --window $W 561 431 && sleep 0.2 && xdotool click 1\n"
+      "for i in $(seq 300); do F=$(xdotool search --onlyvisible --name '^Load Images$' 2>/dev/null | head -1)\n"
+      "  [ -n \"$F\" ] && break; sleep 0.1; done\n"
+      "echo chooser $F\n"
+      "sleep 1; import -window $F " + Quoted(chooser) + "\n"
+      "xdotool windowfocus --sync $F 2>/dev/null; xdotool key Escape\n"
+      "for i in $(seq 300); do xdotool search --onlyvisible --name '^Load Images$' >/dev/null 2>&1 || break; sleep 0.1; done\n"
+      "xdotool search --onlyvisible --name '^Load Images$' >/dev/null 2>&1 || echo closed 1\n"
       "xdotool mousemove --window $W 580 10\n"
       "for i in 1 2 3; do " + Quoted(tools + "/xdnd_drop_probe") + " source $W " + Quoted(uri) +
       " > " + Quoted(folder.File("drag.txt")) + " 2>&1 && break; sleep 1; done\n"
@@ -117,11 +127,19 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "xdotool mousemove --window $W 561 464 && sleep 0.2 && xdotool click 1\n"
       "sleep 2\n"
       "import -window $W " + Quoted(progress) + "\n"
+      // Escape while the stitch runs: the wizard asks whether to quit.
+      "xdotool windowfocus --sync $W 2>/dev/null; xdotool key Escape\n"
+      "for i in $(seq 300); do B=$(xdotool search --onlyvisible --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
+      "  [ -n \"$B\" ] && break; sleep 0.1; done\n"
+      "echo question $B\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(file) + " 2>&1");
   std::map<std::string, std::string> v = Values(output);
   ASSERT_FALSE(v["window"].empty()) << output << testsupport::ReadFileBytes(folder.File("host.txt"));
+  // Add opened the file window, and Escape closed it.
+  EXPECT_FALSE(v["chooser"].empty()) << output;
+  EXPECT_EQ(v["closed"], "1") << output;
   // The drag was accepted and the drop taken.
   EXPECT_EQ(v["status"], "1") << output;
   EXPECT_EQ(v["finished"], "1") << output;
@@ -144,6 +162,8 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
   EXPECT_LT(count(after, 6, 230, 570, 390), 50) << "not the sub-folder's (screenshot " << dropped << ")";
   const Screenshot stitching = testsupport::ReadScreenshot(progress);
   ExpectBanner(stitching, 152, "the progress page");
+  // The wizard still listens to the display while it stitches.
+  EXPECT_FALSE(v["question"].empty()) << "no quit question during the stitch\n" << output;
 }
 
 }  // namespace
