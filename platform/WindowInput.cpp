@@ -123,7 +123,10 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
 }
 
 Window* WindowSystem::KeyTarget() const {
-  Window* target = m_focus ? m_focus : m_capture ? m_capture : m_active;
+  // A focus window that was hidden since (on a page switched away) takes no keys: they go on as if
+  // nothing had the focus.
+  Window* focus = m_focus && m_focus->IsVisible() ? m_focus : nullptr;
+  Window* target = focus ? focus : m_capture ? m_capture : m_active;
   // Keys never reach a window kept from input (the owner of a running dialog).
   return target && target->IsInputEnabled() ? target : nullptr;
 }

@@ -150,8 +150,8 @@ class WindowSystem {
   // Tells the visible popups (newest first) that the user turned away from them; true when one
   // answered non-zero. `keep`: a window whose own popups and their owners stay.
   bool CancelPopups(WParam reason, const Window* keep);
-  // Keys go to the focus window; without one, to the window holding the capture (a tracked
-  // menu), else to the active window.
+  // Keys go to the focus window while it is visible; without one, to the window holding the
+  // capture (a tracked menu), else to the active window.
   Window* KeyTarget() const;
   Window* Deepest(Window* window, GdiPoint screen) const;
   WParam MouseKeyState() const;

@@ -160,6 +160,35 @@ TEST_F(WindowInput, KeysGoToTheFocusWithTheRepeatBit) {
   EXPECT_FALSE(IsKeyDown(kVkLeft));
 }
 
+// A button clicked on one page keeps the focus when its page is switched away; keys must not reach
+// it there (Return would press a button nobody sees), but go to the active window.
+TEST_F(WindowInput, KeysSkipAFocusWindowHiddenWithItsParent) {
+  Recorder& top = Make("top");
+  Recorder& page = Make("page");
+  Recorder& button = Make("button");
+  Window* wt = system.CreateWindow(&top, nullptr, {0, 0, 100, 100}, kWindowVisible);
+  Window* wp = system.CreateWindow(&page, wt, {0, 0, 100, 100}, kWindowChild | kWindowVisible);
+  Window* wb = system.CreateWindow(&button, wp, {10, 10, 40, 30}, kWindowChild | kWindowVisible);
+  system.SetActiveWindow(wt);
+  system.SetFocus(wb);
+  Pump();
+  const auto press = [&] {
+    log.clear();
+    system.InputKey(kVkReturn, true);
+    system.InputKey(kVkReturn, false);
+    Pump();
+  };
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"button 256 #13", "button 257"}));
+  wp->Show(false);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"top 256 #13", "top 257"}));
+  // Shown again, the focus window has the keys again.
+  wp->Show(true);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"button 256 #13", "button 257"}));
+}
+
 TEST_F(WindowInput, UnconsumedRightReleaseBecomesAContextMenu) {
   Recorder& handler = Make("w");
   system.CreateWindow(&handler, nullptr, {100, 100, 200, 200}, kWindowVisible);
