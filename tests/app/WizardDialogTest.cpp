@@ -124,20 +124,21 @@ TEST_F(WizardDialogTest, EveryPageSharesTheContentRectangleAndTheBottomRow) {
 }
 
 TEST_F(WizardDialogTest, AddedButtonsStandInSlotsFromTheRight) {
+  // Ids the save page does not use for its own controls.
   CbrevPage& page = Page(CbrevPage::kSavePage);
   struct Slot {
     int position;
     int left;
   };
   for (const Slot slot : {Slot{1, 526}, Slot{2, 452}, Slot{3, 378}}) {
-    CtwButton* button = page.AddButton(5010 + slot.position, 20004004, slot.position, -1);
+    CtwButton* button = page.AddButton(5900 + slot.position, 20004004, slot.position, -1);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetPosition(), CtbPoint(slot.left, 453)) << slot.position;
     EXPECT_EQ(button->GetClientSize(), CtbSize(70, 23));
     EXPECT_FALSE(button->IsTabStop());
     EXPECT_EQ(button->GetToolTip(), nullptr);
   }
-  CtwButton* withTip = page.AddButton(5020, 20004014, 4, 20004015);
+  CtwButton* withTip = page.AddButton(5920, 20004014, 4, 20004015);
   ASSERT_NE(withTip, nullptr);
   EXPECT_NE(withTip->GetToolTip(), nullptr);
   EXPECT_EQ(withTip->GetPosition(), CtbPoint(304, 453));
