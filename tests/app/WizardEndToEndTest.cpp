@@ -543,10 +543,7 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   EXPECT_EQ(summary.find("missing"), std::string::npos) << summary;
 }
 
-// Disabled: Escape pressed while the stitch runs brings no quit question (the key is lost while the
-// Progress page pumps the messages), and the Progress page disables Quit, so a user cannot quit
-// during the stitch yet.
-TEST_F(WizardEndToEnd, DISABLED_QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
+TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
   const std::vector<std::string> photos = Photos(5);
   ASSERT_EQ(photos.size(), 5u);
   StartWizard(photos);
