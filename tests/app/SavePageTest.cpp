@@ -21,6 +21,7 @@
 #include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
 #include "platform/PlatFileChooser.h"
+#include "tests/support/MoviePanRange.h"
 #include "tests/app/WizardTestSupport.h"
 #include "widgets/CtwBitmapButton.h"
 #include "widgets/CtwBitmapRadioButton.h"
@@ -173,21 +174,6 @@ class SavePageTest : public wizardtest::WizardDialogTest {
 
   static std::string Run(const std::string& command, int* status = nullptr) {
     return testsupport::RunCommand(command + " 2>&1", status);
-  }
-  // The pan range a movie's viewer allows, in degrees: its panorama's pan constraints.
-  static double PanRange(const std::string& movie) {
-    const std::string report = testsupport::RunCommand(std::string("python3 '") + VELQUIN_SOURCE_DIR +
-                                                       "/tests/tools/qt_atom_reader.py' " + Quoted(movie));
-    const std::string key = "qt pano pcon id=1 data=";
-    const size_t at = report.find(key);
-    if (at == std::string::npos || report.size() < at + key.size() + 16) return -1;
-    auto number = [&](size_t from) {
-      const uint32_t bits = uint32_t(std::stoul(report.substr(from, 8), nullptr, 16));
-      float value = 0;
-      std::memcpy(&value, &bits, sizeof value);
-      return double(value);
-    };
-    return number(at + key.size() + 8) - number(at + key.size());
   }
   std::vector<std::string> Entries(const std::string& path) {
     std::vector<std::string> names;
@@ -439,7 +425,7 @@ TEST_F(SavePageTest, ACroppedPanoramasMovieTurnsOnlyOverWhatThePictureCovers) {
   // One photograph covers a small part of the circle: most of the render was cropped away.
   ASSERT_GT(margin, width);
   const double expected = 360.0 * (width / 2) / ((width + margin) / 2);
-  const double range = PanRange(folder.File("pano.mov"));
+  const double range = testsupport::MoviePanRange(folder.File("pano.mov"));
   EXPECT_NEAR(range, expected, 2.0);
   EXPECT_GT(range, 10.0);
   EXPECT_LT(range, 180.0);

@@ -19,6 +19,7 @@
 #include "app/CbrevRegistry.h"
 #include "image/io/CtbJpegSaver.h"
 #include "platform/PlatRegistry.h"
+#include "tests/support/MoviePanRange.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -222,21 +223,6 @@ class StitchingRuns : public testing::Test {
 
   static std::string Probe(const std::string& command) { return testsupport::RunCommand(command + " 2>&1"); }
 
-  // The pan range a movie's viewer allows, in degrees: its panorama's pan constraints.
-  static double PanRange(const std::string& movie) {
-    const std::string report = testsupport::RunCommand(std::string("python3 '") + VELQUIN_SOURCE_DIR +
-                                                       "/tests/tools/qt_atom_reader.py' " + Quoted(movie));
-    const std::string key = "qt pano pcon id=1 data=";
-    const size_t at = report.find(key);
-    if (at == std::string::npos || report.size() < at + key.size() + 16) return -1;
-    auto number = [&](size_t from) {
-      const uint32_t bits = uint32_t(std::stoul(report.substr(from, 8), nullptr, 16));
-      float value = 0;
-      std::memcpy(&value, &bits, sizeof value);
-      return double(value);
-    };
-    return number(at + key.size() + 8) - number(at + key.size());
-  }
 
   testsupport::TempFolder folder;
   std::string settings;
@@ -331,7 +317,7 @@ TEST_F(StitchingRuns, ARowGivesItsJpegMovieAndProjectAndLeavesTheSettingsAlone) 
                                   "-of default=noprint_wrappers=1 " + Quoted(folder.File("p.mov")));
   EXPECT_NE(movie.find("codec_name=mjpeg"), std::string::npos) << movie;
   // The cropped row's movie turns only over the part the picture covers.
-  const double range = PanRange(folder.File("p.mov"));
+  const double range = testsupport::MoviePanRange(folder.File("p.mov"));
   EXPECT_GT(range, 10.0);
   EXPECT_LT(range, 300.0);
   int lint = 0;
@@ -352,8 +338,8 @@ TEST_F(StitchingRuns, TheSavePagesChoicesAreOptionsAndAPrintRunsMovieIsTheWebOne
   EXPECT_GT(OutputSize(print, "p.jpg").first, OutputSize(web, "w.jpg").first);
   EXPECT_EQ(Probe("identify -format '%Q' " + Quoted(folder.File("p.jpg"))), "100");
   EXPECT_EQ(OutputSize(print, "p.mov"), OutputSize(web, "w.mov"));
-  EXPECT_LT(PanRange(folder.File("w.mov")), 300.0);
-  EXPECT_DOUBLE_EQ(PanRange(folder.File("p.mov")), PanRange(folder.File("w.mov")));
+  EXPECT_LT(testsupport::MoviePanRange(folder.File("w.mov")), 300.0);
+  EXPECT_DOUBLE_EQ(testsupport::MoviePanRange(folder.File("p.mov")), testsupport::MoviePanRange(folder.File("w.mov")));
   EXPECT_EQ(testsupport::ReadFileBytes(folder.File("config/registry")), settings);
 }
 
