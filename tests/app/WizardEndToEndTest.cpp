@@ -97,7 +97,11 @@ class VirtualDisplay {
                          "\nwhile [ ! -e " + Quoted(folder_.File("stop")) + " ] && kill -0 " +
                          std::to_string(getpid()) + " 2>/dev/null; do sleep 0.2; done\n");
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string pid = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(keeper) +
+      // Each test starts its search for a free display at a number of its own, so that tests started
+      // together rarely race for one (the loser's server can take the winner's socket with it).
+      const std::string first = std::to_string(100 + (getpid() * 7 + attempt * 131) % 800);
+      const std::string pid = testsupport::RunCommand("xvfb-run -a -n " + first + " -s '-screen 0 1024x768x24' bash " +
+                                                      Quoted(keeper) +
                                                       " > " + Quoted(folder_.File("xvfb.txt")) + " 2>&1 & echo $!");
       pid_ = std::atoi(pid.c_str());
       const bool started = WaitUntil(
@@ -106,7 +110,12 @@ class VirtualDisplay {
             return static_cast<bool>(in >> display_ >> authority_) || ::kill(pid_, 0) != 0;
           },
           kWindowSeconds);
-      if (started && !display_.empty()) return true;
+      // The display counts only once a client can open it.
+      int status = 1;
+      if (started && !display_.empty()) Run("xdotool getdisplaygeometry > /dev/null 2>&1", &status);
+      if (status == 0) return true;
+      display_.clear();
+      std::remove(folder_.File("display.txt").c_str());
       Stop();
     }
     return false;
@@ -267,7 +276,9 @@ class WizardEndToEnd : public apptest::AppTest {
     return size;
   }
 
+  // Without a window id, import would wait for a click on the screen: nothing is taken.
   Screenshot Shoot(const std::string& window, const std::string& png) const {
+    if (window.empty()) return Screenshot{};
     display->Run("import -window " + window + " " + Quoted(png) + " 2>/dev/null");
     return testsupport::ReadScreenshot(png);
   }
@@ -275,6 +286,7 @@ class WizardEndToEnd : public apptest::AppTest {
   // The wizard's window as it is now, read as raw pixels (one ImageMagick run, not three).
   Screenshot Now() const {
     Screenshot s;
+    if (wizard.empty()) return s;
     display->Run("import -window " + wizard + " -depth 8 rgb:" + Quoted(folder.File("now.rgb")) + " 2>/dev/null");
     s.rgb = testsupport::ReadFileBytes(folder.File("now.rgb"));
     if (s.rgb.size() == size_t(3) * kWidth * kHeight) {
@@ -418,7 +430,7 @@ class WizardEndToEnd : public apptest::AppTest {
 TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMouseAlone) {
   const std::vector<std::string> photos = Photos(5);
   ASSERT_EQ(photos.size(), 5u);
-  StartWizard(photos);
+  ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
 
   // Welcome: the panorama, one row of photos.
   WaitForPage(kWelcome, "wizard_1_welcome.png");
@@ -546,7 +558,7 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
 TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
   const std::vector<std::string> photos = Photos(5);
   ASSERT_EQ(photos.size(), 5u);
-  StartWizard(photos);
+  ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
   WaitForPage(kWelcome, "wizard_quit_1_welcome.png");
   REQUIRE_PAGE("CbrevPageLoadMonoBand.cpp", "The load page for one row");
   Click(wizard, kWidth / 4, 265);
