@@ -51,7 +51,8 @@ TEST_F(PublishPageOnX, FlipAndTheViewSwitchShowWhatTheyShouldAndTheCylinderLeave
   // shot NAME REF same|diff: takes the window's screenshot NAME once the inside of the view (without
   // its frame and scroll bars) is the same as (or differs from) that of the screenshot REF, or
   // after ten seconds.
-  const std::string script =
+  // The cylinder draws through the server's OpenGL.
+  const std::string script = testsupport::WithoutLeakCheck() +
       "OUT=" + out + "\n" + probe + " " + folder.File("registry") + " > $OUT 2>&1 & pid=$!\n"
       "for i in $(seq 400); do grep -q '^ready' $OUT && break; sleep 0.05; done\n"
       "W=$(sed -n 's/^window //p' $OUT)\n"
@@ -72,7 +73,7 @@ TEST_F(PublishPageOnX, FlipAndTheViewSwitchShowWhatTheyShouldAndTheCylinderLeave
       "}\n"
       "click() { xdotool mousemove --window $W $1 $2 click 1; xdotool mousemove --window $W 300 60; }\n"
       "for i in $(seq 50); do import -window $W " + Shot("flat") + "\n"
-      "  convert " + Shot("flat") + " -format '%[pixel:p{$((VX + VW / 2)),$((VY + VH / 2 - 20))}]' info: | grep -q ',90)' && break\n"
+      "  convert " + Shot("flat") + " -format \"%[pixel:p{$((VX + VW / 2)),$((VY + VH / 2 - 20))}]\" info: | grep -q ',90)' && break\n"
       "  sleep 0.2; done\n"
       "sleep 0.3; import -window $W " + Shot("flat") + "\n"
       "click $((FX + FW / 2)) $((FY + FH / 2)); shot " + Shot("flipped") + " " + Shot("flat") + " diff\n"

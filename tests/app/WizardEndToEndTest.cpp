@@ -239,10 +239,9 @@ class WizardEndToEnd : public apptest::AppTest {
   // Starts the host with the photos, in the work folder (where the file dialogs open), with its
   // own settings; waits for the wizard's window.
   void StartWizard(const std::vector<std::string>& photos) {
-    // Mesa's GLX driver (the cylinder view) keeps allocations for the life of the process that the
-    // leak checker cannot tell from ours; the off-screen tests check our side for leaks.
+    // The cylinder view draws through the server's OpenGL.
     std::string command = "cd " + Quoted(work) + "\nexport VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) +
-                          "\nexport ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n" + Quoted(bin + "/velquin-host");
+                          "\n" + testsupport::WithoutLeakCheck() + Quoted(bin + "/velquin-host");
     for (const std::string& p : photos) command += " " + Quoted(p);
     command += " > " + Quoted(folder.File("host.txt")) + " 2>&1 & pid=$!\necho $pid > " +
                Quoted(folder.File("host.pid")) + "\nwait $pid\necho $? > " + Quoted(folder.File("status.txt")) + "\n";

@@ -29,6 +29,11 @@ inline std::string MissingProgram(std::initializer_list<const char*> programs) {
   return {};
 }
 
+// A shell line that turns the leak checker off for the programs started after it. Mesa's GLX
+// driver keeps allocations for the life of a process that draws through the server's OpenGL, and
+// the leak checker cannot tell them from ours; the off-screen tests check our side for leaks.
+inline std::string WithoutLeakCheck() { return "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n"; }
+
 // A rectangle in window pixels.
 struct Box {
   int x = 0, y = 0, width = 0, height = 0;

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/XServerTest.h"
 
 namespace {
 
@@ -12,16 +11,11 @@ namespace {
 // from the buffer and from the server), and an exclusive-or band drawn twice leaves it unchanged.
 TEST(CtbglAreaX11, AttachesDrawsPresentsAndErasesAnXorBand) {
   if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/gl_area_probe";
+  const std::string probe = testsupport::ToolsDir() + "/gl_area_probe";
   if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
-  // Mesa's GLX driver keeps allocations the leak checker cannot tell from ours (the probe says
-  // why); the off-screen tests check our side for leaks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' ";
   int status = 0;
   const std::string out = testsupport::RunCommand(
-      options + "xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+      testsupport::WithoutLeakCheck() + "xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   for (const char* line : {"ok the area attaches", "has the best score", "ok double-buffered with",
                            "ok presented frame", "ok the server shows it in the window",
