@@ -173,8 +173,15 @@ bool CtbKernel::SaveProject() {
 }
 
 bool CtbKernel::SaveProjectAs(const CtbString& path) {
+  // The project is written under its new name; a save that fails leaves it as it was: its old name
+  // and path, and modified or not as before.
+  const CtbString oldPath = m_projectPath;
+  const bool wasModified = m_database.IsModified();
   SetProjectName(path);
-  return SaveProject();
+  if (SaveProject()) return true;
+  SetProjectName(oldPath);
+  m_database.SetModified(wasModified);
+  return false;
 }
 
 bool CtbKernel::WriteProjectCopy(const CtbString& given) {

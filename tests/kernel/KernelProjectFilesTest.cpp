@@ -162,11 +162,45 @@ TEST_F(KernelProjectFiles, AFileThatFailsOnlyInTheProjectEmptiesItAndSaysSo) {
 
 TEST_F(KernelProjectFiles, AFailedSaveKeepsTheProjectModified) {
   sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+  kernel_.GetDatabase()->SetModified(true);
   Witness witness;
   EXPECT_FALSE(kernel_.SaveProjectAs(CtbString(folder_.File("no/such/folder/trip.tbs"))));
   EXPECT_TRUE(kernel_.GetDatabase()->IsModified());
   ASSERT_EQ(witness.prompts.size(), 1u);
   EXPECT_EQ(witness.prompts[0], "trip.tbs: This file exists with Read Only attributes. Please use another file name.");
+}
+
+TEST_F(KernelProjectFiles, AFailedSaveAsKeepsTheProjectsNameAndState) {
+  // A file where a folder should be: the save fails for anyone, the superuser too.
+  const std::string unwritable = folder_.Write("plain", "a file") + "/trip.tbs";
+  struct Case {
+    const char* name;
+    bool savedBefore;
+    bool changedSince;
+  };
+  for (const Case& c : {Case{"saved and unchanged", true, false}, Case{"saved and changed since", true, true},
+                        Case{"never saved", false, true}}) {
+    SCOPED_TRACE(c.name);
+    kernel_.NewProject();
+    sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+    std::string path;
+    if (c.savedBefore) {
+      path = folder_.File("trip.tbs");
+      ASSERT_TRUE(kernel_.SaveProjectAs(CtbString(path)));
+    }
+    if (c.changedSince) kernel_.GetDatabase()->SetModified(true);
+    Witness witness;
+    EXPECT_FALSE(kernel_.SaveProjectAs(CtbString(unwritable)));
+    EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
+    EXPECT_EQ(kernel_.GetDatabase()->GetName().ToStdString(), path);
+    EXPECT_EQ(kernel_.GetDatabase()->IsModified(), c.changedSince);
+    // Whoever showed the new name hears of the old one again; the user hears of the failure once.
+    ASSERT_FALSE(witness.events.empty());
+    EXPECT_EQ(witness.events.back(), "1000000/3");
+    EXPECT_EQ(witness.prompts.size(), 1u);
+    // Save goes on to the file the project came from.
+    EXPECT_EQ(server_.IsCommandEnabled(CtbKernel::kSaveCommandId), c.savedBefore && c.changedSince);
+  }
 }
 
 TEST_F(KernelProjectFiles, AWrittenCopyChangesNothingOfTheProject) {
