@@ -107,16 +107,18 @@ void CtbImage2DView::CentreOn(double x, double y) {
   SetScrollPosition(CtbPoint(static_cast<int>(x) - content.cx / 2, static_cast<int>(y) - content.cy / 2));
 }
 
+// The steps start from the zoom shown, not from the one asked: a fit rounds its ratio down, and a
+// step from an unrounded ratio would round back to the zoom shown (out) or skip one (in).
 void CtbImage2DView::ZoomIn() {
   StoreViewCentre();
-  m_requestedZoom += m_effectiveZoom >= 1.0 ? 1.0 : 0.05;
+  m_requestedZoom = m_effectiveZoom + (m_effectiveZoom >= 1.0 ? 1.0 : 0.05);
   ApplyZoom(false);
   ShowZoomAboutCentre();
 }
 
 void CtbImage2DView::ZoomOut() {
   StoreViewCentre();
-  m_requestedZoom -= m_effectiveZoom > 1.0 ? 1.0 : 0.05;
+  m_requestedZoom = m_effectiveZoom - (m_effectiveZoom > 1.0 ? 1.0 : 0.05);
   ApplyZoom(false);
   ShowZoomAboutCentre();
 }

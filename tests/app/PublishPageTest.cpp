@@ -5,6 +5,7 @@
 // clock; a scanned document without a cylinder; Next, and "<< New" with each answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -439,8 +440,8 @@ TEST_F(PublishPageTest, ZoomStepsTheFlatViewAndTheCylindersFieldOfView) {
   EXPECT_GT(Flat().GetZoom(), fitted);
   ClickResetZoom();
   EXPECT_DOUBLE_EQ(Flat().GetZoom(), fitted);
-  // The view's zoom steps keep the fraction of the fit: the second step out shows a smaller zoom.
   ClickZoomOut();
+  EXPECT_LT(Flat().GetZoom(), fitted);
   ClickZoomOut();
   EXPECT_LT(Flat().GetZoom(), fitted);
   ClickResetZoom();
@@ -461,6 +462,50 @@ TEST_F(PublishPageTest, ZoomStepsTheFlatViewAndTheCylindersFieldOfView) {
   Repaint(Cylinder());
   EXPECT_EQ(Beside(Cylinder(), 0, -125).green, 200) << "the whole height shows";
   EXPECT_EQ(Beside(Cylinder(), 0, 125).green, 40);
+}
+
+struct FittedZoomCase {
+  const char* name;
+  int height;  // of the preview, in a view 250 pixels high inside its frame and bar
+  double fitted, out, in;
+};
+
+TEST_F(PublishPageTest, EachZoomButtonStepsOnceFromTheFittedScale) {
+  // The fit rounds its ratio down; a step from there must show the next zoom out or in, whether
+  // the ratio was above or below 1 and whatever fraction of a step it had.
+  const FittedZoomCase cases[] = {
+      {"ratio 3.9", 64, 3.0, 2.0, 4.0},
+      {"ratio 2.08", 120, 2.0, 1.0, 3.0},
+      {"ratio 0.625", 400, 0.6, 0.55, 0.65},
+      {"ratio 0.357", 700, 0.35, 0.3, 0.4},
+  };
+  for (const FittedZoomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPanorama(2 * c.height, c.height);
+    CtbRect content;
+    Flat().GetClientRect(content);
+    ASSERT_EQ(content.Height(), 250);
+    // The rows of the panorama painted down the middle of the view.
+    const auto paintedRows = [&] {
+      Repaint(Flat());
+      const int x = Flat().GetFrameWidth() + content.Width() / 2;
+      int rows = 0;
+      for (int y = 0; y < content.Height(); ++y)
+        rows += WidgetDriver::Pixel(Flat(), x, Flat().GetFrameWidth() + y).blue == 90;
+      return rows;
+    };
+    ASSERT_NEAR(Flat().GetZoom(), c.fitted, 1e-9);
+    EXPECT_EQ(paintedRows(), static_cast<int>(c.height * c.fitted + 1e-9));
+    ClickZoomOut();
+    EXPECT_NEAR(Flat().GetZoom(), c.out, 1e-9);
+    EXPECT_EQ(paintedRows(), static_cast<int>(c.height * c.out + 1e-9));
+    ClickResetZoom();
+    ASSERT_NEAR(Flat().GetZoom(), c.fitted, 1e-9);
+    ClickZoomIn();
+    EXPECT_NEAR(Flat().GetZoom(), c.in, 1e-9);
+    EXPECT_EQ(paintedRows(), std::min(content.Height(), static_cast<int>(c.height * c.in + 1e-9)));
+    Show(CbrevPage::kSavePage);
+  }
 }
 
 TEST_F(PublishPageTest, HeldZoomButtonsRepeatEvery100Milliseconds) {

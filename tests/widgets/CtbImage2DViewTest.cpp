@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CtbImage2DView& v) { Repeat(v, &CtbImage2DView::ZoomOut, 25); }, 0.05},
         ZoomCase{"ByAFactorRounds", 100, 80, 32768, [](CtbImage2DView& v) { v.ZoomBy(0.33); }, 0.35},
         ZoomCase{"HeldUnderTheSizeLimit", 4000, 3000, 32768, [](CtbImage2DView& v) { v.ZoomBy(20.0); }, 8.0},
+        // A step starts from the zoom shown, whatever fraction of a step the zoom asked had.
+        ZoomCase{"OutAfterAFitOfThreeAndThreeQuarters", 100, 80, 32768,
+                 [](CtbImage2DView& v) { v.ZoomToFit(); v.ZoomOut(); }, 2.0},
+        ZoomCase{"InAfterAFitOfThreeAndThreeQuarters", 100, 80, 32768,
+                 [](CtbImage2DView& v) { v.ZoomToFit(); v.ZoomIn(); }, 4.0},
+        ZoomCase{"OutAfterAFitOfFiveEighths", 640, 480, 32768,
+                 [](CtbImage2DView& v) { v.ZoomToFit(); v.ZoomOut(); }, 0.55},
+        ZoomCase{"OutFromOneAskedAsOneAndAHalf", 100, 80, 32768,
+                 [](CtbImage2DView& v) { v.ZoomBy(1.4); v.ZoomOut(); }, 0.95},
         ZoomCase{"ResetAfterZooming", 100, 80, 32768,
                  [](CtbImage2DView& v) { v.ZoomIn(); v.ZoomIn(); v.ResetZoom(); }, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
