@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
+#include <type_traits>
 
 #include "platform/GdiFont.h"
 #include "platform/Window.h"
@@ -184,6 +186,33 @@ GdiBox BoxInTopLevel(Window& window) {
   return {x, y, x + client.right, y + client.bottom};
 }
 
+// The OpenGL objects made on each X display, so that they let go of it before it closes or once
+// its connection is lost (GlReleaseX11Display).
+struct X11Users {
+  std::set<GlDevice::Surface*> surfaces;
+  std::set<GlContext*> contexts;
+};
+std::mutex g_x11UsersMutex;
+std::map<Display*, X11Users> g_x11Users;
+
+template <typename T>
+void Enlist(Display* display, T* user) {
+  std::lock_guard<std::mutex> lock(g_x11UsersMutex);
+  X11Users& users = g_x11Users[display];
+  if constexpr (std::is_same_v<T, GlContext>) users.contexts.insert(user);
+  else users.surfaces.insert(user);
+}
+
+template <typename T>
+void Delist(Display* display, T* user) {
+  std::lock_guard<std::mutex> lock(g_x11UsersMutex);
+  const auto found = g_x11Users.find(display);
+  if (found == g_x11Users.end()) return;
+  if constexpr (std::is_same_v<T, GlContext>) found->second.contexts.erase(user);
+  else found->second.surfaces.erase(user);
+  if (found->second.contexts.empty() && found->second.surfaces.empty()) g_x11Users.erase(found);
+}
+
 thread_local GlContext* t_currentContext = nullptr;
 thread_local GlDevice* t_currentDevice = nullptr;
 // Whether the current context is an off-screen one (what releasing it takes).
@@ -210,17 +239,27 @@ struct GlDevice::Surface {
   Colormap colormap = 0;
   GdiBox placed{};
   bool mapped = false;
+  // X11: the display's connection was closed or lost; nothing of it may be used any more.
+  bool gone = false;
 
-  ~Surface() { ReleaseNative(); }
+  ~Surface();
   void ReleaseNative();
+  // The connection goes: frees the native side while the connection still works (not lost), and
+  // forgets it either way.
+  void LetGoOfDisplay(bool connectionLost);
   // Brings the child window to the window's place, size and visibility.
   void Place();
   // Sizes the off-screen buffer to the window's client area (at least one pixel).
   void SizeBuffer();
 };
 
+GlDevice::Surface::~Surface() {
+  ReleaseNative();
+  if (x11 && !gone) Delist(display, this);
+}
+
 void GlDevice::Surface::ReleaseNative() {
-  if (!display) return;
+  if (!display || gone) return;
   ErrorTrap trap(display);
   if (glxWindow) glXDestroyWindow(display, glxWindow);
   // A child of a top-level window that is gone went with it.
@@ -229,6 +268,22 @@ void GlDevice::Surface::ReleaseNative() {
   glxWindow = 0;
   child = 0;
   colormap = 0;
+}
+
+void GlDevice::Surface::LetGoOfDisplay(bool connectionLost) {
+  if (!connectionLost && display && !gone) {
+    ErrorTrap trap(display);
+    if (glxWindow) glXDestroyWindow(display, glxWindow);
+    // The window layer may be part way through its own end: the child is destroyed whether or not
+    // its top-level window is still there (an error for a child already gone is trapped).
+    if (child) XDestroyWindow(display, child);
+    if (colormap) XFreeColormap(display, colormap);
+  }
+  glxWindow = 0;
+  child = 0;
+  colormap = 0;
+  mapped = false;
+  gone = true;
 }
 
 void GlDevice::Surface::Place() {
@@ -261,8 +316,13 @@ void GlDevice::Surface::SizeBuffer() {
 
 namespace {
 
-// Surfaces by window, for the windows of the calling thread (the window system is per thread).
-thread_local std::map<Window*, std::weak_ptr<GlDevice::Surface>> t_surfaces;
+// Surfaces by window. Devices may outlive the thread's own storage (one kept in a static object is
+// destroyed after it at exit), so the map lives as long as the process.
+std::mutex g_surfacesMutex;
+std::map<Window*, std::weak_ptr<GlDevice::Surface>>& Surfaces() {
+  static auto* surfaces = new std::map<Window*, std::weak_ptr<GlDevice::Surface>>;
+  return *surfaces;
+}
 
 }  // namespace
 
@@ -321,17 +381,19 @@ void GlResetOffscreenPixelFormats() {
 
 std::unique_ptr<GlDevice> GlDevice::Create(Window* window) {
   if (!window || !WindowSystem::Current().IsWindow(window)) return nullptr;
+  std::lock_guard<std::mutex> lock(g_surfacesMutex);
   std::shared_ptr<Surface> surface;
-  auto found = t_surfaces.find(window);
-  if (found != t_surfaces.end()) surface = found->second.lock();
+  auto found = Surfaces().find(window);
+  if (found != Surfaces().end()) surface = found->second.lock();
   if (!surface) {
     surface = std::make_shared<Surface>();
     surface->window = window;
     if (X11Backend* backend = CurrentX11Backend()) {
       surface->x11 = true;
       surface->display = static_cast<Display*>(backend->GetDisplay());
+      Enlist(surface->display, surface.get());
     }
-    t_surfaces[window] = surface;
+    Surfaces()[window] = surface;
   }
   return std::unique_ptr<GlDevice>(new GlDevice(std::move(surface)));
 }
@@ -344,7 +406,10 @@ GlDevice::~GlDevice() {
   const bool last = m_surface.use_count() == 1;
   m_formats.reset();
   m_surface.reset();
-  if (last) t_surfaces.erase(window);
+  if (last) {
+    std::lock_guard<std::mutex> lock(g_surfacesMutex);
+    Surfaces().erase(window);
+  }
 }
 
 Window* GlDevice::GetWindow() const { return m_surface->window; }
@@ -352,7 +417,9 @@ Window* GlDevice::GetWindow() const { return m_surface->window; }
 GlDevice::Formats& GlDevice::GetFormats() {
   if (!m_formats) {
     m_formats = std::make_unique<Formats>();
-    if (m_surface->x11) m_formats->LoadX11(m_surface->display);
+    if (m_surface->x11) {
+      if (!m_surface->gone) m_formats->LoadX11(m_surface->display);
+    }
     else m_formats->LoadOffscreen();
   }
   return *m_formats;
@@ -398,6 +465,7 @@ int GlDevice::GetPixelFormat() const { return m_surface->format; }
 bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
   Surface& s = *m_surface;
   if (index < 1 || index > static_cast<int>(GetFormats().descriptors.size())) return false;
+  if (s.gone) return false;
   if (s.format != 0) return s.format == index;
   if (!WindowSystem::Current().IsWindow(s.window)) return false;
   const GlPixelFormat& descriptor = GetFormats().descriptors[static_cast<size_t>(index - 1)];
@@ -448,7 +516,7 @@ bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
 
 bool GlDevice::SwapBuffers() {
   Surface& s = *m_surface;
-  if (s.format == 0 || !WindowSystem::Current().IsWindow(s.window)) return false;
+  if (s.format == 0 || s.gone || !WindowSystem::Current().IsWindow(s.window)) return false;
   if (s.x11) {
     s.Place();
     glXSwapBuffers(s.display, s.glxWindow);
@@ -493,10 +561,12 @@ struct GlContext::Native {
   Display* display = nullptr;
   GLXFBConfig config = nullptr;
   GLXContext glx = nullptr;
+  // The display's connection was closed or lost: the context went with it.
+  bool gone = false;
 
   ~Native() {
     if (offscreen) GetOffscreenDriver().destroyContext(offscreen);
-    if (glx) glXDestroyContext(display, glx);
+    if (glx && !gone) glXDestroyContext(display, glx);
   }
   // A new native context of the same kind, sharing the lists of `share` (may be null).
   static std::unique_ptr<Native> Make(const Native& kind, const Native* share) {
@@ -523,7 +593,7 @@ GlContext::GlContext(std::unique_ptr<Native> native, int format) : m_native(std:
 
 std::unique_ptr<GlContext> GlContext::Create(GlDevice& device) {
   const GlDevice::Surface& s = *device.m_surface;
-  if (s.format == 0) return nullptr;
+  if (s.format == 0 || s.gone) return nullptr;
   Native kind;
   kind.x11 = s.x11;
   kind.descriptor = s.descriptor;
@@ -531,15 +601,18 @@ std::unique_ptr<GlContext> GlContext::Create(GlDevice& device) {
   if (s.x11) kind.config = device.GetFormats().configs[static_cast<size_t>(s.format - 1)];
   std::unique_ptr<Native> native = Native::Make(kind, nullptr);
   if (!native) return nullptr;
-  return std::unique_ptr<GlContext>(new GlContext(std::move(native), s.format));
+  std::unique_ptr<GlContext> context(new GlContext(std::move(native), s.format));
+  if (s.x11) Enlist(s.display, context.get());
+  return context;
 }
 
 GlContext::~GlContext() {
   if (t_currentContext == this) GlMakeCurrent(nullptr, nullptr);
+  if (m_native->x11 && !m_native->gone) Delist(m_native->display, this);
 }
 
 bool GlContext::ShareListsFrom(GlContext& from) {
-  if (&from == this || m_wasCurrent) return false;
+  if (&from == this || m_wasCurrent || m_native->gone || from.m_native->gone) return false;
   if (from.m_native->x11 != m_native->x11 || from.m_native->display != m_native->display) return false;
   std::unique_ptr<Native> shared = Native::Make(*m_native, from.m_native.get());
   if (!shared) return false;
@@ -552,7 +625,7 @@ bool GlMakeCurrent(GlDevice* device, GlContext* context) {
     if (t_currentContext) {
       if (t_currentIsOffscreen) {
         GetOffscreenDriver().makeCurrent(nullptr, nullptr, 0, 0, 0);
-      } else {
+      } else if (!t_currentContext->m_native->gone) {
         glXMakeContextCurrent(t_currentContext->m_native->display, None, None, nullptr);
       }
     }
@@ -563,7 +636,7 @@ bool GlMakeCurrent(GlDevice* device, GlContext* context) {
   GlDevice::Surface& s = *device->m_surface;
   GlContext::Native& n = *context->m_native;
   bool ok = s.format != 0 && s.format == context->m_format && s.x11 == n.x11 && s.display == n.display &&
-            WindowSystem::Current().IsWindow(s.window);
+            !s.gone && !n.gone && WindowSystem::Current().IsWindow(s.window);
   if (ok && !n.x11) {
     s.SizeBuffer();
     ok = GetOffscreenDriver().makeCurrent(n.offscreen, s.pixels.data(), GL_UNSIGNED_BYTE, s.width, s.height) == GL_TRUE;
@@ -585,6 +658,31 @@ bool GlMakeCurrent(GlDevice* device, GlContext* context) {
   t_currentIsOffscreen = !n.x11;
   context->m_wasCurrent = true;
   return true;
+}
+
+void GlReleaseX11Display(void* display, bool connectionLost) {
+  Display* d = static_cast<Display*>(display);
+  X11Users users;
+  {
+    std::lock_guard<std::mutex> lock(g_x11UsersMutex);
+    const auto found = g_x11Users.find(d);
+    if (found == g_x11Users.end()) return;
+    // A display opened later may have the same address: these objects are no longer its users.
+    users = std::move(found->second);
+    g_x11Users.erase(found);
+  }
+  if (t_currentContext && users.contexts.count(t_currentContext)) {
+    if (!connectionLost) glXMakeContextCurrent(d, None, None, nullptr);
+    t_currentContext = nullptr;
+    t_currentDevice = nullptr;
+  }
+  for (GlContext* context : users.contexts) {
+    GlContext::Native& n = *context->m_native;
+    if (!connectionLost && !n.gone && n.glx) glXDestroyContext(d, n.glx);
+    n.glx = nullptr;
+    n.gone = true;
+  }
+  for (GlDevice::Surface* surface : users.surfaces) surface->LetGoOfDisplay(connectionLost);
 }
 
 GlContext* GlGetCurrentContext() { return t_currentContext; }

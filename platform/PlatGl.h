@@ -138,6 +138,7 @@ class GlContext {
 
  private:
   friend bool GlMakeCurrent(GlDevice* device, GlContext* context);
+  friend void GlReleaseX11Display(void* display, bool connectionLost);
   struct Native;
   GlContext(std::unique_ptr<Native> native, int format);
 
@@ -151,6 +152,12 @@ class GlContext {
 // ends, or when the library refuses (nothing is current then).
 bool GlMakeCurrent(GlDevice* device, GlContext* context);
 GlContext* GlGetCurrentContext();
+// For the X11 back end, about its display connection: it is about to close (`connectionLost`
+// false: the devices' native windows and the contexts made on it are freed now, while requests
+// still reach the server), or it is lost (true: they are forgotten without a call on the
+// display). Either way none of them is current afterwards, and the devices and contexts stay
+// valid objects that draw nothing: making them current, swapping and setting formats fail.
+void GlReleaseX11Display(void* display, bool connectionLost);
 GlDevice* GlGetCurrentDevice();
 
 // Fills `count` display lists from `listBase` with the bitmaps of glyphs first .. first+count-1

@@ -7,15 +7,20 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/PlatGl.h"
 #include "platform/PlatIcon.h"
 #include "platform/WindowDrop.h"
 
@@ -31,6 +36,46 @@ bool g_requestFailed = false;
 int NoteFailedRequest(Display*, XErrorEvent*) {
   g_requestFailed = true;
   return 0;
+}
+
+// A lost connection (the server went away, the socket broke): Xlib calls the I/O error handler,
+// which must not return into the program. Ours marks the back end of that display as lost and has
+// the OpenGL layer forget what it made there, so that the cleanup at exit makes no call on the
+// dead display, then lets the handler that was installed before (Xlib's own: the message on the
+// lost connection, exit status 1) end the process.
+std::mutex g_connectionsMutex;
+// The open displays' lost flags, by display.
+std::map<Display*, std::atomic<bool>*> g_connections;
+// Displays whose connection was lost: never closed (the process is ending), and kept here so that
+// their memory stays reachable.
+std::set<Display*> g_lostDisplays;
+XIOErrorHandler g_previousIoHandler = nullptr;
+std::atomic<bool> g_endingOnLostConnection{false};
+
+int OnConnectionLost(Display* display) {
+  // A second loss while the first one's exit runs: nothing more may be cleaned up.
+  if (g_endingOnLostConnection.exchange(true)) _exit(1);
+  {
+    std::lock_guard<std::mutex> lock(g_connectionsMutex);
+    const auto found = g_connections.find(display);
+    if (found != g_connections.end()) found->second->store(true);
+    g_lostDisplays.insert(display);
+  }
+  GlReleaseX11Display(display, true);
+  if (g_previousIoHandler) g_previousIoHandler(display);
+  std::exit(1);
+}
+
+void WatchConnection(Display* display, std::atomic<bool>* lost) {
+  std::lock_guard<std::mutex> lock(g_connectionsMutex);
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previousIoHandler = XSetIOErrorHandler(OnConnectionLost); });
+  g_connections[display] = lost;
+}
+
+void UnwatchConnection(Display* display) {
+  std::lock_guard<std::mutex> lock(g_connectionsMutex);
+  g_connections.erase(display);
 }
 
 // The virtual key of a key symbol; 0 for keys the program does not name.
@@ -130,6 +175,8 @@ struct X11Backend::Impl {
   std::set<::Window> foreign;
   // Font cursors by shape, made on first use.
   std::map<int, Cursor> cursors;
+  // The connection to the display was lost: no call may be made on it any more.
+  std::atomic<bool> lost{false};
 };
 
 X11Backend::X11Backend(WindowSystem& system, void* display)
@@ -179,11 +226,20 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   // Held keys repeat as presses alone, without a release between them.
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(display, True, &detectable);
+  WatchConnection(display, &impl.lost);
   return backend;
 }
 
 X11Backend::~X11Backend() {
   Display* display = D(m_display);
+  UnwatchConnection(display);
+  if (m_impl->lost) {
+    // What was made on the display went with the connection.
+    for (auto& [xw, window] : m_impl->windows) window->SetNativeHandle(0);
+    return;
+  }
+  // The OpenGL surfaces and contexts on the display go while requests still reach the server.
+  GlReleaseX11Display(display, false);
   for (auto& [xw, window] : m_impl->windows) {
     window->SetNativeHandle(0);
     XDestroyWindow(display, xw);
@@ -197,6 +253,7 @@ X11Backend::~X11Backend() {
 unsigned long X11Backend::GetXWindow(const Window& topLevel) const { return topLevel.GetNativeHandle(); }
 
 void X11Backend::OnCreated(Window& topLevel) {
+  if (m_impl->lost) return;
   Display* display = D(m_display);
   const GdiBox r = topLevel.GetRect();
   XSetWindowAttributes attributes{};
@@ -231,6 +288,7 @@ void X11Backend::OnCreated(Window& topLevel) {
 }
 
 bool X11Backend::HasForeignWindow(uintptr_t handle) {
+  if (m_impl->lost) return false;
   if (handle == 0 || m_impl->windows.count(handle)) return false;
   Display* display = D(m_display);
   XSync(display, False);
@@ -257,6 +315,7 @@ bool X11Backend::BindForeignWindow(Window& standIn, uintptr_t handle) {
 }
 
 void X11Backend::OnTextChanged(Window& topLevel) {
+  if (m_impl->lost) return;
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
@@ -281,6 +340,7 @@ void X11Backend::OnTextChanged(Window& topLevel) {
 }
 
 void X11Backend::SetCursorShape(Window& topLevel, int shape) {
+  if (m_impl->lost) return;
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
@@ -303,6 +363,7 @@ GdiBox X11Backend::GetScreenRect() const {
 }
 
 void X11Backend::OnIconChanged(Window& topLevel) {
+  if (m_impl->lost) return;
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
@@ -325,6 +386,7 @@ void X11Backend::OnIconChanged(Window& topLevel) {
 }
 
 void X11Backend::Beep() {
+  if (m_impl->lost) return;
   XBell(D(m_display), 0);
   XFlush(D(m_display));
 }
@@ -338,12 +400,14 @@ void X11Backend::OnDestroyed(Window& topLevel) {
     return;
   }
   m_impl->windows.erase(xw);
-  XDestroyWindow(D(m_display), xw);
   topLevel.SetNativeHandle(0);
+  if (m_impl->lost) return;
+  XDestroyWindow(D(m_display), xw);
   XFlush(D(m_display));
 }
 
 void X11Backend::OnMovedOrShown(Window& topLevel) {
+  if (m_impl->lost) return;
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
@@ -364,6 +428,7 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
 }
 
 void X11Backend::Present(Window& topLevel, const GdiBox& box) {
+  if (m_impl->lost) return;
   const ::Window xw = topLevel.GetNativeHandle();
   GdiBitmap* image = topLevel.GetImage();
   if (!xw || !image || m_impl->foreign.count(xw)) return;
@@ -380,6 +445,7 @@ void X11Backend::Present(Window& topLevel, const GdiBox& box) {
 }
 
 std::unique_ptr<GdiBitmap> X11Backend::ReadBack(const Window& topLevel) const {
+  if (m_impl->lost) return nullptr;
   const ::Window xw = topLevel.GetNativeHandle();
   const GdiBitmap* image = topLevel.GetImage();
   if (!xw || !image) return nullptr;
@@ -396,9 +462,12 @@ std::unique_ptr<GdiBitmap> X11Backend::ReadBack(const Window& topLevel) const {
   return out;
 }
 
-void X11Backend::Sync() const { XSync(D(m_display), False); }
+void X11Backend::Sync() const {
+  if (!m_impl->lost) XSync(D(m_display), False);
+}
 
 void X11Backend::Pump(int waitMs) {
+  if (m_impl->lost) return;
   Display* display = D(m_display);
   if (waitMs > 0 && XPending(display) == 0) {
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -412,6 +481,7 @@ void X11Backend::Pump(int waitMs) {
 }
 
 void X11Backend::SetClipboardText(const std::string* utf8) {
+  if (m_impl->lost) return;
   Display* display = D(m_display);
   Impl& impl = *m_impl;
   if (utf8) {
@@ -426,6 +496,7 @@ void X11Backend::SetClipboardText(const std::string* utf8) {
 }
 
 bool X11Backend::GetClipboardText(std::string& utf8) {
+  if (m_impl->lost) return false;
   Display* display = D(m_display);
   Impl& impl = *m_impl;
   const ::Window owner = XGetSelectionOwner(display, impl.clipboard);
