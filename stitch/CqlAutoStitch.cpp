@@ -348,6 +348,15 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   // Stage 4: linking. The best pair of each shot mostly links it: their best candidates are
   // registered ahead, over all cores.
   if (scoredPairs.Size() > 0) RegisterBestCandidatesAhead(data, scoredPairs, 2 * shotCount);
+  // The full pyramids that placing the shots registers on, built over all cores rather than one by
+  // one as each shot is placed.
+  if (scoredPairs.Size() > 0) {
+    std::vector<std::pair<int32_t, int>> fullPyramids;
+    for (const auto& [shot, d] : data)
+      if (d && d->imageWidth > 0 && d->imageHeight > 0)
+        fullPyramids.emplace_back(shot, ComputePyramidLevelCount(d->imageWidth, d->imageHeight));
+    BuildShotPyramidsAhead(fullPyramids);
+  }
   bool closed = false;
   for (;;) {
     for (auto& [shot, d] : data)

@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
 #include "geometry/CornerMap.h"
@@ -566,6 +567,52 @@ void CqlStitchingComputationBasic::KeepShotPyramids(bool keep) {
     m_keptPyramids.reset();
   } else if (!m_keptPyramids) {
     m_keptPyramids = std::make_shared<CqlKeptShotPyramids>();
+  }
+}
+
+void CqlStitchingComputationBasic::BuildShotPyramidsAhead(const std::vector<std::pair<int32_t, int>>& shots) {
+  if (!m_keptPyramids) return;
+  std::vector<std::pair<int32_t, int>> missing;
+  for (const auto& [shot, levelCount] : shots) {
+    const int levels = std::max(levelCount, 1);
+    const auto it = m_keptPyramids->pyramids.find(shot);
+    if (it != m_keptPyramids->pyramids.end() && it->second.levels == levels && it->second.pyramid.IsHeld()) continue;
+    missing.emplace_back(shot, levels);
+  }
+  if (missing.empty()) return;
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  const size_t batch = size_t(std::max(1, 2 * pool.GetThreadCount()));
+  for (size_t first = 0; first < missing.size(); first += batch) {
+    const size_t count = std::min(batch, missing.size() - first);
+    std::vector<std::unique_ptr<AcquiredImage>> images;
+    int64_t bytes = 0;
+    for (size_t k = 0; k < count; ++k) {
+      images.push_back(std::make_unique<AcquiredImage>(*this, missing[first + k].first));
+      if (const CtbImage* image = images.back()->get())
+        bytes += int64_t(image->GetWidth()) * image->GetHeight() * 4 / 3;
+    }
+    // Only what the budget holds with room to spare: otherwise the cache would let go of pyramids the
+    // linking reads next.
+    CtbCacheManager& cache = CtbCacheManager::Global();
+    if (bytes > (cache.GetBudget() - int64_t(cache.GetTotal())) / 2) return;
+    std::vector<std::unique_ptr<CtbPyramid>> built(count);
+    pool.Run(int(count), [&](int k) {
+      const CtbImage* image = images[size_t(k)]->get();
+      if (!image) return;
+      try {
+        built[size_t(k)] =
+            std::make_unique<CtbPyramid>(new CtbPyramid::Level(*image), missing[first + size_t(k)].second, true);
+      } catch (const std::bad_alloc&) {
+        // Built when first needed.
+      }
+    });
+    images.clear();
+    for (size_t k = 0; k < count; ++k) {
+      if (!built[k]) continue;
+      CqlKeptShotPyramids::Kept& entry = m_keptPyramids->pyramids[missing[first + k].first];
+      entry.levels = missing[first + k].second;
+      entry.pyramid = CqlCachedPyramid(std::move(built[k]));
+    }
   }
 }
 

@@ -227,6 +227,11 @@ protected:
   // pyramids that StitchShot builds are kept through the cache (their grey levels, which the matching
   // reads as they are) for the shots placed after; off lets every one of them go.
   void KeepShotPyramids(bool keep);
+  // While pyramids are kept: builds the full pyramids of the given shots (shot, level count) that are
+  // not kept yet, over all cores, and keeps them, when they fit in half of what the cache's budget
+  // leaves free (otherwise each is built when first needed, as without this call). The images are
+  // acquired and given back on the calling thread. The kept pyramids are those StitchShot would build.
+  void BuildShotPyramidsAhead(const std::vector<std::pair<int32_t, int>>& shots);
 
 private:
   // The renderer of a projection code, or null.
