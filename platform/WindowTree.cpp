@@ -150,20 +150,19 @@ GdiRegion Window::VisibleRegion() const {
 }
 
 std::unique_ptr<GdiDC> Window::GetDC() {
-  if (!IsVisible()) return nullptr;
   Window* top = GetTopLevel();
   GdiBitmap* image = top->m_image.get();
   if (!image) return nullptr;
   const GdiBox box = BoxInTopLevel();
   auto dc = std::make_unique<GdiDC>(image, box.left, box.top, box.right - box.left, box.bottom - box.top);
-  GdiRegion clip = VisibleRegion();
+  GdiRegion clip = IsVisible() ? VisibleRegion() : GdiRegion();
   clip.Offset(-box.left, -box.top);
   dc->SelectClipRgn(&clip);
   return dc;
 }
 
 std::unique_ptr<GdiDC> Window::BeginPaint() {
-  std::unique_ptr<GdiDC> dc = GetDC();
+  std::unique_ptr<GdiDC> dc = IsVisible() ? GetDC() : nullptr;
   if (dc) {
     GdiRegion clip;
     dc->GetClipRgn(clip);

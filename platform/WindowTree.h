@@ -95,9 +95,13 @@ class Window {
   // A context over the window's part of its top-level image, clipped to what of the window is
   // visible there: inside its ancestors, and never over its visible children or the visible
   // windows above it (later siblings of it and of its ancestors). The clip is set even when
-  // nothing is visible (then it clips everything). Null when the window is not shown.
+  // nothing is visible (then it clips everything), and so a hidden window (or one on a hidden
+  // parent) has a context too: it paints nothing, and its text is measured with the fonts it
+  // selects, as windows laid out before they are shown need. Null only while the top-level window
+  // has no image (an empty client area).
   std::unique_ptr<GdiDC> GetDC();
   // While a paint message is handled: a context clipped to the invalid area, which is validated.
+  // Null when the window is not shown.
   std::unique_ptr<GdiDC> BeginPaint();
   // The image a top-level window paints into; null for child windows.
   GdiBitmap* GetImage() const { return m_image.get(); }

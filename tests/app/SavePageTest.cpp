@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
+#include "platform/GdiDC.h"
 #include "platform/PlatFileChooser.h"
 #include "tests/support/MoviePanRange.h"
 #include "tests/app/WizardTestSupport.h"
+#include "ui/Ctx2DDraw.h"
 #include "widgets/CtwBitmapButton.h"
 #include "widgets/CtwBitmapRadioButton.h"
 #include "widgets/CtwCheckBox.h"
@@ -237,6 +240,69 @@ TEST_F(SavePageTest, TheResolutionButtonsChooseWebOrPrintAndTheControlsFollow) {
   ui.Click(movie);
   EXPECT_FALSE(doc->movieOutput);
   EXPECT_EQ(movie.GetState(), 0);
+}
+
+// The labels are laid out while the page is still hidden and fitted to their text then: each
+// shows its whole text, painted from its left edge across the width the text takes in the page's
+// font, and the movie switch shows its whole sentence beside its box.
+TEST_F(SavePageTest, TheLabelsAndTheMovieSwitchShowTheirWholeText) {
+  // The text's width in the standard font, measured off screen.
+  const auto textWidth = [](const CtbString& text) {
+    plat::GdiDC dc;
+    Ctx2DDraw draw;
+    draw.SetTarget(&dc);
+    draw.SetStandardFont(0);
+    const int width = draw.GetTextExtent(text.ToMultiByte()).cx;
+    draw.SetTarget(nullptr);
+    return width;
+  };
+  const CtbColor back = ui.Pixel(Save(), 1, 250);
+  // The first and last columns of the widget's client area where something other than the page's
+  // background is painted (-1, -1 for none).
+  const auto inkColumns = [&](CtwWidget& w, int fromX) {
+    const CtbSize size = w.GetClientSize();
+    int first = -1, last = -1;
+    for (int x = fromX; x < size.cx; ++x)
+      for (int y = 0; y < size.cy; ++y)
+        if (ui.Pixel(w, x, y) != back) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return std::pair{first, last};
+  };
+  std::map<std::string, CtwStatic*> labels;
+  for (CtwWidget* child : Save().GetChildren())
+    if (auto* label = dynamic_cast<CtwStatic*>(child)) labels[TextOf(*label)] = label;
+  int checked = 0;
+  for (int id : {CbrevPageSave::kQualityLabel, CbrevPageSave::kSmallFileLabel, CbrevPageSave::kLargeFileLabel,
+                 CbrevPageSave::kFileSizeLabel, CbrevPageSave::kDownloadLabel, CbrevPageSave::kAtLabel}) {
+    const CtbString text = CtbMessageServer::GetInstance().GetMessage(id);
+    SCOPED_TRACE(text.ToStdString());
+    ASSERT_TRUE(labels.count(text.ToStdString()));
+    CtwStatic& label = *labels[text.ToStdString()];
+    const int width = textWidth(text);
+    ASSERT_GT(width, 8);
+    EXPECT_GE(label.GetClientSize().cx, width);
+    EXPECT_GT(label.GetClientSize().cy, 10);
+    const auto [first, last] = inkColumns(label, 0);
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 3);
+    EXPECT_GE(last, width - 3);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
+
+  auto& movie = Control<CtwCheckBox>(CbrevPageSave::kMovieCheck);
+  const int sentence = textWidth(movie.GetName());
+  ASSERT_GT(sentence, 100);
+  EXPECT_GE(movie.GetClientSize().cx, sentence + 13);
+  // Right of the box (13 pixels and its gap), the sentence reaches the widget's far side.
+  const auto [first, last] = inkColumns(movie, 16);
+  EXPECT_GE(first, 16);
+  EXPECT_LE(first, 22);
+  EXPECT_GE(last, movie.GetClientSize().cx - 4);
+  EXPECT_GE(last - first, sentence - 4);
 }
 
 TEST_F(SavePageTest, AScannedDocumentNeverOffersAMovie) {

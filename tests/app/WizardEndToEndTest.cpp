@@ -29,11 +29,13 @@
 
 #include "app/CbrevResources.h"
 #include "platform/GdiBitmap.h"
+#include "platform/GdiDC.h"
 #include "platform/GdiResources.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/WindowPrompter.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/XServerTest.h"
+#include "ui/Ctx2DDraw.h"
 
 namespace {
 
@@ -185,6 +187,32 @@ bool SameIn(const Screenshot& a, const Screenshot& b, const Box& r) {
 // How many pixels of a rectangle are not the colour.
 int OtherThan(const Screenshot& s, const Box& r, const CtbColor& colour) {
   return s.Count(r.x, r.y, r.x + r.width, r.y + r.height, [&](const CtbColor& c) { return !(c == colour); });
+}
+
+// The first and last columns of a rectangle where text is painted (dark pixels); -1, -1 for none.
+std::pair<int, int> InkColumns(const Screenshot& s, const Box& r) {
+  int first = -1, last = -1;
+  for (int x = r.x; x < r.x + r.width; ++x)
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      const CtbColor c = s.At(x, y);
+      if (c.red + c.green + c.blue < 3 * 110) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  return {first, last};
+}
+
+// The width of a text in the pages' standard font, measured off screen.
+int TextWidth(const char* text) {
+  plat::GdiDC dc;
+  Ctx2DDraw draw;
+  draw.SetTarget(&dc);
+  draw.SetStandardFont(0);
+  const int width = draw.GetTextExtent(text).cx;
+  draw.SetTarget(nullptr);
+  return width;
 }
 
 class WizardEndToEnd : public apptest::AppTest {
@@ -494,8 +522,35 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
 
   // Save: a JPEG at web resolution, then a movie, then the project.
   REQUIRE_PAGE("CbrevPageSave.cpp", "The Save page");
-  WaitForPage(kSave, "wizard_5_save.png");
+  const Screenshot save = WaitForPage(kSave, "wizard_5_save.png");
   const int q = kContentWidth / 4;
+  // The labels, laid out while the page was hidden and fitted to their text then, show it whole:
+  // painted from their left edge across the text's width. The quality edit follows its label; the
+  // file size labels stand centred under the slider's ends.
+  {
+    const int quality = TextWidth("Quality:"), small = TextWidth("small file"), large = TextWidth("large file");
+    const int editX = kWidth / 12 + quality + 2 + 4;
+    struct Label {
+      const char* text;
+      int left, top, width;
+    };
+    for (const Label& l : {Label{"Quality:", kWidth / 12, 262, quality},
+                           Label{"small file", editX - (small + 2) / 2, 311, small},
+                           Label{"large file", editX + 124 - (large + 2) / 2, 311, large},
+                           Label{"Estimated file size:", kWidth / 2 + 10, 260, TextWidth("Estimated file size:")},
+                           Label{"Download time:", kWidth / 2 + 10, 280, TextWidth("Download time:")}}) {
+      const auto [first, last] = InkColumns(save, Box{l.left, l.top, l.width + 2, 16});
+      EXPECT_TRUE(first >= l.left && first <= l.left + 3 && last >= l.left + l.width - 4)
+          << "\"" << l.text << "\" is " << l.width << " pixels wide from x = " << l.left << ", painted from " << first
+          << " to " << last << " (screenshot wizard_5_save.png)";
+    }
+    // The movie switch, centred under the web button: its box and its whole sentence.
+    const int sentence = TextWidth("Output a QuickTime panorama file instead of JPEG");
+    const auto [first, last] = InkColumns(save, Box{q - sentence / 2 - 30, 210, sentence + 60, 16});
+    EXPECT_TRUE(first >= 0 && first <= q - sentence / 2 && last >= q + sentence / 2)
+        << "the movie switch's sentence is " << sentence << " pixels wide, centred on " << q << ", painted from "
+        << first << " to " << last << " (screenshot wizard_5_save.png)";
+  }
   Click(wizard, q, 160);
   Click(wizard, PageButtonX(1), kPageButtonY);
   ASSERT_TRUE(SaveAs("panorama.jpg", kStitchSeconds)) << "no file dialog for the JPEG\n" << HostOutput();

@@ -191,4 +191,44 @@ TEST_F(WindowClipping, AFirstPaintOfTheParentKeepsWhatChildrenDrewBefore) {
   EXPECT_EQ(At(dialog, 100, 70), PixelOf(kGrey));
 }
 
+// Widgets lay themselves out while their page is still hidden and size their labels to their
+// text: a hidden window, and a shown one on a hidden parent, have a context that measures text as
+// a shown window's does and paints nothing.
+TEST_F(WindowClipping, AWindowNotShownMeasuresTextAndPaintsNothing) {
+  Filler& dialogPaint = Make(kGrey);
+  Filler& pagePaint = Make(kBlue);
+  Filler& labelPaint = Make(kRed);
+  Window* dialog = system.CreateWindow(&dialogPaint, nullptr, {0, 0, 200, 150}, kWindowVisible);
+  Window* page = system.CreateWindow(&pagePaint, dialog, {0, 0, 200, 150}, kWindowChild);
+  Window* label = system.CreateWindow(&labelPaint, page, {10, 10, 110, 30}, kWindowChild | kWindowVisible);
+  Window* hiddenLabel = system.CreateWindow(&labelPaint, dialog, {10, 40, 110, 60}, kWindowChild);
+  Pump();
+  ASSERT_EQ(At(dialog, 20, 20), PixelOf(kGrey));
+  const std::string text = "Quality:";
+  const int length = static_cast<int>(text.size());
+  auto shownDc = dialog->GetDC();
+  ASSERT_TRUE(shownDc);
+  const GdiSize shown = shownDc->GetTextExtent(text.c_str(), length);
+  ASSERT_GT(shown.cx, 10);
+  for (Window* w : {label, hiddenLabel, page}) {
+    auto dc = w->GetDC();
+    ASSERT_TRUE(dc);
+    const GdiSize measured = dc->GetTextExtent(text.c_str(), length);
+    EXPECT_EQ(measured.cx, shown.cx);
+    EXPECT_EQ(measured.cy, shown.cy);
+    dc->SetBkColor(kGreen);
+    dc->FillOpaque(0, 0, 100, 20);
+    dc->SetBkMode(kBkOpaque);
+    dc->TextOut(0, 0, text.c_str(), length);
+  }
+  for (const GdiPoint p : {GdiPoint{15, 15}, GdiPoint{50, 20}, GdiPoint{15, 45}, GdiPoint{5, 5}})
+    EXPECT_EQ(At(dialog, p.x, p.y), PixelOf(kGrey)) << p.x << "," << p.y;
+  // Paints still wait until the window shows.
+  EXPECT_EQ(label->BeginPaint(), nullptr);
+  page->Show(true);
+  Pump();
+  EXPECT_EQ(At(dialog, 15, 15), PixelOf(kRed));
+  EXPECT_EQ(At(dialog, 150, 100), PixelOf(kBlue));
+}
+
 }  // namespace
