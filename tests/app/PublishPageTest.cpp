@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevResources.h"
@@ -23,6 +24,7 @@
 #include "tests/app/WizardTestSupport.h"
 #include "widgets/CtwBitmapButton.h"
 #include "widgets/CtwExtendedStatic.h"
+#include "widgets/CtwScrollBar.h"
 
 namespace {
 
@@ -347,6 +349,84 @@ TEST_F(PublishPageTest, FlipKeepsThePartOfThePanoramaInViewAndFlippingTwiceTheVi
   EXPECT_EQ(Flat().GetScrollPosition().x, 0);
   Repaint(Flat());
   EXPECT_EQ(WidgetDriver::Pixel(Flat(), left, y), leftEnd);
+}
+
+TEST_F(PublishPageTest, AfterAFlipTheHorizontalBarStillScrollsTheWiderPanorama) {
+  ShowPanorama(256, 64);
+  CtwScrollBar& bar = *Flat().GetScrollBar(CtxWnd::kAxisHorizontal);
+  CtbRect content;
+  Flat().GetClientRect(content);
+  ASSERT_GT(Flat().GetZoomedSize().cx, content.Width());
+  const int frame = Flat().GetFrameWidth(), y = frame + content.Height() / 2;
+  for (int flip = 1; flip <= 2; ++flip) {
+    SCOPED_TRACE(flip);
+    ClickFlip();
+    ui.Pump();
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_TRUE(bar.IsWindowEnabled());
+    EXPECT_EQ(bar.GetMaximum(), Flat().GetZoomedSize().cx - content.Width());
+    EXPECT_EQ(bar.GetPosition(), Flat().GetScrollPosition().x);
+    // The bar's right arrow, clicked where it shows, moves the panorama left by the bar's step.
+    Repaint(Flat());
+    const int before = Flat().GetScrollPosition().x;
+    const CtbColor shifted = WidgetDriver::Pixel(Flat(), frame + 100, y);
+    ui.Click(*bar.GetIncreaseArrow());
+    const int step = Flat().GetScrollPosition().x - before;
+    EXPECT_GT(step, 0);
+    Repaint(Flat());
+    EXPECT_EQ(WidgetDriver::Pixel(Flat(), frame + 100 - step, y), shifted);
+  }
+}
+
+struct FlipSizeCase {
+  const char* name;
+  CtbSize panorama, view;  // the view's window, frame and bars included
+};
+
+TEST_F(PublishPageTest, FlippingTwiceGivesBackTheSamePixelsWhateverTheSizes) {
+  // Margins (view less picture) odd and even on each axis, the picture smaller than the view and
+  // centred, or wider and scrolled, at whole and fractional zooms.
+  const FlipSizeCase cases[] = {
+      {"narrower, odd margins", CtbSize(101, 51), CtbSize(592, 267)},
+      {"narrower, even and odd margins", CtbSize(100, 50), CtbSize(591, 266)},
+      {"wider, odd scroll range", CtbSize(255, 64), CtbSize(592, 267)},
+      {"wider, odd margin below", CtbSize(256, 64), CtbSize(591, 266)},
+      {"zoomed out, odd margins", CtbSize(999, 501), CtbSize(591, 266)},
+      {"zoomed out, wider", CtbSize(1999, 501), CtbSize(299, 299)},
+  };
+  for (const FlipSizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc->renderHeight = c.panorama.cy;
+    std::unique_ptr<ColorImage> image = Panorama(c.panorama.cx, c.panorama.cy);
+    std::unique_ptr<Mask> mask = Coverage(c.panorama.cx, c.panorama.cy, CtbRect(0, 0, c.panorama.cx, c.panorama.cy));
+    Show(CbrevPage::kProgressPage);
+    Flat().SetSize(c.view, true);
+    Deliver(*image, mask.get());
+    Show(CbrevPage::kPublishPage);
+    CtbRect content;
+    Flat().GetClientRect(content);
+    const int frame = Flat().GetFrameWidth();
+    const auto inside = [&] {
+      ui.Pump();
+      std::vector<CtbColor> pixels;
+      for (int y = 0; y < content.Height(); ++y)
+        for (int x = 0; x < content.Width(); ++x) pixels.push_back(WidgetDriver::Pixel(Flat(), frame + x, frame + y));
+      return pixels;
+    };
+    const auto differences = [](const std::vector<CtbColor>& a, const std::vector<CtbColor>& b) {
+      int n = 0;
+      for (size_t k = 0; k < a.size(); ++k) n += !(a[k] == b[k]);
+      return n;
+    };
+    const std::vector<CtbColor> shown = inside();
+    const CtbPoint scroll = Flat().GetScrollPosition();
+    ClickFlip();
+    ASSERT_GT(differences(inside(), shown), 0);
+    ClickFlip();
+    EXPECT_EQ(Flat().GetScrollPosition(), scroll);
+    EXPECT_EQ(differences(inside(), shown), 0);
+    Show(CbrevPage::kSavePage);
+  }
 }
 
 TEST_F(PublishPageTest, FlipTurnsTheCylinderToo) {
