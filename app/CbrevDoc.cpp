@@ -333,11 +333,17 @@ void CbrevDoc::MeasureFileSize() {
   for (CtbDataId id : {kFileSizeTextId, kDownloadTimeTextId, kBandwidthId, kRefreshButtonId}) Report(id);
 }
 
-bool CbrevDoc::SaveProjectAsRecent(const CtbString& path) {
+bool CbrevDoc::SaveProjectAsRecent(const CtbString& path, CtbString* why) {
   uint32_t version[4];
   GetWizardVersion(version);
   m_kernel->SetVersionInfo(CtbString(GetWizardProductName()), version[0], version[1], version[2], version[3]);
-  return m_kernel->SaveProjectAs(path);
+  if (why == nullptr) return m_kernel->SaveProjectAs(path);
+  const bool prompts = m_kernel->GetPromptOnSaveFailure();
+  m_kernel->SetPromptOnSaveFailure(false);
+  const bool saved = m_kernel->SaveProjectAs(path);
+  m_kernel->SetPromptOnSaveFailure(prompts);
+  *why = saved ? CtbString() : m_kernel->GetSaveFailureReason();
+  return saved;
 }
 
 void CbrevDoc::ComputeOutputSize() {

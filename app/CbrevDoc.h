@@ -72,8 +72,9 @@ class CbrevDoc : public CtbDataServerPart {
   void MeasureFileSize();
   // Saves the project under `path` with the program's name and version recorded in it; the path
   // becomes the project's name. False, with any previous file at the path left as it was, when the
-  // project could not be written.
-  bool SaveProjectAsRecent(const CtbString& path);
+  // project could not be written. With `why` given, the failure is not shown to the user: `why`
+  // receives its reason for the caller to tell.
+  bool SaveProjectAsRecent(const CtbString& path, CtbString* why = nullptr);
   // The output size of a final render, before scaling, with the crop applied.
   void ComputeOutputSize();
   double GetBandwidthKBps() const { return bandwidth * 0.125; }

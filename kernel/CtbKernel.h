@@ -72,7 +72,16 @@ class CtbKernel : public CtbSubKernel,
   // 1000010. A successful one clears the flag and, unless the preferences say otherwise, the undo
   // history.
   virtual bool SaveProject();
+  // Saves under a new path, which becomes the project's; a failed save leaves the project's name,
+  // path and modified flag as they were.
   virtual bool SaveProjectAs(const CtbString& path);
+  // Whether a failed save or copy shows its message (on unless turned off). A caller that tells the
+  // user itself turns it off around its save and reads the reason from GetSaveFailureReason.
+  void SetPromptOnSaveFailure(bool prompt) { m_promptOnSaveFailure = prompt; }
+  bool GetPromptOnSaveFailure() const { return m_promptOnSaveFailure; }
+  // Why the last save or copy failed, in words for the user ("cannot write /a/trip.tbs: Permission
+  // denied"); empty after one that succeeded.
+  const CtbString& GetSaveFailureReason() const { return m_saveFailureReason; }
   // Asks first; reloads the file only when the answer is Yes.
   virtual bool RevertProject();
   // Empties the project: no elements, no name, not modified, no undo history; with no entity left
@@ -220,4 +229,7 @@ class CtbKernel : public CtbSubKernel,
   CtbString m_triedPath;
   // Why the last save failed, when it was not the file system (empty otherwise).
   CtbString m_saveFailure;
+  // The whole reason of the last failed save or copy, and whether a failed one is shown.
+  CtbString m_saveFailureReason;
+  bool m_promptOnSaveFailure = true;
 };

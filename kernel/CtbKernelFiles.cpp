@@ -72,7 +72,18 @@ CtbString CtbKernel::LoadFailedKeepingProject() {
 }
 
 bool CtbKernel::SaveProjectFile(const CtbString& path, int imageType, int flags, bool copy) {
-  return CtbProjectWriter::SaveProjectFile(m_database, path, imageType, flags, copy, &m_saveFailure);
+  CtbString fileError;
+  const bool ok =
+      CtbProjectWriter::SaveProjectFile(m_database, path, imageType, flags, copy, &m_saveFailure, &fileError);
+  m_saveFailureReason.Empty();
+  if (ok) return true;
+  if (!fileError.IsEmpty()) {
+    m_saveFailureReason = fileError;
+  } else {
+    m_saveFailureReason = CtbString("cannot write ") + path;
+    if (!m_saveFailure.IsEmpty()) m_saveFailureReason += CtbString(": ") + m_saveFailure;
+  }
+  return false;
 }
 
 bool CtbKernel::LoadProjectFile(const CtbString& path, int partMask, CsgTransformed* parent) {
@@ -85,6 +96,7 @@ bool CtbKernel::ResolveProjectPaths(CtbCheckFileHandler& handler, const CtbStrin
 }
 
 void CtbKernel::PublishSaveFailure(const CtbString& path) {
+  if (!m_promptOnSaveFailure) return;
   // A file that could not be written is the read-only case; anything else says what it was.
   if (m_saveFailure.IsEmpty())
     PublishPrompt(FormatMessageText(kReadOnlyMessage, {CtbPath::GetFileName(path)}));

@@ -1,5 +1,7 @@
 #include "project/CtbProjectWriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -177,17 +179,24 @@ bool CtbProjectWriter::WriteDocument(const CtbmlDocument& document, std::ostream
 }
 
 bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags,
-                                       bool copy, CtbString* why) {
+                                       bool copy, CtbString* why, CtbString* fileError) {
   const auto fail = [why](const char* reason) {
     if (why != nullptr) *why = CtbString(reason);
     return false;
   };
   if (why != nullptr) why->Empty();
-  if (path.IsEmpty()) return false;
+  if (fileError != nullptr) fileError->Empty();
+  if (path.IsEmpty()) {
+    if (fileError != nullptr) *fileError = CtbString("cannot write the project: it has no file name");
+    return false;
+  }
   ReplacingFile file(path.ToStdString());
   // A file that cannot be made is the read-only case, said without a reason; a file made but not
   // completed (a full disk) says what went wrong.
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) {
+    if (fileError != nullptr) *fileError = CtbString(file.Error());
+    return false;
+  }
   std::vector<TextureSwitch> switches;
   std::string text;
   try {
@@ -204,8 +213,16 @@ bool CtbProjectWriter::SaveProjectFile(CtbDatabase& database, const CtbString& p
   std::string beyond;
   if (!CxmlParser::FitsLimits(text, CtbmlParser().GetLimits(), beyond))
     return fail(("it would be too large to be opened again: " + beyond).c_str());
-  if (!file.Commit(WriteAll(file.Stream(), text.data(), text.size()))) {
-    if (why != nullptr) *why = CtbString(file.Error());
+  errno = 0;
+  const bool written = WriteAll(file.Stream(), text.data(), text.size());
+  const int writeError = errno;
+  if (!file.Commit(written)) {
+    // The replacing file tells what failed in its own steps; a write of ours that failed is said here.
+    std::string error = file.Error();
+    if (error.empty())
+      error = "cannot write " + file.Target() + (writeError != 0 ? ": " + std::string(std::strerror(writeError)) : "");
+    if (why != nullptr) *why = CtbString(error);
+    if (fileError != nullptr) *fileError = CtbString(error);
     return false;
   }
   // The project now names the new texture files: the textures follow, unless this was a copy.

@@ -51,9 +51,10 @@ class CtbProjectWriter {
   // A file the project reader would refuse for its size is not written: the save fails and the
   // older file stays. `why`, when given, receives what made a save fail when it was not the file
   // system (a file too large to be read again, an object that cannot be written); it stays empty
-  // when the file could not be written.
+  // when the file could not be written. `fileError`, when given, receives why the file could not
+  // be made or put in place ("cannot write /a/trip.tbs: Permission denied"), empty otherwise.
   static bool SaveProjectFile(CtbDatabase& database, const CtbString& path, int imageType, int flags, bool copy,
-                              CtbString* why = nullptr);
+                              CtbString* why = nullptr, CtbString* fileError = nullptr);
 
   // The document of a save, built into an empty document; the texture images are written as it is
   // built, and the textures to switch over are added to `switches`. False when an object cannot be

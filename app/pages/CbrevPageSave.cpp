@@ -530,7 +530,8 @@ void CbrevPageSave::SaveProject() {
   dialog.SetDefaultExtension(CtbString(".tbs"));
   if (!dialog.RunDialog(false) || dialog.GetFileCount() == 0) return;
   const std::string path = dialog.GetFileName(0).ToStdString();
-  errno = 0;
-  const bool saved = g_pDocument->SaveProjectAsRecent(CtbString(path));
-  ShowResult(saved ? std::string() : WhyNotWritten(path, errno));
+  // The page tells the user, once, with the reason the project's writer found.
+  CtbString why;
+  const bool saved = g_pDocument->SaveProjectAsRecent(CtbString(path), &why);
+  ShowResult(saved ? std::string() : why.IsEmpty() ? "cannot write " + path : why.ToStdString());
 }

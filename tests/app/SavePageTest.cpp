@@ -560,15 +560,14 @@ TEST_P(SavePageFailures, KeepTheEarlierFileAndSayWhy) {
     ui.Click(button);
   }
   chmod(out.c_str(), 0755);
-  // The page's word comes last, naming the file; the project's writer gives the reason in its own
-  // message before it.
-  ASSERT_GT(PromptTexts().size(), asked);
-  const std::string said = PromptTexts().back();
-  EXPECT_EQ(said.rfind(Text(CbrevPageSave::kSaveErrorMessage), 0), 0u) << said;
-  EXPECT_NE(said.find(path), std::string::npos) << said;
+  // One message, the page's, naming the file and saying why on its second line.
   std::string all;
   for (size_t i = asked; i < PromptTexts().size(); ++i) all += PromptTexts()[i] + "\n";
-  EXPECT_NE(all.find(GetParam().reason), std::string::npos) << all;
+  ASSERT_EQ(PromptTexts().size(), asked + 1) << all;
+  const std::string said = PromptTexts().back();
+  EXPECT_EQ(said.rfind(Text(CbrevPageSave::kSaveErrorMessage) + "\n", 0), 0u) << said;
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_NE(said.find(GetParam().reason), std::string::npos) << said;
   EXPECT_EQ(testsupport::ReadFileBytes(path), earlier);
   EXPECT_EQ(Entries(out), std::vector<std::string>{name});
 }

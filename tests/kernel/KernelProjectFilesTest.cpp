@@ -203,6 +203,22 @@ TEST_F(KernelProjectFiles, AFailedSaveAsKeepsTheProjectsNameAndState) {
   }
 }
 
+TEST_F(KernelProjectFiles, ACallerThatTellsTheUserItselfGetsTheReasonAndNoPrompt) {
+  sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
+  const std::string path = folder_.Write("plain", "a file") + "/trip.tbs";
+  Witness witness;
+  kernel_.SetPromptOnSaveFailure(false);
+  EXPECT_FALSE(kernel_.SaveProjectAs(CtbString(path)));
+  EXPECT_FALSE(kernel_.WriteProjectCopy(CtbString(path)));
+  kernel_.SetPromptOnSaveFailure(true);
+  EXPECT_TRUE(witness.prompts.empty());
+  const std::string reason = kernel_.GetSaveFailureReason().ToStdString();
+  EXPECT_NE(reason.find(path), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Not a directory"), std::string::npos) << reason;
+  ASSERT_TRUE(kernel_.SaveProjectAs(CtbString(folder_.File("trip.tbs"))));
+  EXPECT_TRUE(kernel_.GetSaveFailureReason().IsEmpty());
+}
+
 TEST_F(KernelProjectFiles, AWrittenCopyChangesNothingOfTheProject) {
   sample_project::FillProject(*kernel_.GetDatabase(), folder_.Path());
   kernel_.SetProjectName(CtbString(folder_.File("trip.tbs")));
