@@ -32,14 +32,12 @@ CbrevDropTarget::~CbrevDropTarget() { Revoke(); }
 
 void CbrevDropTarget::Register(plat::Window* window) {
   Revoke();
-  m_window = window;
   plat::RegisterDropTarget(window, this);
 }
 
-void CbrevDropTarget::Revoke() {
-  if (m_window && plat::GetDropTarget(m_window) == this) plat::RevokeDropTarget(m_window);
-  m_window = nullptr;
-}
+// Found by the target, not by its window: the window may be gone already (its registration went
+// with it), and another window may have come since.
+void CbrevDropTarget::Revoke() { plat::RevokeDropTargetRegistrations(this); }
 
 int CbrevDropTarget::OnDragEnter(plat::Window&, const std::vector<std::string>& paths, plat::GdiPoint) {
   m_effect = plat::kDropNone;

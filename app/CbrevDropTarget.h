@@ -30,6 +30,7 @@ class CbrevDropTarget : public plat::DropTarget {
 
   // Takes drops on the window (one at a time; registering again moves the target).
   void Register(plat::Window* window);
+  // Ends the registration; safe after the window's end (the registration ended with it).
   void Revoke();
 
   int OnDragEnter(plat::Window& window, const std::vector<std::string>& paths, plat::GdiPoint point) override;
@@ -44,5 +45,4 @@ class CbrevDropTarget : public plat::DropTarget {
  private:
   Loader m_loader;
   int m_effect = plat::kDropNone;
-  plat::Window* m_window = nullptr;
 };

@@ -92,19 +92,49 @@ bool FilePathOfUri(const std::string& uri, std::string& path) {
 }  // namespace
 
 void RegisterDropTarget(Window* window, DropTarget* target) {
-  if (!window) return;
+  if (!Alive(window)) return;
   if (target)
     Targets()[window] = target;
   else
-    Targets().erase(window);
+    RevokeDropTarget(window);
 }
 
 void RevokeDropTarget(Window* window) {
+  if (!Alive(window)) return;
   if (g_drag.over == window) {
     g_drag.over = nullptr;
     g_drag.effect = kDropNone;
   }
   Targets().erase(window);
+}
+
+void RevokeDropTargetRegistrations(DropTarget* target) {
+  if (!target) return;
+  std::map<Window*, DropTarget*>& targets = Targets();
+  for (auto it = targets.begin(); it != targets.end();) {
+    if (it->second != target) {
+      ++it;
+      continue;
+    }
+    if (g_drag.over == it->first) {
+      g_drag.over = nullptr;
+      g_drag.effect = kDropNone;
+    }
+    it = targets.erase(it);
+  }
+}
+
+void EndDropRegistration(Window* window) {
+  const auto found = Targets().find(window);
+  if (found == Targets().end()) return;
+  DropTarget* target = found->second;
+  Targets().erase(found);
+  // The drag over the window leaves it as it goes.
+  if (g_drag.over == window) {
+    g_drag.over = nullptr;
+    g_drag.effect = kDropNone;
+    if (target) target->OnDragLeave(*window);
+  }
 }
 
 DropTarget* GetDropTarget(Window* window) {

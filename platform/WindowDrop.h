@@ -27,11 +27,19 @@ class DropTarget {
   virtual bool OnDrop(Window& window, const std::vector<std::string>& paths, GdiPoint point) = 0;
 };
 
-// Registers a target on a window (replacing one registered before); null revokes. The target is not
-// owned and must be revoked before it goes; a destroyed window's target is never called.
+// Registers a target on a live window (replacing one registered before); null revokes. The target
+// is not owned and must be revoked before it goes. A registration ends with its window: as the
+// window is destroyed its registration goes (a drag over it leaves it first), so a window made
+// later never finds it.
 void RegisterDropTarget(Window* window, DropTarget* target);
+// Revokes the registration of a live window.
 void RevokeDropTarget(Window* window);
+// Revokes every registration of the target, wherever it is; safe whether or not its windows are
+// still there (a target's owner calls it before the target goes).
+void RevokeDropTargetRegistrations(DropTarget* target);
 DropTarget* GetDropTarget(Window* window);
+// For the window layer: the window is being destroyed (it is still valid); its registration ends.
+void EndDropRegistration(Window* window);
 
 // The drop entry, in screen coordinates. A drag enters with its paths, moves, and ends with a drop
 // or a leave; moving onto another target's window leaves the first and enters the second. Each

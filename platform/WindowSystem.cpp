@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/PlatEnvironment.h"
+#include "platform/WindowDrop.h"
 #include "platform/WindowHeadless.h"
 
 namespace plat {
@@ -145,6 +146,7 @@ void WindowSystem::DestroyWindow(Window* window) {
   while (!window->m_children.empty()) DestroyWindow(window->m_children.back());
   if (window->m_parent && (window->m_style & kWindowVisible)) window->m_parent->Invalidate(&window->m_rect);
   SendMessage(window, kWmDestroy, 0, 0);
+  EndDropRegistration(window);
   if (!window->m_parent) m_backend->OnDestroyed(*window);
   if (window->m_parent) std::erase(window->m_parent->m_children, window);
   Forget(window);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,47 @@ TEST_F(DropTest, ADropThroughTheWindowLayerLoadsTheFolder) {
   EXPECT_EQ(loads[0], std::vector<std::string>{folder.File("trip/sub/c.jpg")});
   target.Revoke();
   EXPECT_EQ(plat::GetDropTarget(strip), nullptr);
+}
+
+// The strip's window goes before its target is revoked (a drag over it, then a target that goes
+// after its window): the registration went with the window, so a window made later in its place
+// takes no drop, revoking afterwards changes nothing, and the target can be registered again.
+TEST_F(DropTest, ARegistrationEndsWithItsWindow) {
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  const plat::GdiBox place{400, 300, 700, 400};
+  plat::Window* strip = system.CreateWindow(nullptr, nullptr, place, plat::kWindowVisible);
+  ASSERT_NE(strip, nullptr);
+  const plat::GdiPoint middle = strip->ClientToScreen({150, 50});
+  const std::vector<std::string> paths{folder.File("x.jpg")};
+  target.Register(strip);
+  EXPECT_EQ(plat::InputDragMove(paths, middle), plat::kDropCopy);
+  EXPECT_EQ(target.GetEffect(), plat::kDropCopy);
+  system.DestroyWindow(strip);
+  // The drag left the strip as it went.
+  EXPECT_EQ(target.GetEffect(), plat::kDropNone);
+  target.Revoke();
+
+  // A target whose window went first, then itself.
+  std::vector<std::vector<std::string>> otherLoads;
+  auto doomed = std::make_unique<CbrevDropTarget>(
+      [&otherLoads](const std::list<CtbString>& files) { otherLoads.push_back(Strings(files)); });
+  plat::Window* other = system.CreateWindow(nullptr, nullptr, place, plat::kWindowVisible);
+  ASSERT_NE(other, nullptr);
+  doomed->Register(other);
+  system.DestroyWindow(other);
+  doomed.reset();
+
+  plat::Window* next = system.CreateWindow(nullptr, nullptr, place, plat::kWindowVisible);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(plat::InputDragMove(paths, middle), plat::kDropNone);
+  EXPECT_FALSE(plat::InputDrop(middle));
+  EXPECT_TRUE(loads.empty());
+  EXPECT_TRUE(otherLoads.empty());
+  target.Register(next);
+  EXPECT_EQ(plat::InputDragMove(paths, middle), plat::kDropCopy);
+  EXPECT_TRUE(plat::InputDrop(middle));
+  EXPECT_EQ(loads, std::vector<std::vector<std::string>>{paths});
+  system.DestroyWindow(next);
 }
 
 }  // namespace

@@ -79,6 +79,41 @@ TEST(DropEntry, DragsReachTheTargetUnderThePointerAndMoveBetweenTargets) {
   system.DestroyWindow(top);
 }
 
+// A registration ends with its window: a drag over the window leaves its target as the window
+// goes, and the place is a target's no more. Revoking a target ends every registration it has.
+TEST(DropEntry, RegistrationsEndWithTheirWindowOrTheirTarget) {
+  WindowSystem& system = WindowSystem::Current();
+  Window* top = system.CreateWindow(nullptr, nullptr, GdiBox{0, 0, 400, 200}, kWindowVisible);
+  Window* left = system.CreateWindow(nullptr, top, GdiBox{0, 0, 200, 200}, kWindowChild | kWindowVisible);
+  Window* right = system.CreateWindow(nullptr, top, GdiBox{200, 0, 400, 200}, kWindowChild | kWindowVisible);
+  ASSERT_TRUE(top && left && right);
+  const GdiPoint origin = top->ClientToScreen({0, 0});
+  auto at = [&](int x, int y) { return GdiPoint{origin.x + x, origin.y + y}; };
+  const std::vector<std::string> paths{"/a.jpg"};
+  LogTarget copy(kDropCopy);
+  RegisterDropTarget(left, &copy);
+  EXPECT_EQ(InputDragMove(paths, at(20, 30)), kDropCopy);
+  system.DestroyWindow(left);
+  EXPECT_EQ(copy.log, (std::vector<std::string>{"enter 1 20,30", "leave"}));
+  EXPECT_EQ(InputDragMove(paths, at(20, 30)), kDropNone);
+  EXPECT_FALSE(InputDrop(at(20, 30)));
+  EXPECT_EQ(copy.log.size(), 2u);
+
+  // One target on two windows, revoked as a target.
+  Window* again = system.CreateWindow(nullptr, top, GdiBox{0, 0, 200, 200}, kWindowChild | kWindowVisible);
+  ASSERT_NE(again, nullptr);
+  copy.log.clear();
+  RegisterDropTarget(again, &copy);
+  RegisterDropTarget(right, &copy);
+  EXPECT_EQ(InputDragMove(paths, at(250, 30)), kDropCopy);
+  RevokeDropTargetRegistrations(&copy);
+  EXPECT_EQ(InputDragMove(paths, at(250, 30)), kDropNone);
+  EXPECT_EQ(InputDragMove(paths, at(20, 30)), kDropNone);
+  EXPECT_FALSE(InputDrop(at(20, 30)));
+  EXPECT_EQ(copy.log, std::vector<std::string>{"enter 1 50,30"});
+  system.DestroyWindow(top);
+}
+
 TEST(DropEntry, UriListsGiveLocalFilePathsOnly) {
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
