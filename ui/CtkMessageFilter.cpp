@@ -3,6 +3,12 @@
 #include "platform/Window.h"
 #include "ui/CtxApplication.h"
 
+bool CtkOwnKeysWidget::TakesKey(int) const { return true; }
+
+bool CtkOwnKeysWidget::IsCancelKey(int virtualKey) {
+  return virtualKey == plat::kVkEscape || virtualKey == plat::kVkCancel;
+}
+
 bool CtkWalkPreTranslateTree(const plat::WindowMessage& message) {
   plat::WindowSystem& system = plat::WindowSystem::Current();
   for (plat::Window* w = message.window; w && system.IsWindow(w); w = w->GetParentOrOwner()) {

@@ -23,10 +23,17 @@ class CtkPreTranslator {
 
 // Widget windows that handle their navigation keys themselves (edit fields, buttons, sliders, list
 // and combo controls): key messages aimed at them go straight to dispatch, without accelerator or
-// dialog translation.
+// dialog translation, for every key the widget takes. A key it leaves (Escape at a push button)
+// goes through the translation of the windows it sits in, as from any other widget, so that the
+// dialog around it still cancels.
 class CtkOwnKeysWidget {
  public:
   virtual ~CtkOwnKeysWidget() = default;
+  // Whether the key (a virtual key going down or up at the widget) is the widget's own; all are
+  // by default.
+  virtual bool TakesKey(int virtualKey) const;
+  // The keys that cancel a dialog: Escape, and Cancel (Ctrl+Break).
+  static bool IsCancelKey(int virtualKey);
 };
 
 // Kinds of filtered loops.

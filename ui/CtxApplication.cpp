@@ -59,9 +59,13 @@ bool IsKeyboardMessage(unsigned message) { return message >= plat::kWmKeyDown &&
 }  // namespace
 
 bool CtkApplication::PreTranslateMessage(const plat::WindowMessage& message) {
-  if (IsKeyboardMessage(message.message) && message.window &&
-      dynamic_cast<CtkOwnKeysWidget*>(message.window->GetHandler()))
-    return false;
+  if (IsKeyboardMessage(message.message) && message.window) {
+    if (const auto* widget = dynamic_cast<const CtkOwnKeysWidget*>(message.window->GetHandler())) {
+      // Keys the widget leaves to the windows around it go on to their translation.
+      const bool virtualKey = message.message == plat::kWmKeyDown || message.message == plat::kWmKeyUp;
+      if (!virtualKey || widget->TakesKey(static_cast<int>(message.wParam))) return false;
+    }
+  }
   return CtkWalkPreTranslateTree(message);
 }
 

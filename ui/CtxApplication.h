@@ -44,8 +44,9 @@ class CtkApplication : public CtxIconChooser {
   static CtkApplication* GetApp();
 
   // Every message a loop takes, before translation and dispatch; true when consumed. Key messages
-  // aimed at widgets that handle their own keys (CtkOwnKeysWidget) are left alone at once; others
-  // are offered to the windows they are aimed at (CtkWalkPreTranslateTree).
+  // aimed at widgets that handle their own keys (CtkOwnKeysWidget) are left alone at once, but for
+  // keys going down or up that the widget does not take (CtkOwnKeysWidget::TakesKey); others are
+  // offered to the windows they are aimed at (CtkWalkPreTranslateTree).
   virtual bool PreTranslateMessage(const plat::WindowMessage& message);
   // The filter of loops that stand in for the system's (code 0 a dialog's key handling, 2 a tracked
   // menu): outside menus, navigation keys and characters aimed at a view inside a control bar are

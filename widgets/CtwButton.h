@@ -9,7 +9,8 @@
 // draw. A press that ends with the pointer over the button clicks it: the parent hears code 9 and
 // the button's value id, when bound, is sent to the data server. A release away from the button
 // cancels the press. Enter clicks on every key-down message (auto-repeats included); the button
-// looks pushed until a key is released.
+// looks pushed until a key is released. Escape is not the button's: it cancels the dialog the
+// button sits in.
 //
 // Notifications to the parent (CtwNotifyCode): 0 drag movement (dx, dy), 1 enter (x, y), 2 leave,
 // 6 press, 7 auto-repeat tick over the button, 8 release, 9 click.
@@ -96,6 +97,7 @@ class CtwButton : public CtwWidget, public CtkOwnKeysWidget, public CtkCheckStat
   void OnKeyDown(CtbToolEvent& event) override;
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
   void OnKeyUp(CtbToolEvent& event) override;
+  bool TakesKey(int virtualKey) const override { return !IsCancelKey(virtualKey); }
   int GetCursorId(CtbToolEvent&) override { return -1; }
   int GetContextMenuId(CtbToolEvent&) override { return -1; }
   // The release that ends a double click reaches the button too.

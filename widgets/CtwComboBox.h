@@ -11,7 +11,8 @@
 // and commit it at once. Without a choice the box commits nothing: the receiver keeps its value.
 //
 // It handles its navigation keys itself, so key messages aimed at it skip the dialog's key
-// translation (Return and Escape stay with it).
+// translation (Return stays with it); Escape at the closed box cancels the dialog the box sits in,
+// as from any other widget, while Escape with the list open only closes the list.
 #include "ui/CtkMessageFilter.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwListCtrl.h"
@@ -123,6 +124,7 @@ class CtwComboBox : public CtwWidget, public CtkOwnKeysWidget {
   void OnKeyDown(CtbToolEvent& event) override { OnSysKeyDown(event); }
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
   void OnSysKeyDown(CtbToolEvent& event) override;
+  bool TakesKey(int virtualKey) const override { return IsDroppedDown() || !IsCancelKey(virtualKey); }
 
  private:
   void RedrawNow();

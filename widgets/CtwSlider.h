@@ -2,7 +2,8 @@
 // A horizontal or vertical slider over a range of double values: a track drawn by the look-and-feel
 // and a thumb child (id 1) that the user drags. A press on the track pages the position towards the
 // pointer, repeating while the button is held; the keys step it (Home, End, the arrows, Page Up and
-// Page Down; Up and Left decrease, so the minimum of a vertical slider is at the top).
+// Page Down; Up and Left decrease, so the minimum of a vertical slider is at the top). Escape is
+// not the slider's: it cancels the dialog the slider sits in.
 //
 // Every change goes through Scroll (code, value) with a scroll code of CtwNotifyCode: it clamps the
 // new position, moves the thumb, sends the value to the data server through the widget's binding
@@ -122,6 +123,7 @@ class CtwSlider : public CtwWidget, public CtkOwnKeysWidget {
   void OnMouseDrag(CtbToolEvent& event) override;
   void OnKeyDown(CtbToolEvent& event) override;
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
+  bool TakesKey(int virtualKey) const override { return !IsCancelKey(virtualKey); }
   void OnMouseLeave() override;
   // The release that ends a double click on the track reaches the slider too, so that the track
   // does not stay pressed.

@@ -100,6 +100,24 @@ TEST_F(WizardDialogTest, EscapeAsksToQuitAndEnterNeverEndsTheWizard) {
   EXPECT_EQ(PromptTexts(), std::vector<std::string>{"Are you sure you want to quit?"});
 }
 
+TEST_F(WizardDialogTest, UnderTheProgramsApplicationEscapeAtAPageButtonAsksToQuit) {
+  CtxWidgetServer* driverServer = CtxWidgetServer::GetApp();
+  {
+    CbrevApp app;
+    CbrevPage& welcome = Page(CbrevPage::kWelcomePage);
+    ui.Focus(Child<CtwButton>(welcome, welcome.GetHelpButtonId()));
+    prompter.QueueAnswer(plat::kPromptAnswerNo);
+    ui.Key(plat::kVkEscape);
+    EXPECT_TRUE(dialog->ContinueModal());
+    EXPECT_EQ(PromptTexts(), std::vector<std::string>{"Are you sure you want to quit?"});
+    prompter.QueueAnswer(plat::kPromptAnswerYes);
+    ui.Key(plat::kVkEscape);
+    EXPECT_FALSE(dialog->ContinueModal());
+    EXPECT_EQ(PromptTexts(), std::vector<std::string>(2, "Are you sure you want to quit?"));
+  }
+  CtxWidgetServer::SetApp(driverServer);
+}
+
 // ---- The page frame ----
 
 TEST_F(WizardDialogTest, EveryPageSharesTheContentRectangleAndTheBottomRow) {
