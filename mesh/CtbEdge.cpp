@@ -6,6 +6,7 @@
 #include "mesh/CtbFace.h"
 #include "mesh/CtbHalfEdge.h"
 #include "mesh/CtbRecordPool.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/CtbVertex.h"
 
 namespace {
@@ -17,6 +18,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 void* CtbEdge::operator new(std::size_t) { return CtbRecordPool<CtbEdge>::Allocate(); }
 
 void CtbEdge::operator delete(void* record) { CtbRecordPool<CtbEdge>::Release(record); }
+
+int PoolRecordNumber(const CtbEdge* record) { return CtbRecordPool<CtbEdge>::RecordNumber(record); }
 
 CtbEdge::CtbEdge(CtbVertex* a, CtbVertex* b) {
   CtbHalfEdge* primary = new CtbHalfEdge(this, a);

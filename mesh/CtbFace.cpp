@@ -8,6 +8,7 @@
 #include "mesh/CtbEdge.h"
 #include "mesh/CtbHalfEdge.h"
 #include "mesh/CtbRecordPool.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/CtbVertex.h"
 #include "mesh/MeshQueries.h"
 
@@ -45,6 +46,8 @@ double TriangleAreaFromCentroid(const CtbVect3<double> (&corners)[3]) {
 void* CtbFace::operator new(std::size_t) { return CtbRecordPool<CtbFace>::Allocate(); }
 
 void CtbFace::operator delete(void* record) { CtbRecordPool<CtbFace>::Release(record); }
+
+int PoolRecordNumber(const CtbFace* record) { return CtbRecordPool<CtbFace>::RecordNumber(record); }
 
 CtbFace::CtbFace(CtbCollection<CtbEdge*>& loop) { Link(loop); }
 

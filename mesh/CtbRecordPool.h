@@ -16,15 +16,22 @@
 // address ranges ("chunks") that blocks cover: a chunk is no longer than a block, so it meets at most
 // two. An address inside no block goes back to the general heap.
 //
+// Each block carries a number, the lowest not held by another block, so the records handed out have
+// numbers (block number times kRecordsPerBlock plus the place in the block) that stay about as dense as
+// the records themselves: tables indexed by record number cost a few bytes per record.
+//
 // One pool per record type serves the whole process. Mesh work runs on one thread at a time, so the
 // pools are not locked. The bookkeeping is never destroyed, so meshes released during static
 // destruction still find it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <queue>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -78,6 +85,18 @@ class CtbRecordPool {
     if (!hadFree) state.withFree.insert(block);
   }
 
+  // The record's number, -1 for an address inside no block. The record is not read, so a released
+  // record keeps its number while its block lives (and a record handed out later in its place gets it).
+  static int RecordNumber(const void* record) {
+    if (record == nullptr) return -1;
+    const State& state = GetState();
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(record);
+    Block* block = state.BlockOf(address);
+    if (block == nullptr) return -1;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block->Slots());
+    return block->number * kRecordsPerBlock + static_cast<int>((address - first) / sizeof(Slot));
+  }
+
   // Blocks currently allocated, and records handed out and not yet released.
   static int BlockCount() { return GetState().blockCount; }
   static int RecordsInUse() {
@@ -100,6 +119,7 @@ class CtbRecordPool {
     // Records at and after this place have never been handed out.
     int untouched = 0;
     int inUse = 0;
+    int number = 0;
     Block* previousBlock = nullptr;
     Block* nextBlock = nullptr;
 
@@ -123,6 +143,9 @@ class CtbRecordPool {
     std::unordered_map<std::uintptr_t, std::array<Block*, 2>> chunks;
     Block* firstBlock = nullptr;
     int blockCount = 0;
+    // Numbers given back by closed blocks, lowest first, and the next number never given.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freeNumbers;
+    int nextNumber = 0;
 
     Block* BlockOf(std::uintptr_t address) const {
       const auto found = chunks.find(address >> kChunkShift);
@@ -158,6 +181,12 @@ class CtbRecordPool {
     unsigned char* storage = static_cast<unsigned char*>(::operator new(kBlockBytes));
     VELQUIN_POOL_POISON(storage, kSlotBytes);
     Block* block = new (storage + kHeaderOffset) Block;
+    if (state.freeNumbers.empty()) {
+      block->number = state.nextNumber++;
+    } else {
+      block->number = state.freeNumbers.top();
+      state.freeNumbers.pop();
+    }
     block->nextBlock = state.firstBlock;
     if (state.firstBlock != nullptr) state.firstBlock->previousBlock = block;
     state.firstBlock = block;
@@ -186,6 +215,7 @@ class CtbRecordPool {
     }
     if (block->nextBlock != nullptr) block->nextBlock->previousBlock = block->previousBlock;
     --state.blockCount;
+    state.freeNumbers.push(block->number);
     unsigned char* storage = reinterpret_cast<unsigned char*>(block->Slots());
     block->~Block();
     VELQUIN_POOL_UNPOISON(storage, kSlotBytes);

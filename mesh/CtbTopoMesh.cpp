@@ -1,6 +1,5 @@
 #include "mesh/CtbTopoMesh.h"
 
-#include <map>
 #include <set>
 
 #include "mesh/CtbEdge.h"
@@ -112,7 +111,9 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
   faceList_.Reserve(source.GetFaceCount() + 1);
   uvs_.Reserve(source.uvs_.Count() + 1);
 
-  std::map<const CtbVertex*, CtbVertex*> vertexCopies;
+  // Copies by original: tables by record number, so a large mesh's copy looks up neither a tree nor a
+  // hash table per element.
+  RecordTable<CtbVertex, CtbVertex*> vertexCopies(static_cast<std::size_t>(source.GetVertexCount()));
   for (CtbVertex* original : source.Vertices()) {
     if (original == nullptr) continue;
     CtbVertex* copy = new CtbVertex(original->x, original->y, original->z);
@@ -123,37 +124,38 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
       copy->SetCachedNormal(normal);
     }
     vertexList_.Append(copy);
-    vertexCopies[original] = copy;
+    vertexCopies.Put(original, copy);
   }
 
   source.RebuildUVList();
-  std::map<const CtbUV*, CtbUV*> uvCopies;
+  PointerTable<CtbUV*> uvCopies;
   for (CtbUV* original : source.uvs_) {
     if (original == nullptr) continue;
     CtbUV* copy = new CtbUV(original->Value());
     uvs_.Append(copy);
-    uvCopies[original] = copy;
+    uvCopies.Put(original, copy);
   }
   const auto copyCornerUV = [&uvCopies](const CtbHalfEdge* from, CtbHalfEdge* to) {
-    const auto found = uvCopies.find(from->GetUVRecord());
-    if (found != uvCopies.end()) to->SetUVRecord(0, found->second);
+    const CtbUV* uv = from->GetUVRecord();
+    CtbUV* copy = uv != nullptr ? uvCopies.Get(uv, nullptr) : nullptr;
+    if (copy != nullptr) to->SetUVRecord(0, copy);
   };
 
-  std::map<const CtbEdge*, CtbEdge*> edgeCopies;
+  RecordTable<CtbEdge, CtbEdge*> edgeCopies(static_cast<std::size_t>(source.GetEdgeCount()));
   for (CtbEdge* original : source.Edges()) {
     if (original == nullptr || original->halfEdge == nullptr) continue;
     CtbVertex *a, *b;
     original->GetVertices(a, b);
-    const auto copyOfA = vertexCopies.find(a);
-    const auto copyOfB = vertexCopies.find(b);
-    if (copyOfA == vertexCopies.end() || copyOfB == vertexCopies.end()) continue;
-    CtbEdge* copy = new CtbEdge(copyOfA->second, copyOfB->second);
+    CtbVertex* copyOfA = vertexCopies.Get(a, nullptr);
+    CtbVertex* copyOfB = vertexCopies.Get(b, nullptr);
+    if (copyOfA == nullptr || copyOfB == nullptr) continue;
+    CtbEdge* copy = new CtbEdge(copyOfA, copyOfB);
     copy->sharp = original->sharp;
     copy->flagA = original->flagA;
     copyCornerUV(original->halfEdge, copy->halfEdge);
     copyCornerUV(original->halfEdge->twin, copy->halfEdge->twin);
     edgeList_.Append(copy);
-    edgeCopies[original] = copy;
+    edgeCopies.Put(original, copy);
   }
 
   for (CtbFace* original : source.Faces()) {
@@ -163,12 +165,12 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
     CtbCollection<CtbEdge*> loop;
     bool complete = true;
     for (CtbEdge* edge : originalLoop) {
-      const auto found = edgeCopies.find(edge);
-      if (found == edgeCopies.end()) {
+      CtbEdge* found = edgeCopies.Get(edge, nullptr);
+      if (found == nullptr) {
         complete = false;
         break;
       }
-      loop.Append(found->second);
+      loop.Append(found);
     }
     // A face that uses an edge left out of the copy has no loop there: it is left out too.
     if (!complete) continue;

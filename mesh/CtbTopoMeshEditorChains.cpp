@@ -1,10 +1,10 @@
 // Straightening a chain of edges between the same two faces into one edge, and cutting vertices off
 // the mesh (chamfer).
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
 using namespace mesh_editor;
@@ -86,7 +86,8 @@ int CtbTopoMeshEditor::ChamferVertices(CtbCollection<CtbVertex*> vertices, doubl
   WalkCollection(vertices, [&listed](CtbVertex* v) {
     if (v != nullptr && v->halfEdge != nullptr) listed.push_back(v);
   });
-  const std::set<CtbVertex*> isListed(listed.begin(), listed.end());
+  RecordTable<CtbVertex, bool> isListed(listed.size());
+  for (CtbVertex* v : listed) isListed.Put(v, true);
   for (CtbVertex* v : listed) Mark(v);
 
   std::vector<CtbEdge*> spokes;
@@ -105,8 +106,8 @@ int CtbTopoMeshEditor::ChamferVertices(CtbCollection<CtbVertex*> vertices, doubl
     Unmark(spoke);
     CtbVertex *f, *s;
     spoke->GetVertices(f, s);
-    const bool firstListed = isListed.count(f) != 0;
-    const bool secondListed = isListed.count(s) != 0;
+    const bool firstListed = isListed.Contains(f);
+    const bool secondListed = isListed.Contains(s);
     if (!firstListed) {
       SplitEdge(spoke, static_cast<float>(t));
     } else if (secondListed) {

@@ -168,7 +168,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     }
   }
 
-  PointerTable<CtbVertex*> copyOf;
+  RecordTable<CtbVertex, CtbVertex*> copyOf(uniqueVertices.size());
   for (CtbVertex* v : uniqueVertices) {
     CtbVect3<double> step = along * distance;
     if (alongNormals) {
@@ -184,7 +184,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     copyOf.Put(v, MakeVertex(v->x + step.x, v->y + step.y, v->z + step.z));
   }
 
-  PointerTable<CtbEdge*> copyOfEdge;
+  RecordTable<CtbEdge, CtbEdge*> copyOfEdge(uniqueEdges.size());
   for (CtbEdge* e : uniqueEdges) {
     CtbVertex *a, *b;
     e->GetVertices(a, b);
@@ -209,7 +209,7 @@ int CtbTopoMeshEditor::ExtrudeFaces(CtbCollection<CtbFace*>* faces, const CtbVec
     mesh_->DetachFace(f);
   }
 
-  PointerTable<CtbEdge*> riserOf;
+  RecordTable<CtbVertex, CtbEdge*> riserOf(outline.size());
   for (CtbHalfEdge* h : outline) {
     CtbVertex *a, *b;
     h->edge->GetVertices(a, b);

@@ -113,7 +113,7 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
 
   std::vector<CtbVertex*> outline;
   std::vector<CtbFace*> working;
-  PointerTable<bool> listed;
+  RecordTable<CtbFace, bool> listed(static_cast<std::size_t>(faces->Count()));
   bool lonely = false;
   WalkCollection(*faces, [&](CtbFace* f) {
     if (lonely) return;
@@ -155,8 +155,8 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
   // one made of the fewest original faces: the set then merges in pairs of about equal size, rounds of
   // doubling size, instead of one growing face taking in the others one at a time.
   std::deque<std::pair<CtbFace*, long>> queue;
-  PointerTable<long> ticket;
-  PointerTable<long> weight;
+  RecordTable<CtbFace, long> ticket(working.size());
+  RecordTable<CtbFace, long> weight(working.size());
   long tickets = 0;
   std::size_t waiting = 0;
   const auto enqueue = [&](CtbFace* f, long faceWeight) {

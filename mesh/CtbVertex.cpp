@@ -7,10 +7,13 @@
 #include "mesh/CtbFace.h"
 #include "mesh/CtbHalfEdge.h"
 #include "mesh/CtbRecordPool.h"
+#include "mesh/MeshElementList.h"
 
 void* CtbVertex::operator new(std::size_t) { return CtbRecordPool<CtbVertex>::Allocate(); }
 
 void CtbVertex::operator delete(void* record) { CtbRecordPool<CtbVertex>::Release(record); }
+
+int PoolRecordNumber(const CtbVertex* record) { return CtbRecordPool<CtbVertex>::RecordNumber(record); }
 
 CtbVertex::~CtbVertex() { FreeStorage(); }
 

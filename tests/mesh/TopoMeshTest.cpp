@@ -66,6 +66,53 @@ TEST_F(MeshTest, IndexLookUpsAnswerNullOutOfRangeAndKeepTheIndexInTheCursor) {
   mesh.AddFace(face);
 }
 
+// Short lists find slots by address, long ones by the records' numbers in their pool: both take
+// elements out, answer positions in order, and answer a released element absent without reading it
+// (the address sanitizer reports a read), also once its pool block went back to the heap.
+TEST_F(MeshTest, ListsOfAnyLengthFindAndTakeOutElementsAndAnswerReleasedOnesAbsent) {
+  for (const int count : {10, 4096, 4097, 12000}) {
+    SCOPED_TRACE(count);
+    ASSERT_EQ(CtbRecordPool<CtbVertex>::BlockCount(), 0);
+    CtbTopoMesh mesh;
+    std::vector<CtbVertex*> vertices;
+    for (int k = 0; k < count; ++k) {
+      vertices.push_back(new CtbVertex(k, 0, 0));
+      mesh.AddVertex(vertices.back());
+    }
+    // Every third vertex out and released; with more than a block's worth, the whole first block too.
+    const int wholeBlock = count > CtbRecordPool<CtbVertex>::kRecordsPerBlock ? CtbRecordPool<CtbVertex>::kRecordsPerBlock : 0;
+    std::vector<CtbVertex*> released, kept;
+    for (int k = 0; k < count; ++k) {
+      (k < wholeBlock || k % 3 == 0 ? released : kept).push_back(vertices[static_cast<std::size_t>(k)]);
+    }
+    for (CtbVertex* v : released) {
+      ASSERT_TRUE(mesh.RemoveVertexFromList(v));
+      delete v;
+    }
+    for (CtbVertex* v : released) {
+      ASSERT_FALSE(mesh.HasVertex(v));
+      ASSERT_FALSE(mesh.RemoveVertexFromList(v));
+    }
+    ASSERT_EQ(mesh.GetVertexCount(), static_cast<int>(kept.size()));
+    for (std::size_t k = 0; k < kept.size(); k += 7) {
+      ASSERT_TRUE(mesh.HasVertex(kept[k]));
+      ASSERT_EQ(mesh.IndexOfVertex(kept[k]), static_cast<int>(k));
+    }
+    EXPECT_EQ(mesh.LastVertex(), kept.back());
+    // New vertices may take released records: they are listed at the end, the released ones still not.
+    std::vector<CtbVertex*> added;
+    for (int k = 0; k < 50; ++k) {
+      added.push_back(new CtbVertex(0, k, 0));
+      mesh.AddVertex(added.back());
+    }
+    for (std::size_t k = 0; k < added.size(); ++k) {
+      ASSERT_EQ(mesh.IndexOfVertex(added[k]), static_cast<int>(kept.size() + k));
+    }
+    mesh.DeleteElements();
+    mesh.ClearLists();
+  }
+}
+
 TEST_F(MeshTest, ResetMarksZeroesEveryMarkAndTheStamp) {
   CtbTopoMesh mesh;
   std::vector<CtbVertex*> corners;
