@@ -28,7 +28,8 @@ class WizardOnX : public apptest::AppTest {
  protected:
   void SetUp() override {
     const std::string missing =
-        testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "xprop", "import", "convert", "identify"});
+        testsupport::MissingProgram({"xvfb-run", "xdotool", "xwininfo", "xprop", "import", "convert", "identify",
+                                     "compare"});
     if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
     toolsDir = testsupport::ToolsDir();
     bin = toolsDir + "/../bin";
@@ -76,7 +77,11 @@ TEST_F(WizardOnX, TheHostStartsTheWizardWhichShowsTheWelcomePageAndEndsOnQuit) {
       "echo window $W; echo host $H\n"
       "xwininfo -id $W | sed -n 's/^  Width: /width /p; s/^  Height: /height /p'\n"
       "xprop -id $W WM_TRANSIENT_FOR | sed -n 's/.*window id # /transient /p'\n"
-      "import -window $W " + shot + "\n"
+      // The page is painted once two screenshots in a row agree and its background is not black.
+      "for i in $(seq 50); do import -window $W " + shot + "; sleep 0.2; import -window $W " + folder.File("again.png") +
+      "\n  n=$(compare -metric AE " + shot + " " + folder.File("again.png") + " null: 2>&1)\n"
+      "  c=$(convert " + shot + " -format '%[fx:p{20,200}.r+p{20,200}.g+p{20,200}.b]' info:)\n"
+      "  [ \"$n\" = 0 ] && [ \"$c\" != 0 ] && break; done\n"
       "xdotool mousemove --window $W 20 200; xdotool windowfocus --sync $W; xdotool key Escape\n"
       "for i in $(seq 200); do B=$(xdotool search --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
       "  [ -n \"$B\" ] && xwininfo -id $B 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
