@@ -36,6 +36,10 @@ enum : int {
   // told with the cancel-mode message when the user turns away from it (a press outside it,
   // Escape, the application losing the activation).
   kWindowPopup = 0x20,
+  // A popup the display shows as part of its owner's window while it lies inside that window (a
+  // tooltip): whatever reads the owner's window on the screen (a screenshot of it) reads the popup
+  // too, which a separate window above it would leave out (undefined, black on X).
+  kWindowInsideOwner = 0x40,
 };
 
 // Window style bits as dialog templates and recorded window styles hold them.

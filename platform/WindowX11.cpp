@@ -171,6 +171,9 @@ struct X11Backend::Impl {
   // The clipboard text this program offers while it owns the selection.
   std::optional<std::string> clipboardText;
   std::map<::Window, Window*> windows;
+  // Popups shown inside their owner's window (kWindowInsideOwner): the owner's X window each is a
+  // child of now; the others are children of the root.
+  std::map<::Window, ::Window> insideOwner;
   // Windows of other programs that stand-ins of this system name.
   std::set<::Window> foreign;
   // Font cursors by shape, made on first use.
@@ -400,10 +403,47 @@ void X11Backend::OnDestroyed(Window& topLevel) {
     return;
   }
   m_impl->windows.erase(xw);
+  m_impl->insideOwner.erase(xw);
   topLevel.SetNativeHandle(0);
   if (m_impl->lost) return;
-  XDestroyWindow(D(m_display), xw);
-  XFlush(D(m_display));
+  Display* display = D(m_display);
+  // Popups shown inside it go back to the root first, so that they do not go with it.
+  for (auto it = m_impl->insideOwner.begin(); it != m_impl->insideOwner.end();) {
+    if (it->second != xw) {
+      ++it;
+      continue;
+    }
+    XUnmapWindow(display, it->first);
+    XReparentWindow(display, it->first, RootWindow(display, DefaultScreen(display)), 0, 0);
+    it = m_impl->insideOwner.erase(it);
+  }
+  XDestroyWindow(display, xw);
+  XFlush(display);
+}
+
+bool X11Backend::PlaceInsideOwner(Window& topLevel, GdiBox& rect) {
+  const ::Window xw = topLevel.GetNativeHandle();
+  Display* display = D(m_display);
+  // The owner's window that holds the popup while it is shown and lies wholly inside it.
+  ::Window holder = 0;
+  Window* owner = topLevel.GetOwner() ? topLevel.GetOwner()->GetTopLevel() : nullptr;
+  if ((topLevel.GetStyle() & kWindowInsideOwner) && topLevel.IsVisible() && owner && owner->IsVisible() &&
+      owner->GetNativeHandle() && !m_impl->foreign.count(owner->GetNativeHandle())) {
+    const GdiBox o = owner->GetRect();
+    if (rect.left >= o.left && rect.top >= o.top && rect.right <= o.right && rect.bottom <= o.bottom) {
+      holder = owner->GetNativeHandle();
+      rect = {rect.left - o.left, rect.top - o.top, rect.right - o.left, rect.bottom - o.top};
+    }
+  }
+  const auto now = m_impl->insideOwner.find(xw);
+  const ::Window current = now == m_impl->insideOwner.end() ? 0 : now->second;
+  if (holder != current) {
+    XUnmapWindow(display, xw);
+    XReparentWindow(display, xw, holder ? holder : RootWindow(display, DefaultScreen(display)), rect.left, rect.top);
+    if (holder) m_impl->insideOwner[xw] = holder;
+    else m_impl->insideOwner.erase(xw);
+  }
+  return holder != 0;
 }
 
 void X11Backend::OnMovedOrShown(Window& topLevel) {
@@ -411,7 +451,16 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
   const ::Window xw = topLevel.GetNativeHandle();
   if (!xw || m_impl->foreign.count(xw)) return;
   Display* display = D(m_display);
-  const GdiBox r = topLevel.GetRect();
+  GdiBox r = topLevel.GetRect();
+  // A popup shown inside its owner is placed in the owner's window, on top of what it holds.
+  const bool inside = PlaceInsideOwner(topLevel, r);
+  if (inside && topLevel.IsVisible()) {
+    XMoveResizeWindow(display, xw, r.left, r.top, static_cast<unsigned>(std::max(1, r.right - r.left)),
+                      static_cast<unsigned>(std::max(1, r.bottom - r.top)));
+    XMapRaised(display, xw);
+    XFlush(display);
+    return;
+  }
   // The program places its windows itself: the window manager keeps the position and size given.
   XSizeHints hints{};
   hints.flags = USPosition | USSize | PPosition | PSize;

@@ -58,6 +58,10 @@ class X11Backend : public WindowBackend {
   void HandleDragData(void* event);
   void SendDragStatus(int effect);
   void FinishDrop();
+  // A popup shown inside its owner (kWindowInsideOwner) becomes a child of the owner's X window
+  // while it is shown and lies inside it, and goes back to the root otherwise; true when it is
+  // inside, the rectangle then in the owner's coordinates.
+  bool PlaceInsideOwner(Window& topLevel, GdiBox& rect);
 
   WindowSystem& m_system;
   void* m_display;

@@ -1,5 +1,7 @@
 #include "ui/CtxToolTip.h"
 
+#include <algorithm>
+
 #include "core/CtbMessageServer.h"
 #include "platform/GdiFont.h"
 #include "platform/GdiResources.h"
@@ -22,7 +24,10 @@ plat::Window* CtxToolTip::WindowOf(CtbPane* pane) {
 
 bool CtxToolTip::Create(CtbPane* pane) {
   if (m_window || WindowOf(pane) == nullptr) return false;
-  m_window = System().CreateOwnedWindow(this, WindowOf(pane)->GetTopLevel(), {0, 0, 1, 1}, plat::kWindowPopup);
+  // Shown as part of the owner's window where it can be, so that the owner's window as the screen
+  // shows it (a screenshot of it) holds the tip.
+  m_window = System().CreateOwnedWindow(this, WindowOf(pane)->GetTopLevel(), {0, 0, 1, 1},
+                                        plat::kWindowPopup | plat::kWindowInsideOwner);
   if (!m_window) return false;
   m_pane = pane;
   System().SetTimer(m_window, kPollTimer, kPollInterval);
@@ -75,8 +80,18 @@ void CtxToolTip::ShowText(const std::string& text, plat::GdiPoint cursor) {
     dc.SelectFont(font);
     size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
   }
-  const int left = cursor.x, top = cursor.y + kCursorGap;
-  m_window->SetRect({left, top, left + size.cx + 2 * kPadding, top + size.cy + 2 * kPadding});
+  const int width = size.cx + 2 * kPadding, height = size.cy + 2 * kPadding;
+  int left = cursor.x, top = cursor.y + kCursorGap;
+  // Inside the owner's window where it fits there: moved left off its right edge, and above the
+  // cursor when there is no room below it.
+  if (plat::Window* owner = m_window->GetOwner()) {
+    const plat::GdiBox o = owner->GetRect();
+    if (width <= o.right - o.left && height <= o.bottom - o.top) {
+      if (left + width > o.right) left = std::max(o.left, o.right - width);
+      if (top + height > o.bottom && cursor.y - kPadding - height >= o.top) top = cursor.y - kPadding - height;
+    }
+  }
+  m_window->SetRect({left, top, left + width, top + height});
   m_shownText = text;
   m_window->Show(true);
   m_window->Invalidate();

@@ -1,6 +1,8 @@
 #pragma once
 // A tooltip: a small window with a text that shows when the mouse rests over a tool window (a
 // pane's window) for half a second, below the cursor, and goes when the mouse leaves that window.
+// Where it fits in the window of the pane's top level it stays inside it (moved left of the right
+// edge, above the cursor without room below), and the display shows it as part of that window.
 // It belongs to the pane that created it and watches the cursor on the platform clock.
 #include <cstdint>
 #include <map>
