@@ -28,6 +28,16 @@ constexpr int kBlock = CqlWarper::kBlockSize;
 const double kProbeMargin = 0.25;
 // Columns of blocks probed by one piece of work.
 constexpr int kProbeColumns = 8;
+// The most the accumulation planes of one stripe of a render take (at four channels).
+constexpr int64_t kStripeBytes = int64_t(32) << 20;
+
+// Rows of a region accumulated at once: whole rows of blocks whose sums fit kStripeBytes, at least
+// one row of blocks, at most the region.
+int StripeRows(int regionWidth, int regionHeight) {
+  const int64_t blockRowBytes = int64_t(regionWidth) * kBlock * (4 * 5 + 1);
+  const int64_t blockRows = std::max<int64_t>(1, kStripeBytes / std::max<int64_t>(1, blockRowBytes));
+  return int(std::min<int64_t>(regionHeight, blockRows * kBlock));
+}
 
 // Holds a shot's images for the duration of its warp and gives them back on every path.
 class AcquiredImages {
@@ -380,55 +390,35 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
   const int regionWidth = g.x1 - g.x0, regionHeight = g.y1 - g.y0;
   if (counter == nullptr && request.outputImage == nullptr) return false;
   if (regionWidth <= 0 || regionHeight <= 0) return true;
+  CtbImage* out = request.outputImage;
+  if (counter == nullptr && out->GetPixelType() == kPixelFloat) return false;
 
-  std::optional<CqlAccumulatorLease> lease;
-  CqlAccumulators acc;
-  try {
-    if (counter == nullptr) {
-      lease.emplace(GetAccumulatorStore());
-      if (!lease->Prepare(regionWidth, regionHeight, request.outputImage->GetChannelCount())) return false;
-      acc = lease->Get();
-    }
+  // The directions of the region's pixels, taken once for every shot and stripe: they depend on the
+  // output alone.
+  const CtbDisto1Camera outputCamera = request.camera.GetCamera();
+  const CqlProjection outputProjection = MakeProjection(request, outputCamera, outputCamera);
+  const int blockColumns = (regionWidth + kBlock - 1) / kBlock, blockRows = (regionHeight + kBlock - 1) / kBlock;
+  const CqlOutputDirections directions(outputProjection, g.x0, g.y0, g.x0 + blockColumns * kBlock,
+                                       g.y0 + blockRows * kBlock, request.width, request.height);
 
-    // Shots whose images are at hand go first; the others follow in the same order.
-    std::vector<int> waiting;
-    for (const auto [id, shot] : mosaic) {
-      (void)shot;
-      if (!IsShotImageReady(id, 0)) {
-        waiting.push_back(id);
-        continue;
-      }
-      if (!AccumulateShot(id, mosaic, request, acc, g.x0, g.y0, g.y1, g.x1, counter)) return false;
-    }
-    for (int id : waiting) {
-      if (!AccumulateShot(id, mosaic, request, acc, g.x0, g.y0, g.y1, g.x1, counter)) return false;
-    }
-  } catch (const CqlRenderStop&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (counter != nullptr) return true;
-  if (!ContinueProcess()) return false;
-
-  // Normalise into the output image, turned and mirrored within the crop (or the whole output).
+  // Normalisation into the output image, turned and mirrored within the crop (or the whole output).
   Orientation o;
   o.code = request.orientation;
   o.ox = request.cropFlag ? request.cropX : 0;
   o.oy = request.cropFlag ? request.cropY : 0;
   o.fw = request.cropFlag ? request.cropWidth : request.width;
   o.fh = request.cropFlag ? request.cropHeight : request.height;
-  CtbImage* out = request.outputImage;
   CtbImage* maskImage = request.maskImage;
-  const auto normaliseRows = [&](int yBegin, int yEnd) {
+  const auto normaliseRows = [&](const CqlAccumulators& acc, const Region& stripe, int yBegin, int yEnd) {
     const auto withMask = [&](auto& typedOutput) {
       if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray8)
-        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), g, o, yBegin, yEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), stripe, o,
+                      yBegin, yEnd);
       else if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray16)
-        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), g, o, yBegin,
-                      yEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), stripe, o,
+                      yBegin, yEnd);
       else
-        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), g, o, yBegin,
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), stripe, o, yBegin,
                       yEnd);
     };
     switch (out->GetPixelType()) {
@@ -441,27 +431,80 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
       default: break;
     }
   };
-  if (out->GetPixelType() == kPixelFloat) return false;
-  // Normalised in bands of rows, so that the sums are read along their rows; the questions, one for
-  // each column of the region, are shared out over the bands in order.
-  const int bands = (regionHeight + kBlock - 1) / kBlock;
-  return CtbThreadPool::Instance().RunOrdered(
-      bands,
-      [&](int i) {
-        const int yBegin = g.y0 + i * kBlock;
-        normaliseRows(yBegin, std::min(yBegin + kBlock, g.y1));
-      },
-      [&](int i) {
-        const int64_t first = int64_t(i) * regionWidth / bands, last = int64_t(i + 1) * regionWidth / bands;
-        for (int64_t q = first; q < last; ++q) {
-          if (!ContinueProcess()) return false;
+
+  // The region is accumulated and normalised in stripes of whole rows of blocks (one stripe when the
+  // region's sums fit the stripe budget), every stripe in the same planes. A stripe is a tile of the
+  // region's width: each pixel receives the same samples in the same order as in one pass.
+  const int stripeRows = StripeRows(regionWidth, regionHeight);
+  std::optional<CqlAccumulatorLease> lease;
+  if (counter == nullptr) lease.emplace(GetAccumulatorStore());
+  for (int top = g.y0; top < g.y1; top += stripeRows) {
+    const Region stripe{g.x0, top, g.x1, std::min(g.y1, top + stripeRows)};
+    CqlAccumulators acc;
+    try {
+      if (counter == nullptr) {
+        // Every stripe asks for the planes of a whole stripe, so that a short last one keeps them.
+        if (!lease->Prepare(regionWidth, stripeRows, out->GetChannelCount())) return false;
+        acc = lease->Get();
+        acc.height = stripe.y1 - stripe.y0;
+      }
+      // Shots whose images are at hand go first; the others follow in the same order.
+      std::vector<int> waiting;
+      for (const auto [id, shot] : mosaic) {
+        (void)shot;
+        if (!IsShotImageReady(id, 0)) {
+          waiting.push_back(id);
+          continue;
         }
-        return true;
-      });
+        if (!AccumulateShotWith(id, mosaic, request, acc, stripe.x0, stripe.y0, stripe.y1, stripe.x1, counter,
+                                &directions))
+          return false;
+      }
+      for (int id : waiting) {
+        if (!AccumulateShotWith(id, mosaic, request, acc, stripe.x0, stripe.y0, stripe.y1, stripe.x1, counter,
+                                &directions))
+          return false;
+      }
+    } catch (const CqlRenderStop&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (counter != nullptr) continue;
+    if (!ContinueProcess()) return false;
+
+    // Normalised in bands of rows, so that the sums are read along their rows; the questions, one for
+    // each column of the region, are shared out over the region's bands in order.
+    const int bands = blockRows;
+    const int firstBand = (stripe.y0 - g.y0) / kBlock;
+    const int stripeBands = (stripe.y1 - stripe.y0 + kBlock - 1) / kBlock;
+    const bool normalised = CtbThreadPool::Instance().RunOrdered(
+        stripeBands,
+        [&](int i) {
+          const int yBegin = stripe.y0 + i * kBlock;
+          normaliseRows(acc, stripe, yBegin, std::min(yBegin + kBlock, stripe.y1));
+        },
+        [&](int i) {
+          const int band = firstBand + i;
+          const int64_t first = int64_t(band) * regionWidth / bands, last = int64_t(band + 1) * regionWidth / bands;
+          for (int64_t q = first; q < last; ++q) {
+            if (!ContinueProcess()) return false;
+          }
+          return true;
+        });
+    if (!normalised) return false;
+  }
+  return true;
 }
 
 bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingData& request,
                                const CqlAccumulators& target, int x0, int y0, int y1, int x1, int* counter) {
+  return AccumulateShotWith(shot, mosaic, request, target, x0, y0, y1, x1, counter, nullptr);
+}
+
+bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderingData& request,
+                                   const CqlAccumulators& target, int x0, int y0, int y1, int x1, int* counter,
+                                   const CqlOutputDirections* givenDirections) {
   const CtbDisto1Camera output = request.camera.GetCamera();
   CtbMatrix33 rotation;
   GetOutputRotation(rotation, request);
@@ -490,7 +533,10 @@ bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingDa
   CtbThreadPool& pool = CtbThreadPool::Instance();
 
   // The directions of the region's pixels and block corners, from angles taken once.
-  const CqlOutputDirections directions(projection, x0, y0, x0 + columns * kBlock, y0 + rows * kBlock, W, H);
+  std::optional<CqlOutputDirections> ownDirections;
+  if (givenDirections == nullptr)
+    ownDirections.emplace(projection, x0, y0, x0 + columns * kBlock, y0 + rows * kBlock, W, H);
+  const CqlOutputDirections& directions = givenDirections != nullptr ? *givenDirections : *ownDirections;
 
   // Probing: which blocks lie wholly, partly or not at all in the shot.
   std::vector<BlockProbe> probes;

@@ -34,6 +34,12 @@
 //    uncleared: a block is cleared when a shot first reaches it, and a block that none reached is
 //    written empty. The normalisation runs in bands of rows over all cores, its questions (one for
 //    each column of the region, as before) shared out over the bands in order.
+//  - A large region is accumulated in stripes of whole rows of blocks, each in the same planes (at
+//    most 32 MB of sums, whatever the output's size), and each stripe is normalised before the next
+//    is begun: every shot is visited once per stripe, as for a tile of the region's width, so each
+//    pixel receives the same samples in the same order as in one pass. The questions of a shot's
+//    visit and of the end of warping come once per stripe; the normalisation's stay one per column
+//    of the region. The directions of the output pixels are taken once for all shots and stripes.
 //  - A block whose probes all miss the shot is still mapped pixel by pixel when the box of its source
 //    corners meets the image: otherwise a corner of a shot that pokes into a block between its probes
 //    would be lost from the output.
@@ -211,6 +217,10 @@ protected:
                                        const CtbDisto1Camera& shot) = 0;
 
 private:
+  // AccumulateShot with the directions of the region's pixels given (null: taken for this call).
+  bool AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderingData& request, const CqlAccumulators& target,
+                          int x0, int y0, int y1, int x1, int* counter, const CqlOutputDirections* directions);
+
   // The warper's own store, used unless a derived class gives another.
   std::shared_ptr<CqlAccumulatorStore> m_accumulatorStore = MakeAccumulatorStore();
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The accumulation buffers of a computation's renders, kept from one render to the next.
 //
-// A render of a large panorama sums its samples into several full-region float planes; made fresh
+// A render sums its samples into several float planes of a stripe of its region; made fresh
 // for every render, their memory is faulted in and cleared each time, which costs about what the
 // warping itself costs. The store keeps the planes after a render and hands them to the next one
 // when they are large enough, and it hands them over uncleared: each 20-pixel block carries a flag,

@@ -79,6 +79,21 @@ TEST(RenderDriver, TilesGiveTheWholeImage) {
   EXPECT_TRUE(SamePixels(*a.mask, *b.mask));
 }
 
+// A render whose sums would take more than one stripe's budget (32 MB) is accumulated in stripes of
+// rows; it gives what tiles of a single stripe each give, on one thread and on all.
+TEST(RenderDriver, ARenderLargerThanAStripeGivesTheTiledImage) {
+  CqlRenderingData whole, single, tiled;
+  SetUpSphere(whole, 2400, 1200);
+  SetUpSphere(single, 2400, 1200);
+  SetUpSphere(tiled, 2400, 1200);
+  const Render a = RenderWith(whole, 8), b = RenderWith(single, 1), c = RenderWith(tiled, 8, 400, 400);
+  EXPECT_TRUE(SamePixels(*a.image, *c.image));
+  EXPECT_TRUE(SamePixels(*a.mask, *c.mask));
+  EXPECT_TRUE(SamePixels(*a.image, *b.image));
+  EXPECT_EQ(a.progress, b.progress);
+  EXPECT_EQ(a.questions, b.questions);
+}
+
 // The destination of pixel (lx, ly) of a w x h frame under each orientation code.
 void Oriented(int code, int lx, int ly, int w, int h, int& column, int& row) {
   const int table[9][2][3] = {
