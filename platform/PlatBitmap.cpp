@@ -28,7 +28,7 @@ size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage *
 // clearing a kept block costs far less than faulting in fresh pages.
 struct KeptMapping {
   uintptr_t start = 0;
-  size_t length = 0;
+  size_t bytes = 0;
 };
 constexpr int kKeptMappings = 2;
 constexpr size_t kMaxKeptLength = size_t(128) << 20;
@@ -42,11 +42,13 @@ KeptMapping* KeptMappings() {
   return kept;
 }
 
-uintptr_t TakeKeptMapping(size_t length) {
+// A kept mapping of a block of exactly `bytes` (so that its huge pages are the ones that size asks
+// for), or 0.
+uintptr_t TakeKeptMapping(size_t bytes) {
   std::lock_guard<std::mutex> lock(KeptMutex());
   for (int i = 0; i < kKeptMappings; ++i) {
     KeptMapping& m = KeptMappings()[i];
-    if (m.start && m.length == length) {
+    if (m.start && m.bytes == bytes) {
       const uintptr_t start = m.start;
       m = KeptMapping{};
       return start;
@@ -57,16 +59,16 @@ uintptr_t TakeKeptMapping(size_t length) {
 
 // Keeps a mapping of a keepable size as the most recent one (the oldest kept one is unmapped to make
 // room); unmaps any other.
-void KeepOrUnmap(uintptr_t start, size_t length) {
-  if (length <= kMaxKeptLength) {
+void KeepOrUnmap(uintptr_t start, size_t bytes) {
+  if (MappedLength(bytes) <= kMaxKeptLength) {
     std::lock_guard<std::mutex> lock(KeptMutex());
     KeptMapping* kept = KeptMappings();
-    if (kept[0].start) munmap(reinterpret_cast<void*>(kept[0].start), kept[0].length);
+    if (kept[0].start) munmap(reinterpret_cast<void*>(kept[0].start), MappedLength(kept[0].bytes));
     for (int i = 0; i + 1 < kKeptMappings; ++i) kept[i] = kept[i + 1];
-    kept[kKeptMappings - 1] = KeptMapping{start, length};
+    kept[kKeptMappings - 1] = KeptMapping{start, bytes};
     return;
   }
-  munmap(reinterpret_cast<void*>(start), length);
+  munmap(reinterpret_cast<void*>(start), MappedLength(bytes));
 }
 
 uintptr_t AlignedBlock(uintptr_t start) { return (start + kHugePage) & ~uintptr_t(kHugePage - 1); }
@@ -77,7 +79,7 @@ void* AllocatePixelMemory(size_t bytes) {
   // Map one huge page more than needed so that the block can start on a huge-page boundary. The
   // leading gap holds the mapping's start, so that the block can be unmapped whole.
   const size_t length = MappedLength(bytes);
-  if (const uintptr_t start = TakeKeptMapping(length)) {
+  if (const uintptr_t start = TakeKeptMapping(bytes)) {
     void* block = reinterpret_cast<void*>(AlignedBlock(start));
     std::memset(block, 0, bytes);
     return block;
@@ -87,7 +89,9 @@ void* AllocatePixelMemory(size_t bytes) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
   const uintptr_t aligned = AlignedBlock(start);
   *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t)) = start;
-  madvise(reinterpret_cast<void*>(aligned), length - (aligned - start), MADV_HUGEPAGE);
+  // Huge pages only for the whole huge pages of the block: one over its tail would make resident up to
+  // 2 MiB that the block never uses, for every large image alive.
+  madvise(reinterpret_cast<void*>(aligned), bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -99,7 +103,7 @@ void FreePixelMemory(void* memory, size_t bytes) {
   }
   const uintptr_t aligned = reinterpret_cast<uintptr_t>(memory);
   const uintptr_t start = *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t));
-  KeepOrUnmap(start, MappedLength(bytes));
+  KeepOrUnmap(start, bytes);
 }
 
 namespace {

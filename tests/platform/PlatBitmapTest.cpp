@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/PlatBitmap.h"
 #include "platform/PlatQuickTime.h"
@@ -19,6 +23,25 @@ TEST(PlatPixelMemory, IsZeroFilledAndLargeBlocksStartOnAHugePage) {
     plat::FreePixelMemory(p, bytes);
   }
   plat::FreePixelMemory(nullptr, 100);
+}
+
+// A block written whole holds no memory past its last page: a huge page over its tail would make
+// up to 2 MiB more resident than the block asked for.
+TEST(PlatPixelMemory, AWrittenBlockHoldsNothingPastItsLastPage) {
+  const size_t hugePage = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
+  for (size_t bytes : {size_t(9) * hugePage + 4096 * 3, size_t(3) * hugePage + 1}) {
+    auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, bytes);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) / page * page;
+    const uintptr_t tailEnd = (end + hugePage - 1) / hugePage * hugePage;
+    std::vector<unsigned char> resident((tailEnd - end) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(end), tailEnd - end, resident.data()), 0);
+    size_t held = 0;
+    for (unsigned char r : resident) held += r & 1;
+    EXPECT_EQ(held, 0u) << bytes;
+    plat::FreePixelMemory(p, bytes);
+  }
 }
 
 TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
