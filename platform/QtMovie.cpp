@@ -606,6 +606,13 @@ std::vector<uint8_t> QtMovie::BuildMovieResource(const std::vector<std::vector<u
 }
 
 QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
+  ReplacingFile file(path);
+  if (!file.IsOpen()) return Fail(kQtIOErr);
+  const QtError error = WriteContents(file.Descriptor(), movieFirst);
+  return Fail(file.Commit(error == kQtNoError) ? kQtNoError : kQtIOErr);
+}
+
+QtError QtMovie::WriteContents(int fd, bool movieFirst) const {
   // Sample data, track after track, and where each sample lands relative to the data's start.
   uint64_t dataBytes = 0;
   std::vector<std::vector<uint64_t>> relative(tracks_.size());
@@ -647,9 +654,6 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
     moov = BuildMovieResource(place(dataStart), wide);
   }
 
-  ReplacingFile file(path);
-  if (!file.IsOpen()) return Fail(kQtIOErr);
-  const int fd = file.Descriptor();
   bool ok = WriteAll(fd, head.Data().data(), head.Size());
   if (ok && movieFirst) ok = WriteAll(fd, moov.data(), moov.size());
   QtByteWriter mdat;
@@ -679,7 +683,7 @@ QtError QtMovie::WriteFile(const std::string& path, bool movieFirst) const {
     }
   }
   if (ok && !movieFirst) ok = WriteAll(fd, moov.data(), moov.size());
-  return Fail(file.Commit(ok) ? kQtNoError : kQtIOErr);
+  return Fail(ok ? kQtNoError : kQtIOErr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1047,17 +1051,33 @@ std::unique_ptr<QtMovie> QtFlattenMovieData(QtMovie* movie, uint32_t flattenFlag
     Fail(kQtDuplicateFile);
     return nullptr;
   }
-  QtError error = movie->WriteFile(spec.path, (flattenFlags & kQtFlattenMovieResourceFirst) != 0);
-  if (error != kQtNoError) return nullptr;
-  int16_t ref = 0;
-  if (QtOpenMovieFile(spec, &ref) != kQtNoError) return nullptr;
-  std::unique_ptr<QtMovie> flattened;
-  QtNewMovieFromFile(ref, &flattened);
-  QtError readError = QtGetMoviesError();
-  QtCloseMovieFile(ref);
   (void)creator;
   (void)script;
-  Fail(readError);
+  // The copy is made beside its target and read back from there: only a complete file that reads
+  // as a movie replaces what the target held.
+  ReplacingFile file(spec.path);
+  if (!file.IsOpen()) {
+    Fail(kQtIOErr);
+    return nullptr;
+  }
+  if (movie->WriteContents(file.Descriptor(), (flattenFlags & kQtFlattenMovieResourceFirst) != 0) != kQtNoError)
+    return nullptr;
+  int16_t ref = 0;
+  if (QtOpenMovieFile(QtFileSpec{file.TemporaryPath()}, &ref) != kQtNoError) return nullptr;
+  std::unique_ptr<QtMovie> flattened;
+  QtNewMovieFromFile(ref, &flattened);
+  const QtError readError = QtGetMoviesError();
+  QtCloseMovieFile(ref);
+  if (!flattened || readError != kQtNoError) {
+    Fail(readError != kQtNoError ? readError : kQtInvalidMovie);
+    return nullptr;
+  }
+  // The movie read back keeps its file open, so it reads on from the file now at the target.
+  if (!file.Commit()) {
+    Fail(kQtIOErr);
+    return nullptr;
+  }
+  Fail(kQtNoError);
   return flattened;
 }
 

@@ -209,7 +209,11 @@ class QtMovie {
   const std::vector<uint8_t>* GetUserDataItem(QtOSType type) const;
 
   // The movie as a complete file: 'ftyp', then 'moov' before 'mdat' when movieFirst, else after.
+  // The file at `path` is replaced only once the new one is complete.
   QtError WriteFile(const std::string& path, bool movieFirst) const;
+  // The same contents written to an open file, from its current position; kQtIOErr when a write
+  // fails.
+  QtError WriteContents(int fd, bool movieFirst) const;
 
  private:
   friend class QtMedia;
@@ -252,7 +256,9 @@ QtError QtNewMovieFromFile(int16_t fileRef, std::unique_ptr<QtMovie>* movie);
 QtError QtAddMovieToStorage(QtMovie* movie, int16_t fileRef, int16_t resourceId);
 QtError QtCloseMovieFile(int16_t fileRef);
 // Writes a self-contained copy of the movie to a new file and answers the movie read back from it
-// (null, and the error in QtGetMoviesError, on failure).
+// (null, and the error in QtGetMoviesError, on failure). The copy is written beside `spec` and read
+// back before it takes its place: on any failure a file at `spec` is left as it was and no new
+// file is left.
 std::unique_ptr<QtMovie> QtFlattenMovieData(QtMovie* movie, uint32_t flattenFlags, const QtFileSpec& spec,
                                             QtOSType creator, int16_t script, uint32_t createFlags);
 

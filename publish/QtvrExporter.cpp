@@ -87,7 +87,6 @@ void QtvrExporter::MakeCompanionFileName(const CtbString& path) {
     QtError error = QtMakeFileSpec(*sources[i], targets[i]);
     if (error != kQtNoError && error != kQtFileNotFound) throw QtFailure{error};
   }
-  outputExisted_ = QtFileExists(movieFile_);
 }
 
 void QtvrExporter::CreateTempMovie(TempKind kind, int32_t frameWidth, int32_t frameHeight) {
@@ -126,7 +125,8 @@ QtError QtvrExporter::Cleanup(QtError result) {
     if (temp.created) QtDeleteMovieFile(tempFiles_[kind]);
     temp.created = false;
   }
-  if (result != kQtNoError && !outputExisted_ && !movieFile_.path.empty()) QtDeleteMovieFile(movieFile_);
+  // The movie writer puts a movie at the output's name only when it is complete, so a failure
+  // leaves nothing there to remove: whatever is at that name is not this export's.
   return result;
 }
 

@@ -12,7 +12,8 @@
 // (any case) marks the movie name; the temporary movies are created exclusively, so an existing
 // file of a companion's name is never overwritten (a free name beside the output is used instead);
 // cleaning up deletes only files this exporter created, and a failed export leaves neither a
-// partial movie nor a temporary file. Tile columns and rows are at least 1 wherever they are used.
+// partial movie nor a temporary file: whatever was at the output's name stays as it was. Tile
+// columns and rows are at least 1 wherever they are used.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -58,7 +59,7 @@ class QtvrExporter {
   CqtParametersAnnotations& GetAnnotations() { return annotations_; }
 
   // Cube export. Each returns a QuickTime result, 0 for success; WriteMovie always removes the
-  // temporary movies, and the output too when it fails.
+  // temporary movies, and a failed one leaves the output's name as it was.
   plat::QtError BeginCube(const CtbString& path, int32_t faceSize, int32_t previewFaceSize, bool withHotSpots);
   plat::QtError AddCubeFace(const CtbImage* face, const CtbImage* previewFace, const CtbImage* hotSpotFace);
   plat::QtError WriteMovie(bool cancelled, CtbMapIterator<CtbContour*>* hotSpots);
@@ -124,8 +125,6 @@ class QtvrExporter {
   std::array<TempMovie, kTempCount> temps_;
   plat::QtError pendingError_ = 0;
   bool servicesEntered_ = false;
-  // Whether the output file existed before this export, so a failure never deletes it.
-  bool outputExisted_ = false;
 
   // Cube state between BeginCube and WriteMovie.
   bool wantPreview_ = false;

@@ -535,14 +535,13 @@ QtError SaveFlattenedMovie(QtMovie* movie, uint8_t previewFlags, int16_t preview
   (void)previewFlags;
   (void)previewResolution;
   if (QtFindNextComponent(0, QtFourCC("spit"), QtFourCC("MooV"), QtFourCC("vrwe")) != 0) return kQtNotAvailable;
-  // The output is written beside its name and renamed over it when complete, so a failed attempt
-  // leaves an earlier file of that name as it was; only a file this call made is deleted.
-  const bool existed = QtFileExists(output);
+  // The output is written beside its name, read back, and only then renamed over it: a failed
+  // attempt leaves whatever was at the output's name as it was and adds nothing there, so nothing
+  // at that name is ever deleted.
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<QtMovie> flattened =
         QtFlattenMovieData(movie, kFlattenFlags, output, kCreator, kSystemScript, kCreateFlags);
     if (flattened && QtGetMoviesError() != kQtReadOnlyErr) return kQtNoError;
-    if (!existed) QtDeleteMovieFile(output);
     if (attempt == 1) {
       QtError error = QtGetMoviesError();
       return error != kQtNoError ? error : kQtFlattenFailed;

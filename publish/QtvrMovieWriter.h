@@ -9,8 +9,9 @@
 // track ('pano'); the panorama track refers to the image track and the preview ('imgt', indexes 1
 // and 2) and to the hot-spot track ('hott'). The movie is assembled in a work file beside the
 // output (the output's name with ".MV~") and saved into the output by flattening; the work file is
-// deleted in every case. Everything inside the atoms is big-endian, floats in IEEE single
-// precision.
+// deleted in every case. The output is replaced only by a complete movie that reads back: a
+// failure leaves whatever was at its name as it was, and leaves no file where there was none.
+// Everything inside the atoms is big-endian, floats in IEEE single precision.
 //
 // Panorama types: 2 vertical cylinder ('vcyl': the pan direction runs down the image), 3
 // horizontal cylinder ('hcyl'), 4 cube.

@@ -1,6 +1,10 @@
 // The export driver: companion names, tiling, refusals, clean-up, hot-spot links, previews and the
 // cube export.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -123,6 +127,93 @@ TEST_F(CylinderExport, AFailedExportKeepsAnEarlierMovieOfThatName) {
   EXPECT_EQ(ReadFileBytes(folder.File("pano.mov")), "an earlier movie");
   EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"pano.mov"}));
 }
+
+// While it lives, no file of the process grows beyond `bytes`: a full disk as the writer meets it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_signal = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    const rlimit limit{bytes, m_previous.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    signal(SIGXFSZ, m_signal);
+  }
+
+ private:
+  rlimit m_previous{};
+  sighandler_t m_signal = nullptr;
+};
+
+// The link at `path`, or empty when there is none.
+std::string LinkAt(const std::string& path) {
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, size_t(length)) : std::string();
+}
+
+// What is at the movie's name before a failed export, which it must find there afterwards.
+enum class AtTheName { kNothing, kEarlierMovie, kLinkToAFolder, kLinkIntoAMissingFolder };
+
+struct FailedExport {
+  const char* name;
+  AtTheName before;
+  bool fullDisk;  // else the movie cannot be put at its name
+};
+
+class FailedCylinderExports : public CylinderExport, public testing::WithParamInterface<FailedExport> {};
+
+TEST_P(FailedCylinderExports, LeaveTheMoviesNameAsItWasAndNoFileBehind) {
+  const FailedExport& c = GetParam();
+  const std::string movie = folder.File("pano.mov");
+  std::set<std::string> entries;
+  switch (c.before) {
+    case AtTheName::kNothing:
+      break;
+    case AtTheName::kEarlierMovie:
+      folder.Write("pano.mov", "an earlier movie");
+      entries = {"pano.mov"};
+      break;
+    case AtTheName::kLinkToAFolder:
+      ASSERT_EQ(mkdir(folder.File("album").c_str(), 0755), 0);
+      ASSERT_EQ(symlink("album", movie.c_str()), 0);
+      entries = {"album", "pano.mov"};
+      break;
+    case AtTheName::kLinkIntoAMissingFolder:
+      ASSERT_EQ(symlink("missing/pano.mov", movie.c_str()), 0);
+      entries = {"pano.mov"};
+      break;
+  }
+  QtvrExporter exporter;
+  Prepare(exporter);
+  auto image = Gradient(8, 240);
+  {
+    std::unique_ptr<FileSizeLimit> limit(c.fullDisk ? new FileSizeLimit(512) : nullptr);
+    EXPECT_FALSE(
+        exporter.ExportCylinder(image.get(), nullptr, nullptr, CtbString(movie), -180, 180, -90, 90, nullptr));
+  }
+  EXPECT_EQ(FolderEntries(folder.Path()), entries);
+  if (c.before == AtTheName::kEarlierMovie) {
+    EXPECT_EQ(ReadFileBytes(movie), "an earlier movie");
+  }
+  if (c.before == AtTheName::kLinkToAFolder) {
+    EXPECT_EQ(LinkAt(movie), "album");
+    EXPECT_TRUE(FolderEntries(folder.File("album")).empty());
+  }
+  if (c.before == AtTheName::kLinkIntoAMissingFolder) {
+    EXPECT_EQ(LinkAt(movie), "missing/pano.mov");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedCylinderExports,
+    testing::Values(FailedExport{"NothingOnAFullDisk", AtTheName::kNothing, true},
+                    FailedExport{"AnEarlierMovieOnAFullDisk", AtTheName::kEarlierMovie, true},
+                    FailedExport{"ALinkToAFolder", AtTheName::kLinkToAFolder, false},
+                    FailedExport{"ALinkIntoAMissingFolder", AtTheName::kLinkIntoAMissingFolder, false}),
+    [](const testing::TestParamInfo<FailedExport>& info) { return std::string(info.param.name); });
 
 TEST_F(CylinderExport, PanLimitsBecomeImageExtentConstraintsAndDefaults) {
   QtvrExporter exporter;
@@ -311,6 +402,14 @@ TEST_F(CubeExport, ACancelledExportLeavesNothing) {
   Live().SetMakePreview(true);
   EXPECT_EQ(ExportCube(32, 0, true), plat::kQtUserCanceled);
   EXPECT_TRUE(FolderEntries(folder.Path()).empty());
+}
+
+TEST_F(CubeExport, AMovieThatCannotBePutAtItsNameLeavesWhatIsThere) {
+  ASSERT_EQ(mkdir(folder.File("album").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("album", folder.File("cube.mov").c_str()), 0);
+  EXPECT_NE(ExportCube(32, 0, false), plat::kQtNoError);
+  EXPECT_EQ(LinkAt(folder.File("cube.mov")), "album");
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"album", "cube.mov"}));
 }
 
 TEST_F(CubeExport, ASuppliedPreviewOfSizeZeroTurnsThePreviewOff) {
