@@ -165,7 +165,7 @@ bool CtbImageLMSGeneric<M>::Fit(const PointMap& first, PointMap& second, bool cl
     for (int s = 0; s < table_.count; ++s) {
       GatherSample(table_.Sample(s));
       if (!Solve({sampleFirst_, size_t(sampleSize)}, {sampleSecond_, size_t(sampleSize)}, false)) continue;
-      const double score = ScoreWorkingModel();
+      const double score = ScoreWorkingModel(bestScore);
       if (score < bestScore) {
         bestScore = score;
         best = s;
@@ -194,15 +194,19 @@ bool CtbImageLMSGeneric<M>::ScoreSamplesOverAllCores(std::vector<double>& scores
   // A sample that cannot be solved scores as not a number: no score is below it.
   scores.assign(size_t(count), std::nan(""));
   const int pieces = (count + kSamplesPerPiece - 1) / kSamplesPerPiece;
+  // A sample that cannot beat an earlier one of its piece cannot be the first of the lowest score
+  // either: it is left as not a number, unscored.
   pool.Run(pieces, [&](int piece) {
     const std::unique_ptr<CtbImageLMSGeneric> scorer = CopyForScoring();
     const int end = std::min(count, (piece + 1) * kSamplesPerPiece);
+    double pieceBest = DBL_MAX;
     for (int s = piece * kSamplesPerPiece; s < end; ++s) {
       scorer->GatherSample(table_.Sample(s));
       if (!scorer->Solve({scorer->sampleFirst_, size_t(sampleSize)}, {scorer->sampleSecond_, size_t(sampleSize)},
                          false))
         continue;
-      scores[size_t(s)] = scorer->ScoreWorkingModel();
+      const double score = scorer->ScoreWorkingModel(pieceBest);
+      if (score < pieceBest) scores[size_t(s)] = pieceBest = score;
     }
   });
   // This fitter is left as scoring the samples itself would leave it: with the last sample solved.
@@ -242,21 +246,31 @@ void CtbImageLMSGeneric<M>::GatherSample(const int* sample) {
 }
 
 template <class M>
-double CtbImageLMSGeneric<M>::ScoreWorkingModel() {
+double CtbImageLMSGeneric<M>::ScoreWorkingModel(double bound) {
+  if (medianDivisor <= 0) return DBL_MAX;
   const size_t n = pairIds_.size();
-  size_t m = 0;
+  const size_t k = n / size_t(medianDivisor);
+  // Only the errors below the bound are kept: the score is below it exactly when more than k of
+  // them are, and then it is the error of rank k among them. Once n - k pairs are not below it (or
+  // cannot be transferred), no more can be.
+  size_t below = 0, notBelow = 0;
   CtbVect2<double> mapped;
   for (size_t j = 0; j < n; ++j) {
-    if (!Transform(firstPoints_[j], mapped, false)) continue;
+    if (!Transform(firstPoints_[j], mapped, false)) {
+      if (++notBelow >= n - k) return DBL_MAX;
+      continue;
+    }
     const double dx = mapped.x - secondPoints_[j].x, dy = mapped.y - secondPoints_[j].y;
     const double e = dx * dx + dy * dy;
     // An error that cannot be measured ranks as the worst, which keeps the selection well defined.
-    errors_[m++] = std::isnan(e) ? HUGE_VAL : e;
+    if (e < bound) {
+      errors_[below++] = e;
+    } else if (++notBelow >= n - k) {
+      return DBL_MAX;
+    }
   }
-  if (medianDivisor <= 0) return DBL_MAX;
-  const size_t k = n / size_t(medianDivisor);
-  if (k >= m) return DBL_MAX;
-  std::nth_element(errors_.begin(), errors_.begin() + ptrdiff_t(k), errors_.begin() + ptrdiff_t(m));
+  if (k >= below) return DBL_MAX;
+  std::nth_element(errors_.begin(), errors_.begin() + ptrdiff_t(k), errors_.begin() + ptrdiff_t(below));
   return errors_[k];
 }
 

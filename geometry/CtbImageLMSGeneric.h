@@ -12,6 +12,7 @@
 //   - the score is the error of rank n / divisor (n counting every pair, also those the model
 //     cannot transfer), found by selection; a model that transfers too few pairs never wins;
 //   - there is no refinement on the inliers: the result is the winning sample's exact solution.
+#include <cfloat>
 #include <memory>
 #include <span>
 #include <vector>
@@ -69,8 +70,9 @@ class CtbImageLMSGeneric {
   // Pairs the two maps by id into firstPoints_, secondPoints_ and pairIds_.
   void CollectPairs(const PointMap& first, const PointMap& second);
   // The score of the working model: the squared error of rank pairs / divisor among the pairs it
-  // transfers, or the largest double when it transfers no more than that many.
-  double ScoreWorkingModel();
+  // transfers, or the largest double when it transfers no more than that many. A score that is not
+  // below `bound` is not worked out: the answer is then the largest double.
+  double ScoreWorkingModel(double bound = DBL_MAX);
   // Solves the best sample as the result and sorts every pair into inliers and outliers.
   void ClassifyInliers(const int* bestSample, PointMap& second);
   // Gathers the points of one sample into the sample buffers.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -245,6 +246,55 @@ TEST(CtbImageLMSGeneric, WithoutClassificationTheStatisticsAndMapsStayAsTheyWere
   EXPECT_EQ(fitter.inlierCount, 0);
   EXPECT_EQ(fitter.rejectedCount, 0);
   EXPECT_EQ(fitter.rmsResidual, 0.0);
+}
+
+// A sample that cannot beat the best one before it is not scored whole, yet the sample chosen is
+// the first of the lowest score, as when every sample's score is worked out: checked against scores
+// worked out here, on shifts with many ties (several shifts share the lowest score) and without.
+TEST(CtbImageLMSGeneric, SamplesThatCannotWinAreCutShortAndTheFirstLowestStillWins) {
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    PointMap first, second;
+    std::vector<CtbVect2<double>> shifts;
+    const int pairs = 24;
+    for (int i = 0; i < pairs; ++i) {
+      first[i] = CtbVect2<double>(10.0 * i, 3.0 * i);
+      // Variant 0: three shifts of eight pairs each, all tied; 1: one shift holds most pairs; 2:
+      // shifts spread over many values.
+      const CtbVect2<double> shift = variant == 0   ? CtbVect2<double>(i % 3, 0)
+                                     : variant == 1 ? CtbVect2<double>(i % 5 == 4 ? 7 : 2, i % 5 == 4 ? 1 : 0)
+                                                    : CtbVect2<double>((i * 7) % 5, (i * 3) % 4);
+      second[i] = CtbVect2<double>(first[i].x + shift.x, first[i].y + shift.y);
+    }
+    for (int samples : {1000, 40}) {
+      ShiftFitter fitter(samples, 9, 2);
+      ASSERT_TRUE(fitter.Fit(first, second, false));
+      // The reference: every sample's score in full, the first of the lowest kept.
+      SampleTable table;
+      table.sampleSize = 2;
+      DrawSampleIndices(samples, table, pairs);
+      double bestScore = 0;
+      CtbVect2<double> bestShift;
+      for (int s = 0; s < table.count; ++s) {
+        const int j = table.Sample(s)[0];
+        const CtbVect2<double> shift(second[j].x - first[j].x, second[j].y - first[j].y);
+        std::vector<double> errors;
+        for (int i = 0; i < pairs; ++i) {
+          const double dx = first[i].x + shift.x - second[i].x, dy = first[i].y + shift.y - second[i].y;
+          errors.push_back(dx * dx + dy * dy);
+        }
+        std::sort(errors.begin(), errors.end());
+        const double score = errors[size_t(pairs / 2)];
+        if (s == 0 || score < bestScore) {
+          bestScore = score;
+          bestShift = shift;
+        }
+      }
+      EXPECT_EQ(Shifted(fitter.GetResult()), bestShift);
+      // Fewer transfers than every pair of every sample.
+      EXPECT_LT(fitter.transferred.size(), size_t(table.count) * size_t(pairs));
+    }
+  }
 }
 
 // ---- Homographies ----
