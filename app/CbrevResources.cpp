@@ -228,9 +228,13 @@ std::unique_ptr<plat::GdiBitmap> Banner(int page) {
 
 // --- Sample photographs -------------------------------------------------------------------------
 
-// A 24-bit BMP file of a landscape: terraces of hills under a sky, different for every index.
+// A 24-bit BMP file of a panorama: terraces of hills under a sky, different for every index. The
+// pictures are panoramas, two and a half times as wide as high: shown across half the progress
+// page's width, they fit between the preview and the buttons with their credit line below them.
 std::vector<uint8_t> SamplePicture(int index) {
-  constexpr int kW = 600, kH = 400;
+  constexpr int kW = 800, kH = 320;
+  // Heights below are given for a picture 400 pixels high.
+  constexpr double kScale = kH / 400.0;
   const int rowBytes = (kW * 3 + 3) & ~3;
   const uint32_t pixelBytes = static_cast<uint32_t>(rowBytes * kH);
   std::vector<uint8_t> file(54 + pixelBytes, 0);
@@ -248,22 +252,22 @@ std::vector<uint8_t> SamplePicture(int index) {
   file[28] = 24;
   put32(34, pixelBytes);
   const double phase = index * 1.7;
-  const double sunX = 80 + 60 * index, sunY = 70 + 10 * (index % 3);
+  const double sunX = 80 + 80 * index, sunY = (70 + 10 * (index % 3)) * kScale;
   for (int y = 0; y < kH; ++y) {
     uint8_t* row = file.data() + 54 + static_cast<size_t>(kH - 1 - y) * rowBytes;
     for (int x = 0; x < kW; ++x) {
       double r = 70 + 120 * y / double(kH), g = 120 + 100 * y / double(kH), b = 235;
-      const double sun = std::hypot(x - sunX, y - sunY);
+      const double sun = std::hypot(x - sunX, y - sunY) / kScale;
       if (sun < 30) r = 255, g = 225, b = 120;
       else if (sun < 90) {
         const double glow = (90 - sun) / 60.0 * 0.5;
         r += (255 - r) * glow, g += (230 - g) * glow, b += (170 - b) * glow;
       }
       for (int layer = 0; layer < 3; ++layer) {
-        const double top = 170 + 60 * layer - 40 * std::sin(x / (90.0 - 20 * layer) + phase + layer) -
-                           15 * std::sin(x / 23.0 + 2 * phase);
+        const double top = kScale * (170 + 60 * layer - 40 * std::sin(x / (90.0 - 20 * layer) + phase + layer) -
+                                     15 * std::sin(x / 23.0 + 2 * phase));
         if (y >= top) {
-          const double shade = 1.0 - 0.25 * layer + 0.08 * std::sin(x / 7.0 + y / 11.0);
+          const double shade = 1.0 - 0.25 * layer + 0.08 * std::sin(x / 7.0 + y / (11.0 * kScale));
           r = (60 + 25 * layer) * shade, g = (110 + 30 * layer - 10 * (index % 4)) * shade, b = (90 - 20 * layer) * shade;
         }
       }

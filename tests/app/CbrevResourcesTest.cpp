@@ -88,8 +88,9 @@ TEST(WizardResources, TheSamplePicturesReadAsImagesOfTheirOwn) {
     const std::string path = folder.Write("sample" + std::to_string(id), std::string(bytes.begin(), bytes.end()));
     std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry::Shared().Load(path.c_str()));
     ASSERT_NE(image, nullptr) << id;
-    EXPECT_EQ(image->GetWidth(), 600);
-    EXPECT_EQ(image->GetHeight(), 400);
+    // Panoramas, two and a half times as wide as high.
+    EXPECT_EQ(image->GetWidth(), 800);
+    EXPECT_EQ(image->GetHeight(), 320);
   }
   std::vector<uint8_t> first, second;
   plat::LoadBinaryResource(158, first);

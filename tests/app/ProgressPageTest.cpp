@@ -121,19 +121,72 @@ TEST_F(ProgressPageTest, TheStatusPreviewSampleAndCancelStandWhereTheUserExpects
   EXPECT_EQ(page.GetStatusLine()->GetPosition(), CtbPoint(4, 114));
   EXPECT_EQ(page.GetStatusLine()->GetClientSize().cx, 197);
   EXPECT_EQ(page.GetPreviewView()->GetPosition(), CtbPoint(4, 134));
-  // A 600 x 400 sample is shown 296 x 197, from a quarter of the content width.
-  EXPECT_EQ(page.GetSampleView()->GetClientSize(), CtbSize(296, 197));
+  // An 800 x 320 sample is shown 296 x 118, from a quarter of the content width.
+  EXPECT_EQ(page.GetSampleView()->GetClientSize(), CtbSize(296, 118));
   const int centre = (480 - 23 + 114 + 142 + 16) / 2;
-  EXPECT_EQ(page.GetSampleView()->GetPosition(), CtbPoint(148, centre - 197 / 2 - 11));
-  // Fitted exactly, not to the nearest zoom step below it (0.45).
-  EXPECT_GT(page.GetSampleView()->GetZoom(), 0.49);
-  EXPECT_LT(page.GetSampleView()->GetZoom(), 0.4934);
-  EXPECT_EQ(page.GetCreditLine()->GetPosition(), CtbPoint(148, centre + 197 / 2 + 4 - 13));
+  EXPECT_EQ(page.GetSampleView()->GetPosition(), CtbPoint(148, centre - 118 / 2 - 11));
+  // Fitted exactly, not to the nearest zoom step below it.
+  EXPECT_GT(page.GetSampleView()->GetZoom(), 0.368);
+  EXPECT_LT(page.GetSampleView()->GetZoom(), 0.3701);
+  EXPECT_EQ(page.GetCreditLine()->GetPosition(), CtbPoint(148, centre + 118 / 2 + 4 - 13));
   EXPECT_EQ(page.GetCreditLine()->GetName().ToStdString(), Text(CbrevPageProgress::kFirstCredit));
   EXPECT_EQ(Cancel().GetName().ToStdString(), "Cancel");
   EXPECT_TRUE(Cancel().IsWindowEnabled());
   EXPECT_FALSE(Child<CtwButton>(page, page.GetQuitButtonId()).IsWindowEnabled());
   EXPECT_FALSE(Child<CtwButton>(page, page.GetHelpButtonId()).IsWindowEnabled());
+}
+
+TEST_F(ProgressPageTest, ASamplePictureTakesHalfTheContentWidthAndKeepsItsShape) {
+  std::vector<uint8_t> own;
+  ASSERT_TRUE(plat::LoadBinaryResource(CbrevPageProgress::kFirstSample, own));
+  const std::string file = testsupport::ReadFileBytes(Photo("large.ppm", 1200, 800));
+  const std::vector<uint8_t> photo(file.begin(), file.end());
+  ASSERT_GT(photo.size(), 1200u * 800u);
+  plat::RegisterBinaryResource(CbrevPageProgress::kFirstSample, [photo] { return photo; });
+  RegWriteDword("Sample Id", 0);
+  Show(CbrevPage::kProgressPage);
+  plat::RegisterBinaryResource(CbrevPageProgress::kFirstSample, [own] { return own; });
+  EXPECT_EQ(Progress().GetSampleView()->GetClientSize(), CtbSize(296, 197));
+  const int centre = (480 - 23 + 114 + 142 + 16) / 2;
+  EXPECT_EQ(Progress().GetSampleView()->GetPosition(), CtbPoint(148, centre - 197 / 2 - 11));
+  EXPECT_EQ(Progress().GetCreditLine()->GetPosition(), CtbPoint(148, centre + 197 / 2 + 4 - 13));
+}
+
+// Whichever of the pictures shows, the preview, the picture and its credit line stand apart, one
+// below the other, and above the separator over the buttons; the credit line shows its whole text.
+TEST_F(ProgressPageTest, ThePreviewTheSampleAndItsCreditNeverOverlap) {
+  const auto rectOf = [](CtwWidget& w) {
+    const CtbPoint p = w.GetPosition();
+    const CtbSize s = w.GetClientSize();
+    return CtbRect(p.x, p.y, p.x + s.cx, p.y + s.cy);
+  };
+  const auto apart = [](const CtbRect& a, const CtbRect& b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+  };
+  const CbrevPage::Geometry& g = CbrevPage::GetGeometry();
+  const int separatorTop = g.height - g.buttonHeight - 12;
+  for (int index = 0; index < CbrevPageProgress::kSampleCount; ++index) {
+    SCOPED_TRACE(index);
+    RegWriteDword("Sample Id", static_cast<uint32_t>(index));
+    Show(CbrevPage::kProgressPage);
+    CbrevPageProgress& page = Progress();
+    ASSERT_NE(page.GetSampleImage(), nullptr);
+    const CtbRect preview = rectOf(*page.GetPreviewView());
+    const CtbRect sample = rectOf(*page.GetSampleView());
+    const CtbRect credit = rectOf(*page.GetCreditLine());
+    EXPECT_TRUE(apart(preview, sample));
+    EXPECT_TRUE(apart(preview, credit));
+    EXPECT_TRUE(apart(sample, credit));
+    EXPECT_GT(sample.top, preview.bottom);
+    EXPECT_GE(credit.top, sample.bottom);
+    EXPECT_LE(credit.bottom, separatorTop);
+    EXPECT_GE(sample.left, 0);
+    EXPECT_LE(sample.right, g.width);
+    // The credit line is fitted to its text: as wide as the text, and a line high.
+    EXPECT_GT(credit.Width(), 40);
+    EXPECT_GT(credit.Height(), 10);
+    Show(CbrevPage::kWelcomePage);
+  }
 }
 
 // ---- Sample pictures ----
@@ -162,6 +215,8 @@ TEST_F(ProgressPageTest, ASampleThatCannotBeHadLeavesThePreviousPictureAndStillA
   const CtbImageT<CtbColor>* before = Progress().GetSampleImage();
   ASSERT_NE(before, nullptr);
   Show(CbrevPage::kWelcomePage);
+  std::vector<uint8_t> own;
+  ASSERT_TRUE(plat::LoadBinaryResource(CbrevPageProgress::kFirstSample + 4, own));
   plat::RegisterBinaryResource(CbrevPageProgress::kFirstSample + 4, [] { return std::vector<uint8_t>{'x', 'y'}; });
   Show(CbrevPage::kProgressPage);
   EXPECT_EQ(RegReadDword("Sample Id", 99), 5u);
@@ -174,6 +229,7 @@ TEST_F(ProgressPageTest, ASampleThatCannotBeHadLeavesThePreviousPictureAndStillA
   Show(CbrevPage::kProgressPage);
   EXPECT_EQ(RegReadDword("Sample Id", 99), 5u);
   EXPECT_EQ(Progress().GetSampleImage(), nullptr);
+  plat::RegisterBinaryResource(CbrevPageProgress::kFirstSample + 4, [own] { return own; });
 }
 
 // ---- The status line ----
