@@ -12,6 +12,7 @@
 #include "app/CbrevApp.h"
 #include "app/CbrevDlg.h"
 #include "app/CbrevDoc.h"
+#include "app/CbrevResources.h"
 #include "app/pages/CbrevModalWidget.h"
 #include "app/pages/CbrevPage.h"
 #include "core/CtbBuiltInMessages.h"
@@ -55,6 +56,8 @@ class ConfigFolderInTest : public apptest::AppTest {
 class WizardDialogTest : public ConfigFolderInTest {
  protected:
   void SetUp() override {
+    // The program registers its pictures when it starts; the banner and the buttons need them.
+    RegisterWizardResources();
     doc = std::make_unique<CbrevDoc>(preferences);
     g_pDocument = doc.get();
     MakeDialog(new CbrevModalWidget());
