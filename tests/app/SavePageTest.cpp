@@ -34,6 +34,7 @@
 #include "widgets/CtwProgressCtrl.h"
 #include "widgets/CtwSlider.h"
 #include "widgets/CtwStatic.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -56,24 +57,7 @@ class ActingAsNobody {
   bool m_switched = false;
 };
 
-// While it lives, no file of the process grows beyond `bytes`: a full disk as the writer meets it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_signal = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_previous);
-    const rlimit limit{bytes, m_previous.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_previous);
-    signal(SIGXFSZ, m_signal);
-  }
-
- private:
-  rlimit m_previous{};
-  sighandler_t m_signal = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // Clicks a widget from inside a progress notice: the input waits in the window system until the
 // page drains its messages during the render, as a user's click does.

@@ -16,6 +16,7 @@
 #include "publish/QtvrExporter.h"
 #include "publish/QtvrMovieWriter.h"
 #include "tests/publish/PublishTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -128,24 +129,7 @@ TEST_F(CylinderExport, AFailedExportKeepsAnEarlierMovieOfThatName) {
   EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"pano.mov"}));
 }
 
-// While it lives, no file of the process grows beyond `bytes`: a full disk as the writer meets it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_signal = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_previous);
-    const rlimit limit{bytes, m_previous.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_previous);
-    signal(SIGXFSZ, m_signal);
-  }
-
- private:
-  rlimit m_previous{};
-  sighandler_t m_signal = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // The link at `path`, or empty when there is none.
 std::string LinkAt(const std::string& path) {
