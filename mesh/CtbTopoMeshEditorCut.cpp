@@ -7,14 +7,11 @@
 // edges where it has none. Consecutive new vertices are joined by paths through the faces, which are
 // merged around each chain vertex first. Finally the chain vertices go, with the thin faces between
 // the chain and the new paths.
-#include <algorithm>
 #include <cmath>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -77,46 +74,82 @@ CtbEdge* BoundaryEdgeAhead(CtbHalfEdge* c, bool forward, int limit) {
   return nullptr;
 }
 
-// The listed edges at each of their vertices, each edge once.
-std::unordered_map<const CtbVertex*, std::vector<CtbEdge*>> ListedEdgesAt(const std::vector<CtbEdge*>& chain) {
-  std::unordered_map<const CtbVertex*, std::vector<CtbEdge*>> at;
-  std::unordered_set<const CtbEdge*> distinct;
-  for (CtbEdge* e : chain) {
-    if (!distinct.insert(e).second) continue;
-    CtbVertex* a = e->halfEdge->vertex;
-    CtbVertex* b = e->halfEdge->twin->vertex;
-    at[a].push_back(e);
-    if (b != a) at[b].push_back(e);
+// The listed edges at one vertex: the first two, and how many there are.
+struct ListedAt {
+  CtbEdge* first = nullptr;
+  CtbEdge* second = nullptr;
+  int count = 0;
+};
+
+// The listed edges at each of their vertices, each edge once, in a table by vertex record.
+class ListedEdgesAt {
+ public:
+  explicit ListedEdgesAt(const std::vector<CtbEdge*>& chain) : at_(2 * chain.size()) {
+    RecordTable<CtbEdge, bool> seen(chain.size());
+    for (CtbEdge* e : chain) {
+      if (seen.Contains(e)) continue;
+      seen.Put(e, true);
+      CtbVertex* a = e->halfEdge->vertex;
+      CtbVertex* b = e->halfEdge->twin->vertex;
+      Add(a, e);
+      if (b != a) Add(b, e);
+      ++distinct_;
+    }
   }
-  return at;
-}
+  ListedAt Get(const CtbVertex* v) const { return at_.Get(v); }
+  // The vertices in the order their first listed edge came.
+  const std::vector<CtbVertex*>& Vertices() const { return vertices_; }
+  std::size_t DistinctEdges() const { return distinct_; }
+
+ private:
+  void Add(CtbVertex* v, CtbEdge* e) {
+    ListedAt listed = at_.Get(v);
+    if (listed.count == 0) {
+      vertices_.push_back(v);
+      listed.first = e;
+    } else if (listed.count == 1) {
+      listed.second = e;
+    }
+    ++listed.count;
+    at_.Put(v, listed);
+  }
+
+  RecordTable<CtbVertex, ListedAt> at_;
+  std::vector<CtbVertex*> vertices_;
+  std::size_t distinct_ = 0;
+};
 
 // No vertex holds more than two listed edges; the ends are the vertices holding one.
-bool IsChainsAndLoops(const std::vector<CtbEdge*>& chain, int& ends) {
+bool IsChainsAndLoops(const ListedEdgesAt& at, int& ends) {
   ends = 0;
-  for (const auto& [v, edges] : ListedEdgesAt(chain)) {
-    if (edges.size() > 2) return false;
-    if (edges.size() == 1) ++ends;
+  for (const CtbVertex* v : at.Vertices()) {
+    const int count = at.Get(v).count;
+    if (count > 2) return false;
+    if (count == 1) ++ends;
   }
   return true;
 }
 
-// Every listed edge is reached from the first across shared vertices.
-bool IsOneRun(const std::vector<CtbEdge*>& chain) {
-  auto at = ListedEdgesAt(chain);
-  std::unordered_set<const CtbEdge*> distinct(chain.begin(), chain.end());
-  std::unordered_set<const CtbEdge*> reached = {chain.front()};
+// Every listed edge is reached from the first across shared vertices (no vertex holds more than two).
+bool IsOneRun(const std::vector<CtbEdge*>& chain, const ListedEdgesAt& at) {
+  RecordTable<CtbEdge, bool> reached(chain.size());
+  reached.Put(chain.front(), true);
+  std::size_t reachedCount = 1;
   std::vector<CtbEdge*> pending = {chain.front()};
   while (!pending.empty()) {
     CtbEdge* e = pending.back();
     pending.pop_back();
     for (CtbVertex* v : {e->halfEdge->vertex, e->halfEdge->twin->vertex}) {
-      for (CtbEdge* f : at[v]) {
-        if (reached.insert(f).second) pending.push_back(f);
+      const ListedAt listed = at.Get(v);
+      for (CtbEdge* f : {listed.first, listed.second}) {
+        if (f == nullptr || reached.Contains(f)) continue;
+        reached.Put(f, true);
+        ++reachedCount;
+        pending.push_back(f);
       }
     }
   }
-  return reached.size() == distinct.size();
+  return reachedCount == at.DistinctEdges();
 }
 
 }  // namespace
@@ -195,8 +228,9 @@ int CtbTopoMeshEditor::CutAlongEdges(CtbCollection<CtbEdge*>& edges, double frac
   // Shape: no vertex has more than two listed edges, so the list is open chains and closed loops; an
   // open chain (two ends) must be the whole list. Separate closed loops are taken, the first one cut.
   int chainEnds = 0;
-  if (!IsChainsAndLoops(chain, chainEnds) || (chainEnds != 0 && chainEnds != 2) ||
-      (chainEnds == 2 && !IsOneRun(chain))) {
+  const ListedEdgesAt listedAt(chain);
+  if (!IsChainsAndLoops(listedAt, chainEnds) || (chainEnds != 0 && chainEnds != 2) ||
+      (chainEnds == 2 && !IsOneRun(chain, listedAt))) {
     unmarkChain();
     return kMeshEditBadArgument;
   }
@@ -275,8 +309,11 @@ int CtbTopoMeshEditor::CutAlongEdges(CtbCollection<CtbEdge*>& edges, double frac
 
   // Delete the chain vertices with everything round them.
   std::vector<CtbVertex*> unique;
+  RecordTable<CtbVertex, bool> isDoomed(doomed.size());
   for (CtbVertex* v : doomed) {
-    if (std::find(unique.begin(), unique.end(), v) == unique.end()) unique.push_back(v);
+    if (isDoomed.Contains(v)) continue;
+    isDoomed.Put(v, true);
+    unique.push_back(v);
   }
   for (CtbVertex* v : unique) {
     Mark(v);
@@ -332,7 +369,9 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
                                 std::vector<CtbVertex*>& doomed) {
   CtbVertex* a = d[0]->vertex;
   CtbHalfEdge* k = d[0];
-  std::vector<CtbVertex*> made;
+  // The new vertices of this side so far, by address: merges on the way may release one, and a vertex
+  // made after that is not one of them.
+  PointerTable<bool> made;
   const auto mergeAll = [this](const std::vector<CtbFace*>& faces) {
     if (faces.size() < 2) return false;
     CtbCollection<CtbFace*> list;
@@ -351,7 +390,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       mergeAll(turn.faces);
       CtbVertex* n = SplitEdgeAtDistance(b, v, offset);
       if (n != nullptr) {
-        made.push_back(n);
+        made.Put(n, true);
         ConnectVertices(n, u);
         for (CtbVertex* w : turn.vertices) ConnectVertices(n, w);
       }
@@ -366,7 +405,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
     // the walk's first chain vertex by then, and would pull that vertex's offset askew.
     CtbVect3<double> sum;
     for (CtbVertex* w : turn.vertices) {
-      if (std::find(made.begin(), made.end(), w) == made.end()) sum = sum + (w->Position() - v->Position());
+      if (!made.Contains(w)) sum = sum + (w->Position() - v->Position());
     }
     CtbVect3<double> at;
     if (!(sum == CtbVect3<double>())) {
@@ -393,7 +432,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       if (mesh_->GetVertexCount() > before) n = mesh_->LastVertex();
     }
     if (n != nullptr) {
-      made.push_back(n);
+      made.Put(n, true);
       for (CtbVertex* w : turn.vertices) ConnectVertices(n, w);
       ConnectVertices(n, v);
     }
@@ -406,7 +445,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       mergeAll(back.faces);
       CtbVertex* nu = SplitEdgeAtDistance(b, u, offset);
       if (nu != nullptr) {
-        made.push_back(nu);
+        made.Put(nu, true);
         if (n != nullptr) ConnectVertices(nu, n);
         for (CtbVertex* w : back.vertices) ConnectVertices(nu, w);
       }

@@ -4,11 +4,11 @@
 // the seam, two boundary edges that now join the same pair of vertices become one edge whose two
 // halves are the sides that carry faces. The open halves and the dropped edge are released at once.
 #include <cmath>
-#include <map>
 #include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -218,10 +218,11 @@ int CtbTopoMeshEditor::WeldFaces(CtbFace* first, CtbFace* second) {
     ReleaseEdge(e);
   }
 
-  // A vertex welded away is met again as the vertex it was welded into.
-  std::map<CtbVertex*, CtbVertex*> weldedInto;
+  // A vertex welded away is met again as the vertex it was welded into. The table goes by address:
+  // its keys are released vertices.
+  PointerTable<CtbVertex*> weldedInto;
   const auto current = [&weldedInto](CtbVertex* v) {
-    for (auto found = weldedInto.find(v); found != weldedInto.end(); found = weldedInto.find(v)) v = found->second;
+    for (CtbVertex* into = weldedInto.Get(v); into != nullptr; into = weldedInto.Get(v)) v = into;
     return v;
   };
   for (auto [keep, remove] : pairs) {
@@ -238,10 +239,10 @@ int CtbTopoMeshEditor::WeldFaces(CtbFace* first, CtbFace* second) {
       keep->z = middle.z;
       mesh_->RemoveVertexFromList(remove);
       ReleaseVertex(remove);
-      weldedInto[remove] = keep;
+      weldedInto.Put(remove, keep);
       continue;
     }
-    if (WeldVertices(keep, remove, &middle) == kMeshEditDone) weldedInto[remove] = keep;
+    if (WeldVertices(keep, remove, &middle) == kMeshEditDone) weldedInto.Put(remove, keep);
   }
   return kMeshEditDone;
 }

@@ -29,20 +29,22 @@ int PoolRecordNumber(const CtbVertex* v);
 int PoolRecordNumber(const CtbEdge* e);
 int PoolRecordNumber(const CtbFace* f);
 
-// Open addressing from pointer to slot, linear probing, deletion by shifting the run back.
+// Open addressing from pointer to slot, linear probing, deletion by shifting the run back. A free
+// place holds the null key, so null is never entered (and never found).
 class PointerSlotIndex {
  public:
   // The slot recorded for the pointer, or -1.
   int Find(const void* key) const {
-    if (size_ == 0) return -1;
+    if (size_ == 0 || key == nullptr) return -1;
     const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(key);
     for (std::size_t i = Home(k);; i = (i + 1) & mask_) {
       if (keys_[i] == k) return slots_[i];
       if (keys_[i] == 0) return -1;
     }
   }
-  // Records or moves the pointer's slot.
+  // Records or moves the pointer's slot; nothing for null.
   void Put(const void* key, int slot) {
+    if (key == nullptr) return;
     if ((size_ + 1) * 4 > keys_.size() * 3) Grow();
     const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(key);
     std::size_t i = Home(k);
@@ -53,7 +55,7 @@ class PointerSlotIndex {
   }
   // The pointer's slot, forgotten; -1 when it had none.
   int Erase(const void* key) {
-    if (size_ == 0) return -1;
+    if (size_ == 0 || key == nullptr) return -1;
     const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(key);
     std::size_t i = Home(k);
     while (keys_[i] != k) {

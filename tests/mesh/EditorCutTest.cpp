@@ -50,6 +50,31 @@ void CheckBlockCutFree(Scene& s) {
   EXPECT_EQ(EulerCharacteristic(s.mesh), 1);
 }
 
+// A chain winding through a grid of n by n cells from its left side: along the grid lines 1, 3, 5 ...,
+// turning one column short of the sides, the last line running out to a side.
+CtbCollection<CtbEdge*> WindingChain(Scene& s, int n) {
+  std::vector<int> lines;
+  for (int j = 1; j < n; j += 2) lines.push_back(j);
+  CtbCollection<CtbEdge*> chain;
+  const auto join = [&](int i0, int j0, int i1, int j1) { chain.Append(s.Edge(s.At(i0, j0), s.At(i1, j1))); };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int j = lines[k];
+    const bool last = k + 1 == lines.size();
+    const bool rightwards = k % 2 == 0;
+    const int turn = rightwards ? n - 1 : 1;
+    if (rightwards) {
+      for (int i = k == 0 ? 0 : 1; i < (last ? n : turn); ++i) join(i, j, i + 1, j);
+    } else {
+      for (int i = n - 1; i > (last ? 0 : 1); --i) join(i, j, i - 1, j);
+    }
+    if (!last) {
+      join(turn, j, turn, j + 1);
+      join(turn, j + 1, turn, j + 2);
+    }
+  }
+  return chain;
+}
+
 std::vector<EditorScenario> CutRows() {
   return {
       {"OneEdgeAcrossAStrip", [](Scene& s) { BuildGrid(s, 2, 1); },
@@ -177,6 +202,75 @@ std::vector<EditorScenario> CutRows() {
 class CutTable : public MeshTest, public testing::WithParamInterface<EditorScenario> {};
 TEST_P(CutTable, Row) { RunScenario(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Editor, CutTable, testing::ValuesIn(CutRows()), RowName);
+
+// A chain with turns, short and long (the long one holds a thousand edges): the grid falls into two
+// pieces, each chain vertex goes and every other grid vertex stays, and the faces keep their number.
+TEST_F(MeshTest, ChainsWindingThroughAGridCutItInTwo) {
+  for (const int n : {6, 46}) {
+    SCOPED_TRACE(n);
+    Scene s;
+    BuildGrid(s, n, n);
+    CtbCollection<CtbEdge*> chain = WindingChain(s, n);
+    std::vector<std::pair<int, int>> onChain;
+    for (CtbEdge* e : chain) {
+      for (const CtbVertex* v : {e->halfEdge->vertex, e->halfEdge->twin->vertex}) {
+        onChain.emplace_back(static_cast<int>(v->x), static_cast<int>(v->y));
+      }
+    }
+    CtbTopoMeshEditor editor(&s.mesh);
+    ASSERT_EQ(editor.CutAlongEdges(chain, 0.1), kMeshEditDone);
+    EXPECT_EQ(CheckMeshInvariants(s.mesh), "");
+    EXPECT_EQ(LeftMarked(s.mesh), "");
+    EXPECT_EQ(s.mesh.GetFaceCount(), n * n);
+    EXPECT_EQ(EulerCharacteristic(s.mesh), 2);
+    std::vector<std::vector<int>> gridVertexAt(static_cast<std::size_t>(n + 1), std::vector<int>(static_cast<std::size_t>(n + 1), 0));
+    for (const CtbVertex* v : s.mesh.Vertices()) {
+      if (v->x == std::floor(v->x) && v->y == std::floor(v->y)) {
+        ++gridVertexAt[static_cast<std::size_t>(v->x)][static_cast<std::size_t>(v->y)];
+      }
+    }
+    for (const auto& [i, j] : onChain) gridVertexAt[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] -= 1000;
+    int missing = 0, doubled = 0, leftOnChain = 0;
+    for (int i = 0; i <= n; ++i) {
+      for (int j = 0; j <= n; ++j) {
+        const int count = gridVertexAt[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        leftOnChain += count < 0 && count % 1000 != 0 ? 1 : 0;
+        missing += count == 0 ? 1 : 0;
+        doubled += count > 1 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(leftOnChain, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(doubled, 0);
+    if (n == 6) {
+      EXPECT_EQ(s.mesh.GetVertexCount(), 68);
+      EXPECT_EQ(s.mesh.GetEdgeCount(), 102);
+    }
+  }
+}
+
+// The shape checks on a long list: a branch, or a closed loop apart from the chain, refuses the cut,
+// and nothing changes.
+TEST_F(MeshTest, LongChainsWithABranchOrALoopApartAreRefused) {
+  const int n = 70;
+  for (const bool branch : {true, false}) {
+    SCOPED_TRACE(branch);
+    Scene s;
+    // The chain winds through the lower n rows of cells; the rows above are free of it.
+    BuildGrid(s, n, n + 4);
+    CtbCollection<CtbEdge*> chain = WindingChain(s, n);
+    if (branch) {
+      chain.Append(s.Edge(s.At(n / 2, n - 1), s.At(n / 2, n)));
+    } else {
+      for (CtbEdge* e : LoopAround(s, n / 2, n + 1, n / 2 + 1, n + 2)) chain.Append(e);
+    }
+    const std::string before = Dump(s.mesh);
+    CtbTopoMeshEditor editor(&s.mesh);
+    EXPECT_EQ(editor.CutAlongEdges(chain, 0.1), kMeshEditBadArgument);
+    EXPECT_EQ(Dump(s.mesh), before);
+    EXPECT_EQ(LeftMarked(s.mesh), "");
+  }
+}
 
 }  // namespace
 }  // namespace mesh_test

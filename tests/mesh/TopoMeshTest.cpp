@@ -13,6 +13,7 @@
 #include "mesh/CtbTopoMeshCreator.h"
 #include "mesh/CtbUV.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshElementList.h"
 #include "tests/mesh/MeshTestUtil.h"
 
 namespace {
@@ -110,6 +111,36 @@ TEST_F(MeshTest, ListsOfAnyLengthFindAndTakeOutElementsAndAnswerReleasedOnesAbse
     }
     mesh.DeleteElements();
     mesh.ClearLists();
+  }
+}
+
+// Null is never a key: tables holding entries answer it absent (an open side's missing face, a corner
+// without a texture coordinate) and do not take it in.
+TEST_F(MeshTest, TablesAnswerNullAbsent) {
+  std::vector<CtbVertex*> vertices;
+  for (const int count : {10, 5000}) {
+    SCOPED_TRACE(count);
+    PointerTable<int> byAddress;
+    RecordTable<CtbVertex, int> byRecord(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      vertices.push_back(new CtbVertex(k, 0, 0));
+      byAddress.Put(vertices.back(), k + 1);
+      byRecord.Put(vertices.back(), k + 1);
+    }
+    EXPECT_FALSE(byAddress.Contains(nullptr));
+    EXPECT_EQ(byAddress.Get(nullptr, -1), -1);
+    EXPECT_FALSE(byRecord.Contains(nullptr));
+    EXPECT_EQ(byRecord.Get(nullptr, -1), -1);
+    byAddress.Put(nullptr, 7);
+    byRecord.Put(nullptr, 7);
+    EXPECT_FALSE(byAddress.Contains(nullptr));
+    EXPECT_FALSE(byRecord.Erase(nullptr));
+    for (int k = 0; k < count; k += 97) {
+      EXPECT_EQ(byAddress.Get(vertices[static_cast<std::size_t>(k)]), k + 1);
+      EXPECT_EQ(byRecord.Get(vertices[static_cast<std::size_t>(k)]), k + 1);
+    }
+    for (CtbVertex* v : vertices) delete v;
+    vertices.clear();
   }
 }
 
