@@ -1,7 +1,6 @@
 // Whole shells built from other geometry: a face extruded into a closed prism, the mirror image of a
 // mesh, a profile revolved about an axis, and copies of several meshes.
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "geometry/CtbQuaternion.h"
@@ -13,6 +12,7 @@
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbUV.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshElementList.h"
 
 namespace {
 
@@ -79,31 +79,35 @@ bool CtbTopoMeshCreator::MirrorMesh(CtbTopoMesh* source, const CtbVect3<double>&
   const CtbCollection<CtbEdge*> edges(source->Edges());
   const CtbCollection<CtbFace*> faces(source->Faces());
 
-  std::unordered_map<const CtbVertex*, CtbVertex*> image;
+  // Images of the source's records, in tables by record number.
+  RecordTable<CtbVertex, CtbVertex*> image(static_cast<std::size_t>(vertices.Count()));
   for (CtbVertex* v : vertices) {
     if (v == nullptr) continue;
     const double t = (point - v->Position()).Dot(normal) / normal.Dot(normal);
     const CtbVect3<double> p = v->Position() + normal * (2 * t);
-    image[v] = MakeVertex(p.x, p.y, p.z);
+    image.Put(v, MakeVertex(p.x, p.y, p.z));
   }
   source->RebuildUVList();
-  std::unordered_map<const CtbUV*, CtbUV*> uvImage;
+  PointerTable<CtbUV*> uvImage;
   const CtbCollection<CtbUV*> uvs(source->UVs());
   for (CtbUV* uv : uvs) {
-    if (uv == nullptr || uvImage.count(uv) != 0) continue;
-    uvImage[uv] = new CtbUV(uv->Value());
-    mesh_->AddUV(uvImage[uv]);
+    if (uv == nullptr || uvImage.Contains(uv)) continue;
+    CtbUV* copy = new CtbUV(uv->Value());
+    uvImage.Put(uv, copy);
+    mesh_->AddUV(copy);
   }
-  std::unordered_map<const CtbEdge*, CtbEdge*> edgeImage;
+  RecordTable<CtbEdge, CtbEdge*> edgeImage(static_cast<std::size_t>(edges.Count()));
   for (CtbEdge* e : edges) {
     if (e == nullptr || e->halfEdge == nullptr) continue;
     CtbVertex *a, *b;
     e->GetVertices(a, b);
-    if (image.count(a) == 0 || image.count(b) == 0) continue;
-    CtbEdge* copy = new CtbEdge(image[a], image[b]);
+    CtbVertex* imageOfA = image.Get(a);
+    CtbVertex* imageOfB = image.Get(b);
+    if (imageOfA == nullptr || imageOfB == nullptr) continue;
+    CtbEdge* copy = new CtbEdge(imageOfA, imageOfB);
     copy->sharp = e->sharp;
     mesh_->AddEdge(copy);
-    edgeImage[e] = copy;
+    edgeImage.Put(e, copy);
   }
   for (CtbFace* f : faces) {
     if (f == nullptr || f->firstHalfEdge == nullptr) continue;
@@ -112,12 +116,12 @@ bool CtbTopoMeshCreator::MirrorMesh(CtbTopoMesh* source, const CtbVect3<double>&
     CtbCollection<CtbEdge*> reversed;
     bool complete = true;
     for (int i = loop.Count() - 1; i >= 0; --i) {
-      const auto found = edgeImage.find(loop.GetAt(i));
-      if (found == edgeImage.end()) {
+      CtbEdge* found = edgeImage.Get(loop.GetAt(i));
+      if (found == nullptr) {
         complete = false;
         break;
       }
-      reversed.Append(found->second);
+      reversed.Append(found);
     }
     if (!complete) continue;
     CtbFace* mirrored = MakeFaceFromEdges(reversed);
@@ -125,9 +129,9 @@ bool CtbTopoMeshCreator::MirrorMesh(CtbTopoMesh* source, const CtbVect3<double>&
     if (mirrored == nullptr) continue;
     CtbHalfEdge* h = f->firstHalfEdge;
     do {
-      const auto uv = uvImage.find(h->GetUVRecord());
-      CtbHalfEdge* corner = FindCornerHalfEdge(mirrored, image[h->vertex]);
-      if (uv != uvImage.end() && corner != nullptr) corner->SetUVRecord(0, uv->second);
+      CtbUV* uv = uvImage.Get(h->GetUVRecord());
+      CtbHalfEdge* corner = FindCornerHalfEdge(mirrored, image.Get(h->vertex));
+      if (uv != nullptr && corner != nullptr) corner->SetUVRecord(0, uv);
       h = h->next;
     } while (h != nullptr && h != f->firstHalfEdge);
     mirrored->UpdateCornerUVs();

@@ -5,7 +5,6 @@
 // released it. A vertex is only released once no edge uses it: a vertex whose faces are gone but that
 // still has an edge without faces (as a ruler's end has) stays with that edge.
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "mesh/CtbEdge.h"
@@ -150,10 +149,9 @@ bool CtbTopoMesh::DeleteVertex(CtbVertex* vertex) {
   if (vertex->halfEdge != nullptr) {
     CtbCollection<CtbFace*> around;
     vertex->CollectFaces(around);
-    std::set<CtbFace*> done;
-    for (CtbFace* face : around) {
-      if (done.insert(face).second) DeleteFace(face);
-    }
+    std::vector<CtbFace*> faces(around.begin(), around.end());
+    KeepFirstOccurrences(faces);
+    for (CtbFace* face : faces) DeleteFace(face);
     // Whatever still ends here (edges without faces, faces that refused as already marked) goes with
     // the vertex, so nothing is left pointing to it.
     while (vertex->halfEdge != nullptr) {

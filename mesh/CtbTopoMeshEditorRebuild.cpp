@@ -1,13 +1,13 @@
 // Whole-mesh rebuilds: every face turned inside out, and a copy of another mesh appended.
 //
 // Both make new vertices, texture coordinates, edges and faces through the editor's factories and
-// translate old elements to new ones through maps. Flags and visit marks are not carried over.
-#include <set>
-#include <unordered_map>
+// translate old elements to new ones through tables by record number. Flags and visit marks are not
+// carried over.
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbUV.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
 using namespace mesh_editor;
@@ -20,47 +20,46 @@ int CtbTopoMeshEditor::FlipAllFaces() {
   const CtbCollection<CtbUV*> oldUVs(mesh_->UVs());
   mesh_->ClearLists();
 
-  std::unordered_map<const CtbVertex*, CtbVertex*> vertexMap;
+  RecordTable<CtbVertex, CtbVertex*> vertexMap(static_cast<std::size_t>(oldVertices.Count()));
   for (CtbVertex* v : oldVertices) {
-    if (v != nullptr) vertexMap[v] = MakeVertex(v->x, v->y, v->z);
+    if (v != nullptr) vertexMap.Put(v, MakeVertex(v->x, v->y, v->z));
   }
-  std::unordered_map<const CtbUV*, CtbUV*> uvMap;
+  PointerTable<CtbUV*> uvMap;
   for (CtbUV* uv : oldUVs) {
-    if (uv == nullptr || uvMap.count(uv) != 0) continue;
+    if (uv == nullptr || uvMap.Contains(uv)) continue;
     CtbUV* copy = new CtbUV(uv->Value());
     mesh_->AddUV(copy);
-    uvMap[uv] = copy;
+    uvMap.Put(uv, copy);
   }
   // Records that half-edges hold but the out-of-date list misses are carried too, and released with
   // the old mesh.
-  std::set<CtbUV*> unlisted;
+  std::vector<CtbUV*> unlisted;
   const auto mapUV = [&](CtbUV* uv) -> CtbUV* {
     if (uv == nullptr) return nullptr;
-    const auto found = uvMap.find(uv);
-    if (found != uvMap.end()) return found->second;
+    if (CtbUV* found = uvMap.Get(uv)) return found;
     CtbUV* copy = new CtbUV(uv->Value());
     mesh_->AddUV(copy);
-    uvMap[uv] = copy;
-    unlisted.insert(uv);
+    uvMap.Put(uv, copy);
+    unlisted.push_back(uv);
     return copy;
   };
 
-  std::unordered_map<const CtbEdge*, CtbEdge*> edgeMap;
+  RecordTable<CtbEdge, CtbEdge*> edgeMap(static_cast<std::size_t>(oldEdges.Count()));
   for (CtbEdge* e : oldEdges) {
     if (e == nullptr || e->halfEdge == nullptr) continue;
     CtbVertex *a, *b;
     e->GetVertices(a, b);
-    CtbEdge* copy = new CtbEdge(vertexMap[a], vertexMap[b]);
+    CtbEdge* copy = new CtbEdge(vertexMap.Get(a), vertexMap.Get(b));
     copy->sharp = e->sharp;
     mesh_->AddEdge(copy);
-    edgeMap[e] = copy;
+    edgeMap.Put(e, copy);
   }
 
   for (CtbFace* f : oldFaces) {
     if (f == nullptr) continue;
     const std::vector<CtbHalfEdge*> oldLoop = LoopOf(f);
     CtbCollection<CtbEdge*> reversed;
-    for (auto h = oldLoop.rbegin(); h != oldLoop.rend(); ++h) reversed.Append(edgeMap[(*h)->edge]);
+    for (auto h = oldLoop.rbegin(); h != oldLoop.rend(); ++h) reversed.Append(edgeMap.Get((*h)->edge));
     CtbFace* flipped = MakeFaceFromEdges(reversed);
     if (flipped == nullptr) continue;
     // The new loop runs backwards; its half-edge two places before the first points to the corner the
@@ -85,10 +84,14 @@ int CtbTopoMeshEditor::FlipAllFaces() {
   for (CtbVertex* v : oldVertices) {
     if (v != nullptr) ReleaseVertex(v);
   }
-  for (CtbUV* uv : oldUVs) {
-    if (uv != nullptr) unlisted.insert(uv);
+  // Each old record once: the list may hold one twice, and those found only on half-edges are not in it.
+  PointerTable<bool> released;
+  for (CtbUV* uv : oldUVs) unlisted.push_back(uv);
+  for (CtbUV* uv : unlisted) {
+    if (uv == nullptr || released.Contains(uv)) continue;
+    released.Put(uv, true);
+    delete uv;
   }
-  for (CtbUV* uv : unlisted) delete uv;
   return kMeshEditDone;
 }
 
@@ -98,38 +101,37 @@ int CtbTopoMeshEditor::AppendMesh(CtbTopoMesh* source) {
   const CtbCollection<CtbEdge*> edges(source->Edges());
   const CtbCollection<CtbFace*> faces(source->Faces());
 
-  std::unordered_map<const CtbVertex*, CtbVertex*> vertexMap;
+  RecordTable<CtbVertex, CtbVertex*> vertexMap(static_cast<std::size_t>(vertices.Count()));
   for (CtbVertex* v : vertices) {
-    if (v != nullptr) vertexMap[v] = MakeVertex(v->x, v->y, v->z);
+    if (v != nullptr) vertexMap.Put(v, MakeVertex(v->x, v->y, v->z));
   }
   source->RebuildUVList();
   const CtbCollection<CtbUV*> uvs(source->UVs());
-  std::unordered_map<const CtbUV*, CtbUV*> uvMap;
+  PointerTable<CtbUV*> uvMap;
   for (CtbUV* uv : uvs) {
-    if (uv == nullptr || uvMap.count(uv) != 0) continue;
+    if (uv == nullptr || uvMap.Contains(uv)) continue;
     CtbUV* copy = new CtbUV(uv->Value());
     mesh_->AddUV(copy);
-    uvMap[uv] = copy;
+    uvMap.Put(uv, copy);
   }
   const auto carryUV = [&uvMap](const CtbHalfEdge* from, CtbHalfEdge* to) {
-    const auto found = uvMap.find(from->GetUVRecord());
-    if (found != uvMap.end()) to->SetUVRecord(0, found->second);
+    if (CtbUV* found = uvMap.Get(from->GetUVRecord())) to->SetUVRecord(0, found);
   };
 
-  std::unordered_map<const CtbEdge*, CtbEdge*> edgeMap;
+  RecordTable<CtbEdge, CtbEdge*> edgeMap(static_cast<std::size_t>(edges.Count()));
   for (CtbEdge* e : edges) {
     if (e == nullptr || e->halfEdge == nullptr) continue;
     CtbVertex *a, *b;
     e->GetVertices(a, b);
-    const auto copyOfA = vertexMap.find(a);
-    const auto copyOfB = vertexMap.find(b);
-    if (copyOfA == vertexMap.end() || copyOfB == vertexMap.end()) continue;
-    CtbEdge* copy = new CtbEdge(copyOfA->second, copyOfB->second);
+    CtbVertex* copyOfA = vertexMap.Get(a);
+    CtbVertex* copyOfB = vertexMap.Get(b);
+    if (copyOfA == nullptr || copyOfB == nullptr) continue;
+    CtbEdge* copy = new CtbEdge(copyOfA, copyOfB);
     copy->sharp = e->sharp;
     carryUV(e->halfEdge, copy->halfEdge);
     carryUV(e->halfEdge->twin, copy->halfEdge->twin);
     mesh_->AddEdge(copy);
-    edgeMap[e] = copy;
+    edgeMap.Put(e, copy);
   }
 
   for (CtbFace* f : faces) {
@@ -137,12 +139,12 @@ int CtbTopoMeshEditor::AppendMesh(CtbTopoMesh* source) {
     CtbCollection<CtbEdge*> loop;
     bool complete = true;
     for (CtbHalfEdge* h : LoopOf(f)) {
-      const auto found = edgeMap.find(h->edge);
-      if (found == edgeMap.end()) {
+      CtbEdge* found = edgeMap.Get(h->edge);
+      if (found == nullptr) {
         complete = false;
         break;
       }
-      loop.Append(found->second);
+      loop.Append(found);
     }
     if (!complete) continue;
     CtbFace* copy = MakeFaceFromEdges(loop);

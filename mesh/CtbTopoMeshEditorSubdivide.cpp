@@ -1,6 +1,7 @@
 // Subdivision (every edge of a face set split at its middle, every face replaced by quads round its
 // centre, one per corner it had) and triangulation (a fan from the first corner, or round a vertex).
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "mesh/CtbTopoMeshCreator.h"
@@ -10,6 +11,41 @@
 #include "mesh/TopoMeshEditorInternal.h"
 
 using namespace mesh_editor;
+
+namespace {
+
+// The texture coordinate of a face's corner at each of its vertices: the record of the last corner
+// at the vertex, in loop order; null for a vertex that is no corner. A sorted list, as faces are small.
+class CornerUVTable {
+ public:
+  explicit CornerUVTable(const std::vector<CtbHalfEdge*>& loop) {
+    entries_.reserve(loop.size());
+    for (std::size_t k = 0; k < loop.size(); ++k) entries_.push_back({loop[k]->vertex, k});
+    std::sort(entries_.begin(), entries_.end());
+    // Of the corners at one vertex, the last in loop order stays.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      if (k + 1 < entries_.size() && entries_[k + 1].first == entries_[k].first) continue;
+      entries_[kept++] = entries_[k];
+    }
+    entries_.resize(kept);
+    uvs_.reserve(kept);
+    for (const auto& [vertex, k] : entries_) uvs_.push_back(loop[k]->GetUVRecord());
+  }
+  CtbUV* Get(const CtbVertex* v) const {
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), v,
+                                        [](const Entry& entry, const CtbVertex* key) { return entry.first < key; });
+    if (found == entries_.end() || found->first != v) return nullptr;
+    return uvs_[static_cast<std::size_t>(found - entries_.begin())];
+  }
+
+ private:
+  using Entry = std::pair<const CtbVertex*, std::size_t>;
+  std::vector<Entry> entries_;
+  std::vector<CtbUV*> uvs_;
+};
+
+}  // namespace
 
 // The mark of an edge already split by the running subdivision, of its new piece and of the midpoint.
 const int SplitMark = -3;
@@ -77,12 +113,11 @@ bool CtbTopoMeshEditor::SplitFaceAtCentre(CtbFace* face) {
   const uint8_t flag = face->flagA;
 
   CtbVect3<double> uvSum;
-  std::unordered_map<const CtbVertex*, CtbUV*> cornerUV;
   for (CtbHalfEdge* h : loop) {
     CtbUV* uv = h->GetUVRecord();
     if (uv != nullptr) uvSum = uvSum + uv->Value();
-    cornerUV[h->vertex] = uv;
   }
+  const CornerUVTable cornerUV(loop);
 
   if (!RemoveFaceAndLooseEdges(face)) return false;
   for (CtbVertex* v : corners) {
@@ -105,11 +140,14 @@ bool CtbTopoMeshEditor::SplitFaceAtCentre(CtbFace* face) {
     quad.Append(f);
     quad.Append(centre);
     CtbFace* quadFace = nullptr;
-    if (cornerUV[d] != nullptr && cornerUV[e] != nullptr && cornerUV[f] != nullptr) {
+    CtbUV* uvD = cornerUV.Get(d);
+    CtbUV* uvE = cornerUV.Get(e);
+    CtbUV* uvF = cornerUV.Get(f);
+    if (uvD != nullptr && uvE != nullptr && uvF != nullptr) {
       CtbCollection<CtbUV*> uvs;
-      uvs.Append(cornerUV[d]);
-      uvs.Append(cornerUV[e]);
-      uvs.Append(cornerUV[f]);
+      uvs.Append(uvD);
+      uvs.Append(uvE);
+      uvs.Append(uvF);
       uvs.Append(centreUV);
       quadFace = creator.MakeFaceWithUVs(quad, uvs);
       if (quadFace != nullptr) {
@@ -143,10 +181,9 @@ bool CtbTopoMeshEditor::TriangulateFace(CtbFace* face, CtbCollection<CtbFace*>& 
   const std::vector<CtbHalfEdge*> loop = LoopOf(face);
   const int n = static_cast<int>(loop.size());
   if (n < 4) return false;
-  std::unordered_map<const CtbVertex*, CtbUV*> cornerUV;
+  const CornerUVTable cornerUV(loop);
   std::vector<CtbEdge*> e;
   for (CtbHalfEdge* h : loop) {
-    cornerUV[h->vertex] = h->GetUVRecord();
     e.push_back(h->edge);
     h->face = nullptr;
   }
@@ -159,8 +196,8 @@ bool CtbTopoMeshEditor::TriangulateFace(CtbFace* face, CtbCollection<CtbFace*>& 
     CtbVertex* c = item->GetOtherVertex(v);
     // Each side of the diagonal carries the face's texture coordinate at the corner it points to.
     CtbEdge* d = new CtbEdge(c, a);
-    if (CtbUV* uv = cornerUV[c]) d->GetHalfEdgeTo(c)->SetUVRecord(0, uv);
-    if (CtbUV* uv = cornerUV[a]) d->GetHalfEdgeTo(a)->SetUVRecord(0, uv);
+    if (CtbUV* uv = cornerUV.Get(c)) d->GetHalfEdgeTo(c)->SetUVRecord(0, uv);
+    if (CtbUV* uv = cornerUV.Get(a)) d->GetHalfEdgeTo(a)->SetUVRecord(0, uv);
     edges.Append(d);
     CtbFace* triangle = new CtbFace(prev, item, d);
     faces.Append(triangle);

@@ -5,13 +5,13 @@
 // The floods go depth first in the order of each face's neighbours, as a recursive walk would, but
 // keep their own stack so that a large mesh cannot exhaust the call stack.
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "mesh/CtbEdge.h"
 #include "mesh/CtbFace.h"
 #include "mesh/CtbTopoMesh.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 
 namespace {
@@ -157,9 +157,11 @@ bool AllFacesWithinAngle(const CtbFace* face, CtbCollection<CtbFace*> faces, dou
 
 bool FilterRegionByNeighbours(CtbFace* seed, CtbCollection<CtbFace*>& region) {
   const CtbCollection<CtbFace*> working(region);
-  std::unordered_set<const CtbFace*> members(working.begin(), working.end());
   // An open side has no face across it, which is never a member.
-  members.erase(nullptr);
+  RecordTable<CtbFace, bool> members(static_cast<std::size_t>(working.Count()));
+  for (const CtbFace* f : working) {
+    if (f != nullptr) members.Put(f, true);
+  }
   region.Clear();
   if (seed != nullptr) region.Append(seed);
   for (CtbFace* f : working) {
@@ -167,7 +169,7 @@ bool FilterRegionByNeighbours(CtbFace* seed, CtbCollection<CtbFace*>& region) {
     CtbCollection<CtbEdge*> edges;
     f->CollectEdges(edges);
     int inside = 0;
-    for (const CtbEdge* e : edges) inside += members.count(e->GetOtherFace(f)) != 0 ? 1 : 0;
+    for (const CtbEdge* e : edges) inside += members.Contains(e->GetOtherFace(f)) ? 1 : 0;
     const int d = edges.Count();
     const bool keep = (d >= 5 && inside >= d - 2) || (d == 4 && inside >= 3) || (d == 3 && inside >= 2);
     if (keep) region.Append(f);

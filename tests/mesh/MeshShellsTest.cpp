@@ -1,6 +1,7 @@
 // Whole shells: a face extruded into a prism, mirror images, revolutions and appended copies.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "tests/mesh/EditorTestUtil.h"
@@ -150,6 +151,82 @@ TEST_F(MeshTest, AppendMeshesCopiesEachEntry) {
   EXPECT_EQ(mesh.GetFaceCount(), 2);
   EXPECT_EQ(EulerCharacteristic(mesh), 2);
   EXPECT_EQ(CheckMeshInvariants(mesh), "");
+}
+
+// Every corner of the copy's face stands at the copy of a corner of the original face, with the same
+// texture coordinate, and the corners follow each other the same way round or the other way. Vertex
+// copies are numbered as their originals, from `offset` on. Answers the corners that do not match.
+struct CornerMatch {
+  CornerMatch(const CtbTopoMesh& original, const CtbTopoMesh& copy, int offset_) : originals(original.Vertices()), offset(offset_) {
+    const CtbCollection<CtbVertex*>& copies = copy.Vertices();
+    for (int k = 0; k < copies.Count(); ++k) number[copies.GetAt(k)] = k;
+  }
+  int NotMatching(const CtbFace* of, const CtbFace* cf, bool reversed) const;
+
+  const CtbCollection<CtbVertex*>& originals;
+  const int offset;
+  std::map<const CtbVertex*, int> number;
+};
+
+int CornerMatch::NotMatching(const CtbFace* of, const CtbFace* cf, bool reversed) const {
+  const auto originalOf = [&](const CtbVertex* v) { return originals.GetAt(number.at(v) - offset); };
+  int wrong = 0;
+  const CtbHalfEdge* h = cf->firstHalfEdge;
+  do {
+    const CtbHalfEdge* g = FindCornerHalfEdge(of, originalOf(h->vertex));
+    CtbVect3<double> uvCopy(-1, -1, -1), uvOriginal(-2, -2, -2);
+    h->GetUV(uvCopy);
+    if (g != nullptr) g->GetUV(uvOriginal);
+    const CtbHalfEdge* following = g == nullptr ? nullptr : (reversed ? g->previous : g->next);
+    if (g == nullptr || !(uvCopy == uvOriginal) || following->vertex != originalOf(h->next->vertex)) ++wrong;
+    h = h->next;
+  } while (h != cf->firstHalfEdge);
+  return wrong;
+}
+
+// Meshes of thousands of elements (their copies go through tables by record number): the mirror
+// image, the flipped mesh and an appended copy carry every face with its corners and their texture
+// coordinates.
+TEST_F(MeshTest, LargeMirrorsFlipsAndCopiesCarryEveryCorner) {
+  const int n = 70;
+  {
+    Scene s;
+    BuildGrid(s, n, n);
+    CtbTopoMesh image;
+    ASSERT_TRUE(CtbTopoMeshCreator(&image).MirrorMesh(&s.mesh, CtbVect3<double>(-1, 0, 0), CtbVect3<double>(1, 0, 0)));
+    ASSERT_EQ(image.GetFaceCount(), n * n);
+    EXPECT_EQ(CheckMeshInvariants(image), "");
+    const CornerMatch match(s.mesh, image, 0);
+    int wrong = 0;
+    for (int k = 0; k < n * n; ++k) wrong += match.NotMatching(s.mesh.Faces().GetAt(k), image.Faces().GetAt(k), true);
+    EXPECT_EQ(wrong, 0);
+    image.DeleteElements();
+    image.ClearLists();
+  }
+  {
+    Scene s, original;
+    BuildGrid(s, n, n);
+    BuildGrid(original, n, n);
+    ASSERT_EQ(CtbTopoMeshEditor(&s.mesh).FlipAllFaces(), kMeshEditDone);
+    ASSERT_EQ(s.mesh.GetFaceCount(), n * n);
+    EXPECT_EQ(CheckMeshInvariants(s.mesh), "");
+    const CornerMatch match(original.mesh, s.mesh, 0);
+    int wrong = 0;
+    for (int k = 0; k < n * n; ++k) wrong += match.NotMatching(original.mesh.Faces().GetAt(k), s.mesh.Faces().GetAt(k), true);
+    EXPECT_EQ(wrong, 0);
+  }
+  {
+    Scene s;
+    BuildGrid(s, n, n);
+    const int vertices = s.mesh.GetVertexCount();
+    ASSERT_EQ(CtbTopoMeshEditor(&s.mesh).AppendMesh(&s.mesh), kMeshEditDone);
+    ASSERT_EQ(s.mesh.GetFaceCount(), 2 * n * n);
+    EXPECT_EQ(CheckMeshInvariants(s.mesh), "");
+    const CornerMatch match(s.mesh, s.mesh, vertices);
+    int wrong = 0;
+    for (int k = 0; k < n * n; ++k) wrong += match.NotMatching(s.mesh.Faces().GetAt(k), s.mesh.Faces().GetAt(n * n + k), false);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
