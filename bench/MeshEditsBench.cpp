@@ -12,6 +12,8 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/CtbCollection.h"
 #include "mesh/CtbFace.h"
 #include "mesh/CtbTopoMesh.h"
+#include "mesh/CtbTopoMeshCreator.h"
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbVertex.h"
 
@@ -107,6 +110,161 @@ void BM_ConnectDiagonalOfEachFace(benchmark::State& state) {
   });
 }
 
+// The grid's vertices by position: column i, row j at [j * (columns + 1) + i].
+struct GridIndex {
+  int columns = 0;
+  int rows = 0;
+  std::vector<CtbVertex*> at;
+  CtbVertex* At(int i, int j) const { return at[static_cast<std::size_t>(j * (columns + 1) + i)]; }
+};
+
+GridIndex IndexGrid(CtbTopoMesh& mesh, int faces) {
+  GridIndex grid;
+  grid.columns = static_cast<int>(std::sqrt(static_cast<double>(faces)));
+  grid.rows = faces / grid.columns;
+  grid.at.assign(static_cast<std::size_t>((grid.columns + 1) * (grid.rows + 1)), nullptr);
+  for (CtbVertex* v : mesh.Vertices()) {
+    grid.at[static_cast<std::size_t>(static_cast<int>(v->y) * (grid.columns + 1) + static_cast<int>(v->x))] = v;
+  }
+  return grid;
+}
+
+// A chain winding through the grid from its left side: along every other grid line, turning one
+// column short of the sides, up to the last such line, which runs out to a side. It holds about half
+// as many edges as the grid has faces.
+CtbCollection<CtbEdge*> WindingChain(CtbTopoMesh& mesh, const GridIndex& grid) {
+  std::vector<int> lines;
+  for (int j = 1; j < grid.rows; j += 2) lines.push_back(j);
+  CtbCollection<CtbEdge*> chain;
+  const auto join = [&](int i0, int j0, int i1, int j1) { chain.Append(mesh.FindEdge(grid.At(i0, j0), grid.At(i1, j1))); };
+  const int right = grid.columns - 1;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int j = lines[k];
+    const bool last = k + 1 == lines.size();
+    if (k % 2 == 0) {
+      const int from = k == 0 ? 0 : 1;
+      const int to = last ? grid.columns : right;
+      for (int i = from; i < to; ++i) join(i, j, i + 1, j);
+      if (!last) {
+        join(right, j, right, j + 1);
+        join(right, j + 1, right, j + 2);
+      }
+    } else {
+      const int to = last ? 0 : 1;
+      for (int i = right; i > to; --i) join(i, j, i - 1, j);
+      if (!last) {
+        join(1, j, 1, j + 1);
+        join(1, j + 1, 1, j + 2);
+      }
+    }
+  }
+  return chain;
+}
+
+void BM_CutAlongWindingChain(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  RunOnGrid(state, [faces](CtbTopoMesh& mesh) {
+    CtbCollection<CtbEdge*> chain = WindingChain(mesh, IndexGrid(mesh, faces));
+    if (CtbTopoMeshEditor(&mesh).CutAlongEdges(chain, 0.1) != kMeshEditDone) std::abort();
+  });
+}
+
+void BM_MirrorIntoItself(benchmark::State& state) {
+  RunOnGrid(state, [](CtbTopoMesh& mesh) {
+    CtbTopoMeshCreator(&mesh).MirrorMesh(&mesh, CtbVect3<double>(-1, 0, 0), CtbVect3<double>(1, 0, 0));
+  });
+}
+
+void BM_AppendToItself(benchmark::State& state) {
+  RunOnGrid(state, [](CtbTopoMesh& mesh) { CtbTopoMeshEditor(&mesh).AppendMesh(&mesh); });
+}
+
+void BM_FlipAllFaces(benchmark::State& state) {
+  RunOnGrid(state, [](CtbTopoMesh& mesh) { CtbTopoMeshEditor(&mesh).FlipAllFaces(); });
+}
+
+void BM_SubdivideAllFaces(benchmark::State& state) {
+  RunOnGrid(state, [](CtbTopoMesh& mesh) { CtbTopoMeshEditor(&mesh).SubdivideFaces(false); });
+}
+
+void BM_TriangulateEachFace(benchmark::State& state) {
+  RunOnGrid(state, [](CtbTopoMesh& mesh) {
+    const CtbCollection<CtbFace*> all(mesh.Faces());
+    CtbTopoMeshEditor editor(&mesh);
+    for (CtbFace* f : all) editor.TriangulateFace(f, mesh.FaceStore(), mesh.EdgeStore());
+  });
+}
+
+// Every grid vertex at an even column and row, with its faces: each face has one such corner.
+void BM_DeleteEvenVertices(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  RunOnGrid(state, [faces](CtbTopoMesh& mesh) {
+    const GridIndex grid = IndexGrid(mesh, faces);
+    ++mesh.visitStamp;
+    for (int j = 0; j <= grid.rows; j += 2) {
+      for (int i = 0; i <= grid.columns; i += 2) mesh.DeleteVertex(grid.At(i, j));
+    }
+  });
+}
+
+// The grid cut into rows of quads with vertices of their own, sewn back together vertex by vertex.
+void BM_WeldRowsTogether(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  const int columns = static_cast<int>(std::sqrt(static_cast<double>(faces)));
+  const int rows = faces / columns;
+  // Vertex i of the top and of the bottom side of each row.
+  std::vector<std::vector<CtbVertex*>> top, bottom;
+  const auto makeRows = [&] {
+    auto mesh = std::make_unique<CtbTopoMesh>();
+    CtbTopoMeshCreator creator(mesh.get());
+    top.assign(static_cast<std::size_t>(rows), {});
+    bottom.assign(static_cast<std::size_t>(rows), {});
+    for (int j = 0; j < rows; ++j) {
+      std::vector<CtbVertex*>& low = bottom[static_cast<std::size_t>(j)];
+      std::vector<CtbVertex*>& high = top[static_cast<std::size_t>(j)];
+      for (int i = 0; i <= columns; ++i) {
+        low.push_back(new CtbVertex(i, j, 0));
+        high.push_back(new CtbVertex(i, j + 1, 0));
+      }
+      for (int i = 0; i < columns; ++i) {
+        CtbCollection<CtbVertex*> loop;
+        for (CtbVertex* v : {low[i], low[i + 1], high[i + 1], high[i]}) loop.Append(v);
+        creator.MakeFace(loop);
+      }
+    }
+    return mesh;
+  };
+  const auto weld = [&](CtbTopoMesh& mesh) {
+    CtbTopoMeshEditor editor(&mesh);
+    for (int j = 1; j < rows; ++j) {
+      for (int i = 0; i <= columns; ++i) {
+        editor.WeldVertices(top[static_cast<std::size_t>(j - 1)][i], bottom[static_cast<std::size_t>(j)][i], nullptr);
+      }
+    }
+  };
+  double firstSeconds = 0;
+  {
+    std::unique_ptr<CtbTopoMesh> mesh = makeRows();
+    const auto start = std::chrono::steady_clock::now();
+    weld(*mesh);
+    firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<CtbTopoMesh> mesh = makeRows();
+    state.ResumeTiming();
+    weld(*mesh);
+    benchmark::DoNotOptimize(mesh->GetVertexCount());
+    state.PauseTiming();
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(faces);
+  state.counters["per_face"] =
+      benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["first_per_face"] = benchmark::Counter(firstSeconds / faces);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity();
 }
@@ -119,6 +277,14 @@ BENCHMARK(BM_MergeAllFaces)->Apply(Sizes);
 BENCHMARK(BM_ChamferEveryOtherVertex)->Apply(Sizes);
 BENCHMARK(BM_DeleteEveryOtherFace)->Apply(Sizes);
 BENCHMARK(BM_ConnectDiagonalOfEachFace)->Apply(Sizes);
+BENCHMARK(BM_CutAlongWindingChain)->Apply(Sizes);
+BENCHMARK(BM_MirrorIntoItself)->Apply(Sizes);
+BENCHMARK(BM_AppendToItself)->Apply(Sizes);
+BENCHMARK(BM_FlipAllFaces)->Apply(Sizes);
+BENCHMARK(BM_SubdivideAllFaces)->Apply(Sizes);
+BENCHMARK(BM_TriangulateEachFace)->Apply(Sizes);
+BENCHMARK(BM_DeleteEvenVertices)->Apply(Sizes);
+BENCHMARK(BM_WeldRowsTogether)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   // Freed memory stays in the process's heap: no trimming, and no large block mapped on its own.
