@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "image/DericheLanes.h"
@@ -62,14 +63,15 @@ void FilterLanes(const float* x, float* y, float* z, int count, const GreySteps&
   for (size_t i = 0; i < total; ++i) y[i] = s.Combine(oddKind, y[i], z[i]);
 }
 
-// Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines.
+// Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines. Not
+// cleared: every value is written before it is read.
 struct LaneBuffers {
-  LaneBuffers(int count, int lanes) : storage(3 * size_t(count) * size_t(lanes)) {
-    x = storage.data();
+  LaneBuffers(int count, int lanes) : storage(new float[3 * size_t(count) * size_t(lanes)]) {
+    x = storage.get();
     y = x + size_t(count) * lanes;
     z = y + size_t(count) * lanes;
   }
-  std::vector<float> storage;
+  std::unique_ptr<float[]> storage;
   float* x;
   float* y;
   float* z;

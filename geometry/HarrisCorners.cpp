@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -36,13 +37,46 @@ ResponseImagePtr NewResponse(int width, int height, bool clear) {
   return image;
 }
 
+// The three work images of one tile's response (derivatives, then the tensor's products), each of
+// the tile's size.
+struct TileWork {
+  HarrisResponseImage* gx;
+  HarrisResponseImage* gy;
+  HarrisResponseImage* gxy;
+};
+
+// Work and response images of every tile of one image, made once at the largest tile's size: each
+// tile sees them as images of its own size over the same memory, so the tiles after the first
+// neither allocate nor fault in fresh pages. Every pixel of a tile's images is written before it is
+// read, so what an earlier tile left there does not matter.
+class TileScratch {
+ public:
+  bool Reserve(int width, int height) {
+    const size_t pixels = size_t(width) * size_t(height);
+    if (pixels <= m_pixels) return true;
+    m_storage.reset(new (std::nothrow) float[4 * pixels]);
+    m_pixels = m_storage ? pixels : 0;
+    return m_storage != nullptr;
+  }
+  // The k-th image (0 to 3) as a w x h image; Reserve must have held w x h.
+  HarrisResponseImage View(int k, int w, int h) {
+    return HarrisResponseImage(w, h, w * int(sizeof(float)), m_storage.get() + size_t(k) * m_pixels);
+  }
+
+ private:
+  std::unique_ptr<float[]> m_storage;
+  size_t m_pixels = 0;
+};
+
 template <class Tile>
-void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
+void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, const TileWork& work) {
   const int w = tile.GetWidth(), h = tile.GetHeight();
+  HarrisResponseImage* gx = work.gx;
+  HarrisResponseImage* gy = work.gy;
+  HarrisResponseImage* gxy = work.gxy;
   if (response.GetWidth() != w || response.GetHeight() != h || w == 0 || h == 0) return;
-  ResponseImagePtr gx = NewResponse(w, h, false), gy = NewResponse(w, h, false);
-  ResponseImagePtr gxy = NewResponse(w, h, false);
-  if (!gx || !gy || !gxy) return;
+  for (const HarrisResponseImage* image : {gx, gy, gxy})
+    if (image->GetWidth() != w || image->GetHeight() != h) return;
 
   // Smoothed derivatives: the derivative along one direction, smoothing along the other.
   DericheFilterGrey(tile, 1, 0, *gx, kFilterAlpha);
@@ -65,7 +99,7 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
   // Each product smoothed along its rows, then down its columns. The filters keep every line
   // apart from the image until it is complete, so filtering in place gives what a fresh
   // destination would.
-  for (HarrisResponseImage* product : {gx.get(), gy.get(), gxy.get()}) {
+  for (HarrisResponseImage* product : {gx, gy, gxy}) {
     DericheFilterGrey(*product, 0, 0, *product, kFilterAlpha);
     DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha);
   }
@@ -82,6 +116,17 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
       out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
     }
   }
+}
+
+// The response of a tile with work images of its own.
+template <class Tile>
+void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
+  const int w = tile.GetWidth(), h = tile.GetHeight();
+  if (response.GetWidth() != w || response.GetHeight() != h || w == 0 || h == 0) return;
+  ResponseImagePtr gx = NewResponse(w, h, false), gy = NewResponse(w, h, false);
+  ResponseImagePtr gxy = NewResponse(w, h, false);
+  if (!gx || !gy || !gxy) return;
+  ComputeResponseOfTile(tile, response, TileWork{gx.get(), gy.get(), gxy.get()});
 }
 
 // The larger of two values, the first when they compare equal or the second is not a number: the
@@ -125,20 +170,21 @@ class MaximaFinder {
   const HarrisResponseImage& m_response;
   int m_width;
   int m_height;
-  std::vector<float> m_maxima;          // M, W x H, row by row
+  // M, W x H, row by row; made once for every radius, without clearing (only the columns set are read).
+  std::unique_ptr<float[]> m_maxima;
   std::vector<float> m_spans, m_spans2;  // one row each: maxima of spans of a power of two
   std::vector<unsigned char> m_flags;   // one row: the pixels not below their row's span
 };
 
 void MaximaFinder::ComputeHorizontalMaxima(int radius) {
   const size_t w = size_t(m_width);
-  m_maxima.resize(w * size_t(m_height));
+  if (!m_maxima) m_maxima.reset(new float[w * size_t(m_height)]);
   m_spans.resize(w);
   m_spans2.resize(w);
   const int length = 2 * radius;
   for (int y = 0; y < m_height; ++y) {
     const CtbGrayT<float>* row = m_response.Row(y);
-    float* maxima = m_maxima.data() + size_t(y) * w;
+    float* maxima = m_maxima.get() + size_t(y) * w;
     if (radius == 0) {
       // An empty span: only the 0 of the maximum remains.
       std::fill(maxima, maxima + w, 0.0f);
@@ -175,7 +221,7 @@ void MaximaFinder::Find(double threshold, int radius, Emit emit) {
   for (int y = radius; y <= m_height - radius - 1; ++y) {
     const CtbGrayT<float>* row = m_response.Row(y);
     // The pixel's own row is part of the vertical span: most pixels fail there.
-    MarkNotBelow(flags, reinterpret_cast<const float*>(row) + first, m_maxima.data() + size_t(y) * w + size_t(first),
+    MarkNotBelow(flags, reinterpret_cast<const float*>(row) + first, m_maxima.get() + size_t(y) * w + size_t(first),
                  count);
     for (int i = 0; i < count; ++i) {
       // Eight flags at a time: a run of pixels that all failed is passed over at once.
@@ -380,26 +426,53 @@ void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& r
 
 HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
   const int width = image.GetWidth(), height = image.GetHeight();
-  ResponseImagePtr response = NewResponse(width, height, true);
+  // Every pixel is written below: the tiles' inner parts, which meet edge to edge, or zero.
+  ResponseImagePtr response = NewResponse(width, height, false);
   if (!response) return nullptr;
+  TileScratch scratch;
+  // The end of the tiles' inner parts along each axis (the margin where no tile was made).
+  int innerRight = kTileMargin, innerBottom = kTileMargin;
   for (int ty = 0; ty < height; ty += kTileStep) {
     const int h = std::min(kTileSize, height - ty);
     if (h < kSmallestTile) break;
+    innerBottom = ty + h - kTileMargin;
     for (int tx = 0; tx < width; tx += kTileStep) {
       const int w = std::min(kTileSize, width - tx);
       if (w < kSmallestTile) break;
+      innerRight = tx + w - kTileMargin;
       std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
-      if (!tile || tile->GetWidth() != w || tile->GetHeight() != h) continue;
-      ResponseImagePtr tileResponse = NewResponse(w, h, false);
-      if (!tileResponse) continue;
-      if (tile->GetPixelType() == kPixelGray8)
-        ComputeHarrisResponse(static_cast<const HarrisGreyImage8&>(*tile), *tileResponse);
-      else
-        ComputeHarrisResponse(static_cast<const HarrisGreyImage16&>(*tile), *tileResponse);
-      for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
-        const CtbGrayT<float>* in = tileResponse->Row(y);
-        std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+      bool made = tile && tile->GetWidth() == w && tile->GetHeight() == h && scratch.Reserve(w, h);
+      if (made) {
+        HarrisResponseImage gx = scratch.View(0, w, h), gy = scratch.View(1, w, h), gxy = scratch.View(2, w, h);
+        HarrisResponseImage tileResponse = scratch.View(3, w, h);
+        const TileWork work{&gx, &gy, &gxy};
+        if (tile->GetPixelType() == kPixelGray8)
+          ComputeResponseOfTile(static_cast<const HarrisGreyImage8&>(*tile), tileResponse, work);
+        else
+          ComputeResponseOfTile(static_cast<const HarrisGreyImage16&>(*tile), tileResponse, work);
+        for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
+          const CtbGrayT<float>* in = tileResponse.Row(y);
+          std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+        }
+      } else {
+        // A tile that could not be made leaves its inner part at zero.
+        for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y)
+          std::fill(response->Row(ty + y) + tx + kTileMargin, response->Row(ty + y) + tx + w - kTileMargin,
+                    CtbGrayT<float>(0.0f));
       }
+    }
+  }
+  // Zero around the inner parts: the top and bottom rows, and the left and right columns between.
+  innerRight = std::clamp(innerRight, 0, width);
+  innerBottom = std::clamp(innerBottom, 0, height);
+  const int innerTop = std::min(kTileMargin, innerBottom), innerLeft = std::min(kTileMargin, innerRight);
+  for (int y = 0; y < height; ++y) {
+    CtbGrayT<float>* row = response->Row(y);
+    if (y < innerTop || y >= innerBottom) {
+      std::fill(row, row + width, CtbGrayT<float>(0.0f));
+    } else {
+      std::fill(row, row + innerLeft, CtbGrayT<float>(0.0f));
+      std::fill(row + innerRight, row + width, CtbGrayT<float>(0.0f));
     }
   }
   return response.release();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -359,6 +360,34 @@ TEST(HarrisResponse, TilesJoinWithoutSeams) {
     }
   EXPECT_GT(largest, 1000);
   EXPECT_LT(worst, 0.05 * largest);
+}
+
+TEST(HarrisResponse, EveryTileIsItsOwnTileResponseBitForBit) {
+  // Full tiles then narrower and shorter ones at the right and bottom (the last column of tiles 43
+  // wide, the last row 26 high): a tile made in the work memory of a larger one before it must give
+  // exactly what the tile gives alone, and every pixel outside the tiles' inner parts is zero.
+  for (auto size : {std::pair{1023, 1006}, std::pair{533, 600}, std::pair{512, 512}}) {
+    const int width = size.first, height = size.second;
+    auto image = TexturedImage(width, height);
+    std::unique_ptr<Response> tiled(ComputeHarrisResponseImage(*image));
+    ASSERT_TRUE(tiled);
+    Response expected(width, height, true);
+    for (int ty = 0; ty + 22 <= height; ty += 490) {
+      const int h = std::min(512, height - ty);
+      for (int tx = 0; tx + 22 <= width; tx += 490) {
+        const int w = std::min(512, width - tx);
+        std::unique_ptr<CtbImage> tile(CropAsGrey(*image, tx, ty, w, h));
+        ASSERT_TRUE(tile);
+        Response alone(w, h);
+        ComputeHarrisResponse(static_cast<const Grey8&>(*tile), alone);
+        for (int y = 11; y < h - 11; ++y)
+          for (int x = 11; x < w - 11; ++x) expected.Row(ty + y)[tx + x] = alone.Row(y)[x];
+      }
+    }
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(tiled->Row(y)[x], expected.Row(y)[x]) << width << " x " << height << " at " << x << ", " << y;
+  }
 }
 
 TEST(HarrisResponse, ImagesSmallerThanTwoMarginsHaveNoResponse) {
