@@ -18,33 +18,41 @@ uint8_t& VertexFlag(CtbVertex* v, bool flagB) { return flagB ? v->flagB : v->fla
 uint8_t& EdgeFlag(CtbEdge* e, bool flagB) { return flagB ? e->flagB : e->flagA; }
 uint8_t& FaceFlag(CtbFace* f, bool flagB) { return flagB ? f->flagB : f->flagA; }
 
+bool EdgeFlagASet(const CtbEdge* e) { return e->flagA != 0; }
+bool EdgeFlagBSet(const CtbEdge* e) { return e->flagB != 0; }
+
 bool AnyEdgeAroundFlagged(const CtbVertex* v, bool flagB) {
-  CtbCollection<CtbEdge*> around;
-  v->CollectEdgesAround(around);
-  for (CtbEdge* e : around) {
-    if (EdgeFlag(e, flagB) != 0) return true;
+  return v->AnyEdgeAround(flagB ? EdgeFlagBSet : EdgeFlagASet);
+}
+
+// Calls visit(h) for each half-edge of the face's loop from the first, until it closes or breaks.
+template <class Visit>
+void ForEachOfLoop(const CtbFace* face, Visit visit) {
+  CtbHalfEdge* const first = face->firstHalfEdge;
+  for (CtbHalfEdge* h = first; h != nullptr;) {
+    visit(h);
+    h = h->next;
+    if (h == first) break;
   }
-  return false;
 }
 
 void SetFaceFlag(CtbFace* face, uint8_t value, bool flagB) {
   if (face == nullptr) return;
   FaceFlag(face, flagB) = value;
-  CtbCollection<CtbEdge*> edges;
-  face->CollectEdges(edges);
-  for (CtbEdge* e : edges) {
+  // Every edge first, then every corner: a corner's flag reads the edges' new flags.
+  ForEachOfLoop(face, [&](CtbHalfEdge* h) {
+    CtbEdge* e = h->edge;
     if (value != 0) {
       EdgeFlag(e, flagB) = 1;
     } else {
       CtbFace* across = e->GetOtherFace(face);
       if (across == nullptr || FaceFlag(across, flagB) == 0) EdgeFlag(e, flagB) = 0;
     }
-  }
-  CtbCollection<CtbVertex*> corners;
-  face->CollectVertices(corners);
-  for (CtbVertex* v : corners) {
+  });
+  ForEachOfLoop(face, [&](CtbHalfEdge* h) {
+    CtbVertex* v = h->vertex;
     VertexFlag(v, flagB) = value != 0 ? value : (AnyEdgeAroundFlagged(v, flagB) ? 1 : 0);
-  }
+  });
 }
 
 void SetEdgeFlag(CtbEdge* edge, uint8_t value, bool flagB) {

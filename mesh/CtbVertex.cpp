@@ -53,57 +53,77 @@ void CtbVertex::CollectFaces(CtbCollection<const CtbFace*>& out) {
   }
 }
 
-void CtbVertex::WalkAround(CtbCollection<CtbHalfEdge*>& out) const {
-  if (halfEdge == nullptr) return;
-  // Bounds every walk, so a vertex whose fans are not consistently linked cannot loop forever.
-  const int limit = halfEdges.Count() + 1;
+namespace {
 
-  // Forward: from h pointing here, the next half-edge pointing here is the twin of h's next.
-  CtbHalfEdge* h = halfEdge;
-  for (int steps = 0; steps < limit; ++steps) {
-    out.Append(h);
-    CtbHalfEdge* following = TwinHalfEdge(NextHalfEdge(h));
-    if (following == nullptr) break;
-    if (following == halfEdge) return;
-    h = following;
+// Calls visit(h) for the half-edges pointing to v in rotation order (see CollectEdgesAround).
+template <class Visit>
+void VisitAround(const CtbVertex* v, Visit visit) {
+  CtbHalfEdge* const first = v->halfEdge;
+  if (first == nullptr) return;
+  // Bounds every walk, so a vertex whose fans are not consistently linked cannot loop forever.
+  const int limit = v->halfEdges.Count() + 1;
+
+  // Forward: from h pointing here, the next half-edge pointing here is the twin of h's next. A fan
+  // that closes is listed from the recorded half-edge.
+  const auto forward = [&](bool emit) {
+    CtbHalfEdge* h = first;
+    for (int steps = 0; steps < limit; ++steps) {
+      if (emit) visit(h);
+      CtbHalfEdge* following = TwinHalfEdge(NextHalfEdge(h));
+      if (following == nullptr) return false;
+      if (following == first) return true;
+      h = following;
+    }
+    return false;
+  };
+  if (forward(false)) {
+    forward(true);
+    return;
   }
 
   // The fan is open: turn backwards to the half-edge on its first open side, then list the fan
   // forwards from there. The first step is taken before the test, so a recorded half-edge on the open
   // side itself still leads round the fan.
-  CtbHalfEdge* s = halfEdge;
+  CtbHalfEdge* s = first;
   for (int steps = 0;; ++steps) {
     CtbHalfEdge* before = PreviousHalfEdge(TwinHalfEdge(s));
     if (before == nullptr) {
-      if (s == halfEdge) return;  // nothing behind the recorded half-edge: the forward list stands
+      if (s == first) {
+        // Nothing behind the recorded half-edge: the forward list stands.
+        forward(true);
+        return;
+      }
       break;
     }
     s = before;
-    if (s->face == nullptr || s->twin->face == nullptr || s == halfEdge || steps >= limit) break;
+    if (s->face == nullptr || s->twin->face == nullptr || s == first || steps >= limit) break;
   }
-  out.Clear();
   for (int steps = 0; s != nullptr && steps < limit; ++steps) {
-    out.Append(s);
+    visit(s);
     s = TwinHalfEdge(NextHalfEdge(s));
   }
 }
 
+}  // namespace
+
 void CtbVertex::CollectEdgesAround(CtbCollection<CtbEdge*>& out) const {
-  CtbCollection<CtbHalfEdge*> around;
-  WalkAround(around);
   out.Clear();
-  for (CtbHalfEdge* h : around) {
+  VisitAround(this, [&out](CtbHalfEdge* h) {
     if (h->edge != nullptr) out.Append(h->edge);
-  }
+  });
 }
 
 void CtbVertex::CollectFacesAround(CtbCollection<CtbFace*>& out) const {
-  CtbCollection<CtbHalfEdge*> around;
-  WalkAround(around);
   out.Clear();
-  for (CtbHalfEdge* h : around) {
+  VisitAround(this, [&out](CtbHalfEdge* h) {
     if (h->face != nullptr) out.Append(h->face);
-  }
+  });
+}
+
+bool CtbVertex::AnyEdgeAround(bool (*test)(const CtbEdge* e)) const {
+  bool found = false;
+  VisitAround(this, [&](CtbHalfEdge* h) { found = found || (h->edge != nullptr && test(h->edge)); });
+  return found;
 }
 
 void CtbVertex::CollectHalfEdgesAround(CtbCollection<CtbHalfEdge*>& out) const {

@@ -43,6 +43,8 @@ class CtbVertex {
   // from one open side of the fan to the other.
   void CollectEdgesAround(CtbCollection<CtbEdge*>& out) const;
   void CollectFacesAround(CtbCollection<CtbFace*>& out) const;
+  // Whether the test holds for one of the edges CollectEdgesAround lists (no list is made).
+  bool AnyEdgeAround(bool (*test)(const CtbEdge* e)) const;
   // The recorded half-edge and those met turning forwards from it, up to the start or an open side.
   void CollectHalfEdgesAround(CtbCollection<CtbHalfEdge*>& out) const;
 
@@ -69,8 +71,5 @@ class CtbVertex {
   CtbCollection<CtbHalfEdge*> halfEdges;
 
  private:
-  // The half-edges pointing to the vertex in rotation order (see CollectEdgesAround).
-  void WalkAround(CtbCollection<CtbHalfEdge*>& out) const;
-
   CtbVect3<double>* normal_ = nullptr;
 };

@@ -79,12 +79,16 @@ CtbVertex* CommonVertexOfEdges(const CtbEdge* e, const CtbEdge* f) {
 }
 
 CtbEdge* CommonEdgeOfFaces(const CtbFace* a, const CtbFace* b) {
-  CtbCollection<CtbEdge*> edgesOfA, edgesOfB;
-  a->CollectEdges(edgesOfA);
-  b->CollectEdges(edgesOfB);
-  for (edgesOfA.Rewind(); edgesOfA.IsValid(); edgesOfA.Next()) {
-    CtbEdge* edge = *edgesOfA.Current();
-    if (edgesOfB.IndexOf(edge) >= 0) return edge;
+  CtbHalfEdge* const first = a->firstHalfEdge;
+  if (first == nullptr || b->firstHalfEdge == nullptr) return nullptr;
+  // A face shares each of its edges with itself.
+  if (a == b) return first->edge;
+  // Two loops share an edge where a half-edge of one has its twin in the other: one pass over a's
+  // loop, not one over b's per edge of a.
+  for (CtbHalfEdge* h = first; h != nullptr;) {
+    if (h->twin != nullptr && h->twin->face == b) return h->edge;
+    h = h->next;
+    if (h == first) break;
   }
   return nullptr;
 }
