@@ -198,5 +198,9 @@ class CtbTopoMeshEditor {
   bool RemoveFaceAndLooseEdges(CtbFace* face);
   // Flag A of a face of the mesh, with its edges and corners; nothing for a face not in the mesh.
   void SetFaceFlag(CtbFace* face, unsigned char value);
+  // The unit normals of the faces a run of merges has met, each taken once while its face lives.
+  struct FaceNormals;
+  // MergeTwoFaces reading and keeping the faces' normals in the given table.
+  int MergeTwoFacesWith(CtbFace* first, CtbFace* second, FaceNormals& normals);
 
 };

@@ -18,7 +18,30 @@ constexpr double kCreaseDegrees = 45.0;
 
 }  // namespace
 
+// A face's normal is a pass over its loop. Merging leaves every face it does not merge as it was, so a
+// normal stays good while its face lives: each is taken once, not once per merge beside it, or a large
+// face would cost its outline's length at every merge round it.
+struct CtbTopoMeshEditor::FaceNormals {
+  explicit FaceNormals(std::size_t expected) : known(expected) {}
+
+  CtbVect3<double> Of(const CtbFace* f) {
+    if (known.Contains(f)) return known.Get(f);
+    const CtbVect3<double> n = NormalOf(f);
+    known.Put(f, n);
+    return n;
+  }
+  // A face released: its record may come back as another face.
+  void Forget(const CtbFace* f) { known.Erase(f); }
+
+  RecordTable<CtbFace, CtbVect3<double>> known;
+};
+
 int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
+  FaceNormals normals(0);
+  return MergeTwoFacesWith(first, second, normals);
+}
+
+int CtbTopoMeshEditor::MergeTwoFacesWith(CtbFace* first, CtbFace* second, FaceNormals& normals) {
   if (mesh_ == nullptr) return kMeshEditNoMesh;
   if (first == nullptr || second == nullptr || first->firstHalfEdge == nullptr ||
       second->firstHalfEdge == nullptr) {
@@ -55,6 +78,8 @@ int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
 
   mesh_->DetachFace(first);
   mesh_->DetachFace(second);
+  normals.Forget(first);
+  normals.Forget(second);
   std::vector<CtbEdge*> runEdges;
   for (CtbHalfEdge* h : run) {
     Mark(h->edge);
@@ -69,24 +94,11 @@ int CtbTopoMeshEditor::MergeTwoFaces(CtbFace* first, CtbFace* second) {
     SetFaceFlag(face, flag);
     for (int id : materials) face->AddMaterial(id);
   }
-  // Each face's normal is a pass over its loop: the merged face's and each neighbour's are taken once,
-  // not once per edge, or a large merged face would cost its outline's length squared.
-  PointerTable<int> normalPlace;
-  std::vector<CtbVect3<double>> normals;
-  const auto normalOf = [&](const CtbFace* f) {
-    int place = normalPlace.Get(f, -1);
-    if (place < 0) {
-      place = static_cast<int>(normals.size());
-      normals.push_back(NormalOf(f));
-      normalPlace.Put(f, place);
-    }
-    return normals[static_cast<std::size_t>(place)];
-  };
   for (CtbEdge* e : merged) {
     CtbFace *a, *b;
     e->GetFaces(a, b);
     if (a == nullptr || b == nullptr) continue;
-    e->UpdateSharpFromNormals(normalOf(a), normalOf(b), kCreaseDegrees);
+    e->UpdateSharpFromNormals(normals.Of(a), normals.Of(b), kCreaseDegrees);
   }
   return kMeshEditDone;
 }
@@ -171,6 +183,7 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     if (ticket.Erase(f)) --waiting;
   };
   for (CtbFace* f : working) enqueue(f, 1);
+  FaceNormals normals(working.size());
   while (waiting >= 2) {
     while (!waits(queue.front())) queue.pop_front();
     CtbFace* g = queue.front().first;
@@ -195,7 +208,7 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     leave(h);
     const long mergedWeight = weightOf(g) + lightest;
     const int facesBefore = mesh_->GetFaceCount();
-    if (MergeTwoFaces(g, h) != kMeshEditDone || mesh_->GetFaceCount() != facesBefore - 1) {
+    if (MergeTwoFacesWith(g, h, normals) != kMeshEditDone || mesh_->GetFaceCount() != facesBefore - 1) {
       // A pair that would not merge stays as it was, out of the set.
       if (mesh_->GetFaceCount() == facesBefore) {
         Unmark(g);
