@@ -195,8 +195,17 @@ std::unique_ptr<plat::GdiBitmap> HighResolution() {  // a printer with a print c
 
 // --- Banners (600 by 110) -----------------------------------------------------------------------
 
+// The pale panel of the pages after the welcome page, in the colour of the heading's and the
+// explanation's own background, so that the two read as one band: it holds both (170, 15 to
+// 570, 106) with a margin, and ends at the banner's foot.
+constexpr ColorRef kHeaderPanel = plat::MakeColorRef(232, 232, 232);
+constexpr ColorRef kHeaderPanelEdge = plat::MakeColorRef(150, 150, 150);
+constexpr int kPanelLeft = 162, kPanelTop = 8, kPanelRight = 580;
+
 // A panorama across the banner: a sky from deep to pale blue, ranges of hills and a sun whose
-// place tells the pages apart (rising on the welcome page, setting on the last).
+// place tells the pages apart (rising on the welcome page, setting on the last). The welcome page
+// writes its texts below the banner and shows the whole landscape; the other pages hold their
+// heading and explanation in a pale panel on the right, with the landscape and its sun on the left.
 std::unique_ptr<plat::GdiBitmap> Banner(int page) {
   constexpr int kW = 600, kH = 110;
   std::unique_ptr<plat::GdiBitmap> canvas = plat::GdiBitmap::Create(kW, kH);
@@ -207,7 +216,7 @@ std::unique_ptr<plat::GdiBitmap> Banner(int page) {
     for (int x = 0; x < kW; ++x) canvas->SetPixel(x, y, pixel);
   }
   plat::GdiDC dc(canvas.get());
-  const int sunX = 60 + page * 96;
+  const int sunX = page == 0 ? 60 : 20 + page * 24;
   Disc(dc, sunX, 30 + std::abs(page - 2) * 6, 14, kSun, kSun);
   const auto range = [&](double base, double amplitude, double phase, ColorRef colour) {
     std::vector<GdiPoint> points;
@@ -223,6 +232,10 @@ std::unique_ptr<plat::GdiBitmap> Banner(int page) {
   };
   range(70, 18, page * 0.7, kFar);
   range(92, 12, page * 1.3 + 1, kHill);
+  if (page > 0) {
+    // Edged on three sides; its foot is the banner's.
+    Box(dc, kPanelLeft, kPanelTop, kPanelRight, kH + 1, kHeaderPanel, kHeaderPanelEdge);
+  }
   return canvas;
 }
 

@@ -3,6 +3,8 @@
 // addresses the pages build and the Welcome page's project types and hints.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/CtbPath.h"
 #include "core/CtbProcessor.h"
 #include "kernel/CtbKernelNotifiers.h"
@@ -200,6 +202,36 @@ TEST_F(WizardDialogTest, TheHeaderShowsItsHeadingAndTextOrHidesThem) {
   EXPECT_EQ(page.GetHeading()->GetName().ToStdString(), "");
   EXPECT_EQ(page.GetBannerHeight(), 110);  // the picture stayed
   EXPECT_NE(page.GetBanner(), nullptr);
+}
+
+TEST_F(WizardDialogTest, EveryLaterPagesHeadingAndTextStandOnOnePaleBandOfItsBanner) {
+  const CtbColor pale(232, 232, 232);
+  const auto dark = [](const CtbColor& c) { return c.red < 100 && c.green < 100 && c.blue < 100; };
+  const auto countIf = [](CbrevPage& page, const CtbRect& r, const std::function<bool(const CtbColor&)>& wanted) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += wanted(testsupport::WidgetDriver::Pixel(page, x, y));
+    return n;
+  };
+  for (int number : {2, 3, 4, 5, 6}) {
+    CbrevPage& page = Page(number);
+    page.GoToPage(number);
+    ui.Pump();
+    ASSERT_EQ(ShownPage(), number);
+    // Above, beside, between and below the two texts the banner shows the texts' own background,
+    // so that heading and text read as one band and no picture shows between or around them.
+    for (const CtbRect& around : {CtbRect(165, 10, 578, 15), CtbRect(165, 10, 170, 110), CtbRect(570, 10, 578, 110),
+                                  CtbRect(170, 35, 570, 38), CtbRect(510, 38, 570, 110), CtbRect(170, 106, 510, 110)}) {
+      EXPECT_EQ(countIf(page, around, [&](const CtbColor& c) { return c != pale; }), 0)
+          << "page " << number << " at " << around.left << "," << around.top << " " << around.right << ","
+          << around.bottom;
+    }
+    // The heading and the text are written there, and the landscape shows left of the band.
+    EXPECT_GT(countIf(page, CtbRect(170, 15, 570, 35), dark), 20) << "page " << number;
+    EXPECT_GT(countIf(page, CtbRect(170, 38, 510, 106), dark), 20) << "page " << number;
+    EXPECT_EQ(countIf(page, CtbRect(0, 0, 150, 110), [&](const CtbColor& c) { return c == pale; }), 0)
+        << "page " << number;
+  }
 }
 
 struct UrlCase {
