@@ -200,12 +200,28 @@ bool CtbImage2DView::OnViewCommand(int id) {
   return true;
 }
 
+CtbPoint CtbImage2DView::CentringOrigin() {
+  const CtbPoint offset = CentringOffset();
+  const CtbPoint scroll = GetScrollPosition();
+  return CtbPoint(offset.x != 0 ? -offset.x - scroll.x : 0, offset.y != 0 ? -offset.y - scroll.y : 0);
+}
+
 void CtbImage2DView::AttachDC(plat::GdiDC* dc) {
   Ctw2DWidget::AttachDC(dc);
   if (!dc || dc == static_cast<plat::GdiDC*>(GetBuffer()) || !m_centreWhenSmaller) return;
   const CtbPoint offset = CentringOffset();
   const plat::GdiPoint origin = dc->GetWindowOrg();
   dc->SetWindowOrg(offset.x != 0 ? -offset.x : origin.x, offset.y != 0 ? -offset.y : origin.y);
+}
+
+int CtbImage2DView::DrawFrame(Ctb2DDraw& draw) {
+  // The paint's origin centres a smaller image (AttachDC); the frame is drawn from the window's
+  // corner all the same, so that it does not slide down or right with the image.
+  const CtbPoint shift = CentringOrigin();
+  draw.OffsetOrigin(shift.x, shift.y);
+  const int width = Ctw2DWidget::DrawFrame(draw);
+  draw.OffsetOrigin(-shift.x, -shift.y);
+  return width;
 }
 
 void CtbImage2DView::EraseBackground(const CtbRect& rect) {

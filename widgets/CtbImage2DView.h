@@ -77,6 +77,8 @@ class CtbImage2DView : public Ctw2DWidget {
   // Drawing: the origin moves to centre a smaller image; the background is erased only around the
   // image; the image is drawn where the update needs it.
   void AttachDC(plat::GdiDC* dc) override;
+  // The frame hugs the window's edges whatever origin centres the image.
+  int DrawFrame(Ctb2DDraw& draw) override;
   void EraseBackground(const CtbRect& rect) override;
   void Draw(Ctb2DDraw& draw) override;
   void OnAfterAttach() override {}
@@ -98,6 +100,9 @@ class CtbImage2DView : public Ctw2DWidget {
   void CentreOn(double x, double y);
   // The offset of an image smaller than the content rectangle, per axis (0 when not centred).
   CtbPoint CentringOffset();
+  // What the window origin of a paint adds to the scroll position, per axis: the centring offset
+  // takes the scroll position's place where the image is centred.
+  CtbPoint CentringOrigin();
   CtbSize ContentSize();
 
   const CtbImage* m_image = nullptr;

@@ -136,6 +136,51 @@ TEST_F(ProgressPageTest, TheStatusPreviewSampleAndCancelStandWhereTheUserExpects
   EXPECT_FALSE(Child<CtwButton>(page, page.GetHelpButtonId()).IsWindowEnabled());
 }
 
+TEST_F(ProgressPageTest, ThePreviewsSunkenFrameHugsItsEdgesAndOnlyThePanoramaShowsInside) {
+  Show(CbrevPage::kProgressPage);
+  CbrevImage2DView& view = *Progress().GetPreviewView();
+  const CtbSize size = view.GetClientSize();
+  ASSERT_EQ(size, CtbSize(592, 142));
+  // The frame as it stands around the empty preview: two rings of the look's frame colours.
+  ui.Pump();
+  const auto ring = [&] {
+    std::vector<CtbColor> pixels;
+    for (int x = 0; x < size.cx; ++x)
+      for (int y : {0, 1, size.cy - 2, size.cy - 1}) pixels.push_back(ui.Pixel(view, x, y));
+    for (int y = 0; y < size.cy; ++y)
+      for (int x : {0, 1, size.cx - 2, size.cx - 1}) pixels.push_back(ui.Pixel(view, x, y));
+    return pixels;
+  };
+  const std::vector<CtbColor> empty = ring();
+  const CtbColor inside = ui.Pixel(view, size.cx / 2, size.cy / 2);
+  ASSERT_NE(empty.front(), inside);
+
+  // A first rendering of a narrow strip stands in the middle across: the frame stays.
+  std::unique_ptr<CtbImageT<CtbColor>> strip = Banded(100, 125);
+  Rendered(strip.get());
+  ui.Pump();
+  ASSERT_LT(view.GetZoomedSize().cx, 200);
+  EXPECT_EQ(ring(), empty);
+
+  // A rendered panorama much wider than high: fitted across, it stands in the middle with bands of
+  // the preview's background above and below it.
+  std::unique_ptr<CtbImageT<CtbColor>> image = Banded(700, 125);
+  Rendered(image.get());
+  ui.Pump();
+  EXPECT_EQ(ring(), empty);
+  const int shown = view.GetZoomedSize().cy;
+  ASSERT_EQ(view.GetZoomedSize().cx, 588);
+  ASSERT_LT(shown, 120);
+  const int top = 2 + (138 - shown) / 2;
+  // Nothing but the background between the frame and the picture: no line, no dot.
+  EXPECT_EQ(ui.CountPixels(view, CtbRect(2, 2, size.cx - 2, top), inside), (size.cx - 4) * (top - 2));
+  const int below = top + shown;
+  EXPECT_EQ(ui.CountPixels(view, CtbRect(2, below, size.cx - 2, size.cy - 2), inside),
+            (size.cx - 4) * (size.cy - 2 - below));
+  // The picture fills the rows between.
+  EXPECT_EQ(ui.CountPixels(view, CtbRect(2, top, size.cx - 2, below), inside), 0);
+}
+
 TEST_F(ProgressPageTest, ASamplePictureTakesHalfTheContentWidthAndKeepsItsShape) {
   std::vector<uint8_t> own;
   ASSERT_TRUE(plat::LoadBinaryResource(CbrevPageProgress::kFirstSample, own));
