@@ -61,6 +61,8 @@ class CtwComboBoxListCtrl : public CtwListCtrl {
   bool WantsUpWithoutPress() override { return true; }
   // Escape cancels and closes; other keys move the highlight, and on the closed box commit.
   void OnKeyDown(CtbToolEvent& event) override;
+  // Escape in the open list is the list's own: it closes the list, not the dialog.
+  bool TakesKey(int) const override { return true; }
   void OnSysKeyDown(CtbToolEvent& event) override;
   void OnItemRemoving(CtwItem* item) override;
   void RemoveAll() override;

@@ -146,6 +146,8 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   void OnMouseDrag(CtbToolEvent& event) override;
   void OnKeyDown(CtbToolEvent& event) override;
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
+  // Escape is not the edit's: it cancels the dialog the edit sits in.
+  bool TakesKey(int virtualKey) const override { return !IsCancelKey(virtualKey); }
   void OnChar(CtbToolEvent& event) override;
   void OnCharRepeat(CtbToolEvent& event) override { OnChar(event); }
   void Draw2D(Ctb2DDraw& draw) override { Draw(draw); }

@@ -35,8 +35,10 @@ class CtxImageBrowser;
 class CtwChooserListCtrl : public CtwListCtrl {
  public:
   void SetMultiSelect(bool multi) { m_multi = multi; }
-  // Called with a key's code before the list looks at it; true when the owner took it.
+  // Called with a key's code before the list looks at it; true when the owner took it. With a hook
+  // the list takes Escape too, for the owner to answer it.
   void SetKeyHook(std::function<bool(int)> hook) { m_keyHook = std::move(hook); }
+  bool TakesKey(int virtualKey) const override { return m_keyHook || CtwListCtrl::TakesKey(virtualKey); }
   // The selected items in list order.
   std::vector<CtwItem*> GetSelectedItems();
   void OnButtonDown(CtbToolEvent& event) override;
@@ -56,6 +58,8 @@ class CtwChooserNameEdit : public CtwEditString {
  public:
   void SetKeyHook(std::function<bool(int)> hook) { m_keyHook = std::move(hook); }
   void OnKeyDown(CtbToolEvent& event) override;
+  // With a hook the field takes Escape too, for the owner to answer it.
+  bool TakesKey(int virtualKey) const override { return m_keyHook || CtwEditString::TakesKey(virtualKey); }
 
  private:
   std::function<bool(int)> m_keyHook;

@@ -10,7 +10,8 @@
 // of all three, so the list never points at an item it no longer holds.
 //
 // It handles its navigation keys itself, so key messages aimed at it skip the dialog's key
-// translation (Return and Escape stay with it).
+// translation (Return stays with it); Escape is not the list's: it cancels the dialog the list sits
+// in, as from any other widget.
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,7 @@ class CtwListCtrl : public CtwWidget, public CtwItemContainer, public CtkOwnKeys
   void OnKeyDown(CtbToolEvent& event) override { OnSysKeyDown(event); }
   void OnKeyRepeat(CtbToolEvent& event) override { OnKeyDown(event); }
   void OnSysKeyDown(CtbToolEvent& event) override;
+  bool TakesKey(int virtualKey) const override { return !IsCancelKey(virtualKey); }
 
   // The container.
   void OnItemRemoving(CtwItem* item) override;

@@ -337,6 +337,30 @@ TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
   EXPECT_EQ(preset(), "Low");
 }
 
+TEST_F(SavePageTest, UnderTheProgramsApplicationEscapeInTheQualityFieldAsksToQuit) {
+  CtxWidgetServer* driverServer = CtxWidgetServer::GetApp();
+  {
+    CbrevApp app;
+    app.SetDataServer(&doc->GetKernel());
+    auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
+    ASSERT_TRUE(edit.IsWindowEnabled());
+    ui.Focus(edit);
+    prompter.QueueAnswer(plat::kPromptAnswerNo);
+    ui.Key(plat::kVkEscape);
+    EXPECT_TRUE(dialog->ContinueModal());
+    EXPECT_EQ(PromptTexts(), std::vector<std::string>{"Are you sure you want to quit?"});
+    // The field keeps its keys: typing replaces the quality.
+    ui.KeyWith(plat::kVkControl, 'A');
+    ui.Type("8");
+    EXPECT_EQ(doc->jpegQuality, 80);
+    prompter.QueueAnswer(plat::kPromptAnswerYes);
+    ui.Key(plat::kVkEscape);
+    EXPECT_FALSE(dialog->ContinueModal());
+    EXPECT_EQ(PromptTexts(), std::vector<std::string>(2, "Are you sure you want to quit?"));
+  }
+  CtxWidgetServer::SetApp(driverServer);
+}
+
 TEST_F(SavePageTest, NewKeepsTheImagesOnYesStartsAfreshOnNoAndStaysOnCancel) {
   PlaceShot();
   CqlkKernel& kernel = doc->GetKernel();

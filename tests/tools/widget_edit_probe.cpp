@@ -4,7 +4,8 @@
 // client area ("edit ID X Y WIDTH HEIGHT"), then "ready", then runs the dialog's modal loop until it
 // ends or the probe is stopped. Each value sent prints at once as "sent ID text TEXT" or
 // "sent ID int N". Exits 0 when the dialog ended, 1 when it could not be shown, 2 without a usable
-// display.
+// display. The dialog runs under the application object, as in the program, so that key messages
+// go through its translation (Escape in an edit ends the dialog with 0).
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtkResources.h"
+#include "ui/CtxApplication.h"
 #include "ui/CtxWidgetServer.h"
 #include "widgets/CtwEdit.h"
 #include "widgets/CtwModalWidget.h"
@@ -96,7 +98,7 @@ int main() {
   ClfWindowsLAF look;
   ClfLookAndFeel::SetCurrent(&look);
   PrintingDataServer data;
-  CtxWidgetServer server;
+  CtxApplication server;
   server.SetDataServer(&data);
   CtxWidgetServer::SetApp(&server);
 

@@ -1,6 +1,7 @@
 // Edits in a real program on a virtual X server, driven through the X server only: typing reaches
 // the data server on Enter, text copied from an edit pastes into another program and back, the
-// spin button steps the integer edit, and a screenshot shows the classic look.
+// spin button steps the integer edit, Escape in an edit ends the dialog around it, and a
+// screenshot shows the classic look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,7 +49,8 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   const std::string copied = folder.File("copied.txt");
   // The user: types at the end of the first edit and presses Enter; copies the first edit's text
   // (Ctrl+A, Ctrl+C) and reads it with xclip; puts a text on the clipboard with xclip and pastes it
-  // into the second edit (Ctrl+V, Enter); clicks the upper half of the integer edit's spin button.
+  // into the second edit (Ctrl+V, Enter); clicks the upper half of the integer edit's spin button;
+  // clicks into the second edit and presses Escape.
   const std::string script =
       probe + " > " + out + " 2>&1 & pid=$!\n"
       "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
@@ -77,6 +79,10 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "sleep 0.3\n"
       "xdotool mousemove --window $W $((E3X + E3W - 8)) $((E3Y + 5)) click 1\n"
       "sleep 0.5\n"
+      "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
+      "sleep 0.2\n"
+      "xdotool key Escape\n"
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
       "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
@@ -86,6 +92,8 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");
   EXPECT_NE(output.find("sent 5000002 text from xclip\n"), std::string::npos) << output;
   EXPECT_NE(output.find("sent 5000003 int 6\n"), std::string::npos) << output;
+  // Escape in the edit closed the dialog, which ended with 0.
+  EXPECT_NE(output.find("\nresult 0\n"), std::string::npos) << output;
 
   // The screenshot after Enter: the first edit's classic sunken edge, its white field, and its
   // whole text selected (the focus is in it).

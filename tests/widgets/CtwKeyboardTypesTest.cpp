@@ -51,21 +51,25 @@ TEST_P(WidgetKeys, EscapeAtTheWidgetClosesTheDialogUnlessTheWidgetTakesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, WidgetKeys,
-    testing::Values(TypeCase{"Edit", [] { return new CtwEditString; }, false},
+    testing::Values(TypeCase{"Edit", [] { return new CtwEditString; }, true},
+                    TypeCase{"IntegerEdit", [] { return new CtwEditInteger; }, true},
                     TypeCase{"Button", [] { return new CtwButton; }, true},
                     TypeCase{"CheckBox", [] { return new CtwCheckBox; }, true},
                     TypeCase{"Slider", [] { return new CtwSlider; }, true},
-                    TypeCase{"ListCtrl", [] { return new CtwListCtrl; }, false},
+                    TypeCase{"ListCtrl", [] { return new CtwListCtrl; }, true},
+                    TypeCase{"ComboBoxList", [] { return new CtwComboBoxListCtrl; }, false},
                     TypeCase{"ComboBox", [] { return new CtwComboBox; }, true},
                     TypeCase{"TreeCtrl", [] { return new CtwTreeCtrl; }, true}),
     [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
 // A dialog over a modal widget under the running application, as in the program: a button, a
-// slider and a combo box in it, each bound to a value the fake data server records.
+// slider, a combo box, an edit and a list in it, each bound to a value the fake data server
+// records.
 class EscapeFromOwnKeysWidgets : public testing::Test {
  protected:
-  enum : int { kButtonId = 11, kSliderId = 12, kBoxId = 13 };
+  enum : int { kButtonId = 11, kSliderId = 12, kBoxId = 13, kEditId = 14, kListId = 15 };
   enum : int { kButtonValue = 5000501, kSliderValue = 5000502, kBoxValue = 5000503, kBoxChoices = 5000504 };
+  enum : int { kEditValue = 5000505, kListValue = 5000506, kListChoices = 5000507 };
 
   // The modal widget, recording the children's clicks and how often it was asked to close.
   class Panel : public CtwModalWidget {
@@ -101,10 +105,24 @@ class EscapeFromOwnKeysWidgets : public testing::Test {
     ui.Data().Answer(kBoxChoices, [](CtbDataControl& c) {
       for (int i = 0; i < 3; ++i) c.AddTextItem(i, CtbString("Choice " + std::to_string(i)));
     });
+    edit = new CtwEditInteger();
+    ASSERT_TRUE(edit->Create(panel, CtbString(), CtbRect(200, 10, 260, 30), kEditId));
+    edit->Bind(kEditValue);
+    list = new CtwListCtrl();
+    ASSERT_TRUE(list->Create(panel, CtbRect(200, 100, 360, 200), kListId));
+    list->Bind(kListValue, kListChoices, -1);
+    ui.Data().Answer(kListChoices, [](CtbDataControl& c) {
+      for (int i = 0; i < 4; ++i) c.AddTextItem(i, CtbString("Row " + std::to_string(i)));
+    });
     ui.Data().AnswerInt(kBoxValue, 0);
     ui.Data().AnswerInt(kSliderValue, 5);
+    ui.Data().AnswerInt(kEditValue, 3);
+    ui.Data().AnswerInt(kListValue, 1);
     ui.Data().Announce(kBoxChoices);
     ui.Data().Announce(kSliderValue);
+    ui.Data().Announce(kEditValue);
+    ui.Data().Announce(kListChoices);
+    ui.Data().Announce(kListValue);
     ui.Pump();
     ui.Data().ClearSent();
   }
@@ -132,6 +150,8 @@ class EscapeFromOwnKeysWidgets : public testing::Test {
   CtwButton* button = nullptr;
   CtwSlider* slider = nullptr;
   CtwComboBox* box = nullptr;
+  CtwEditInteger* edit = nullptr;
+  CtwListCtrl* list = nullptr;
 };
 
 TEST_F(EscapeFromOwnKeysWidgets, AButtonKeepsReturnAndLeavesEscapeToTheDialog) {
@@ -177,6 +197,39 @@ TEST_F(EscapeFromOwnKeysWidgets, EscapeAtAnOpenComboBoxClosesTheListAtTheClosedB
   EXPECT_EQ(panel->closes, 1);
   EXPECT_FALSE(dialog->ContinueModal());
   EXPECT_EQ(SentInts(), std::vector<int>{1});
+}
+
+TEST_F(EscapeFromOwnKeysWidgets, AnEditKeepsItsTypingAndReturnAndLeavesEscapeToTheDialog) {
+  ui.Focus(*edit);
+  ui.KeyDown(plat::kVkEnd);
+  ui.KeyUp(plat::kVkEnd);
+  ui.Type("7");
+  EXPECT_EQ(edit->GetName().ToStdString(), "37");
+  ui.Key(plat::kVkReturn);
+  EXPECT_EQ(ui.Data().SentIds(), std::vector<int>{kEditValue});
+  EXPECT_EQ(SentInts(), std::vector<int>{37});
+  EXPECT_EQ(panel->closes, 0);
+  EXPECT_TRUE(dialog->ContinueModal());
+  ui.Key(plat::kVkEscape);
+  EXPECT_EQ(panel->closes, 1);
+  EXPECT_FALSE(dialog->ContinueModal());
+  EXPECT_EQ(dialog->GetModalResult(), CtwModalWidget::kResultClosed);
+  // Escape typed nothing.
+  EXPECT_EQ(edit->GetName().ToStdString(), "37");
+}
+
+TEST_F(EscapeFromOwnKeysWidgets, AListKeepsItsArrowsAndLeavesEscapeToTheDialog) {
+  ui.Focus(*list);
+  // The keys move from the first row.
+  ui.Key(plat::kVkDown);
+  ui.Key(plat::kVkDown);
+  EXPECT_EQ(ui.Data().SentIds(), (std::vector<int>{kListValue, kListValue}));
+  EXPECT_EQ(SentInts(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(dialog->ContinueModal());
+  ui.Key(plat::kVkEscape);
+  EXPECT_EQ(panel->closes, 1);
+  EXPECT_FALSE(dialog->ContinueModal());
+  EXPECT_EQ(SentInts(), (std::vector<int>{0, 1}));
 }
 
 TEST(WidgetCommandUpdate, SetsTheButtonsCheckStateAndEnablesTheWidget) {
