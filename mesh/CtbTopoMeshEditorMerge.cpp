@@ -1,5 +1,7 @@
 // Merging neighbouring faces into one and joining two edges through a vertex into one edge.
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -25,9 +27,13 @@ struct CtbTopoMeshEditor::FaceNormals {
   explicit FaceNormals(std::size_t expected) : known(expected) {}
 
   CtbVect3<double> Of(const CtbFace* f) {
-    if (known.Contains(f)) return known.Get(f);
-    const CtbVect3<double> n = NormalOf(f);
-    known.Put(f, n);
+    // A normal not yet taken reads as not-a-number; one that is not a number is taken again, alike.
+    const double absent = std::numeric_limits<double>::quiet_NaN();
+    CtbVect3<double> n = known.Get(f, CtbVect3<double>(absent, absent, absent));
+    if (std::isnan(n.x)) {
+      n = NormalOf(f);
+      known.Put(f, n);
+    }
     return n;
   }
   // A face released: its record may come back as another face.
@@ -94,11 +100,22 @@ int CtbTopoMeshEditor::MergeTwoFacesWith(CtbFace* first, CtbFace* second, FaceNo
     SetFaceFlag(face, flag);
     for (int id : materials) face->AddMaterial(id);
   }
+  // Runs of the outline lie on one neighbour: its normal is read once per run.
+  const CtbFace* lastFace = nullptr;
+  CtbVect3<double> lastNormal;
+  const auto normalOf = [&](const CtbFace* f) {
+    if (f != lastFace) {
+      lastNormal = normals.Of(f);
+      lastFace = f;
+    }
+    return lastNormal;
+  };
+  const CtbVect3<double> own = face != nullptr ? normals.Of(face) : CtbVect3<double>();
   for (CtbEdge* e : merged) {
     CtbFace *a, *b;
     e->GetFaces(a, b);
     if (a == nullptr || b == nullptr) continue;
-    e->UpdateSharpFromNormals(normals.Of(a), normals.Of(b), kCreaseDegrees);
+    e->UpdateSharpFromNormals(a == face ? own : normalOf(a), b == face ? own : normalOf(b), kCreaseDegrees);
   }
   return kMeshEditDone;
 }
