@@ -8,6 +8,27 @@
 // memory stays with the process and each size runs its edit once untimed before the timed run; the
 // untimed run's time per face is reported as first_per_face (at the larger sizes it includes that
 // first-touch cost, which grows with the bytes a mesh takes).
+//
+// Figures of 14-15 December 2026 (Release build; per_face in microseconds of CPU time, one timed run
+// each). The machine was shared with seven other engineers' builds and tests: the load average stood
+// at 26 to 33 on 8 cores during both runs, so timings at the larger sizes carry the other processes'
+// use of the shared cache and memory bus, and vary by tens of percent from run to run.
+//
+//   edit                      before: 10k   100k    1M    after: 10k   100k    1M
+//   ExtrudeAllFacesAsOneBlock         2.94   2.91   3.31         3.41   4.85   3.34
+//   ExtrudeEachFace                   3.71   3.34  10.59         2.37   5.02   8.73
+//   MergeAllFaces                    12.54  15.20  30.76        12.38  11.20  16.54
+//   ChamferEveryOtherVertex          11.44  17.10  20.48         8.22  19.07  31.35
+//   DeleteEveryOtherFace              0.21   0.25   0.23         0.36   0.43   0.54
+//   ConnectDiagonalOfEachFace         1.85   1.95   2.10         2.22   3.38   2.69
+//
+// Instructions per face (counted under callgrind, one run of the edit) stay flat where the time does
+// not: merging 29,200 at 10k and 30,900 at 100k (55,400 and 61,700 before: the common edge of two
+// faces was found in time quadratic in their outlines, and clearing a face's flag built a list per
+// corner), extruding each face 24,700 and 24,600, chamfering 59,600 and 60,000. What grows with the
+// grid is the cost of reaching the records: a 10k grid's records (about 8 MB) largely fit in the
+// processor's caches, a 1M grid's take some 800 MB, and the outline of a merged face runs through a
+// row of records per grid row it spans.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
