@@ -1,5 +1,8 @@
 #include "mesh/CtbTopoMeshCreator.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "mesh/CtbEdge.h"
 #include "mesh/CtbFace.h"
 #include "mesh/CtbHalfEdge.h"
@@ -9,6 +12,9 @@
 #include "mesh/MeshQueries.h"
 
 namespace {
+
+// Loops up to this many edges are checked for a repeated edge pair by pair.
+constexpr int kPairwiseRepeatCheck = 16;
 
 // A loop the creator can build a face on: three corners or more, none null, none next to itself.
 bool IsUsableLoop(const CtbCollection<CtbVertex*>& loop) {
@@ -125,11 +131,19 @@ CtbVertex* CtbTopoMeshCreator::MakeVertex(double x, double y, double z) {
 }
 
 CtbFace* CtbTopoMeshCreator::AppendFace(CtbCollection<CtbEdge*>& loop) {
-  // An edge taken twice would be linked to itself.
-  for (int i = 0; i < loop.Count(); ++i) {
-    for (int j = i + 1; j < loop.Count(); ++j) {
-      if (loop.GetAt(i) == loop.GetAt(j)) return nullptr;
+  // An edge taken twice would be linked to itself. A short loop compares its edges pairwise; a long
+  // one finds repeats in a sorted copy, so a face of many corners costs no pass per corner.
+  const int n = loop.Count();
+  if (n <= kPairwiseRepeatCheck) {
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        if (loop.GetAt(i) == loop.GetAt(j)) return nullptr;
+      }
     }
+  } else {
+    std::vector<CtbEdge*> sorted(loop.begin(), loop.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return nullptr;
   }
   CtbFace* face = new CtbFace(loop);
   if (face->firstHalfEdge == nullptr) {

@@ -3,10 +3,10 @@
 // against its own order from the vertex that lies where the first loop starts, once both centroids
 // are laid on each other, so that the two loops run the same way round the band.
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -88,23 +88,25 @@ int RemoveLoopCaps(CtbTopoMesh* mesh, const std::vector<CtbVertex*>& a, const st
 
 // The partners of the shorter loop's vertices among the longer loop's: the first vertices of both,
 // then for each further vertex of the shorter loop, in order, the nearest vertex not yet taken once
-// both centroids are laid on each other.
-std::set<CtbVertex*> LoopPartners(const std::vector<CtbVertex*>& longer, const CtbVect3<double>& cl,
-                                  const std::vector<CtbVertex*>& shorter, const CtbVect3<double>& cs) {
-  std::set<CtbVertex*> taken = {longer[0]};
+// both centroids are laid on each other. The table goes by address, as the welds that follow release
+// vertices of the loops.
+PointerTable<bool> LoopPartners(const std::vector<CtbVertex*>& longer, const CtbVect3<double>& cl,
+                                const std::vector<CtbVertex*>& shorter, const CtbVect3<double>& cs) {
+  PointerTable<bool> taken;
+  taken.Put(longer[0], true);
   for (std::size_t k = 1; k < shorter.size(); ++k) {
     const CtbVect3<double> target = cl + (shorter[k]->Position() - cs);
     CtbVertex* nearest = nullptr;
     double best = kPartnerSearchReach;
     for (CtbVertex* v : longer) {
-      if (taken.count(v) != 0) continue;
+      if (taken.Contains(v)) continue;
       const double d = Distance(v->Position(), target);
       if (d < best) {
         best = d;
         nearest = v;
       }
     }
-    if (nearest != nullptr) taken.insert(nearest);
+    if (nearest != nullptr) taken.Put(nearest, true);
   }
   return taken;
 }
@@ -164,7 +166,7 @@ int CtbTopoMeshEditor::WeldLoops(CtbCollection<CtbVertex*>& first, CtbCollection
   const int how = !firstLonger && mode == 2 ? 1 : mode;
   // The walk welds the longer loop's vertex into the shorter one's, so keep and remove change roles.
   const int walkHow = how == 1 ? 2 : (how == 2 ? 1 : how);
-  const std::set<CtbVertex*> partners = LoopPartners(longer, cl, shorter, cs);
+  const PointerTable<bool> partners = LoopPartners(longer, cl, shorter, cs);
 
   // Divides the edge P-Q into equal parts, one new vertex per pending vertex, each welded to its own.
   const auto fill = [&](CtbVertex* p, CtbVertex* q, const std::vector<CtbVertex*>& pending) {
@@ -189,7 +191,7 @@ int CtbTopoMeshEditor::WeldLoops(CtbCollection<CtbVertex*>& first, CtbCollection
   CtbVertex* start = nullptr;
   std::vector<CtbVertex*> pending;
   for (CtbVertex* v : longer) {
-    if (partners.count(v) == 0) {
+    if (!partners.Contains(v)) {
       pending.push_back(v);
       continue;
     }
@@ -265,14 +267,14 @@ int CtbTopoMeshEditor::BridgeLoops(CtbCollection<CtbVertex*>& first, CtbCollecti
   std::vector<CtbVertex*> l2 = firstShorter ? std::vector<CtbVertex*>(a.rbegin(), a.rend()) : w;
   const CtbVect3<double> c1 = firstShorter ? cb : ca;
   const CtbVect3<double> c2 = firstShorter ? ca : cb;
-  const std::set<CtbVertex*> partners = LoopPartners(l1, c1, l2, c2);
+  const PointerTable<bool> partners = LoopPartners(l1, c1, l2, c2);
 
   CtbVertex* k = l2[0];
   CtbVertex* h = l1[0];
   std::size_t j = 1;
   for (std::size_t i = 1; i < l1.size(); ++i) {
     CtbVertex* f = l1[i];
-    if (partners.count(f) != 0 && j < l2.size()) {
+    if (partners.Contains(f) && j < l2.size()) {
       CtbVertex* m = l2[j];
       CtbEdge* hk = EdgeOrNew(h, k);
       CtbEdge* fh = mesh_->FindEdge(f, h);

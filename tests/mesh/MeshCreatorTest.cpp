@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,31 @@ TEST_F(MeshTest, FacesFromExistingEdgesAreRefusedOverAnExistingFace) {
   auto repeated = Collect({ab, ab, bc});
   EXPECT_EQ(creator.MakeFaceFromEdges(repeated), nullptr);
   EXPECT_EQ(mesh.GetFaceCount(), 2);
+}
+
+// A long loop that runs along one edge out and back again is refused like a short one; the same loop
+// without the detour is built.
+TEST_F(MeshTest, LongLoopsTakingAnEdgeTwiceAreRefused) {
+  for (const int n : {5, 40}) {
+    SCOPED_TRACE(n);
+    CtbTopoMesh mesh;
+    std::vector<CtbVertex*> ring;
+    for (int k = 0; k < n; ++k) ring.push_back(new CtbVertex(std::cos(k * 6.283 / n), std::sin(k * 6.283 / n), 0));
+    CtbTopoMeshCreator creator(&mesh);
+    CtbCollection<CtbVertex*> detour;
+    for (CtbVertex* v : ring) detour.Append(v);
+    detour.Append(ring[1]);
+    EXPECT_EQ(creator.MakeFace(detour), nullptr);
+    EXPECT_EQ(mesh.GetFaceCount(), 0);
+    CtbCollection<CtbVertex*> plain;
+    for (CtbVertex* v : ring) plain.Append(v);
+    CtbFace* face = creator.MakeFace(plain);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->vertexCount, n);
+    EXPECT_EQ(CheckMeshInvariants(mesh), "");
+    mesh.DeleteElements();
+    mesh.ClearLists();
+  }
 }
 
 TEST_F(MeshTest, MadeVertexIsInTheMeshAtOnce) {
