@@ -712,12 +712,26 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
   const cqlwarp::PixelMap pixelMap = cqlwarp::PixelMap::Of(mapPixel);
 
   // Strips of a few columns of blocks, each walked row by row; the reports of each column are
-  // replayed in column order.
+  // replayed in column order. Only the strips from the first to the last that probing found in the
+  // shot go to the pool: a column of blocks outside them reports nothing and asks its one question,
+  // which is asked here, in its place in the order.
   constexpr int kStrip = cqlwarp::kMaxStripColumns;
-  const int strips = (columns + kStrip - 1) / kStrip;
-  return pool.RunOrdered(
-      strips,
-      [&](int k) {
+  int firstColumn = columns, lastColumn = -1;
+  for (int i = 0; i < columns; ++i) {
+    const BlockProbe* column = probes.data() + size_t(i) * rows;
+    if (std::any_of(column, column + rows, [](const BlockProbe& p) { return p.kind != BlockProbe::kSkip; })) {
+      firstColumn = std::min(firstColumn, i);
+      lastColumn = i;
+    }
+  }
+  const int firstStrip = firstColumn / kStrip, endStrip = lastColumn / kStrip + 1;
+  for (int i = 0; i < firstStrip * kStrip; ++i) {
+    if (!ContinueProcess()) return false;
+  }
+  const bool warped = pool.RunOrdered(
+      endStrip - firstStrip,
+      [&](int piece) {
+        const int k = firstStrip + piece;
         const int first = k * kStrip, n = std::min(kStrip, columns - first);
         std::vector<cqlwarp::StripBlock> blocks(size_t(rows) * n);
         CtbImageLMSHomog solver;
@@ -761,9 +775,15 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
         cqlwarp::WarpStrip(source, blocks.data(), n, rows, x0 + first * kBlock, x0, y0, x1, y1, pixelMap, target,
                            &records[size_t(first)]);
       },
-      [&](int k) {
+      [&](int piece) {
+        const int k = firstStrip + piece;
         for (int i = k * kStrip; i < std::min(columns, (k + 1) * kStrip); ++i)
           if (!records[size_t(i)].Replay(*this)) return false;
         return true;
       });
+  if (!warped) return false;
+  for (int i = endStrip * kStrip; i < columns; ++i) {
+    if (!ContinueProcess()) return false;
+  }
+  return true;
 }

@@ -1,8 +1,10 @@
 // The render driver's promises beyond geometry: tiles, crops, threads and orientation change nothing
 // of what a pixel receives; stops end the render with every image given back.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,53 @@ TEST_P(RenderStopTest, AStopFailsTheRenderGivesEveryImageBackAndIsNotAskedAgain)
 // Early (a shot's first question), in the middle of the warping, and in the normalisation.
 INSTANTIATE_TEST_SUITE_P(AtQuestion, RenderStopTest, ::testing::Values(1, 2, 40, 700),
                          [](const ::testing::TestParamInfo<int>& info) { return "Q" + std::to_string(info.param); });
+
+// A view that covers a few columns of blocks in the middle of a wide output (columns 7 to 10 of
+// 18): each column of blocks left of it asks its one question before any pixel is reported, each
+// one right of it after the last pixel, before the end of the warping's question and the
+// normalisation's (one for each of the output's 360 columns); the same on one thread and on all.
+TEST(RenderDriver, ColumnsOfBlocksOutsideAShotAskTheirQuestionsInPlace) {
+  class Logging : public Computation {
+  public:
+    bool ContinueProcess() override {
+      progressAtQuestion.push_back(totalProgress);
+      return Computation::ContinueProcess();
+    }
+    std::vector<long long> progressAtQuestion;
+  };
+  std::vector<long long> oneThread;
+  for (int threads : {1, 8}) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    Logging computation;
+    Scene scene;
+    testsupport::SceneCamera view;
+    view.WithSize(200, 150).WithTurn(0, 0, 0);
+    view.focal = 170;  // about 61 degrees wide: output columns 150 to 210 of 360
+    scene.Add(1, view, computation);
+    CqlRenderingData request;
+    SetUpSphere(request);
+    request.CreateOutputImage(true);
+    ASSERT_TRUE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
+    const std::vector<long long>& q = computation.progressAtQuestion;
+    const long long total = computation.totalProgress;
+    ASSERT_GT(total, 60 * 60);
+    ASSERT_GT(q.size(), size_t(1 + 18 + 1 + 360));
+    // Questions asked before the first pixel: the shot's own and one for each column left of it.
+    const auto firstReport = std::find_if(q.begin(), q.end(), [](long long p) { return p > 0; });
+    const long long leading = firstReport - q.begin();
+    EXPECT_GE(leading, 1 + 6) << threads;
+    EXPECT_LE(leading, 1 + 7) << threads;
+    // Questions from the last pixel's on, before the normalisation: the last pixel column's and its
+    // column of blocks', one for each column right of the view, and the end of the warping's.
+    const auto lastReport = std::find_if(q.rbegin(), q.rend(), [&](long long p) { return p < total; });
+    const long long trailing = (lastReport - q.rbegin()) - 360;
+    EXPECT_GE(trailing, 2 + 6 + 1) << threads;
+    EXPECT_LE(trailing, 2 + 7 + 1) << threads;
+    if (threads == 1) oneThread = q;
+    else EXPECT_EQ(q, oneThread);
+  }
+  CtbThreadPool::Instance().SetThreadCount(0);
+}
 
 TEST(RenderDriver, AShotWithoutItsImageFailsTheRenderCleanly) {
   Computation computation;
