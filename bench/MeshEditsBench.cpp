@@ -23,12 +23,14 @@
 //   ConnectDiagonalOfEachFace         1.85   1.95   2.10         2.22   3.38   2.69
 //
 // Instructions per face (counted under callgrind, one run of the edit) stay flat where the time does
-// not: merging 29,200 at 10k and 30,900 at 100k (55,400 and 61,700 before: the common edge of two
-// faces was found in time quadratic in their outlines, and clearing a face's flag built a list per
-// corner), extruding each face 24,700 and 24,600, chamfering 59,600 and 60,000. What grows with the
-// grid is the cost of reaching the records: a 10k grid's records (about 8 MB) largely fit in the
-// processor's caches, a 1M grid's take some 800 MB, and the outline of a merged face runs through a
-// row of records per grid row it spans.
+// not: merging 29,200 at 10k, 30,900 at 100k and 34,500 at 1M (55,400 and 61,700 at 10k and 100k
+// before: the common edge of two faces was found in time quadratic in their outlines, and clearing a
+// face's flag built a list per corner; what still grows is probably the sort of each merged outline's
+// edges and the number of merge rounds, one more each time the grid doubles), extruding each face
+// 24,700, 24,600 and 24,600, chamfering 59,600 and 60,000 at 10k and 100k. What grows with the grid is
+// the cost of reaching the records: a 10k grid's records (about 8 MB) largely fit in the processor's
+// caches, a 1M grid's take some 800 MB, and the outline of a merged face runs through a row of records
+// per grid row it spans.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

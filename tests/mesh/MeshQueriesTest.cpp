@@ -53,7 +53,10 @@ TEST_F(Pair, ConnectivityQueries) {
   EXPECT_EQ(CommonVertexOfEdges(Edge(0, 1), loose), nullptr);
   EXPECT_EQ(CommonVertexOfEdges(nullptr, loose), nullptr);
   EXPECT_EQ(CommonEdgeOfFaces(first, second), ac);
+  EXPECT_EQ(CommonEdgeOfFaces(second, first), ac);
   EXPECT_TRUE(FacesShareEdge(first, second));
+  // A face shares every edge with itself: the first of its loop answers.
+  EXPECT_EQ(CommonEdgeOfFaces(first, first), first->firstHalfEdge->edge);
   EXPECT_EQ(CommonFaceOfVertices(v[1], v[3]), nullptr);
   EXPECT_EQ(CommonFaceOfVertices(v[0], v[3]), second);
   EXPECT_TRUE(VerticesShareFace(v[1], v[2]));
