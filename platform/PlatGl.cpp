@@ -224,6 +224,9 @@ thread_local bool t_currentIsOffscreen = false;
 // Surfaces: one per window that has a device, shared by its devices.
 
 struct GlDevice::Surface {
+  // The window; null once it has been destroyed (a device may outlive its window, and a new window
+  // may be made at the address of the one destroyed: the address alone never says that the window
+  // is still this surface's).
   Window* window = nullptr;
   bool x11 = false;
   int format = 0;
@@ -243,6 +246,8 @@ struct GlDevice::Surface {
   bool gone = false;
 
   ~Surface();
+  // The window while it exists; null once it has been destroyed.
+  Window* LiveWindow() const { return window && WindowSystem::Current().IsWindow(window) ? window : nullptr; }
   void ReleaseNative();
   // The connection goes: frees the native side while the connection still works (not lost), and
   // forgets it either way.
@@ -263,7 +268,7 @@ void GlDevice::Surface::ReleaseNative() {
   ErrorTrap trap(display);
   if (glxWindow) glXDestroyWindow(display, glxWindow);
   // A child of a top-level window that is gone went with it.
-  if (child && WindowSystem::Current().IsWindow(window)) XDestroyWindow(display, child);
+  if (child && LiveWindow()) XDestroyWindow(display, child);
   if (colormap) XFreeColormap(display, colormap);
   glxWindow = 0;
   child = 0;
@@ -287,7 +292,7 @@ void GlDevice::Surface::LetGoOfDisplay(bool connectionLost) {
 }
 
 void GlDevice::Surface::Place() {
-  if (!child || !WindowSystem::Current().IsWindow(window)) return;
+  if (!child || !LiveWindow()) return;
   GdiBox box = BoxInTopLevel(*window);
   box.right = std::max(box.right, box.left + 1);
   box.bottom = std::max(box.bottom, box.top + 1);
@@ -305,7 +310,7 @@ void GlDevice::Surface::Place() {
 }
 
 void GlDevice::Surface::SizeBuffer() {
-  const GdiBox client = WindowSystem::Current().IsWindow(window) ? window->GetClientRect() : GdiBox{};
+  const GdiBox client = LiveWindow() ? window->GetClientRect() : GdiBox{};
   const int w = std::max(1, client.right);
   const int h = std::max(1, client.bottom);
   if (w == width && h == height && !pixels.empty()) return;
@@ -316,8 +321,11 @@ void GlDevice::Surface::SizeBuffer() {
 
 namespace {
 
-// Surfaces by window. Devices may outlive the thread's own storage (one kept in a static object is
-// destroyed after it at exit), so the map lives as long as the process.
+// Surfaces by window, for the windows that exist: a window's entry goes when the window is
+// destroyed (GlWindowDestroyed), so that a window made afterwards at the same address never finds
+// the surface of a device that outlived its own window. Devices may outlive the thread's own
+// storage (one kept in a static object is destroyed after it at exit), so the map lives as long as
+// the process.
 std::mutex g_surfacesMutex;
 std::map<Window*, std::weak_ptr<GlDevice::Surface>>& Surfaces() {
   static auto* surfaces = new std::map<Window*, std::weak_ptr<GlDevice::Surface>>;
@@ -406,13 +414,15 @@ GlDevice::~GlDevice() {
   const bool last = m_surface.use_count() == 1;
   m_formats.reset();
   m_surface.reset();
-  if (last) {
+  if (last && window) {
+    // The entry is this surface's only while it has not been replaced by a later window's.
     std::lock_guard<std::mutex> lock(g_surfacesMutex);
-    Surfaces().erase(window);
+    const auto found = Surfaces().find(window);
+    if (found != Surfaces().end() && found->second.expired()) Surfaces().erase(found);
   }
 }
 
-Window* GlDevice::GetWindow() const { return m_surface->window; }
+Window* GlDevice::GetWindow() const { return m_surface->LiveWindow(); }
 
 GlDevice::Formats& GlDevice::GetFormats() {
   if (!m_formats) {
@@ -467,7 +477,7 @@ bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
   if (index < 1 || index > static_cast<int>(GetFormats().descriptors.size())) return false;
   if (s.gone) return false;
   if (s.format != 0) return s.format == index;
-  if (!WindowSystem::Current().IsWindow(s.window)) return false;
+  if (!s.LiveWindow()) return false;
   const GlPixelFormat& descriptor = GetFormats().descriptors[static_cast<size_t>(index - 1)];
   if (!s.x11) {
     s.format = index;
@@ -516,7 +526,7 @@ bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
 
 bool GlDevice::SwapBuffers() {
   Surface& s = *m_surface;
-  if (s.format == 0 || s.gone || !WindowSystem::Current().IsWindow(s.window)) return false;
+  if (s.format == 0 || s.gone || !s.LiveWindow()) return false;
   if (s.x11) {
     s.Place();
     glXSwapBuffers(s.display, s.glxWindow);
@@ -636,7 +646,7 @@ bool GlMakeCurrent(GlDevice* device, GlContext* context) {
   GlDevice::Surface& s = *device->m_surface;
   GlContext::Native& n = *context->m_native;
   bool ok = s.format != 0 && s.format == context->m_format && s.x11 == n.x11 && s.display == n.display &&
-            !s.gone && !n.gone && WindowSystem::Current().IsWindow(s.window);
+            !s.gone && !n.gone && s.LiveWindow();
   if (ok && !n.x11) {
     s.SizeBuffer();
     ok = GetOffscreenDriver().makeCurrent(n.offscreen, s.pixels.data(), GL_UNSIGNED_BYTE, s.width, s.height) == GL_TRUE;
@@ -683,6 +693,24 @@ void GlReleaseX11Display(void* display, bool connectionLost) {
     n.gone = true;
   }
   for (GlDevice::Surface* surface : users.surfaces) surface->LetGoOfDisplay(connectionLost);
+}
+
+void GlWindowDestroyed(Window& window) {
+  std::shared_ptr<GlDevice::Surface> surface;
+  {
+    std::lock_guard<std::mutex> lock(g_surfacesMutex);
+    const auto found = Surfaces().find(&window);
+    if (found == Surfaces().end()) return;
+    surface = found->second.lock();
+    Surfaces().erase(found);
+  }
+  if (!surface) return;
+  if (t_currentDevice && t_currentDevice->m_surface == surface) GlMakeCurrent(nullptr, nullptr);
+  // The native side goes while the window (and its top-level window's native one) still exists;
+  // then the surface forgets the window.
+  surface->ReleaseNative();
+  surface->mapped = false;
+  surface->window = nullptr;
 }
 
 GlContext* GlGetCurrentContext() { return t_currentContext; }

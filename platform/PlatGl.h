@@ -78,7 +78,8 @@ enum : uint8_t { kPfdMainPlane = 0 };
 class GlContext;
 
 // A device context for OpenGL drawing on one window. Make it before drawing and let it go before
-// the window is destroyed.
+// the window is destroyed; one that outlives its window draws nothing (making it current, swapping
+// and setting a format fail), and a window made later, wherever it lies, gets a surface of its own.
 class GlDevice {
  public:
   // Null for a null or destroyed window.
@@ -87,6 +88,7 @@ class GlDevice {
   GlDevice(const GlDevice&) = delete;
   GlDevice& operator=(const GlDevice&) = delete;
 
+  // The device's window; null once that window has been destroyed.
   Window* GetWindow() const;
   // Fills `out` (when not null) with the description of a format (1-based) and answers the
   // highest index; 0, with `out` untouched, for an index out of range.
@@ -111,6 +113,7 @@ class GlDevice {
  private:
   friend class GlContext;
   friend bool GlMakeCurrent(GlDevice* device, GlContext* context);
+  friend void GlWindowDestroyed(Window& window);
   class Formats;
   explicit GlDevice(std::shared_ptr<Surface> surface);
   Formats& GetFormats();
@@ -159,6 +162,10 @@ GlContext* GlGetCurrentContext();
 // valid objects that draw nothing: making them current, swapping and setting formats fail.
 void GlReleaseX11Display(void* display, bool connectionLost);
 GlDevice* GlGetCurrentDevice();
+// The window layer calls this while a window is being destroyed (its top-level window is still
+// there): devices that outlive the window stop being current, their native surface goes now and a
+// window made afterwards never finds it.
+void GlWindowDestroyed(Window& window);
 
 // Fills `count` display lists from `listBase` with the bitmaps of glyphs first .. first+count-1
 // (code points of the one-byte character set) of the device's font; each list draws its glyph at

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/PlatEnvironment.h"
+#include "platform/PlatGl.h"
 #include "platform/WindowDrop.h"
 #include "platform/WindowHeadless.h"
 
@@ -115,6 +116,7 @@ Window* WindowSystem::Create(WindowHandler* handler, Window* parent, Window* own
   if (parent) parent->m_children.push_back(window);
   if (SendMessage(window, kWmCreate, 0, 0) == -1) {
     if (parent) std::erase(parent->m_children, window);
+    GlWindowDestroyed(*window);
     Forget(window);
     return nullptr;
   }
@@ -147,6 +149,7 @@ void WindowSystem::DestroyWindow(Window* window) {
   if (window->m_parent && (window->m_style & kWindowVisible)) window->m_parent->Invalidate(&window->m_rect);
   SendMessage(window, kWmDestroy, 0, 0);
   EndDropRegistration(window);
+  GlWindowDestroyed(*window);
   if (!window->m_parent) m_backend->OnDestroyed(*window);
   if (window->m_parent) std::erase(window->m_parent->m_children, window);
   Forget(window);

@@ -117,6 +117,56 @@ TEST_F(GlFixture, AWindowsPixelFormatIsSetOnceForAllItsDevices) {
   EXPECT_FALSE(GlDevice::Create(nullptr));
 }
 
+// A device kept past its window's end is told of it: it is released and left with nothing to draw
+// on, and the windows made after it (several, so that one is likely to take the freed memory in
+// builds that reuse it at once) each start with a surface of their own: no pixel format, and one
+// set on them leaves the old device's alone.
+TEST_F(GlFixture, ADeviceThatOutlivesItsWindowIsNotHandedToTheWindowsMadeAfterIt) {
+  Window* doomed = system.CreateWindow(&handler, top, {30, 20, 90, 60}, kWindowChild | kWindowVisible);
+  auto kept = GlDevice::Create(doomed);
+  ASSERT_TRUE(kept->SetPixelFormat(DoubleBufferedDepth24(*kept), nullptr));
+  const int keptFormat = kept->GetPixelFormat();
+  auto context = GlContext::Create(*kept);
+  ASSERT_TRUE(GlMakeCurrent(kept.get(), context.get()));
+  EXPECT_EQ(kept->GetWindow(), doomed);
+
+  system.DestroyWindow(doomed);
+  EXPECT_EQ(GlGetCurrentContext(), nullptr) << "its window's end releases the device";
+  EXPECT_EQ(kept->GetWindow(), nullptr);
+  EXPECT_FALSE(kept->SwapBuffers());
+  EXPECT_FALSE(GlMakeCurrent(kept.get(), context.get()));
+
+  for (int round = 0; round < 8; ++round) {
+    Window* fresh = system.CreateWindow(&handler, top, {30, 20, 90, 60}, kWindowChild | kWindowVisible);
+    auto device = GlDevice::Create(fresh);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->GetWindow(), fresh);
+    EXPECT_EQ(device->GetPixelFormat(), 0) << "round " << round << ": a surface of its own";
+    ASSERT_TRUE(device->SetPixelFormat(1, nullptr));
+    EXPECT_EQ(kept->GetPixelFormat(), keptFormat);
+    EXPECT_EQ(kept->GetWindow(), nullptr);
+    // The new window draws; the kept device still cannot.
+    auto freshContext = GlContext::Create(*device);
+    ASSERT_TRUE(GlMakeCurrent(device.get(), freshContext.get()));
+    EXPECT_FALSE(GlMakeCurrent(kept.get(), context.get()));
+    GlMakeCurrent(nullptr, nullptr);
+    // A second device of the same window shares its surface while the window lives.
+    auto second = GlDevice::Create(fresh);
+    EXPECT_EQ(second->GetPixelFormat(), 1);
+    second.reset();
+    if (round % 2 == 0) {
+      // Let go of before the window goes, as the views do.
+      freshContext.reset();
+      device.reset();
+    }
+    system.DestroyWindow(fresh);
+  }
+  context.reset();
+  kept.reset();
+  auto again = GlDevice::Create(child);
+  EXPECT_EQ(again->GetPixelFormat(), 0) << "the fixture's own window is untouched";
+}
+
 TEST_F(GlFixture, AContextDrawsIntoTheWindowsBufferAndTheSwapShowsItInTheWindow) {
   auto device = GlDevice::Create(child);
   EXPECT_FALSE(GlContext::Create(*device)) << "no pixel format yet";
