@@ -20,6 +20,7 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
+#include "platform/PlatRecentDocuments.h"
 
 namespace {
 
@@ -337,12 +338,20 @@ bool CbrevDoc::SaveProjectAsRecent(const CtbString& path, CtbString* why) {
   uint32_t version[4];
   GetWizardVersion(version);
   m_kernel->SetVersionInfo(CtbString(GetWizardProductName()), version[0], version[1], version[2], version[3]);
-  if (why == nullptr) return m_kernel->SaveProjectAs(path);
-  const bool prompts = m_kernel->GetPromptOnSaveFailure();
-  m_kernel->SetPromptOnSaveFailure(false);
-  const bool saved = m_kernel->SaveProjectAs(path);
-  m_kernel->SetPromptOnSaveFailure(prompts);
-  *why = saved ? CtbString() : m_kernel->GetSaveFailureReason();
+  bool saved = false;
+  if (why == nullptr) {
+    saved = m_kernel->SaveProjectAs(path);
+  } else {
+    const bool prompts = m_kernel->GetPromptOnSaveFailure();
+    m_kernel->SetPromptOnSaveFailure(false);
+    saved = m_kernel->SaveProjectAs(path);
+    m_kernel->SetPromptOnSaveFailure(prompts);
+    *why = saved ? CtbString() : m_kernel->GetSaveFailureReason();
+  }
+  if (saved) {
+    plat::RecentDocuments recent(plat::RecentDocuments::DefaultPath());
+    recent.Add(path.ToStdString(), kProjectMimeType, GetWizardProductName(), kRecentListCommand);
+  }
   return saved;
 }
 

@@ -71,9 +71,10 @@ class CbrevDoc : public CtbDataServerPart {
   // kilobytes and removes every file it wrote.
   void MeasureFileSize();
   // Saves the project under `path` with the program's name and version recorded in it; the path
-  // becomes the project's name. False, with any previous file at the path left as it was, when the
-  // project could not be written. With `why` given, the failure is not shown to the user: `why`
-  // receives its reason for the caller to tell.
+  // becomes the project's name, and once saved the file is added to the desktop's list of recent
+  // documents (a list that cannot be written does not make the save fail). False, with any previous
+  // file at the path left as it was, when the project could not be written. With `why` given, the
+  // failure is not shown to the user: `why` receives its reason for the caller to tell.
   bool SaveProjectAsRecent(const CtbString& path, CtbString* why = nullptr);
   // The output size of a final render, before scaling, with the crop applied.
   void ComputeOutputSize();
@@ -82,6 +83,10 @@ class CbrevDoc : public CtbDataServerPart {
   // 0 when q <= 30, 1 when q <= 60, 2 when q <= 90, else 3.
   static int QualityPresetIndex(int quality);
   static bool IsListedBandwidth(int kbps);
+  // What the desktop's recent list records for a saved project: its type, and the program's name
+  // and command.
+  static constexpr const char* kProjectMimeType = "application/x-velquin-project";
+  static constexpr const char* kRecentListCommand = "velquin %f";
 
   // The orientation code of the output panorama from the two switches.
   static int PanoramaOrientationCode(bool rotate, bool flip);

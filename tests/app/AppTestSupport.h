@@ -19,6 +19,7 @@
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbPreferencesKernel.h"
+#include "platform/PlatRecentDocuments.h"
 #include "platform/PlatRegistry.h"
 #include "tests/support/TempFolder.h"
 
@@ -58,14 +59,18 @@ class Listener : public CtbSubscriber {
   std::vector<Heard> heard_;
 };
 
-// Every test gets its own settings store and preferences.
+// Every test gets its own settings store, preferences and list of recent documents.
 class AppTest : public testing::Test {
  protected:
   AppTest() : store(folder.File("registry")) {
     RegisterDefaultMessages();
     SetWizardRegistryStore(&store);
+    plat::RecentDocuments::SetDefaultPath(folder.File("recently-used.xbel"));
   }
-  ~AppTest() override { SetWizardRegistryStore(nullptr); }
+  ~AppTest() override {
+    plat::RecentDocuments::SetDefaultPath(std::string());
+    SetWizardRegistryStore(nullptr);
+  }
 
   // A photograph of the given size with a pattern, written as a PNM file; 16 bits a channel on request.
   std::string Photo(const std::string& name, int width, int height, bool sixteen = false) {

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CbrevDoc.h"
 #include "database/CtbQuiltorRenderParams.h"
@@ -10,6 +12,7 @@
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
 #include "platform/PlatEnvironment.h"
+#include "platform/PlatRecentDocuments.h"
 #include "publish/QtvrPanoramaExport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/DataServerRequests.h"
@@ -257,6 +260,30 @@ TEST_F(DocumentTest, ProjectIsSavedWithTheProgramsNameAndBecomesTheProjectName) 
   EXPECT_EQ(doc->GetKernel().GetProjectName().ToStdString(), path);
   // A folder that cannot take the file leaves nothing and says so.
   EXPECT_FALSE(doc->SaveProjectAsRecent(CtbString(folder.File("missing/project.tbs"))));
+}
+
+TEST_F(DocumentTest, ASavedProjectJoinsTheDesktopsRecentDocumentsAndAFailedSaveDoesNot) {
+  auto doc = Open();
+  doc->GetKernel().SetReduceWorkingSize(false);
+  doc->GetKernel().LoadImages({CtbString(Photo("a.ppm", 64, 48))}, 0, false);
+  const plat::RecentDocuments recent(plat::RecentDocuments::DefaultPath());
+  ASSERT_EQ(recent.GetPath(), folder.File("recently-used.xbel")) << "the test's own list";
+  const std::string path = folder.File("project.tbs");
+  CtbString why;
+  EXPECT_FALSE(doc->SaveProjectAsRecent(CtbString(folder.File("missing/project.tbs")), &why));
+  EXPECT_TRUE(recent.Files().empty());
+  ASSERT_TRUE(doc->SaveProjectAsRecent(CtbString(path), &why));
+  EXPECT_EQ(recent.Files(), std::vector<std::string>{path});
+  EXPECT_EQ(recent.Applications(path), std::vector<std::string>{"Velquin OXM"});
+  EXPECT_EQ(recent.MimeType(path), CbrevDoc::kProjectMimeType);
+  ASSERT_TRUE(doc->SaveProjectAsRecent(CtbString(path)));
+  EXPECT_EQ(recent.Files(), std::vector<std::string>{path}) << "listed once";
+  EXPECT_EQ(recent.UseCount(path, "Velquin OXM"), 2);
+
+  // A list that cannot be written does not make the save fail.
+  plat::RecentDocuments::SetDefaultPath(folder.Write("not-a-folder", "") + "/recently-used.xbel");
+  EXPECT_TRUE(doc->SaveProjectAsRecent(CtbString(folder.File("other.tbs"))));
+  EXPECT_EQ(recent.Files(), std::vector<std::string>{path});
 }
 
 }  // namespace

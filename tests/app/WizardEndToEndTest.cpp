@@ -269,7 +269,8 @@ class WizardEndToEnd : public apptest::AppTest {
   void StartWizard(const std::vector<std::string>& photos) {
     // The cylinder view draws through the server's OpenGL.
     std::string command = "cd " + Quoted(work) + "\nexport VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) +
-                          "\n" + testsupport::WithoutLeakCheck() + Quoted(bin + "/velquin-host");
+                          "\nexport XDG_DATA_HOME=" + Quoted(folder.File("data")) + "\n" +
+                          testsupport::WithoutLeakCheck() + Quoted(bin + "/velquin-host");
     for (const std::string& p : photos) command += " " + Quoted(p);
     command += " > " + Quoted(folder.File("host.txt")) + " 2>&1 & pid=$!\necho $pid > " +
                Quoted(folder.File("host.pid")) + "\nwait $pid\necho $? > " + Quoted(folder.File("status.txt")) + "\n";
