@@ -2,7 +2,8 @@
 // 640 x 480 view: one frame after a change of pan, as a drag or a spin draws them (the goal: well
 // under 33 ms, the spin's tick); the scene's build when the panorama is set (the image cut and
 // resampled into its 64 segments' textures, their upload and the display list, once per
-// panorama); and the upload alone of textures of those sizes.
+// panorama), on one thread and on the pool; the same cut and resampling through the image
+// library's general crop and resample; and the upload alone of textures of those sizes.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/views/CbrevCylindricalView.h"
+#include "core/CtbThreadPool.h"
 #include "image/CtbImage.h"
 #include "tests/support/WidgetDriver.h"
 
@@ -73,17 +75,42 @@ void BM_CylinderFrameWhilePanning(benchmark::State& state) {
 }
 BENCHMARK(BM_CylinderFrameWhilePanning)->Unit(benchmark::kMillisecond);
 
-void BM_CylinderSceneBuildAndTextureUpload(benchmark::State& state) {
+// Setting the panorama, as the Publish page does with each new result: the scene's build, with the
+// segments' texels made by the given number of threads (0: the pool's default size).
+void BM_CylinderSetPanorama(benchmark::State& state) {
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  pool.SetThreadCount(static_cast<int>(state.range(0)));
   Viewer v;
   if (!v.Open()) {
     state.SkipWithError("no off-screen OpenGL context, or the scene was not built");
+    pool.SetThreadCount(0);
     return;
   }
   for (auto _ : state) v.view->SetImage(v.image.get());
   state.counters["textures"] = v.view->GetTextureCount();
+  state.counters["threads"] = pool.GetThreadCount();
+  state.SetBytesProcessed(state.iterations() * int64_t{kPanoramaWidth} * kPanoramaHeight * 3);
+  pool.SetThreadCount(0);
+}
+BENCHMARK(BM_CylinderSetPanorama)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+
+// What the image library's general operations take for the same textures: the 64 segments cropped
+// and resampled to 256 by 2048 one after the other (the scene's build made its texels this way).
+void BM_CylinderSegmentsCroppedAndResampled(benchmark::State& state) {
+  const std::unique_ptr<CtbImageT<CtbColor>> image = Panorama();
+  constexpr int kSegments = CbrevCylindricalView::kSegments;
+  for (auto _ : state) {
+    for (int k = 0; k < kSegments; ++k) {
+      const int x = kPanoramaWidth * k / kSegments;
+      const int width = kPanoramaWidth * (k + 1) / kSegments - x;
+      std::unique_ptr<CtbImageT<CtbColor>> crop(image->Crop(x, 0, width, kPanoramaHeight));
+      std::unique_ptr<CtbImageT<CtbColor>> texture(crop->Resample(256, 2048));
+      benchmark::DoNotOptimize(texture->GetBits());
+    }
+  }
   state.SetBytesProcessed(state.iterations() * int64_t{kPanoramaWidth} * kPanoramaHeight * 3);
 }
-BENCHMARK(BM_CylinderSceneBuildAndTextureUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_CylinderSegmentsCroppedAndResampled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifndef GL_BGR_EXT
 #define GL_BGR_EXT 0x80E0

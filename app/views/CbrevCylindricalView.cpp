@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 CbrevCylindricalView::CbrevCylindricalView() {
   SetFullPanRange();
@@ -35,15 +36,19 @@ bool CbrevCylindricalView::BuildScene() {
   const double step = 2.0 * pi / kSegments;
   double a0 = -pi / 2.0;
   double c0 = std::cos(a0), n0 = std::sin(a0);
+  std::vector<Quad> segments;
+  segments.reserve(kSegments);
   for (int k = 0; k < kSegments; ++k) {
     const double a1 = a0 + step;
     const double c1 = std::cos(a1), n1 = std::sin(a1);
-    m_textureCount += AddTexturedQuad(*m_image, {c0, -f, n0}, {c1, -f, n1}, {c1, f, n1}, {c0, f, n0}, (a0 + pi / 2.0) / (2.0 * pi), 0.0,
-                     (a1 + pi / 2.0) / (2.0 * pi), 1.0);
+    segments.push_back({{c0, -f, n0}, {c1, -f, n1}, {c1, f, n1}, {c0, f, n0}, (a0 + pi / 2.0) / (2.0 * pi), 0.0,
+                        (a1 + pi / 2.0) / (2.0 * pi), 1.0});
     a0 = a1;
     c0 = c1;
     n0 = n1;
   }
+  // All segments at once: their textures are made side by side and loaded in order.
+  m_textureCount = AddTexturedQuads(*m_image, segments);
   CompileScene();
   return glGetError() == GL_NO_ERROR;
 }

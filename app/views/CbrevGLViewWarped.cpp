@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "app/views/CbrevToolController.h"
+#include "core/CtbThreadPool.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
@@ -103,36 +105,96 @@ CbrevGLViewWarped::Point3 Mid(const CbrevGLViewWarped::Point3& a, const CbrevGLV
 
 }  // namespace
 
-int CbrevGLViewWarped::AddTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1,
-                                       const Point3& p2, const Point3& p3, double s0, double t0, double s1,
-                                       double t1) {
-  const int w = image.GetWidth();
-  const int h = image.GetHeight();
-  const int limit = GetTextureSizeLimit();
-  const unsigned tw = NextPowerOfTwo(static_cast<unsigned>(std::max(0.0, (s1 - s0) * w)));
-  const unsigned th = NextPowerOfTwo(static_cast<unsigned>(std::max(0.0, (t1 - t0) * h)));
+void CbrevGLViewWarped::PlanRegions(int w, int h, int limit, const Quad& q, std::vector<Region>& out) {
+  const unsigned tw = NextPowerOfTwo(static_cast<unsigned>(std::max(0.0, (q.s1 - q.s0) * w)));
+  const unsigned th = NextPowerOfTwo(static_cast<unsigned>(std::max(0.0, (q.t1 - q.t0) * h)));
   if (limit > 0 && (tw > static_cast<unsigned>(limit) || th > static_cast<unsigned>(limit))) {
-    const Point3 m01 = Mid(p0, p1), m12 = Mid(p1, p2), m23 = Mid(p2, p3), m30 = Mid(p3, p0), c = Mid(p0, p2);
-    const double sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
-    int loaded = AddTexturedQuad(image, p0, m01, c, m30, s0, tm, sm, t1);
-    loaded += AddTexturedQuad(image, m01, p1, m12, c, sm, tm, s1, t1);
-    loaded += AddTexturedQuad(image, m30, c, m23, p3, s0, t0, sm, tm);
-    loaded += AddTexturedQuad(image, c, m12, p2, m23, sm, t0, s1, tm);
-    return loaded;
+    const Point3 m01 = Mid(q.p0, q.p1), m12 = Mid(q.p1, q.p2), m23 = Mid(q.p2, q.p3), m30 = Mid(q.p3, q.p0),
+                 c = Mid(q.p0, q.p2);
+    const double sm = (q.s0 + q.s1) / 2, tm = (q.t0 + q.t1) / 2;
+    PlanRegions(w, h, limit, {q.p0, m01, c, m30, q.s0, tm, sm, q.t1}, out);
+    PlanRegions(w, h, limit, {m01, q.p1, m12, c, sm, tm, q.s1, q.t1}, out);
+    PlanRegions(w, h, limit, {m30, c, m23, q.p3, q.s0, q.t0, sm, tm}, out);
+    PlanRegions(w, h, limit, {c, m12, q.p2, m23, sm, q.t0, q.s1, tm}, out);
+    return;
   }
   // A region narrower or lower than one pixel still takes its one pixel of the image.
-  const int x = std::clamp(static_cast<int>(w * s0), 0, std::max(0, w - 1));
-  const int y = std::clamp(static_cast<int>(h * t0), 0, std::max(0, h - 1));
-  const int cw = std::clamp(static_cast<int>(w * (s1 - s0)), 1, std::max(1, w - x));
-  const int ch = std::clamp(static_cast<int>(h * (t1 - t0)), 1, std::max(1, h - y));
-  std::unique_ptr<CtbImageT<CtbColor>> crop(image.Crop(x, y, cw, ch));
-  if (!crop) return 0;
-  std::unique_ptr<CtbImageT<CtbColor>> texture(crop->Resample(static_cast<int>(tw), static_cast<int>(th)));
-  crop.reset();
-  if (!texture) return 0;
+  Region region{{q.p0, q.p1, q.p2, q.p3}, 0, 0, 0, 0, tw, th};
+  region.x = std::clamp(static_cast<int>(w * q.s0), 0, std::max(0, w - 1));
+  region.y = std::clamp(static_cast<int>(h * q.t0), 0, std::max(0, h - 1));
+  region.width = std::clamp(static_cast<int>(w * (q.s1 - q.s0)), 1, std::max(1, w - region.x));
+  region.height = std::clamp(static_cast<int>(h * (q.t1 - q.t0)), 1, std::max(1, h - region.y));
+  out.push_back(region);
+}
+
+std::vector<uint8_t> CbrevGLViewWarped::MakeTexels(const CtbImageT<CtbColor>& image, const Region& region) {
+  const int W = region.width, H = region.height;
+  if (region.x < 0 || region.y < 0 || int64_t(region.x) + W > image.GetWidth() ||
+      int64_t(region.y) + H > image.GetHeight()) {
+    return {};
+  }
+  const int w = static_cast<int>(region.textureWidth), h = static_cast<int>(region.textureHeight);
+  const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
+  std::vector<uint8_t> texels(rowBytes * size_t(h));
+  // The resampling walks the rectangle as CtbImage::Resample walks a crop of it: the source
+  // position advances by the single-precision step in double precision, and each output pixel
+  // blends its four neighbours with weights rounded to 1/256. A neighbour beyond the last column
+  // or row is that column or row itself; one with no weight adds nothing. The columns' positions
+  // and weights are the same on every row, so they are worked out once.
+  const float sx = float(W) / float(w);
+  const float sy = float(H) / float(h);
+  struct Column {
+    int c, next, w0, w1;
+  };
+  std::vector<Column> columns(static_cast<size_t>(w));
+  {
+    double fx = 0;
+    int c = 0, next = 1;
+    if (c >= W - 1) c = W - 1, next = 0;
+    for (int i = 0; i < w; ++i) {
+      const int w1 = int(fx * 256 + 0.5);
+      columns[size_t(i)] = {region.x + c, next, 256 - w1, w1};
+      fx += sx;
+      while (fx >= 1) {
+        fx -= 1;
+        ++c;
+      }
+      if (c >= W - 1) c = W - 1, next = 0;
+    }
+  }
+  double fy = 0;
+  int r = 0, nextRow = 1;
+  if (r >= H - 1) r = H - 1, nextRow = 0;
+  for (int j = 0; j < h; ++j) {
+    const int wy1 = int(fy * 256 + 0.5), wy0 = 256 - wy1;
+    const CtbColor* row0 = image.Row(region.y + r);
+    const CtbColor* row1 = image.Row(region.y + r + nextRow);
+    // Rows are kept bottom-up: the top row is the last in memory.
+    uint8_t* out = texels.data() + size_t(h - 1 - j) * rowBytes;
+    for (const Column& col : columns) {
+      const uint8_t* a = reinterpret_cast<const uint8_t*>(row0 + col.c);
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(row0 + col.c + col.next);
+      const uint8_t* c = reinterpret_cast<const uint8_t*>(row1 + col.c);
+      const uint8_t* d = reinterpret_cast<const uint8_t*>(row1 + col.c + col.next);
+      for (int k = 0; k < 3; ++k) {
+        out[k] = uint8_t((wy0 * (col.w0 * a[k] + col.w1 * b[k]) + wy1 * (col.w0 * c[k] + col.w1 * d[k])) >> 16);
+      }
+      out += 3;
+    }
+    fy += sy;
+    while (fy >= 1) {
+      fy -= 1;
+      ++r;
+    }
+    if (r >= H - 1) r = H - 1, nextRow = 0;
+  }
+  return texels;
+}
+
+bool CbrevGLViewWarped::LoadPiece(const Region& region, const std::vector<uint8_t>& texels) {
   GLuint name = 0;
   glGenTextures(1, &name);
-  if (name == 0) return 0;
+  if (name == 0) return false;
   glBindTexture(GL_TEXTURE_2D, name);
   // Each texture object keeps its own parameters: clamped to the edge texels (a plain clamp would
   // blend the border colour into the linear filtering along every edge, a dark seam between the
@@ -143,9 +205,38 @@ int CbrevGLViewWarped::AddTexturedQuad(const CtbImageT<CtbColor>& image, const P
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Rows are stored bottom-up, padded to 4 bytes: the unpacking's default alignment.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, texture->GetChannelCount(), static_cast<GLsizei>(tw), static_cast<GLsizei>(th), 0,
-               GL_BGR_EXT, GL_UNSIGNED_BYTE, texture->GetBits());
-  texture.reset();
-  m_pieces.push_back(Piece{name, {p0, p1, p2, p3}});
-  return 1;
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, static_cast<GLsizei>(region.textureWidth),
+               static_cast<GLsizei>(region.textureHeight), 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
+               texels.empty() ? nullptr : texels.data());
+  m_pieces.push_back(Piece{name, {region.corners[0], region.corners[1], region.corners[2], region.corners[3]}});
+  return true;
+}
+
+int CbrevGLViewWarped::AddTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1,
+                                       const Point3& p2, const Point3& p3, double s0, double t0, double s1,
+                                       double t1) {
+  return AddTexturedQuads(image, {Quad{p0, p1, p2, p3, s0, t0, s1, t1}});
+}
+
+int CbrevGLViewWarped::AddTexturedQuads(const CtbImageT<CtbColor>& image, const std::vector<Quad>& quads) {
+  const int limit = GetTextureSizeLimit();
+  std::vector<Region> regions;
+  for (const Quad& quad : quads) PlanRegions(image.GetWidth(), image.GetHeight(), limit, quad, regions);
+  // The texels are made in batches a little larger than the pool, so that few wait in memory while
+  // the calling thread loads them in order.
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  const int batch = std::max(1, 2 * pool.GetThreadCount());
+  int loaded = 0;
+  for (size_t first = 0; first < regions.size(); first += size_t(batch)) {
+    const int count = static_cast<int>(std::min(regions.size() - first, size_t(batch)));
+    std::vector<std::vector<uint8_t>> texels(static_cast<size_t>(count));
+    pool.RunOrdered(
+        count, [&](int i) { texels[size_t(i)] = MakeTexels(image, regions[first + size_t(i)]); },
+        [&](int i) {
+          if (LoadPiece(regions[first + size_t(i)], texels[size_t(i)])) ++loaded;
+          std::vector<uint8_t>().swap(texels[size_t(i)]);
+          return true;
+        });
+  }
+  return loaded;
 }

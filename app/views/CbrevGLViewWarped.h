@@ -22,6 +22,11 @@ class CbrevGLViewWarped : public CtwGLWidget {
   struct Point3 {
     double x, y, z;
   };
+  // A quadrilateral and the image region it carries (see AddTexturedQuad).
+  struct Quad {
+    Point3 p0, p1, p2, p3;
+    double s0, t0, s1, t1;
+  };
 
   CbrevGLViewWarped() = default;
   // Deletes the display list and the textures.
@@ -36,6 +41,10 @@ class CbrevGLViewWarped : public CtwGLWidget {
   // CompileScene; answers the number of textures loaded for it.
   int AddTexturedQuad(const CtbImageT<CtbColor>& image, const Point3& p0, const Point3& p1, const Point3& p2,
                       const Point3& p3, double s0, double t0, double s1, double t1);
+  // Adds the quadrilaterals in order, each as AddTexturedQuad adds it, with the same pieces and
+  // texels; the texels of later pieces are made on the process's worker threads while earlier
+  // ones load. Answers the number of textures loaded.
+  int AddTexturedQuads(const CtbImageT<CtbColor>& image, const std::vector<Quad>& quads);
   // Makes the display list of the pieces added since the scene was last cleared.
   void CompileScene();
   // Deletes the display list's content and the textures (the context must be current).
@@ -70,6 +79,20 @@ class CbrevGLViewWarped : public CtwGLWidget {
     uint32_t texture;
     Point3 corners[4];
   };
+  // A piece to load: its corners, the image rectangle it shows and its texture's size.
+  struct Region {
+    Point3 corners[4];
+    int x, y, width, height;
+    unsigned textureWidth, textureHeight;
+  };
+  // Cuts the quadrilateral into the regions whose textures fit the limit, in drawing order.
+  static void PlanRegions(int imageWidth, int imageHeight, int limit, const Quad& quad, std::vector<Region>& out);
+  // The region's texture: the rectangle resampled (bilinearly, as CtbImage::Resample does) to the
+  // texture's size, as 24-bit rows, bottom row first, each padded to 4 bytes. Empty when the
+  // rectangle lies outside the image.
+  static std::vector<uint8_t> MakeTexels(const CtbImageT<CtbColor>& image, const Region& region);
+  // Loads one texture into a new texture object and keeps the piece; false when no object is had.
+  bool LoadPiece(const Region& region, const std::vector<uint8_t>& texels);
 
   int m_textureSizeLimit = 0;
   std::vector<Piece> m_pieces;

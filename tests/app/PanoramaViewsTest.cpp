@@ -2,11 +2,15 @@
 // Mesa, its clamps, its spin on the test clock and the texture cutting under a lowered texture
 // limit; the flat view's exact zoom and background; the panning tools driven by mouse input
 // injected into the window system.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/views/CbrevCylindricalView.h"
 #include "app/views/CbrevImage2DView.h"
@@ -141,6 +145,46 @@ TEST_F(CylinderViewTest, TexturesAreLoadedOnceAndEveryFrameDrawsFromThem) {
   EXPECT_NEAR(Centre().red, first.red, 3);
   view->SetImage(nullptr);
   EXPECT_EQ(view->GetPieceCount(), 0);
+}
+
+// Every texture holds its region as the image library's crop and resample make it, to the byte:
+// regions at the edges, narrower than a pixel, enlarged and reduced, of an image of odd size.
+TEST_F(CylinderViewTest, EachTextureIsItsRegionResampledAsTheImageLibraryResamplesIt) {
+  auto noise = std::make_unique<CtbImageT<CtbColor>>(301, 77);
+  uint32_t seed = 12345;
+  for (int y = 0; y < 77; ++y)
+    for (int x = 0; x < 301; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise->Row(y)[x] = CtbColor(uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8));
+    }
+  ASSERT_TRUE(view->MakeCurrent());
+  struct Region {
+    double s0, t0, s1, t1;
+  };
+  const CbrevGLViewWarped::Point3 p{0, 0, 0};
+  for (const Region r : {Region{0, 0, 1, 1}, Region{0.5, 0.25, 0.75, 1}, Region{0.9, 0, 1, 0.4},
+                         Region{0.123, 0.3, 0.124, 0.31}, Region{0, 0.99, 0.02, 1}, Region{0.31, 0, 0.5, 0.5}}) {
+    view->ClearScene();
+    ASSERT_EQ(view->AddTexturedQuad(*noise, p, p, p, p, r.s0, r.t0, r.s1, r.t1), 1);
+    const int x = std::clamp(int(301 * r.s0), 0, 300), y = std::clamp(int(77 * r.t0), 0, 76);
+    const int w = std::clamp(int(301 * (r.s1 - r.s0)), 1, 301 - x), h = std::clamp(int(77 * (r.t1 - r.t0)), 1, 77 - y);
+    const unsigned tw = CbrevGLViewWarped::NextPowerOfTwo(unsigned(301 * (r.s1 - r.s0)));
+    const unsigned th = CbrevGLViewWarped::NextPowerOfTwo(unsigned(77 * (r.t1 - r.t0)));
+    std::unique_ptr<CtbImageT<CtbColor>> crop(noise->Crop(x, y, w, h));
+    std::unique_ptr<CtbImageT<CtbColor>> expected(crop->Resample(int(tw), int(th)));
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    ASSERT_EQ(width, int(tw));
+    ASSERT_EQ(height, int(th));
+    std::vector<uint8_t> texels(size_t(expected->GetRowBytes()) * th);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, 0x80E0 /* BGR */, GL_UNSIGNED_BYTE, texels.data());
+    const auto* bits = static_cast<const uint8_t*>(expected->GetBits());
+    EXPECT_TRUE(std::equal(texels.begin(), texels.end(), bits))
+        << "region " << r.s0 << " " << r.t0 << " " << r.s1 << " " << r.t1;
+  }
+  view->ClearScene();
 }
 
 TEST_F(CylinderViewTest, TextureSidesArePowersOfTwo) {
