@@ -7,7 +7,6 @@
 
 #include <list>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -42,19 +41,11 @@ class StatusWatch : public CtbSubscriber {
   std::function<int()> m_shownPage;
 };
 
-class LoadPageTest : public wizardtest::WizardDialogTest {
+class LoadPageTest : public wizardtest::LoadPagesTest {
  protected:
-  void SetUp() override {
-    WizardDialogTest::SetUp();
-    // As in the program: the application's widgets and commands reach the document's kernel.
-    ui.Server().SetDataServer(&doc->GetKernel());
-    previousChooser = plat::InstallFileChooser(&chooser);
-  }
   void TearDown() override {
-    plat::InstallFileChooser(previousChooser);
-    ui.Server().SetDataServer(&ui.Data());
     CbrevPageLoad::SetPreferencesRunner(nullptr);
-    WizardDialogTest::TearDown();
+    LoadPagesTest::TearDown();
   }
 
   // Page 2, reached by the Welcome page's panorama button.
@@ -72,7 +63,6 @@ class LoadPageTest : public wizardtest::WizardDialogTest {
     ui.Pump();
   }
 
-  CtbDatabase& Database() { return *doc->GetKernel().GetDatabase(); }
   std::vector<std::string> ShotNames() {
     std::vector<std::string> names;
     for (CtbMapIterator<CtbShot*> it = Database().GetShotIterator(); !it.IsDone(); it.Next()) {
@@ -99,18 +89,8 @@ class LoadPageTest : public wizardtest::WizardDialogTest {
   std::string Remembered() { return RegReadString(kPreviousImagePathValue, CtbString()).ToStdString(); }
   // A photograph of noise, unlike any other.
   std::string NoisePhoto(const std::string& name, unsigned seed) {
-    CtbImageT<CtbColor> image(160, 120, true);
-    std::mt19937 random(seed);
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 160; ++x)
-        image.Row(y)[x] = CtbColor(uint8_t(random()), uint8_t(random()), uint8_t(random()));
-    const std::string path = folder.File(name);
-    EXPECT_TRUE(CtbPNMSaver().Save(&image, path));
-    return path;
+    return LoadPagesTest::NoisePhoto(name, seed, 160, 120);
   }
-
-  plat::ScriptedFileChooser chooser;
-  plat::FileChooser* previousChooser = nullptr;
 };
 
 // ---- The page as it opens ----

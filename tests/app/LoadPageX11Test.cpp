@@ -57,16 +57,6 @@ class LoadPageOnX : public apptest::AppTest {
     return paths;
   }
 
-  static std::map<std::string, std::string> Values(const std::string& output) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t space = line.find(' ');
-      if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return values;
-  }
-
   // The header picture of the page is on the screenshot.
   static void ExpectBanner(const Screenshot& s, int bitmap, const std::string& what) {
     std::unique_ptr<plat::GdiBitmap> banner = plat::LoadBitmapResource(bitmap, false);
@@ -135,7 +125,7 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(file) + " 2>&1");
-  std::map<std::string, std::string> v = Values(output);
+  std::map<std::string, std::string> v = testsupport::LineValues(output);
   ASSERT_FALSE(v["window"].empty()) << output << testsupport::ReadFileBytes(folder.File("host.txt"));
   // Add opened the file window, and Escape closed it.
   EXPECT_FALSE(v["chooser"].empty()) << output;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -35,18 +34,8 @@ class StatusCount : public CtbSubscriber {
   int count = 0;
 };
 
-class LoadRowsPageTest : public wizardtest::WizardDialogTest {
+class LoadRowsPageTest : public wizardtest::LoadPagesTest {
  protected:
-  void SetUp() override {
-    WizardDialogTest::SetUp();
-    ui.Server().SetDataServer(&doc->GetKernel());
-    previousChooser = plat::InstallFileChooser(&chooser);
-  }
-  void TearDown() override {
-    plat::InstallFileChooser(previousChooser);
-    ui.Server().SetDataServer(&ui.Data());
-    WizardDialogTest::TearDown();
-  }
 
   // Page 3 for a mosaic (or a scanned document), with `count` photos of noise added through Add.
   CbrevPageLoadMultiBand& Open(int count, int button = 1004) {
@@ -70,7 +59,6 @@ class LoadRowsPageTest : public wizardtest::WizardDialogTest {
     ui.Click(Button(id));
     ui.Pump();
   }
-  CtbDatabase& Database() { return *doc->GetKernel().GetDatabase(); }
   CtbShot* Shot(int i) { return Database().GetShot(ids[size_t(i)]); }
   int ShotCount() { return Database().GetShotIterator().Count(); }
   bool Listed(int i) { return Strip().GetThumbnail(ids[size_t(i)]) != nullptr && Strip().IsShotShown(ids[size_t(i)]); }
@@ -103,17 +91,9 @@ class LoadRowsPageTest : public wizardtest::WizardDialogTest {
     return codes;
   }
   std::string NoisePhoto(const std::string& name, unsigned seed) {
-    CtbImageT<CtbColor> image(96, 72, true);
-    std::mt19937 random(seed);
-    for (int y = 0; y < 72; ++y)
-      for (int x = 0; x < 96; ++x) image.Row(y)[x] = CtbColor(uint8_t(random()), uint8_t(random()), uint8_t(random()));
-    const std::string path = folder.File(name);
-    EXPECT_TRUE(CtbPNMSaver().Save(&image, path));
-    return path;
+    return LoadPagesTest::NoisePhoto(name, seed, 96, 72);
   }
 
-  plat::ScriptedFileChooser chooser;
-  plat::FileChooser* previousChooser = nullptr;
   std::vector<int> ids;
 };
 

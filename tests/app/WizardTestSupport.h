@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/CbrevApp.h"
@@ -17,6 +18,9 @@
 #include "app/pages/CbrevPage.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbMessageServer.h"
+#include "database/CtbDatabase.h"
+#include "image/io/CtbPnmSaver.h"
+#include "platform/PlatFileChooser.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/WidgetDriver.h"
@@ -96,6 +100,40 @@ class WizardDialogTest : public ConfigFolderInTest {
   testsupport::RecordingPrompter prompter;
   std::unique_ptr<CbrevDoc> doc;
   std::unique_ptr<CbrevDlg> dialog;
+};
+
+// The wizard dialog as the load pages meet it: the application's widgets and commands reach the
+// document's kernel, as in the program, and the file dialog answers what the test scripts.
+class LoadPagesTest : public WizardDialogTest {
+ protected:
+  void SetUp() override {
+    WizardDialogTest::SetUp();
+    ui.Server().SetDataServer(&doc->GetKernel());
+    previousChooser = plat::InstallFileChooser(&chooser);
+  }
+  void TearDown() override {
+    plat::InstallFileChooser(previousChooser);
+    ui.Server().SetDataServer(&ui.Data());
+    WizardDialogTest::TearDown();
+  }
+
+  CtbDatabase& Database() { return *doc->GetKernel().GetDatabase(); }
+  // A photograph of noise of the given size, unlike any other, written into the test's folder.
+  std::string NoisePhoto(const std::string& name, unsigned seed, int width, int height) {
+    CtbImageT<CtbColor> image(width, height, true);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.Row(y)[x] = CtbColor(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+    const std::string path = folder.File(name);
+    EXPECT_TRUE(CtbPNMSaver().Save(&image, path));
+    return path;
+  }
+
+  plat::ScriptedFileChooser chooser;
+
+ private:
+  plat::FileChooser* previousChooser = nullptr;
 };
 
 }  // namespace wizardtest

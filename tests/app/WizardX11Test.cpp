@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/CbrevRegistry.h"
@@ -35,16 +34,6 @@ class WizardOnX : public apptest::AppTest {
     bin = toolsDir + "/../bin";
     if (!testsupport::HaveProgram(bin + "/velquin-host") || !testsupport::HaveProgram(bin + "/velquin"))
       GTEST_SKIP() << "the wizard's programs are not built";
-  }
-
-  static std::map<std::string, std::string> Values(const std::string& output) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t space = line.find(' ');
-      if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return values;
   }
 
   std::string toolsDir;
@@ -95,7 +84,7 @@ TEST_F(WizardOnX, TheHostStartsTheWizardWhichShowsTheWelcomePageAndEndsOnQuit) {
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
       testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1");
-  std::map<std::string, std::string> v = Values(output);
+  std::map<std::string, std::string> v = testsupport::LineValues(output);
 
   // Both programs ended, with status 0.
   EXPECT_EQ(v["status"], "0") << output << testsupport::ReadFileBytes(folder.File("host.txt"));

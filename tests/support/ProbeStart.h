@@ -1,12 +1,19 @@
 #pragma once
-// Start-up shared by the probe programs: our window layer on the X server named by DISPLAY, with
-// the default messages registered.
+// Start-up, end and output shared by the probe programs: our window layer on the X server named by
+// DISPLAY, with the default messages registered; the classic look; the application's widget server
+// over a data server of the probe; and the lines a probe prints about its windows and widgets.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/CtbBuiltInMessages.h"
+#include "kernel/CtbDataServer.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/WidgetDriver.h"
+#include "ui/ClfLookAndFeel.h"
+#include "ui/CtxWidgetServer.h"
+#include "widgets/look/ClfWindowsLAF.h"
 
 namespace testsupport {
 
@@ -23,6 +30,72 @@ inline plat::X11Backend* StartOnX(plat::WindowSystem& system) {
   system.SetBackend(std::move(backend));
   RegisterDefaultMessages();
   return x11;
+}
+
+// A probe drawn in the classic look on the X server, for the life of the object: the display is
+// opened as StartOnX opens it and, when it could be, the classic look is made current. At the end
+// the look is let go and the window system goes back to a headless backend.
+class ClassicProbe {
+ public:
+  ClassicProbe() : m_x11(StartOnX(plat::WindowSystem::Current())) {
+    if (m_x11) ClfLookAndFeel::SetCurrent(&m_look);
+  }
+  ~ClassicProbe() {
+    if (!m_x11) return;
+    ClfLookAndFeel::SetCurrent(nullptr);
+    plat::WindowSystem::Current().SetBackend(nullptr);
+  }
+  ClassicProbe(const ClassicProbe&) = delete;
+  ClassicProbe& operator=(const ClassicProbe&) = delete;
+
+  // Null without a usable display.
+  plat::X11Backend* X11() const { return m_x11; }
+  // Prints "window <X window>" for a top-level window.
+  void PrintWindow(plat::Window& top) const { std::printf("window %lu\n", m_x11->GetXWindow(top)); }
+
+ private:
+  ClfWindowsLAF m_look;
+  plat::X11Backend* m_x11;
+};
+
+// The application's widget server, bound to the probe's data server while the object lives.
+class ProbeWidgetServer {
+ public:
+  explicit ProbeWidgetServer(CtbDataServer& data) : m_data(data) {
+    m_server.SetDataServer(&data);
+    CtxWidgetServer::SetApp(&m_server);
+  }
+  ~ProbeWidgetServer() {
+    CtxWidgetServer::SetApp(nullptr);
+    m_data.SetWidgetServer(nullptr);
+    m_server.SetDataServer(nullptr);
+  }
+  ProbeWidgetServer(const ProbeWidgetServer&) = delete;
+  ProbeWidgetServer& operator=(const ProbeWidgetServer&) = delete;
+
+ private:
+  CtbDataServer& m_data;
+  CtxWidgetServer m_server;
+};
+
+// Answers the ids it is given, as the fake data server does, and prints every value a widget sends
+// as "value <id> <int> <double>" when it arrives.
+class PrintingDataServer : public FakeDataServer {
+ public:
+  void SetData(CtbDataControl& control) override {
+    FakeDataServer::SetData(control);
+    std::printf("value %d %d %.6f\n", control.GetId(), control.GetInt(), control.GetDouble());
+    std::fflush(stdout);
+  }
+};
+
+// Prints a widget's rectangle in the client coordinates of the top-level window `top`, with the
+// widget's client size: "<name> <x> <y> <width> <height>".
+template <class Widget>
+void PrintWidgetRect(const std::string& name, plat::Window* top, Widget& widget) {
+  const plat::GdiPoint at = top->ScreenToClient(widget.GetWindow()->ClientToScreen({0, 0}));
+  const auto size = widget.GetClientSize();
+  std::printf("%s %d %d %d %d\n", name.c_str(), at.x, at.y, size.cx, size.cy);
 }
 
 }  // namespace testsupport

@@ -52,6 +52,18 @@ inline std::map<std::string, Box> Boxes(const std::string& output) {
   return boxes;
 }
 
+// What follows the first word of every line of a program's output, by that word ("page 5" gives
+// "page" -> "5"); a later line of the same word wins, lines without a space are passed over.
+inline std::map<std::string, std::string> LineValues(const std::string& output) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return values;
+}
+
 // The four numbers after the first line (past the first) that starts with the key and a space,
 // which may itself hold spaces; an empty box when there is none.
 inline Box BoxAfter(const std::string& output, const std::string& key) {

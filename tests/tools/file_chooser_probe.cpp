@@ -10,41 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "core/CtbBuiltInMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtxImageBrowser.h"
 #include "widgets/CtwFileChooser.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::printf("usage: file_chooser_probe FOLDER\n");
     return 1;
   }
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
 
   CtwFileChooser& chooser = RegisterWidgetFileChooser();
   bool shown = false;
   chooser.SetShownHook([&](CtwFileChooser& running) {
     shown = true;
     plat::Window* window = running.GetHostDialog()->GetWindow();
-    std::printf("window %lu\n", x11->GetXWindow(*window));
+    probe.PrintWindow(*window);
     CtwFileChooserDialog& dialog = *running.GetDialogWidget();
-    const std::pair<const char*, CtwListCtrl*> lists[] = {{"folders", dialog.GetFolderList()},
-                                                          {"files", dialog.GetFileList()}};
-    for (const auto& [name, list] : lists) {
-      const plat::GdiPoint at = window->ScreenToClient(list->GetWindow()->ClientToScreen({0, 0}));
-      const CtbSize size = list->GetClientSize();
-      std::printf("list %s %d %d %d %d\n", name, at.x, at.y, size.cx, size.cy);
-    }
+    testsupport::PrintWidgetRect("list folders", window, *dialog.GetFolderList());
+    testsupport::PrintWidgetRect("list files", window, *dialog.GetFileList());
     std::printf("rows %d %d\n", dialog.GetFileList()->GetFrameWidth(), dialog.GetFileList()->GetRowHeight());
     std::printf("ready\n");
     std::fflush(stdout);
@@ -59,7 +46,5 @@ int main(int argc, char** argv) {
   std::printf("result %d\n", confirmed ? 1 : 0);
   for (const CtbString& name : names) std::printf("path %s\n", name.ToStdString().c_str());
   std::fflush(stdout);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return shown ? 0 : 1;
 }

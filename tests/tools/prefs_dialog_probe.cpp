@@ -17,13 +17,9 @@
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatRegistry.h"
 #include "platform/WindowPrompter.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "widgets/CtwWidget.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -44,11 +40,8 @@ int main(int argc, char** argv) {
     std::printf("usage: prefs_dialog_probe REGISTRY_FILE\n");
     return 1;
   }
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
   PrintingPrompter prompter;
   prompter.SetTitleSource([] { return std::string(CbrevApp::kProductName); });
   plat::MessagePrompter* previousPrompter = plat::InstallMessagePrompter(&prompter);
@@ -69,15 +62,12 @@ int main(int argc, char** argv) {
     dialog.SetShownHook([&](CbrevPrefsDlg& shown) {
       status = 0;
       plat::Window* window = shown.GetHostDialog()->GetWindow();
-      std::printf("window %lu\n", x11->GetXWindow(*window));
+      probe.PrintWindow(*window);
       const std::pair<const char*, int> controls[] = {{"quality", CbrevPrefsDlg::kJpegQualityEdit},
                                                       {"sphere", CbrevPrefsDlg::kFullSphereCheck},
                                                       {"ok", CbrevPrefsDlg::kOkButton}};
       for (const auto& [name, id] : controls) {
-        CtwWidget* control = shown.GetPanel()->GetChild(id);
-        const plat::GdiPoint at = window->ScreenToClient(control->GetWindow()->ClientToScreen({0, 0}));
-        const CtbSize size = control->GetClientSize();
-        std::printf("%s %d %d %d %d\n", name, at.x, at.y, size.cx, size.cy);
+        testsupport::PrintWidgetRect(name, window, *shown.GetPanel()->GetChild(id));
       }
       std::printf("ready\n");
       std::fflush(stdout);
@@ -90,7 +80,5 @@ int main(int argc, char** argv) {
   }
   SetWizardRegistryStore(nullptr);
   plat::InstallMessagePrompter(previousPrompter);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return status;
 }

@@ -22,13 +22,9 @@
 #include "database/CtbQuiltorRenderParams.h"
 #include "mosaic/CmosRenderNotifiers.h"
 #include "platform/PlatRegistry.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "widgets/CtwWidgetSet.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 // Mesa's GLX driver and its compiler keep allocations for the life of the process, and its
 // libraries have no frame pointers, so the leak checker cannot tell their allocations from ours.
@@ -48,9 +44,7 @@ void PrintBox(const char* name, CtwWidget* widget, plat::Window* top) {
     std::printf("FAILED %s missing\n", name);
     return;
   }
-  const plat::GdiPoint at = top->ScreenToClient(widget->GetWindow()->ClientToScreen({0, 0}));
-  const CtbSize size = widget->GetClientSize();
-  std::printf("%s %d %d %d %d\n", name, at.x, at.y, size.cx, size.cy);
+  testsupport::PrintWidgetRect(name, top, *widget);
 }
 
 }  // namespace
@@ -60,14 +54,11 @@ int main(int argc, char** argv) {
     std::printf("usage: publish_page_probe SETTINGS_FILE\n");
     return 1;
   }
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
   plat::RegistryStore store(argv[1]);
   SetWizardRegistryStore(&store);
   RegisterWizardResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
 
   int page = -1;
   bool flip = false;
@@ -103,7 +94,7 @@ int main(int argc, char** argv) {
     g_renderDestination = CbrevRenderReceiver::kNoDestination;
 
     plat::Window* top = dialog.GetWindow();
-    std::printf("window %lu\n", x11->GetXWindow(*top));
+    probe.PrintWindow(*top);
     PrintBox("view", publish->GetFlatView(), top);
     PrintBox("switch", publish->GetChild(CbrevPagePublish::kSwitchButton), top);
     PrintBox("flip", publish->GetChild(CbrevPagePublish::kFlipButton), top);
@@ -116,8 +107,6 @@ int main(int argc, char** argv) {
     g_pDocument = nullptr;
   }
   std::printf("page %d\nflip %d\n", page, flip ? 1 : 0);
-  ClfLookAndFeel::SetCurrent(nullptr);
   SetWizardRegistryStore(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

@@ -13,11 +13,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/CtbBuiltInMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtkFrameWnd.h"
 #include "ui/CtkResources.h"
@@ -26,7 +22,6 @@
 #include "widgets/CtwMultiChoiceButton.h"
 #include "widgets/CtwPopup.h"
 #include "widgets/CtwToolBarCtrl.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -96,22 +91,12 @@ class ProbeDialog : public CtkDialog {
   bool m_printed = false;
 };
 
-void PrintClientRect(const char* what, CtwWidget* widget, plat::Window* client) {
-  const plat::GdiPoint at = widget->GetWindow()->ClientToScreen({0, 0});
-  const plat::GdiPoint origin = client->ClientToScreen({0, 0});
-  const CtbSize size = widget->GetClientSize();
-  std::printf("%s %d %d %d %d\n", what, at.x - origin.x, at.y - origin.y, size.cx, size.cy);
-}
-
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
   RegisterFrameworkResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
 
   int result = -1;
   {
@@ -123,15 +108,15 @@ int main() {
     }
     app.SetMainWindow(frame.GetWindow());
     auto* modal = new ProbeModal();
-    ProbeDialog dialog(modal, x11);
+    ProbeDialog dialog(modal, probe.X11());
     g_dialog = &dialog;
     if (dialog.Create(CtbString("Tool bar probe")) != 1) {
       std::printf("FAILED the dialog was not made\n");
       return 1;
     }
-    std::printf("window %lu\n", x11->GetXWindow(*dialog.GetWindow()));
-    PrintClientRect("open", modal->bar->GetChild(2), dialog.GetWindow());
-    PrintClientRect("multichoice", modal->multiChoice, dialog.GetWindow());
+    probe.PrintWindow(*dialog.GetWindow());
+    testsupport::PrintWidgetRect("open", dialog.GetWindow(), *modal->bar->GetChild(2));
+    testsupport::PrintWidgetRect("multichoice", dialog.GetWindow(), *modal->multiChoice);
     const plat::GdiPoint origin = dialog.GetWindow()->ClientToScreen({0, 0});
     std::printf("origin %d %d\n", origin.x, origin.y);
     std::printf("ready\n");
@@ -143,7 +128,5 @@ int main() {
     frame.DestroyWindow();
   }
   std::printf("result %d\n", result);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

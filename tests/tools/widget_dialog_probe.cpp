@@ -9,17 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "core/CtbBuiltInMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/Ctb2DDraw.h"
 #include "ui/CtkDialog.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwModalWidget.h"
 #include "widgets/CtwWidgetSet.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -62,11 +57,8 @@ class ProbeModal : public CtwModalWidget {
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
 
   auto* modal = new ProbeModal();
   int result = -1;
@@ -77,7 +69,7 @@ int main() {
       return 1;
     }
     const plat::GdiBox client = dialog.GetWindow()->GetClientRect();
-    std::printf("window %lu\n", x11->GetXWindow(*dialog.GetWindow()));
+    probe.PrintWindow(*dialog.GetWindow());
     std::printf("client %d %d\n", client.right - client.left, client.bottom - client.top);
     for (int id : {CtwModalWidget::kOkId, CtwModalWidget::kCancelId, CtwModalWidget::kApplyId}) {
       auto* button = dynamic_cast<CtwButton*>(modal->GetChild(id));
@@ -96,7 +88,5 @@ int main() {
     result = dialog.GetModalResult();
   }
   std::printf("result %d\n", result);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

@@ -14,33 +14,16 @@
 #include <memory>
 #include <string>
 
-#include "core/CtbBuiltInMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "tests/support/WidgetDriver.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
-#include "ui/CtxWidgetServer.h"
 #include "widgets/Ctw2DWidget.h"
 #include "widgets/CtwModalWidget.h"
 #include "widgets/CtwScrollBar.h"
 #include "widgets/CtwSlider.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
 constexpr int kValueId = 5000401;
-
-// Answers the slider's id and prints what it is sent.
-class PrintingDataServer : public testsupport::FakeDataServer {
- public:
-  void SetData(CtbDataControl& control) override {
-    FakeDataServer::SetData(control);
-    std::printf("value %d %d %.6f\n", control.GetId(), control.GetInt(), control.GetDouble());
-    std::fflush(stdout);
-  }
-};
 
 class ProbeModal : public CtwModalWidget {
  public:
@@ -57,26 +40,14 @@ class ProbeModal : public CtwModalWidget {
   Ctw2DWidget* view = nullptr;
 };
 
-// A widget's rectangle in the client coordinates of the top-level window.
-void PrintRect(const char* name, plat::Window* top, CtxWnd& widget, const CtbSize& size) {
-  const plat::GdiPoint origin = top->ClientToScreen({0, 0});
-  const plat::GdiPoint at = widget.GetWindow()->ClientToScreen({0, 0});
-  std::printf("%s %d %d %d %d\n", name, at.x - origin.x, at.y - origin.y, size.cx, size.cy);
-}
-
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
-  PrintingDataServer data;
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
+  testsupport::PrintingDataServer data;
   data.AnswerInt(kValueId, 30);
-  CtxWidgetServer server;
-  server.SetDataServer(&data);
-  CtxWidgetServer::SetApp(&server);
+  testsupport::ProbeWidgetServer server(data);
 
   auto* modal = new ProbeModal();
   int result = -1;
@@ -96,12 +67,12 @@ int main() {
       return 1;
     }
     const plat::GdiBox client = dialog.GetWindow()->GetClientRect();
-    std::printf("window %lu\n", x11->GetXWindow(*dialog.GetWindow()));
+    probe.PrintWindow(*dialog.GetWindow());
     std::printf("client %d %d\n", client.right - client.left, client.bottom - client.top);
-    PrintRect("slider", dialog.GetWindow(), slider, slider.GetClientSize());
-    PrintRect("thumb", dialog.GetWindow(), *slider.GetThumb(), slider.GetThumb()->GetClientSize());
-    PrintRect("hbar", dialog.GetWindow(), *h, h->GetClientSize());
-    PrintRect("vbar", dialog.GetWindow(), *v, v->GetClientSize());
+    testsupport::PrintWidgetRect("slider", dialog.GetWindow(), slider);
+    testsupport::PrintWidgetRect("thumb", dialog.GetWindow(), *slider.GetThumb());
+    testsupport::PrintWidgetRect("hbar", dialog.GetWindow(), *h);
+    testsupport::PrintWidgetRect("vbar", dialog.GetWindow(), *v);
     const CtbRect thumb = h->GetThumbRect();
     const plat::GdiPoint origin = dialog.GetWindow()->ClientToScreen({0, 0});
     const plat::GdiPoint bar = h->GetWindow()->ClientToScreen({0, 0});
@@ -118,10 +89,5 @@ int main() {
   std::printf("position %.6f\n", position);
   std::printf("result %d\n", result);
   std::fflush(stdout);
-  CtxWidgetServer::SetApp(nullptr);
-  data.SetWidgetServer(nullptr);
-  server.SetDataServer(nullptr);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

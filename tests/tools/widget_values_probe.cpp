@@ -14,17 +14,12 @@
 // display.
 #include <cstdio>
 #include <memory>
+#include <utility>
 
-#include "core/CtbBuiltInMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowX11.h"
-#include "tests/support/WidgetDriver.h"
-#include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
-#include "ui/CtkDialog.h"
-#include "ui/CtxWidgetServer.h"
 #include "image/CtbImage.h"
 #include "platform/GdiResources.h"
+#include "tests/support/ProbeStart.h"
+#include "ui/CtkDialog.h"
 #include "widgets/CtwBitmapRadioButton.h"
 #include "widgets/CtwCheckBox.h"
 #include "widgets/CtwModalWidget.h"
@@ -32,23 +27,12 @@
 #include "widgets/CtwProgressCtrl.h"
 #include "widgets/CtwSeparator.h"
 #include "widgets/CtwStatic.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
 constexpr int kCheckedId = 5000501, kUncheckedId = 5000502, kChoiceId = 5000503, kPictureChoiceId = 5000504;
 // The picture resource of the picture radio buttons: a blue square.
 constexpr int kBlueSquare = 5000601;
-
-// Answers the widgets' ids and prints what they are sent.
-class PrintingDataServer : public testsupport::FakeDataServer {
- public:
-  void SetData(CtbDataControl& control) override {
-    FakeDataServer::SetData(control);
-    std::printf("value %d %d %.6f\n", control.GetId(), control.GetInt(), control.GetDouble());
-    std::fflush(stdout);
-  }
-};
 
 class ProbeModal : public CtwModalWidget {
  public:
@@ -101,23 +85,12 @@ class ProbeModal : public CtwModalWidget {
   }();
 };
 
-// A widget's rectangle in the client coordinates of the top-level window.
-void PrintRect(const char* name, plat::Window* top, CtwWidget& widget) {
-  const plat::GdiPoint origin = top->ClientToScreen({0, 0});
-  const plat::GdiPoint at = widget.GetWindow()->ClientToScreen({0, 0});
-  const CtbSize size = widget.GetClientSize();
-  std::printf("%s %d %d %d %d\n", name, at.x - origin.x, at.y - origin.y, size.cx, size.cy);
-}
-
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
-  if (!x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
-  PrintingDataServer data;
+  testsupport::ClassicProbe probe;
+  if (!probe.X11()) return 2;
+  testsupport::PrintingDataServer data;
   data.AnswerObject(kCheckedId, 1);
   data.AnswerObject(kUncheckedId, 0);
   data.AnswerObject(kChoiceId, 1);
@@ -127,9 +100,7 @@ int main() {
     blue->Fill(0x0000FF);
     plat::RegisterBitmapResource(kBlueSquare, std::move(blue));
   }
-  CtxWidgetServer server;
-  server.SetDataServer(&data);
-  CtxWidgetServer::SetApp(&server);
+  testsupport::ProbeWidgetServer server(data);
 
   auto* modal = new ProbeModal();
   int result = -1;
@@ -141,18 +112,15 @@ int main() {
       return 1;
     }
     plat::Window* top = dialog.GetWindow();
-    std::printf("window %lu\n", x11->GetXWindow(*top));
-    PrintRect("checked", top, *modal->checked);
-    PrintRect("unchecked", top, *modal->unchecked);
-    PrintRect("radio0", top, *modal->radios[0]);
-    PrintRect("radio1", top, *modal->radios[1]);
-    PrintRect("radio2", top, *modal->radios[2]);
-    PrintRect("static", top, *modal->label);
-    PrintRect("separator", top, *modal->separator);
-    PrintRect("progress", top, *modal->progress);
-    PrintRect("picradio0", top, *modal->pictureRadios[0]);
-    PrintRect("picradio1", top, *modal->pictureRadios[1]);
-    PrintRect("picture", top, *modal->picture);
+    probe.PrintWindow(*top);
+    const std::pair<const char*, CtwWidget*> shown[] = {
+        {"checked", modal->checked},         {"unchecked", modal->unchecked},
+        {"radio0", modal->radios[0]},        {"radio1", modal->radios[1]},
+        {"radio2", modal->radios[2]},        {"static", modal->label},
+        {"separator", modal->separator},     {"progress", modal->progress},
+        {"picradio0", modal->pictureRadios[0]}, {"picradio1", modal->pictureRadios[1]},
+        {"picture", modal->picture}};
+    for (const auto& [name, widget] : shown) testsupport::PrintWidgetRect(name, top, *widget);
     std::printf("ready\n");
     std::fflush(stdout);
     dialog.DoModal();
@@ -162,11 +130,6 @@ int main() {
   std::printf("unchecked %d\n", state);
   std::printf("result %d\n", result);
   std::fflush(stdout);
-  CtxWidgetServer::SetApp(nullptr);
-  data.SetWidgetServer(nullptr);
-  server.SetDataServer(nullptr);
-  ClfLookAndFeel::SetCurrent(nullptr);
   plat::RegisterBitmapResource(kBlueSquare, nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }
