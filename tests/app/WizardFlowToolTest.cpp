@@ -40,7 +40,7 @@ class WizardFlowToolTest : public AppTest {
     const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
     const std::string tool = std::string(dir ? dir : VELQUIN_TOOLS_DIR) + "/wizard_flow_tool";
     const std::string command = "VELQUIN_CONFIG_DIR='" + folder.File("config") + "' XDG_DATA_HOME='" +
-                                folder.File("data") + "' '" + tool + "' " + arguments +
+                                folder.File("config/data") + "' '" + tool + "' " + arguments +
                                 " 2>'" + folder.File("stderr") + "'";
     std::string out = testsupport::RunCommand(command, &status);
     return out;
@@ -201,8 +201,9 @@ class StitchingRuns : public testing::Test {
   Outcome Run(const std::string& arguments, const char* umask = "022") {
     Outcome outcome;
     const std::string command = "cd " + Quoted(folder.Path()) + " && umask " + umask + " && VELQUIN_CONFIG_DIR=" +
-                                Quoted(folder.File("config")) + " XDG_DATA_HOME=" + Quoted(folder.File("data")) + " " +
-                                Quoted(ToolsDir() + "/wizard_flow_tool") + " " + arguments + " 2>" + Quoted(folder.File("stderr"));
+                                Quoted(folder.File("config")) + " XDG_DATA_HOME=" + Quoted(folder.File("config/data")) +
+                                " " + Quoted(ToolsDir() + "/wizard_flow_tool") + " " + arguments + " 2>" +
+                                Quoted(folder.File("stderr"));
     outcome.lines = Lines(testsupport::RunCommand(command, &outcome.status));
     outcome.errors = testsupport::ReadFileBytes(folder.File("stderr"));
     for (const std::string& line : Lines(outcome.errors))
