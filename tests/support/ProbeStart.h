@@ -19,7 +19,7 @@ namespace testsupport {
 
 // Opens the X server and makes it the window system's backend; answers the backend, or prints
 // "no usable display" and answers null when there is no display to open.
-inline plat::X11Backend* StartOnX(plat::WindowSystem& system) {
+inline plat::X11Backend* OpenX(plat::WindowSystem& system) {
   std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
   if (!backend) {
     std::printf("no usable display\n");
@@ -28,8 +28,29 @@ inline plat::X11Backend* StartOnX(plat::WindowSystem& system) {
   }
   plat::X11Backend* x11 = backend.get();
   system.SetBackend(std::move(backend));
-  RegisterDefaultMessages();
   return x11;
+}
+
+// OpenX, then the default messages registered.
+inline plat::X11Backend* StartOnX(plat::WindowSystem& system) {
+  plat::X11Backend* x11 = OpenX(system);
+  if (x11) RegisterDefaultMessages();
+  return x11;
+}
+
+// Dispatches what is pending, waiting up to a few rounds of 20 ms for the server's answers.
+inline void PumpFor(plat::WindowSystem& system, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    system.GetBackend()->Pump(20);
+    plat::WindowMessage m;
+    while (system.PeekMessage(m)) system.DispatchMessage(m);
+  }
+}
+
+// Prints "ok <what>" or "FAILED <what>" and answers `ok`.
+inline bool Check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
+  return ok;
 }
 
 // A probe drawn in the classic look on the X server, for the life of the object: the display is

@@ -13,6 +13,7 @@
 #include "platform/PlatGl.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbglArea.h"
 #include "ui/CtxWnd.h"
@@ -26,6 +27,9 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
+
+using testsupport::Check;
+using testsupport::PumpFor;
 
 class PlainWindow : public CtxWnd {
  public:
@@ -49,18 +53,6 @@ class SceneArea : public CtbglArea {
 
 using XorBand = testsupport::XorRectTool;
 
-bool Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  return ok;
-}
-
-void PumpFor(plat::WindowSystem& system, int rounds) {
-  for (int i = 0; i < rounds; ++i) {
-    system.GetBackend()->Pump(20);
-    plat::WindowMessage m;
-    while (system.PeekMessage(m)) system.DispatchMessage(m);
-  }
-}
 
 std::vector<uint8_t> ReadFrame(GLenum buffer, int width, int height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
@@ -78,13 +70,8 @@ std::string Rgb(const std::vector<uint8_t>& frame, int width, int x, int y) {
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> opened = plat::X11Backend::Open(system);
-  if (!opened) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = opened.get();
-  system.SetBackend(std::move(opened));
+  plat::X11Backend* x11 = testsupport::OpenX(system);
+  if (!x11) return 2;
 
   constexpr int kWidth = 160, kHeight = 120, kLeft = 40, kTop = 30;
   PlainWindow frame, host;

@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "platform/WindowPrompter.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtbView.h"
@@ -22,6 +23,9 @@
 #include "ui/CtxWnd.h"
 
 namespace {
+
+using testsupport::Check;
+using testsupport::PumpFor;
 
 // Records the presses it is given.
 class ClickTool : public CtbTool {
@@ -57,19 +61,6 @@ class ProbeWindow : public CtxWnd {
   ClickTool tool;
 };
 
-bool Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  return ok;
-}
-
-// Dispatches what is pending, waiting up to a few rounds for the server's answers.
-void PumpFor(plat::WindowSystem& system, int rounds) {
-  for (int i = 0; i < rounds; ++i) {
-    system.GetBackend()->Pump(20);
-    plat::WindowMessage m;
-    while (system.PeekMessage(m)) system.DispatchMessage(m);
-  }
-}
 
 }  // namespace
 
@@ -90,13 +81,8 @@ std::unique_ptr<plat::GdiBitmap> PaintHeadless() {
 
 int main() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> opened = plat::X11Backend::Open(system);
-  if (!opened) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = opened.get();
-  system.SetBackend(std::move(opened));
+  plat::X11Backend* x11 = testsupport::OpenX(system);
+  if (!x11) return 2;
 
   ProbeWindow view;
   bool ok = Check(view.Create(plat::kWindowVisible, nullptr, CtbRect(0, 0, 600, 480), 0) &&

@@ -26,18 +26,14 @@
 #include "app/CbrevDropTarget.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 
 namespace {
 
 int RunTarget() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
-  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(system);
-  if (!backend) {
-    std::printf("no usable display\n");
-    return 2;
-  }
-  plat::X11Backend* x11 = backend.get();
-  system.SetBackend(std::move(backend));
+  plat::X11Backend* x11 = testsupport::OpenX(system);
+  if (!x11) return 2;
   plat::Window* window = system.CreateWindow(nullptr, nullptr, plat::GdiBox{50, 50, 350, 250}, plat::kWindowVisible);
   if (!window) return 1;
   bool dropped = false;
