@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -217,11 +218,16 @@ void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int fi
   const int u0 = std::max(firstColumn, -border), u1 = std::min(lastColumn, cache.GetWidth() - 1 - border);
   const int v0 = std::max(firstRow, -border), v1 = std::min(lastRow, cache.GetHeight() - 1 - border);
   const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
+  const double* m = h.m;
   for (int v = v0; v <= v1; ++v) {
     FloatPixel* row = cache.Row(v + border) + border;
     for (int u = u0; u <= u1; ++u) {
       if (row[u].value != kWarpNotComputed) continue;
-      const CtbVect2<double> p = MapOrOrigin(h, CtbVect2<double>(u, v));
+      // H(u, v) as ApplyHomography works it out, (0, 0) where it has none.
+      const double x = u, y = v;
+      const double w = m[6] * x + m[7] * y + m[8];
+      CtbVect2<double> p(0, 0);
+      if (!(w == 0 || std::isnan(w))) p = CtbVect2<double>((m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w);
       if (!(p.x >= 0 && p.y >= 0 && p.x < right && p.y < bottom)) {
         row[u] = kWarpOutside;
         continue;
@@ -234,6 +240,161 @@ void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int fi
                      fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
     }
   }
+}
+
+// Whether the candidates of a search are screened (on unless a test turns it off).
+std::atomic<bool> gScreenCandidates{true};
+
+// The products of N neighbouring candidates' windows (from (cacheX, cacheY) rightward) with A's
+// deviations from its mean, side by side in registers; and the forms for blocks of 8 and of 4.
+template <int N>
+[[gnu::always_inline]] inline void CrossBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                              const double* deviations, int side, double* p) {
+  double sums[N] = {};
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    const double* a = deviations + size_t(k) * size_t(side);
+    for (int i = 0; i < side; ++i) {
+      const FloatPixel* q = row + i;
+      for (int j = 0; j < N; ++j) sums[j] += double(q[j].value) * a[i];
+    }
+  }
+  for (int j = 0; j < N; ++j) p[j] = sums[j];
+}
+VELQUIN_VECTOR_CLONES void CrossProductBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                             const double* deviations, int side, double* p) {
+  CrossBlock<kCandidateBlock>(cache, cacheX, cacheY, deviations, side, p);
+}
+VELQUIN_VECTOR_CLONES void CrossProductHalfBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                                 const double* deviations, int side, double* p) {
+  CrossBlock<kCandidateBlock / 2>(cache, cacheX, cacheY, deviations, side, p);
+}
+
+// The products of a row of candidates' windows (corners from (cacheX, cacheY) rightward) with A's
+// deviations: blocks of neighbouring candidates, the last ending at the last candidate.
+void CrossProductSums(const CtbFloatImage& cache, int cacheX, int cacheY, int side, int candidates,
+                      const double* deviations, double* p) {
+  if (candidates < kCandidateBlock / 2) {
+    for (int dx = 0; dx < candidates; ++dx) {
+      double sum = 0;
+      for (int k = 0; k < side; ++k) {
+        const FloatPixel* row = cache.Row(cacheY + k) + cacheX + dx;
+        for (int i = 0; i < side; ++i) sum += double(row[i].value) * deviations[size_t(k) * size_t(side) + size_t(i)];
+      }
+      p[dx] = sum;
+    }
+    return;
+  }
+  if (candidates < kCandidateBlock) {
+    // Two half blocks, the second ending at the last candidate.
+    CrossProductHalfBlock(cache, cacheX, cacheY, deviations, side, p);
+    const int at = candidates - kCandidateBlock / 2;
+    if (at > 0) CrossProductHalfBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+    return;
+  }
+  for (int first = 0; first < candidates;) {
+    if (candidates - first <= kCandidateBlock / 2) {
+      const int at = candidates - kCandidateBlock / 2;
+      CrossProductHalfBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+      break;
+    }
+    const int at = std::min(first, candidates - kCandidateBlock);
+    CrossProductBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+    first = at + kCandidateBlock;
+  }
+}
+
+// Bounds, for every candidate of a search (candidates x candidates, row after row, the windows'
+// corners at (x0 + dx, y0 + dy) of the cache), on the correlation its full scoring gives: upper[k]
+// at or above it, `lowest` at or below the best of them. A candidate whose upper bound lies below
+// `lowest`, or at or below the minimum score, cannot be the match, nor the first of equal best ones.
+//
+// The bounds come from the same sums in another form: the products of the values with A's deviations
+// less the mean's share, and the energy from the sums of the values and of their squares, which
+// need one pass over a window instead of two. Both forms stay within a few units in the last place
+// of the exact sums, times the number of terms, of the terms' magnitudes: the bounds widen each sum by
+// sixteen times that (and the energy's by more), far more than the rounding of either form can
+// reach. A window with nearly no energy gets no upper bound (it is scored in full). False, and
+// nothing screened, when a value is not finite or too large for the bounds to hold.
+bool ScreenCandidates(const CtbFloatImage& cache, int x0, int y0, const float* windowA, int side, int candidates,
+                      double meanA, double rootF, const unsigned char* outside, std::vector<double>& upper,
+                      double& lowest) {
+  const int span = candidates + side - 1;
+  const size_t count = size_t(side) * size_t(side);
+  // The largest magnitude of a value the windows read.
+  double largest = 0;
+  for (int y = 0; y < span; ++y) {
+    const FloatPixel* row = cache.Row(y0 + y) + x0;
+    for (int x = 0; x < span; ++x) {
+      const float v = row[x].value;
+      if (v == kWarpOutside) continue;
+      if (!(std::abs(v) <= 1e30f)) return false;
+      largest = std::max(largest, double(std::abs(v)));
+    }
+  }
+  thread_local std::vector<double> deviations, products, sums, squares;
+  deviations.resize(count);
+  double sumDeviations = 0, absoluteDeviations = 0;
+  for (size_t k = 0; k < count; ++k) {
+    deviations[k] = windowA[k] - meanA;
+    sumDeviations += deviations[k];
+    absoluteDeviations += std::abs(deviations[k]);
+  }
+  if (!std::isfinite(absoluteDeviations) || !std::isfinite(rootF) || !(rootF > 0) || !(largest <= 1e30)) return false;
+  products.resize(size_t(candidates));
+  sums.resize(size_t(span));
+  squares.resize(size_t(span));
+  upper.resize(size_t(candidates) * size_t(candidates));
+  // Sixteen times the relative rounding of a sum of the terms' count (and a few more operations).
+  constexpr double kUnit = 1.1102230246251565e-16;  // half the distance from 1 to the next double
+  const double terms = double(count) + 2.0 * side + 16.0;
+  const double productSlack = 16.0 * terms * kUnit * largest * (absoluteDeviations + std::abs(sumDeviations));
+  const double energySlack = 64.0 * terms * kUnit * double(count) * largest * largest;
+  const double inverseCount = 1.0 / double(count);
+  constexpr double kMargin = 1e-12;
+  lowest = -std::numeric_limits<double>::infinity();
+  for (int dy = 0; dy < candidates; ++dy) {
+    CrossProductSums(cache, x0, y0 + dy, side, candidates, deviations.data(), products.data());
+    // Column sums of the values and their squares, then each window's sums.
+    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(squares.begin(), squares.end(), 0.0);
+    for (int k = 0; k < side; ++k) {
+      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
+      for (int x = 0; x < span; ++x) {
+        const double v = row[x].value;
+        sums[size_t(x)] += v;
+        squares[size_t(x)] += v * v;
+      }
+    }
+    for (int dx = 0; dx < candidates; ++dx) {
+      const size_t at = size_t(dy) * size_t(candidates) + size_t(dx);
+      if (outside[at]) {
+        upper[at] = -std::numeric_limits<double>::infinity();
+        continue;
+      }
+      double sum = 0, square = 0;
+      for (int i = 0; i < side; ++i) {
+        sum += sums[size_t(dx + i)];
+        square += squares[size_t(dx + i)];
+      }
+      const double mean = sum * inverseCount;
+      const double energy = square - 2 * mean * sum + double(count) * mean * mean;
+      const double product = products[size_t(dx)] - mean * sumDeviations;
+      const double high = product + productSlack, low = product - productSlack;
+      const double least = energy - energySlack, most = energy + energySlack;
+      double up = std::numeric_limits<double>::infinity(), down = -std::numeric_limits<double>::infinity();
+      if (least > 0) {
+        const double smallDenominator = rootF * std::sqrt(least), largeDenominator = rootF * std::sqrt(most);
+        up = high >= 0 ? high / smallDenominator : high / largeDenominator;
+        down = low >= 0 ? low / largeDenominator : low / smallDenominator;
+        up += kMargin * (1 + std::abs(up));
+        down -= kMargin * (1 + std::abs(down));
+      }
+      upper[at] = up;
+      lowest = std::max(lowest, down);
+    }
+  }
+  return true;
 }
 
 // CorrelatePoint's work; `prepare` is told the cache rectangle (inclusive, cache coordinates) that
@@ -299,32 +460,63 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   if (f == 0) f = 1;
   const double rootF = std::sqrt(f);
 
-  // Candidates row by row, left to right; a later one must beat the best strictly. A row of
-  // candidates is scored together, several candidates side by side: each candidate's sums still add
-  // their terms in the window's row order, so every score is the one of a candidate on its own.
+  // Candidates row by row, left to right; a later one must beat the best strictly.
   const int candidates = 2 * r + 1;
   const int span = candidates + 2 * n;  // the columns a row of candidates reads
-  thread_local std::vector<double> energies, products;
   thread_local std::vector<unsigned char> outsideColumns, outsideFlags;
-  energies.resize(size_t(candidates));
-  products.resize(size_t(candidates));
   outsideColumns.resize(size_t(span));
-  outsideFlags.resize(size_t(candidates));
-  double* const e = energies.data();
-  double* const s = products.data();
-  unsigned char* const outside = outsideFlags.data();
-  int bestDx = -1, bestDy = -1;
+  outsideFlags.resize(size_t(candidates) * size_t(candidates));
+  // A candidate reaching a pixel that maps outside B is left out.
   for (int dy = 0; dy <= 2 * r; ++dy) {
-    // A candidate reaching a pixel that maps outside B is left out.
     std::fill(outsideColumns.begin(), outsideColumns.end(), 0);
     for (int k = 0; k < side; ++k) {
       const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
       for (int x = 0; x < span; ++x) outsideColumns[size_t(x)] |= (unsigned char)(row[x].value == kWarpOutside);
     }
+    unsigned char* const outside = outsideFlags.data() + size_t(dy) * size_t(candidates);
     for (int dx = 0, run = 0; dx < span; ++dx) {
       run = outsideColumns[size_t(dx)] ? side : std::max(run - 1, 0);
       if (dx >= 2 * n) outside[dx - 2 * n] = run > 0;
     }
+  }
+  int bestDx = -1, bestDy = -1;
+  // Screened: only the candidates that may hold the best correlation are scored in full, each on its
+  // own (to the value of the full scoring of every candidate), in the same order.
+  thread_local std::vector<double> upperBounds;
+  double lowest = 0;
+  if (gScreenCandidates.load(std::memory_order_relaxed) &&
+      ScreenCandidates(cache, x0, y0, windowA, side, candidates, meanA, rootF, outsideFlags.data(), upperBounds,
+                       lowest)) {
+    for (int dy = 0; dy <= 2 * r; ++dy)
+      for (int dx = 0; dx < candidates; ++dx) {
+        const size_t k = size_t(dy) * size_t(candidates) + size_t(dx);
+        if (outsideFlags[k] || !(upperBounds[k] > best) || upperBounds[k] < lowest) continue;
+        double e = 0, s = 0;
+        ScoreCandidate(cache, x0 + dx, y0 + dy, windowA, side, inverseCount, meanA, e, s);
+        if (e == 0) continue;
+        const double correlation = s / rootF / std::sqrt(e);
+        if (correlation > best) {
+          best = correlation;
+          bestDx = dx;
+          bestDy = dy;
+        }
+      }
+    score = best;
+    if (bestDx < 0) return kCorrelationBelowThreshold;
+    position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
+    return kCorrelationMatched;
+  }
+
+  // Every candidate scored. A row of candidates is scored together, several candidates side by
+  // side: each candidate's sums still add their terms in the window's row order, so every score is
+  // the one of a candidate on its own.
+  thread_local std::vector<double> energies, products;
+  energies.resize(size_t(candidates));
+  products.resize(size_t(candidates));
+  double* const e = energies.data();
+  double* const s = products.data();
+  for (int dy = 0; dy <= 2 * r; ++dy) {
+    const unsigned char* const outside = outsideFlags.data() + size_t(dy) * size_t(candidates);
     if (candidates >= kCandidateBlock) {
       // Blocks of neighbouring candidates, a half block for a rest of at most half a block; the last
       // block ends at the last candidate and may score again some that the one before scored, to the
@@ -416,7 +608,7 @@ public:
   }
 
 private:
-  static constexpr int kTile = 32;
+  static constexpr int kTile = 8;
   std::unique_ptr<float[]> pixels_;
   size_t capacity_ = 0;
   std::vector<uint32_t> stamps_;
@@ -547,6 +739,8 @@ void MatchPointsInGreyImages(CtbMatchStatistics& result, const PointMap& pointsA
                              const CtbCorrelationParameters& params, PointMap& matchesB) {
   MatchPointsIn(result, pointsA, h, imageA, imageB, params, matchesB);
 }
+
+void SetCorrelationScreening(bool screened) { gScreenCandidates.store(screened, std::memory_order_relaxed); }
 
 void FillWarpCache(CtbFloatImage& cache, const CtbFloatImage& imageB, int firstColumn, int firstRow, int lastColumn,
                    int lastRow, const CtbMatrix33& h, int border) {

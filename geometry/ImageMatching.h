@@ -82,6 +82,11 @@ int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const Ct
                    const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
                    const CtbCorrelationParameters& params, double& score);
 
+// Whether a search scores in full only the candidates that may hold its best correlation (on by
+// default): the outcome, position and score are the same either way, only the time differs. Off,
+// every candidate is scored in full (for tests that compare the two, and for measurements).
+void SetCorrelationScreening(bool screened);
+
 // Warps B into the cache over columns firstColumn..lastColumn and rows firstRow..lastRow of A's
 // geometry (inclusive), cache pixel (u + border, v + border), skipping pixels already warped.
 // Positions that map outside B, or onto its last row or column, get kWarpOutside. Pixels outside

@@ -233,6 +233,91 @@ TEST(CorrelatePoint, ScoresEveryCandidateAsAPlainSearchDoesBitForBit) {
     }
 }
 
+// The screening of candidates passes over only those that cannot be the match: with it and without,
+// every search gives the same outcome, position and score bit for bit. The scenes hold what could
+// trip a bound: equal best windows (a repeating pattern, where the first in row order must win),
+// nearly flat windows, values far from zero, windows reaching off B, minimums close to the best
+// score, byte images and float ones.
+TEST(CorrelatePoint, ScreeningCandidatesChangesNoResult) {
+  struct Scene {
+    const char* name;
+    std::function<float(int, int)> a, b;
+    CtbMatrix33 h;
+  };
+  const Scene scenes[] = {
+      {"texture in perspective", [](int x, int y) { return Texture(x, y); },
+       [](int x, int y) { return Texture(x + 3, y - 2) + float((x * y) % 5); },
+       CtbMatrix33(1.01, 0.02, -2.3, -0.015, 0.99, 1.2, 0.0002, -0.0001, 1)},
+      {"repeating pattern", [](int x, int y) { return Texture(x % 3, y % 4); },
+       [](int x, int y) { return Texture(x % 3, y % 4); }, Shift(1, 0)},
+      {"nearly flat", [](int x, int y) { return 100.0f + ((x * 7 + y * 3) % 11 == 0 ? 0.001f : 0.0f); },
+       [](int x, int y) { return 100.0f + ((x * 5 + y) % 13 == 0 ? 0.002f : 0.0f); }, Shift(0.5, 0.25)},
+      {"steps and flat patches", [](int x, int y) { return float(((x / 6) + (y / 5)) % 3 * 40); },
+       [](int x, int y) { return float(((x / 6) + (y / 5)) % 3 * 40) + (x % 17 == 0 ? 1.0f : 0.0f); },
+       Shift(-1.5, 2)},
+      {"far from zero", [](int x, int y) { return 1e6f + Texture(x, y) * 0.01f; },
+       [](int x, int y) { return 1e6f + Texture(x + 1, y) * 0.01f; }, Shift(-0.3, 0.7)},
+      {"smooth", [](int x, int y) { return float(100 + 60 * std::sin(x * 0.21) * std::cos(y * 0.17)); },
+       [](int x, int y) { return float(100 + 60 * std::sin((x + 2) * 0.21) * std::cos((y - 1) * 0.17)); },
+       CtbMatrix33(1.003, 0.01, -2.2, -0.01, 0.997, 1.1, 1e-5, 0, 1)},
+  };
+  const CtbCorrelationParameters settings[] = {{5, 5, 0.7f}, {2, 3, 0.1f}, {8, 6, 0.95f}, {10, 5, -1.0f}, {0, 4, 0.2f}};
+  int matched = 0, compared = 0;
+  for (const Scene& scene : scenes) {
+    auto a = MakeFloat(96, 84, scene.a);
+    auto b = MakeFloat(90, 88, scene.b);
+    // The byte images of the same scene where its values fit in bytes.
+    Grey8 greyA(96, 84), greyB(90, 88);
+    for (int y = 0; y < 84; ++y)
+      for (int x = 0; x < 96; ++x) greyA.Row(y)[x].value = (unsigned char)std::clamp(a->Row(y)[x].value, 0.0f, 255.0f);
+    for (int y = 0; y < 88; ++y)
+      for (int x = 0; x < 90; ++x) greyB.Row(y)[x].value = (unsigned char)std::clamp(b->Row(y)[x].value, 0.0f, 255.0f);
+    PointMap points;
+    int id = 0;
+    for (int y = 2; y < 84; y += 4)
+      for (int x = 1; x < 96; x += 5) points[id++] = CtbVect2<double>(x + 0.3 * (y % 2), y + 0.6);
+    for (const CtbCorrelationParameters& params : settings) {
+      SCOPED_TRACE(testing::Message() << scene.name << ", radius " << params.searchRadius << ", half window "
+                                      << params.halfWindow << ", minimum " << params.minimumScore);
+      CtbMatchStatistics statistics[4];
+      PointMap matches[4];
+      for (int screened = 0; screened < 2; ++screened) {
+        SetCorrelationScreening(screened == 1);
+        MatchPointsInFloatImages(statistics[screened], points, scene.h, *a, *b, params, matches[screened]);
+        MatchPointsInGreyImages(statistics[2 + screened], points, scene.h, greyA, greyB, params,
+                                matches[2 + screened]);
+      }
+      SetCorrelationScreening(true);
+      for (int k : {0, 2}) {
+        EXPECT_EQ(statistics[k + 1].matched, statistics[k].matched);
+        EXPECT_EQ(statistics[k + 1].belowThreshold, statistics[k].belowThreshold);
+        EXPECT_EQ(statistics[k + 1].outside, statistics[k].outside);
+        EXPECT_EQ(std::memcmp(&statistics[k + 1].meanScore, &statistics[k].meanScore, sizeof(float)), 0);
+        EXPECT_EQ(matches[k + 1], matches[k]);
+        matched += statistics[k].matched;
+        ++compared;
+      }
+      // A point at a time, for the score of every search, a match or not.
+      for (const auto& [pointId, p] : points) {
+        if (pointId % 9 != 0) continue;
+        Correlation found[2];
+        for (int screened = 0; screened < 2; ++screened) {
+          SetCorrelationScreening(screened == 1);
+          found[screened] = Correlate(p, scene.h, *a, *b, params);
+        }
+        SetCorrelationScreening(true);
+        ASSERT_EQ(found[1].outcome, found[0].outcome) << pointId;
+        ASSERT_EQ(std::memcmp(&found[1].score, &found[0].score, sizeof(double)), 0) << pointId;
+        if (found[0].outcome == kCorrelationMatched) {
+          ASSERT_EQ(found[1].position, found[0].position) << pointId;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 2 * 6 * 5);
+  EXPECT_GT(matched, 1500);
+}
+
 TEST(CorrelatePoint, SkipsCandidatesWhoseFirstColumnOrRowIsOutsideB) {
   // B shows A moved 3 pixels left or up: A's window at 2 starts at B's -1, outside it.
   auto a = MakeFloat(40, 40, Texture);
