@@ -242,6 +242,45 @@ void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int fi
   }
 }
 
+// The search area of B warped afresh into `area` (its pixel (0, 0) for A's pixel (u0, v0)), each pixel
+// to the value WarpInto gives it: H(u, v) worked out for a whole row first, then each pixel read
+// from B or marked outside.
+VELQUIN_VECTOR_CLONES void MapRow(const double* m, int u0, int count, double y, double* xs, double* ys) {
+  for (int k = 0; k < count; ++k) {
+    const double x = u0 + k;
+    const double w = m[6] * x + m[7] * y + m[8];
+    const bool none = w == 0 || std::isnan(w);
+    const double px = (m[0] * x + m[1] * y + m[2]) / w, py = (m[3] * x + m[4] * y + m[5]) / w;
+    xs[k] = none ? 0.0 : px;
+    ys[k] = none ? 0.0 : py;
+  }
+}
+template <class Image>
+void WarpAreaInto(CtbFloatImage& area, const Image& imageB, int u0, int v0, const CtbMatrix33& h) {
+  const int width = area.GetWidth(), height = area.GetHeight();
+  const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
+  thread_local std::vector<double> xs, ys;
+  xs.resize(size_t(width));
+  ys.resize(size_t(width));
+  for (int y = 0; y < height; ++y) {
+    MapRow(h.m, u0, width, double(v0 + y), xs.data(), ys.data());
+    FloatPixel* row = area.Row(y);
+    for (int k = 0; k < width; ++k) {
+      const double px = xs[size_t(k)], py = ys[size_t(k)];
+      if (!(px >= 0 && py >= 0 && px < right && py < bottom)) {
+        row[k] = kWarpOutside;
+        continue;
+      }
+      const int i = int(px), j = int(py);
+      const double fx = px - i, fy = py - j;
+      const auto* b0 = imageB.Row(j);
+      const auto* b1 = imageB.Row(j + 1);
+      row[k] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
+                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
+    }
+  }
+}
+
 // Whether the candidates of a search are screened (on unless a test turns it off).
 std::atomic<bool> gScreenCandidates{true};
 
@@ -397,12 +436,20 @@ bool ScreenCandidates(const CtbFloatImage& cache, int x0, int y0, const float* w
   return true;
 }
 
-// CorrelatePoint's work; `prepare` is told the cache rectangle (inclusive, cache coordinates) that
-// the search is about to warp and read, before anything of it is read.
-template <class Image, class PrepareRegion>
+// Where a search reads B warped: the image holding its search area, and the pixel of it where the
+// area starts (the search area of window corner (x0, y0) of A, radius r: A's columns x0 - r to
+// x0 + 2n + r and rows y0 - r to y0 + 2n + r).
+struct WarpedArea {
+  const CtbFloatImage* image = nullptr;
+  int x = 0, y = 0;
+};
+
+// CorrelatePoint's work; `warp(x0, y0)` warps the search area of window corner (x0, y0) and tells
+// where it lies (a null image when it cannot be had: the point is outside).
+template <class Image, class WarpArea>
 int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, const Image& imageA,
-                       const Image& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
-                       const CtbCorrelationParameters& params, double& score, PrepareRegion prepare) {
+                       const Image& imageB, CtbVect2<double>& position, const CtbCorrelationParameters& params,
+                       double& score, WarpArea warp) {
   const int r = std::max(0, params.searchRadius);
   const int n = std::max(0, params.halfWindow);
   const int side = 2 * n + 1;
@@ -415,9 +462,6 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   if (!TruncateToInt(point.x - n, x0) || !TruncateToInt(point.y - n, y0)) return kCorrelationOutside;
   if (x0 < 0 || y0 < 0 || x0 + 2 * n >= imageA.GetWidth() || y0 + 2 * n >= imageA.GetHeight())
     return kCorrelationOutside;
-  // The cache must reach around the whole search area.
-  if (x0 + 2 * n + 2 * r >= cache.GetWidth() || y0 + 2 * n + 2 * r >= cache.GetHeight()) return kCorrelationOutside;
-
   // Coarse test of the search area against B: its box must overlap B when the windows reach past
   // the search area's corners, and lie inside B otherwise.
   const double d = std::abs(r - n);
@@ -439,8 +483,9 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
       if (!(c.x > 0 && c.x < right && c.y > 0 && c.y < bottom)) return kCorrelationOutside;
   }
 
-  prepare(x0, y0, x0 + 2 * n + 2 * r, y0 + 2 * n + 2 * r);
-  WarpInto(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+  const WarpedArea area = warp(x0, y0);
+  if (!area.image) return kCorrelationOutside;
+  const CtbFloatImage& cache = *area.image;
 
   // A's window as floats, row after row (a byte image's values are those of its float copy): its
   // mean and the sum of squared deviations (1 for a flat window).
@@ -463,21 +508,26 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   // Candidates row by row, left to right; a later one must beat the best strictly.
   const int candidates = 2 * r + 1;
   const int span = candidates + 2 * n;  // the columns a row of candidates reads
-  thread_local std::vector<unsigned char> outsideColumns, outsideFlags;
-  outsideColumns.resize(size_t(span));
+  thread_local std::vector<int> outsideColumns;
+  thread_local std::vector<unsigned char> outsideFlags;
+  outsideColumns.assign(size_t(span), 0);
   outsideFlags.resize(size_t(candidates) * size_t(candidates));
-  // A candidate reaching a pixel that maps outside B is left out.
+  // A candidate reaching a pixel that maps outside B is left out: the pixels outside B of each
+  // column of a row of candidates' windows are counted, the row entering added and the one leaving
+  // taken off as the windows move down.
+  auto countRow = [&](int y, int change) {
+    const FloatPixel* row = cache.Row(area.y + y) + area.x;
+    for (int x = 0; x < span; ++x) outsideColumns[size_t(x)] += change * int(row[x].value == kWarpOutside);
+  };
+  for (int k = 0; k < side - 1; ++k) countRow(k, 1);
   for (int dy = 0; dy <= 2 * r; ++dy) {
-    std::fill(outsideColumns.begin(), outsideColumns.end(), 0);
-    for (int k = 0; k < side; ++k) {
-      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
-      for (int x = 0; x < span; ++x) outsideColumns[size_t(x)] |= (unsigned char)(row[x].value == kWarpOutside);
-    }
+    countRow(dy + side - 1, 1);
     unsigned char* const outside = outsideFlags.data() + size_t(dy) * size_t(candidates);
     for (int dx = 0, run = 0; dx < span; ++dx) {
-      run = outsideColumns[size_t(dx)] ? side : std::max(run - 1, 0);
+      run = outsideColumns[size_t(dx)] > 0 ? side : std::max(run - 1, 0);
       if (dx >= 2 * n) outside[dx - 2 * n] = run > 0;
     }
+    countRow(dy, -1);
   }
   int bestDx = -1, bestDy = -1;
   // Screened: only the candidates that may hold the best correlation are scored in full, each on its
@@ -485,14 +535,14 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
   thread_local std::vector<double> upperBounds;
   double lowest = 0;
   if (gScreenCandidates.load(std::memory_order_relaxed) &&
-      ScreenCandidates(cache, x0, y0, windowA, side, candidates, meanA, rootF, outsideFlags.data(), upperBounds,
+      ScreenCandidates(cache, area.x, area.y, windowA, side, candidates, meanA, rootF, outsideFlags.data(), upperBounds,
                        lowest)) {
     for (int dy = 0; dy <= 2 * r; ++dy)
       for (int dx = 0; dx < candidates; ++dx) {
         const size_t k = size_t(dy) * size_t(candidates) + size_t(dx);
         if (outsideFlags[k] || !(upperBounds[k] > best) || upperBounds[k] < lowest) continue;
         double e = 0, s = 0;
-        ScoreCandidate(cache, x0 + dx, y0 + dy, windowA, side, inverseCount, meanA, e, s);
+        ScoreCandidate(cache, area.x + dx, area.y + dy, windowA, side, inverseCount, meanA, e, s);
         if (e == 0) continue;
         const double correlation = s / rootF / std::sqrt(e);
         if (correlation > best) {
@@ -525,16 +575,16 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
         const int rest = candidates - first;
         if (rest <= kCandidateBlock / 2) {
           const int at = candidates - kCandidateBlock / 2;
-          ScoreCandidateHalfBlock(cache, x0 + at, y0 + dy, windowA, side, inverseCount, meanA, e + at, s + at);
+          ScoreCandidateHalfBlock(cache, area.x + at, area.y + dy, windowA, side, inverseCount, meanA, e + at, s + at);
           break;
         }
         const int at = std::min(first, candidates - kCandidateBlock);
-        ScoreCandidateBlock(cache, x0 + at, y0 + dy, windowA, side, inverseCount, meanA, e + at, s + at);
+        ScoreCandidateBlock(cache, area.x + at, area.y + dy, windowA, side, inverseCount, meanA, e + at, s + at);
         first = at + kCandidateBlock;
       }
     } else {
       for (int dx = 0; dx < candidates; ++dx)
-        ScoreCandidate(cache, x0 + dx, y0 + dy, windowA, side, inverseCount, meanA, e[dx], s[dx]);
+        ScoreCandidate(cache, area.x + dx, area.y + dy, windowA, side, inverseCount, meanA, e[dx], s[dx]);
     }
     for (int dx = 0; dx < candidates; ++dx) {
       if (outside[dx] || e[dx] == 0) continue;
@@ -622,7 +672,13 @@ private:
 int CorrelatePoint(const CtbVect2<double>& point, const CtbMatrix33& h, const CtbFloatImage& imageA,
                    const CtbFloatImage& imageB, CtbVect2<double>& position, CtbFloatImage& cache,
                    const CtbCorrelationParameters& params, double& score) {
-  return CorrelatePointWith(point, h, imageA, imageB, position, cache, params, score, [](int, int, int, int) {});
+  const int r = std::max(0, params.searchRadius), n = std::max(0, params.halfWindow);
+  return CorrelatePointWith(point, h, imageA, imageB, position, params, score, [&](int x0, int y0) {
+    // The cache must reach around the whole search area.
+    if (x0 + 2 * n + 2 * r >= cache.GetWidth() || y0 + 2 * n + 2 * r >= cache.GetHeight()) return WarpedArea();
+    WarpInto(cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+    return WarpedArea{&cache, x0, y0};
+  });
 }
 
 namespace {
@@ -673,19 +729,41 @@ void MatchPointsIn(CtbMatchStatistics& result, const PointMap& pointsA, const Ct
     CtbFloatImage* cache = nullptr;
     uint64_t call = 0;
   };
+  // Search areas that would cover A several times over overlap much: B is warped once into a cache
+  // of A's size for the call, each pixel when a search first reads it. Otherwise each search warps its
+  // own area into a small image, which stays in the processor's cache.
+  const int n = std::max(0, params.halfWindow);
+  const int64_t areaSide = 2 * int64_t(n) + 2 * int64_t(r) + 1;
+  const bool shared = int64_t(pointsA.size()) * areaSide * areaSide > 2 * int64_t(cacheWidth) * cacheHeight;
   auto searchPoints = [&](int first, int last) {
     thread_local ThreadCache own;
-    if (own.call != call) {
+    thread_local std::optional<CtbFloatImage> small;
+    if (shared && own.call != call) {
       own.call = call;
       own.cache = own.reused.Begin(cacheWidth, cacheHeight);
     }
-    if (!own.cache) return false;
-    auto prepare = [&](int x0, int y0, int x1, int y1) { own.reused.Prepare(x0, y0, x1, y1); };
+    if (shared && !own.cache) return false;
+    if (!shared && (!small || small->GetWidth() != int(areaSide))) {
+      small.emplace(int(areaSide), int(areaSide));
+      if (small->IsEmpty()) {
+        small.reset();
+        return false;
+      }
+    }
+    auto warp = [&](int x0, int y0) {
+      if (!shared) {
+        WarpAreaInto(*small, imageB, x0 - r, y0 - r, h);
+        return WarpedArea{&*small, 0, 0};
+      }
+      own.reused.Prepare(x0, y0, x0 + 2 * n + 2 * r, y0 + 2 * n + 2 * r);
+      WarpInto(*own.cache, imageB, x0 - r, y0 - r, x0 + 2 * n + r, y0 + 2 * n + r, h, r);
+      return WarpedArea{own.cache, x0, y0};
+    };
     for (int k = first; k < last; ++k) {
       const CtbVect2<double>& point = points[size_t(k)]->second;
       PointOutcome& out = outcomes[size_t(k)];
       if (!PreservesOrientationAt(point, h)) continue;
-      out.outcome = CorrelatePointWith(point, h, imageA, imageB, out.position, *own.cache, params, out.score, prepare);
+      out.outcome = CorrelatePointWith(point, h, imageA, imageB, out.position, params, out.score, warp);
     }
     return true;
   };

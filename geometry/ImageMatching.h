@@ -5,8 +5,9 @@
 // For each point of A, the (2n+1)^2 window around it is compared with the windows of B, warped
 // back into A's geometry through H, at every whole-pixel displacement within the search radius R;
 // the displacement with the highest correlation above a minimum wins and its position is mapped
-// into B. B is warped lazily into one cache per call, each pixel at most once, so that points with
-// overlapping search areas share the work and nothing of B is warped that no search reads.
+// into B. Where the search areas of a call overlap much, B is warped lazily into one cache per call,
+// each pixel at most once, so that they share the work; otherwise each search warps its own area
+// into a small image. Either way nothing of B is warped that no search reads.
 //
 // Also here: the correlation score of a homography at one point, with which pair registration
 // grades its final result. Both work on grey values; colour images are converted or read as luma.
