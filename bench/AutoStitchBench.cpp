@@ -49,6 +49,18 @@
 // one-row mode no longer places a view by its orientation alone, which lay 97 px off). TwoApart: 22
 // registrations, nothing placed.
 //
+// Where the linking's time goes (the full turn on one core, sampled by the processor's clock): the
+// correlation searches of the pair registrations, about two thirds of it (the warping of B into the
+// searches' areas about as much as the scoring of the candidates), the sub-pixel refinement of the
+// fine matches a sixth, the homography fits a tenth. The searches now score in full only the
+// candidates whose bounds reach the best one, and a search whose area overlaps few others warps it
+// into a small image of its own: a pair registration of 6 MP (PairRegistrationBench, one core) 23 to
+// 31 ms of CPU before, 14 after; the automatic-exposure rows 30 to 40 % less CPU; the linking's share
+// of the stitch on one core from 39 % to 28 % with the screening alone. Every fingerprint as before:
+// rows of 8 d3981d2ce365813c (whole) and bdb71f36f10326f0 (stitch), full turn 0fcb13f0a9c4ddd8
+// (whole) and 20cb551f071586fe (stitch), seams at most 0.026 and 0.018 px. Measured at load 23 to 57 (wall times and floors up to
+// eight times a quiet machine's, CPU times up to twice; compare like with like).
+//
 // A full turn of 24 x 3 MP taken on automatic exposure (the row's effects, 15 degrees apart): all 24
 // placed, 48 registrations, seams at most 0.43 px (views 1 to 22, across the ring's closing). The
 // seams grow with the lens's principal point off the image's middle, which the stitch takes as the
