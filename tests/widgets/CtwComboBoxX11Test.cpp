@@ -1,7 +1,7 @@
 // The combo box driven through a real X server: the probe shows a dialog with a box of five
 // choices (the second chosen) bound to a data server that prints what it is sent; xdotool clicks
-// it open, the list must show as a window of its own under the box, and a click on a row or
-// outside the list decides what reaches the data server.
+// it open, the list must show as a window of its own under the box, painted on the screen, and a
+// click on a row or outside the list decides what reaches the data server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,9 +30,11 @@ class ComboOnX : public ::testing::Test {
     if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   }
 
-  // Runs the probe on a virtual X server, clicks the box open, keeps a screenshot of the popup
-  // window and its xwininfo, then clicks at `then` ($PX $PY the list's top-left on the screen, $F
-  // its frame, $RH its row height, $W the dialog) and answers the probe's output.
+  // Runs the probe on a virtual X server, clicks the box open, keeps a screenshot of the screen as
+  // the user sees it (the root window: a screenshot of the dialog's window alone leaves out the
+  // list's window, which lies over it) and the list window's xwininfo, then clicks at `then` ($PX
+  // $PY the list's top-left on the screen, $F its frame, $RH its row height, $W the dialog) and
+  // answers the probe's output.
   std::string Run(const std::string& then, const std::string& shot, const std::string& info) {
     const std::string out = folder.File("probe.txt");
     const std::string script =
@@ -48,7 +50,7 @@ class ComboOnX : public ::testing::Test {
         "for i in $(seq 100); do xwininfo -id $P 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
         "sleep 0.3\n"
         "xwininfo -id $P > " + info + "\n"
-        "import -window $P " + shot + "\n" + then + "\n"
+        "import -window root " + shot + "\n" + then + "\n"
         "for i in $(seq 100); do grep -q '^closed' " + out + " && break; sleep 0.05; done\n"
         "sleep 0.2\n"
         "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
@@ -103,10 +105,16 @@ TEST_F(ComboOnX, TheListOpensAsAWindowOfItsOwnAndAClickedRowReachesTheDataServer
   EXPECT_EQ(Field(xinfo, "Absolute upper-left X:"), std::to_string(p.x)) << xinfo;
   EXPECT_EQ(Field(xinfo, "Absolute upper-left Y:"), std::to_string(p.y)) << xinfo;
   EXPECT_EQ(output.find("window " + std::to_string(p.window) + "\n"), std::string::npos);
-  // The chosen row (the second) shows in the highlight colour, the first in the window colour.
+  // On the screen, under the box: the chosen row (the second) in the highlight colour, the first
+  // in the window colour, the rows' texts, and nothing left black.
   ClfWindowsLAF look;
-  EXPECT_EQ(PixelOf(shot, p.frame + 1, p.frame + p.row + p.row / 2), look.GetLookColor(3));
-  EXPECT_EQ(PixelOf(shot, p.frame + 1, p.frame + p.row / 2), look.GetLookColor(0));
+  EXPECT_EQ(PixelOf(shot, p.x + p.frame + 1, p.y + p.frame + p.row + p.row / 2), look.GetLookColor(3));
+  EXPECT_EQ(PixelOf(shot, p.x + p.frame + 1, p.y + p.frame + p.row / 2), look.GetLookColor(0));
+  const testsupport::Screenshot screen = testsupport::ReadScreenshot(shot);
+  ASSERT_GE(screen.width, p.x + p.width);
+  const testsupport::Box list{p.x + p.frame, p.y + p.frame, p.width - 2 * p.frame, p.height - 2 * p.frame};
+  EXPECT_GT(screen.Count(list, look.GetLookColor(0)), list.width * list.height / 2);
+  EXPECT_LT(screen.Count(list, CtbColor(0, 0, 0)), list.width * list.height / 10);
   // The click on the fourth row chose it and closed the list.
   EXPECT_NE(output.find("sent 20000013 3\n"), std::string::npos) << output;
   EXPECT_NE(output.find("closed 3\n"), std::string::npos) << output;

@@ -1,13 +1,15 @@
 // Edits in a real program on a virtual X server, driven through the X server only: typing reaches
 // the data server on Enter, text copied from an edit pastes into another program and back, the
-// spin button steps the integer edit, Escape in an edit ends the dialog around it, and a
-// screenshot shows the classic look.
+// spin button steps the integer edit, the context menu shows painted on the screen, Escape in an
+// edit ends the dialog around it, and a screenshot shows the classic look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "platform/GdiBitmap.h"
+#include "platform/GdiResources.h"
 #include "tests/support/XServerTest.h"
 #include "widgets/look/ClfWindowsLAF.h"
 
@@ -47,10 +49,12 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   const std::string shot = toolsDir + "/screenshots/edits.png";
   const std::string out = folder.File("probe.txt");
   const std::string copied = folder.File("copied.txt");
+  const std::string menuShot = toolsDir + "/screenshots/edit_menu.png";
   // The user: types at the end of the first edit and presses Enter; copies the first edit's text
   // (Ctrl+A, Ctrl+C) and reads it with xclip; puts a text on the clipboard with xclip and pastes it
   // into the second edit (Ctrl+V, Enter); clicks the upper half of the integer edit's spin button;
-  // clicks into the second edit and presses Escape.
+  // opens the first edit's context menu with the right button, looks at the screen and closes the
+  // menu with Escape; clicks into the second edit and presses Escape.
   const std::string script =
       probe + " > " + out + " 2>&1 & pid=$!\n"
       "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
@@ -79,6 +83,15 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "sleep 0.3\n"
       "xdotool mousemove --window $W $((E3X + E3W - 8)) $((E3Y + 5)) click 1\n"
       "sleep 0.5\n"
+      "xdotool mousemove --window $W $((E1X + 10)) $((E1Y + E1H / 2)) click 3\n"
+      "sleep 0.5\n"
+      // The screen as the user sees it: a screenshot of the dialog's window alone leaves out the
+      // menu's window, which lies over it.
+      "import -window root " + menuShot + "\n"
+      "xwininfo -root -tree | grep '(\"velquin\" \"Velquin\")' | grep -v \"$(printf '0x%x' $W) \" |"
+      " sed -E 's/.* ([0-9]+)x([0-9]+)\\+(-?[0-9]+)\\+(-?[0-9]+) .*/menu \\3 \\4 \\1 \\2/' | head -1\n"
+      "xdotool key Escape\n"
+      "sleep 0.3\n"
       "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
       "sleep 0.2\n"
       "xdotool key Escape\n"
@@ -92,6 +105,18 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");
   EXPECT_NE(output.find("sent 5000002 text from xclip\n"), std::string::npos) << output;
   EXPECT_NE(output.find("sent 5000003 int 6\n"), std::string::npos) << output;
+  // The context menu on the screen: its own background and its texts, nothing left black.
+  const Rect menu = testsupport::BoxAfter("\n" + output, "menu");
+  ASSERT_GT(menu.width, 40) << output;
+  ASSERT_GT(menu.height, 40) << output;
+  const Screenshot screen = testsupport::ReadScreenshot(menuShot);
+  ASSERT_GE(screen.width, menu.x + menu.width);
+  const uint32_t face = plat::PixelOf(plat::GetSysColor(plat::kColorMenu));
+  const CtbColor menuColour((face >> 16) & 0xFF, (face >> 8) & 0xFF, face & 0xFF);
+  const Rect inside{menu.x + 3, menu.y + 3, menu.width - 6, menu.height - 6};
+  EXPECT_GT(screen.Count(inside, menuColour), inside.width * inside.height / 2) << menuShot;
+  EXPECT_GT(screen.Count(inside, CtbColor(0, 0, 0)), 10) << menuShot;
+  EXPECT_LT(screen.Count(inside, CtbColor(0, 0, 0)), inside.width * inside.height / 10) << menuShot;
   // Escape in the edit closed the dialog, which ended with 0.
   EXPECT_NE(output.find("\nresult 0\n"), std::string::npos) << output;
 
