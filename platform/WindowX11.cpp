@@ -665,6 +665,17 @@ void X11Backend::HandleEvent(void* raw) {
   if (found == m_impl->windows.end()) return;
   Window& window = *found->second;
   const auto screen = [&](int x, int y) { return window.ClientToScreen({x, y}); };
+  // Pointer events tell where the window is on the screen now: their root coordinates less their
+  // window coordinates. A window moved without a configure event of its own (its parent moved, as
+  // a window manager's frame does) is followed there, so that the pointer, and the menus, lists and
+  // tips placed from it, stand where the window is and not where it was.
+  const auto follow = [&](int x, int y, int rootX, int rootY) {
+    const GdiPoint at = screen(x, y);
+    const int dx = rootX - at.x, dy = rootY - at.y;
+    if (dx == 0 && dy == 0) return;
+    const GdiBox r = window.GetRect();
+    m_system.InputWindowMoved(&window, {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+  };
   switch (event.type) {
     case Expose:
       Present(window, {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -683,6 +694,7 @@ void X11Backend::HandleEvent(void* raw) {
     case ButtonPress:
     case ButtonRelease: {
       const bool down = event.type == ButtonPress;
+      follow(event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
       const GdiPoint p = screen(event.xbutton.x, event.xbutton.y);
       switch (event.xbutton.button) {
         case Button1: m_system.InputButton(0, down, p); break;
@@ -695,10 +707,14 @@ void X11Backend::HandleEvent(void* raw) {
       break;
     }
     case MotionNotify:
+      follow(event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root);
       m_system.InputMouseMove(screen(event.xmotion.x, event.xmotion.y));
       break;
     case EnterNotify:
-      if (event.xcrossing.mode == NotifyNormal) m_system.InputMouseMove(screen(event.xcrossing.x, event.xcrossing.y));
+      if (event.xcrossing.mode == NotifyNormal) {
+        follow(event.xcrossing.x, event.xcrossing.y, event.xcrossing.x_root, event.xcrossing.y_root);
+        m_system.InputMouseMove(screen(event.xcrossing.x, event.xcrossing.y));
+      }
       break;
     case LeaveNotify:
       // Into another of the program's windows, an EnterNotify follows.

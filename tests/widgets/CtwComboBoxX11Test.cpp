@@ -120,6 +120,50 @@ TEST_F(ComboOnX, TheListOpensAsAWindowOfItsOwnAndAClickedRowReachesTheDataServer
   EXPECT_NE(output.find("closed 3\n"), std::string::npos) << output;
 }
 
+// The dialog's window is put inside another program's window, as a window manager puts it in a
+// frame, and that window is moved: the dialog moves on the screen without a configure event of its
+// own. The list must still open right under the box, where the user sees it.
+TEST_F(ComboOnX, AfterItsWindowMovedInsideAFrameTheListOpensUnderTheBox) {
+  if (!testsupport::HaveProgram("xmessage")) GTEST_SKIP() << "xmessage is not installed";
+  const std::string out = folder.File("probe.txt");
+  const std::string script =
+      "xmessage -geometry 400x300+0+0 frame & xm=$!\n"
+      "for i in $(seq 200); do F=$(xdotool search --name '^xmessage$' | head -1); [ -n \"$F\" ] && break; sleep 0.05; done\n"
+      + probe + " > " + out + " 2>&1 & pid=$!\n"
+      "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+      "W=$(sed -n 's/^window //p' " + out + ")\n"
+      "read BX BY BW BH <<< \"$(sed -n 's/^box //p' " + out + ")\"\n"
+      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+      "sleep 0.3\n"
+      "xdotool windowreparent $W $F; sleep 0.3\n"
+      "xdotool windowmove --sync $F 300 200; sleep 0.5\n"
+      "xwininfo -id $W | sed -n 's/^  Absolute upper-left X: */dialog x /p; s/^  Absolute upper-left Y: */dialog y /p'\n"
+      "xdotool mousemove --window $W $((BX + 10)) $((BY + BH / 2)) click 1\n"
+      "for i in $(seq 100); do grep -q '^popup' " + out + " && break; sleep 0.05; done\n"
+      "sleep 0.3\n"
+      "read P REST <<< \"$(sed -n 's/^popup //p' " + out + ")\"\n"
+      "xwininfo -id $P | sed -n 's/^  Absolute upper-left X: */list x /p; s/^  Absolute upper-left Y: */list y /p'\n"
+      "kill $pid 2>/dev/null; wait $pid; kill $xm 2>/dev/null; cat " + out + "\n";
+  const std::string file = folder.Write("frame.sh", script);
+  const std::string output =
+      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+  const auto value = [&](const std::string& key) {
+    const size_t at = output.find("\n" + key + " ");
+    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size() + 2);
+  };
+  const testsupport::Box box = testsupport::BoxAfter(output, "box");
+  ASSERT_GT(box.width, 0) << output;
+  // The frame moved the dialog to the frame's corner (past its border) at (300, 200).
+  ASSERT_GE(value("dialog x"), 300) << output;
+  ASSERT_GE(value("dialog y"), 200) << output;
+  // The list's window on the screen, and where the program says it put it: under the box.
+  EXPECT_EQ(value("list x"), value("dialog x") + box.x) << output;
+  EXPECT_EQ(value("list y"), value("dialog y") + box.y + box.height) << output;
+  const Popup p = ReadPopup(output);
+  EXPECT_EQ(p.x, value("list x")) << output;
+  EXPECT_EQ(p.y, value("list y")) << output;
+}
+
 TEST_F(ComboOnX, AClickOutsideTheListClosesItAndSendsNothing) {
   const std::string output = Run(
       "xdotool mousemove $((PX + 20)) $((PY + F + 4 * RH + RH / 2)); sleep 0.2; "
