@@ -50,14 +50,13 @@
 
 namespace {
 
-// Runs the edit on a fresh grid per iteration; only the edit is timed. The untimed first run leaves
-// the memory the edit needs with the process.
-template <class Edit>
-void RunOnGrid(benchmark::State& state, Edit edit) {
-  const int faces = static_cast<int>(state.range(0));
+// Runs the edit on a fresh mesh per iteration; only the edit is timed. The untimed first run leaves
+// the memory the edit needs with the process. `faces` is the count the cost is given per.
+template <class Make, class Edit>
+void RunOnFreshMesh(benchmark::State& state, int faces, Make make, Edit edit) {
   double firstSeconds = 0;
   {
-    std::unique_ptr<CtbTopoMesh> mesh = MakeGrid(faces);
+    std::unique_ptr<CtbTopoMesh> mesh = make();
     const auto start = std::chrono::steady_clock::now();
     edit(*mesh);
     firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -65,7 +64,7 @@ void RunOnGrid(benchmark::State& state, Edit edit) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<CtbTopoMesh> mesh = MakeGrid(faces);
+    std::unique_ptr<CtbTopoMesh> mesh = make();
     state.ResumeTiming();
     edit(*mesh);
     benchmark::DoNotOptimize(mesh->GetFaceCount());
@@ -77,6 +76,13 @@ void RunOnGrid(benchmark::State& state, Edit edit) {
   state.counters["per_face"] =
       benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["first_per_face"] = benchmark::Counter(firstSeconds / faces);
+}
+
+// The same on a fresh grid of the benchmark's size.
+template <class Edit>
+void RunOnGrid(benchmark::State& state, Edit edit) {
+  const int faces = static_cast<int>(state.range(0));
+  RunOnFreshMesh(state, faces, [faces] { return MakeGrid(faces); }, edit);
 }
 
 void BM_ExtrudeAllFacesAsOneBlock(benchmark::State& state) {
@@ -265,27 +271,7 @@ void BM_WeldRowsTogether(benchmark::State& state) {
       }
     }
   };
-  double firstSeconds = 0;
-  {
-    std::unique_ptr<CtbTopoMesh> mesh = makeRows();
-    const auto start = std::chrono::steady_clock::now();
-    weld(*mesh);
-    firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<CtbTopoMesh> mesh = makeRows();
-    state.ResumeTiming();
-    weld(*mesh);
-    benchmark::DoNotOptimize(mesh->GetVertexCount());
-    state.PauseTiming();
-    mesh.reset();
-    state.ResumeTiming();
-  }
-  state.SetComplexityN(faces);
-  state.counters["per_face"] =
-      benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["first_per_face"] = benchmark::Counter(firstSeconds / faces);
+  RunOnFreshMesh(state, faces, makeRows, weld);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
