@@ -36,7 +36,7 @@ TEST(DropOnX, AFolderDraggedFromAnotherProgramLoadsItsPhotos) {
       "wait $pid; cat " + out + "\n";
   const std::string file = folder.Write("drag.sh", script);
   const std::string output =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
   EXPECT_NE(output.find("status 1\n"), std::string::npos) << output;
   EXPECT_NE(output.find("finished 1\n"), std::string::npos) << output;
   EXPECT_NE(output.find("loaded " + folder.File("My trip/a.jpg") + "\n"), std::string::npos) << output;

@@ -124,7 +124,7 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "echo question $B\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
   const std::string file = folder.Write("user.sh", script);
-  const std::string output = testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(file) + " 2>&1");
+  const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + Quoted(file) + " 2>&1");
   std::map<std::string, std::string> v = testsupport::LineValues(output);
   ASSERT_FALSE(v["window"].empty()) << output << testsupport::ReadFileBytes(folder.File("host.txt"));
   // Add opened the file window, and Escape closed it.

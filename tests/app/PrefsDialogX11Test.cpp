@@ -39,7 +39,7 @@ class PrefsOnX : public ::testing::Test {
         "for i in $(seq 100); do grep -q '^result' " + out + " && break; sleep 0.05; done\n"
         "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
     const std::string file = folder.Write("user.sh", script);
-    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+    return testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
   }
 
   testsupport::TempFolder folder;

@@ -92,7 +92,7 @@ TEST_F(PublishPageOnX, FlipAndTheViewSwitchShowWhatTheyShouldAndTheCylinderLeave
       "kill $pid 2>/dev/null; wait $pid; echo status $?; cat $OUT\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1");
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
 
   ASSERT_NE(output.find("status 0\n"), std::string::npos) << output;
   EXPECT_NE(output.find("page 6\n"), std::string::npos) << "Next went on to the save page\n" << output;

@@ -83,7 +83,7 @@ TEST_F(WizardOnX, TheHostStartsTheWizardWhichShowsTheWelcomePageAndEndsOnQuit) {
       "kill $pid 2>/dev/null; wait $pid; echo status $?\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1");
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
   std::map<std::string, std::string> v = testsupport::LineValues(output);
 
   // Both programs ended, with status 0.

@@ -43,7 +43,7 @@ TEST(GlOnX, TheEndOfTheDisplayConnectionLeavesNothingToTouchAtExit) {
     int status = 0;
     // Mesa's GLX driver keeps allocations for the life of the process: no leak check.
     const std::string output = testsupport::RunCommand(
-        "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\nxvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+        "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n" + testsupport::XvfbRun() + "bash " + file + " 2>&1", &status);
     EXPECT_EQ(status, c.status) << c.what << "\n" << output;
     EXPECT_NE(output.find("drawing"), std::string::npos) << c.what << "\n" << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.what << "\n" << output;

@@ -63,6 +63,10 @@ void GiveSanitizerReportsTheirOwnStatus() {
 
 }  // namespace
 
+std::string XvfbRun() {
+  return "xvfb-run -a -n " + std::to_string(100 + (getpid() * 7) % 800) + " -s '-screen 0 1024x768x24' ";
+}
+
 std::string RunCommand(const std::string& command, int* status) {
   GiveSanitizerReportsTheirOwnStatus();
   std::string output;

@@ -31,6 +31,11 @@ std::string ReadFileBytes(const std::string& path);
 // (undefined behaviour), never with the 1 our tools give for their own failures.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
+// The start of a command line that runs what follows on a virtual X server of its own (1024 x 768,
+// 24 bits) and ends with a space. Each test process looks for a free display from a number of its
+// own, so that tests started together rarely race for one display.
+std::string XvfbRun();
+
 // True when a program of that name is on the PATH.
 bool HaveProgram(const std::string& name);
 

@@ -127,7 +127,7 @@ inline std::string RunProbeWithScreenshots(const TempFolder& folder, const std::
       "kill $pid 2>/dev/null; wait $pid; cat $OUT\n";
   const std::string file = folder.Write("user.sh", script);
   int status = 0;
-  return RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+  return RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", &status);
 }
 
 }  // namespace testsupport

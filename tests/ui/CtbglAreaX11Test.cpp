@@ -15,7 +15,7 @@ TEST(CtbglAreaX11, AttachesDrawsPresentsAndErasesAnXorBand) {
   if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   int status = 0;
   const std::string out = testsupport::RunCommand(
-      testsupport::WithoutLeakCheck() + "xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+      testsupport::WithoutLeakCheck() + testsupport::XvfbRun() + probe + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   for (const char* line : {"ok the area attaches", "has the best score", "ok double-buffered with",
                            "ok presented frame", "ok the server shows it in the window",

@@ -16,7 +16,7 @@ TEST(WindowX11, ShowsThePaintedImageAndTakesAClick) {
   if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   int status = 0;
   const std::string out =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+      testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("ok shown pixels equal the headless painting"), std::string::npos) << out;
   EXPECT_NE(out.find("ok click reached the tool"), std::string::npos) << out;
@@ -39,7 +39,7 @@ TEST(WindowX11, WindowManagementKeyboardAndClipboardThroughTheServer) {
   if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
   int status = 0;
   const std::string out =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + probe + " 2>&1", &status);
+      testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   for (const char* line : {"ok title in _NET_WM_NAME", "ok class velquin, Velquin", "ok dialog transient for",
                            "ok popup is override-redirect", "ok punctuation, keypad", "ok window rectangle follows",

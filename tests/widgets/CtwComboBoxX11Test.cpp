@@ -56,7 +56,7 @@ class ComboOnX : public ::testing::Test {
         "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
     const std::string file = folder.Write("user.sh", script);
     int status = 0;
-    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+    return testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", &status);
   }
 
   static Popup ReadPopup(const std::string& output) {
@@ -146,7 +146,7 @@ TEST_F(ComboOnX, AfterItsWindowMovedInsideAFrameTheListOpensUnderTheBox) {
       "kill $pid 2>/dev/null; wait $pid; kill $xm 2>/dev/null; cat " + out + "\n";
   const std::string file = folder.Write("frame.sh", script);
   const std::string output =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
   const auto value = [&](const std::string& key) {
     const size_t at = output.find("\n" + key + " ");
     return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size() + 2);

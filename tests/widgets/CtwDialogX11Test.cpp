@@ -48,7 +48,7 @@ class DialogOnX : public ::testing::Test {
     const std::string file = folder.Write("user.sh", script);
     int status = 0;
     const std::string output =
-        testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", &status);
+        testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", &status);
     return output;
   }
 

@@ -99,7 +99,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
-      testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1", nullptr);
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
 
   EXPECT_NE(output.find("sent 5000001 text first typed\n"), std::string::npos) << output;
   EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");

@@ -45,7 +45,7 @@ class PopupOnX : public ::testing::Test {
         "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
         "kill $pid 2>/dev/null; wait $pid; echo '--- probe'; cat " + out + "\n";
     const std::string file = folder.Write("user.sh", script);
-    return testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1");
+    return testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
   }
 
   // The value after a label in the output ("label: value"); empty when missing.

@@ -56,7 +56,7 @@ TEST_F(ToolBarOnX, APressOnTheArrowOpensTheChoicesInAWindowAndTheReleaseOverOneP
       "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output =
-      "\n" + testsupport::RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' bash " + file + " 2>&1");
+      "\n" + testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
 
   // The choice's command reached the frame, and nothing else did.
   EXPECT_NE(output.find("\ncommand 41002\n"), std::string::npos) << output;
