@@ -81,12 +81,10 @@ class ProbeDialog : public CtkDialog {
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  testsupport::ClassicProbe probe;
+  plat::X11Backend* x11 = probe.X11();
   if (!x11) return 2;
   RegisterFrameworkResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
 
   int result = -1;
   {
@@ -107,7 +105,5 @@ int main() {
     result = dialog.GetModalResult();
   }
   std::printf("result %d\n", result);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

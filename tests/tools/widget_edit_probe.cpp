@@ -91,12 +91,10 @@ class ProbeModal : public CtwModalWidget {
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  plat::X11Backend* x11 = testsupport::StartOnX(system);
+  testsupport::ClassicProbe probe;
+  plat::X11Backend* x11 = probe.X11();
   if (!x11) return 2;
   RegisterFrameworkResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
   PrintingDataServer data;
   CtxApplication server;
   server.SetDataServer(&data);
@@ -130,7 +128,5 @@ int main() {
   CtxWidgetServer::SetApp(nullptr);
   server.SetDataServer(nullptr);
   data.SetWidgetServer(nullptr);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }
