@@ -92,7 +92,8 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" + Quoted(bin + "/velquin-host") + " " +
       Quoted(photos[0]) + " " + Quoted(photos[1]) + " " + Quoted(photos[2]) + " > " + Quoted(folder.File("host.txt")) +
       " 2>&1 & pid=$!\n"
-      "for i in $(seq 600); do W=$(xdotool search --name '^Velquin$' 2>/dev/null | head -1)\n"
+      "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break\n"
+      "  W=$(xdotool search --name '^Velquin$' 2>/dev/null | head -1)\n"
       "  [ -n \"$W\" ] && xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.1; done\n"
       "sleep 0.5\n"
       "echo window $W\n"

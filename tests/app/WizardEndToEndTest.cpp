@@ -102,7 +102,7 @@ class VirtualDisplay {
       // Each test starts its search for a free display at a number of its own, so that tests started
       // together rarely race for one (the loser's server can take the winner's socket with it).
       const std::string first = std::to_string(100 + (getpid() * 7 + attempt * 131) % 800);
-      const std::string pid = testsupport::RunCommand("xvfb-run -a -n " + first + " -s '-screen 0 1024x768x24' bash " +
+      const std::string pid = testsupport::RunCommand("xvfb-run -n " + first + " -a -s '-screen 0 1024x768x24 -noreset' bash " +
                                                       Quoted(keeper) +
                                                       " > " + Quoted(folder_.File("xvfb.txt")) + " 2>&1 & echo $!");
       pid_ = std::atoi(pid.c_str());

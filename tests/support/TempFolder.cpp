@@ -64,7 +64,7 @@ void GiveSanitizerReportsTheirOwnStatus() {
 }  // namespace
 
 std::string XvfbRun() {
-  return "xvfb-run -a -n " + std::to_string(100 + (getpid() * 7) % 800) + " -s '-screen 0 1024x768x24' ";
+  return "'" VELQUIN_SOURCE_DIR "/tests/support/on-virtual-display' ";
 }
 
 std::string RunCommand(const std::string& command, int* status) {

@@ -32,8 +32,8 @@ std::string ReadFileBytes(const std::string& path);
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
 // The start of a command line that runs what follows on a virtual X server of its own (1024 x 768,
-// 24 bits) and ends with a space. Each test process looks for a free display from a number of its
-// own, so that tests started together rarely race for one display.
+// 24 bits) and ends with a space: tests/support/on-virtual-display, which starts what follows only
+// once a client can open the display (else its status is 97, with the servers' messages).
 std::string XvfbRun();
 
 // True when a program of that name is on the PATH.
