@@ -8,6 +8,7 @@
 // merged around each chain vertex first. Finally the chain vertices go, with the thin faces between
 // the chain and the new paths.
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
@@ -73,6 +74,66 @@ CtbEdge* BoundaryEdgeAhead(CtbHalfEdge* c, bool forward, int limit) {
   }
   return nullptr;
 }
+
+// Faces of different materials would not merge, and the cut merges the faces round a chain vertex
+// before it splits them again. For one step of the cut (the merges round one vertex, or round both
+// ends of a single edge, and the splits and joins that follow) the faces take the first one's
+// materials; afterwards each face made out of one of them gets that one's materials back. That face
+// is found by a half-edge of the old face's outline away from the step's centres: the step neither
+// splits such an edge nor merges across it, so it stays on the outline of what the old face became.
+class MaterialKeeper {
+ public:
+  MaterialKeeper(const CtbTopoMesh* mesh, const std::vector<CtbFace*>& faces,
+                 std::initializer_list<const CtbVertex*> centres)
+      : mesh_(mesh) {
+    if (faces.size() < 2) return;
+    const CtbFace* head = faces.front();
+    bool differ = false;
+    for (const CtbFace* f : faces) differ = differ || !FacesShareMaterial(f, head);
+    if (!differ) return;
+    PointerTable<bool> listed;
+    for (CtbFace* f : faces) listed.Put(f, true);
+    const auto atCentre = [&centres](const CtbVertex* v) {
+      for (const CtbVertex* c : centres) {
+        if (v == c) return true;
+      }
+      return false;
+    };
+    PointerTable<bool> kept;
+    for (CtbFace* f : faces) {
+      if (kept.Contains(f)) continue;
+      kept.Put(f, true);
+      for (CtbHalfEdge* h : LoopOf(f)) {
+        if (atCentre(h->vertex) || atCentre(h->twin->vertex)) continue;
+        if (h->twin->face != nullptr && listed.Contains(h->twin->face)) continue;
+        witnesses_.push_back({h->edge, h->twin->vertex, h->vertex, f->GetMaterialIds()});
+        break;
+      }
+    }
+    const CtbCollection<int> common = head->GetMaterialIds();
+    for (CtbFace* f : faces) f->SetMaterialIds(common);
+  }
+
+  // Gives every face made out of a listed one that one's materials.
+  void Restore() const {
+    for (const Witness& w : witnesses_) {
+      if (!mesh_->HasEdge(w.edge)) continue;
+      CtbHalfEdge* h = w.edge->GetHalfEdgeTo(w.head);
+      if (h == nullptr || h->twin->vertex != w.tail || h->face == nullptr) continue;
+      h->face->SetMaterialIds(w.materials);
+    }
+  }
+
+ private:
+  struct Witness {
+    CtbEdge* edge;
+    const CtbVertex* tail;
+    const CtbVertex* head;
+    CtbCollection<int> materials;
+  };
+  const CtbTopoMesh* mesh_;
+  std::vector<Witness> witnesses_;
+};
 
 // The listed edges at one vertex: the first two, and how many there are.
 struct ListedAt {
@@ -351,6 +412,13 @@ void CtbTopoMeshEditor::CutSingleEdge(const std::vector<CtbHalfEdge*>& d, double
   CtbEdge* e0l = around0.GetAt(around0.Count() - 1);
   CtbEdge* e1f = around1.GetAt(0);
   CtbEdge* e1l = around1.GetAt(around1.Count() - 1);
+  std::vector<CtbFace*> touched;
+  for (CtbVertex* v : {v0, v1}) {
+    CtbCollection<CtbFace*> faces;
+    v->CollectFacesAround(faces);
+    for (CtbFace* f : faces) touched.push_back(f);
+  }
+  const MaterialKeeper keeper(mesh_, touched, {v0, v1});
   for (CtbVertex* v : {v0, v1}) {
     CtbCollection<CtbFace*> faces;
     v->CollectFacesAround(faces);
@@ -362,6 +430,7 @@ void CtbTopoMeshEditor::CutSingleEdge(const std::vector<CtbHalfEdge*>& d, double
   CtbVertex* nd = SplitEdgeAtDistance(e1f, v1, offset);
   ConnectVertices(na, nc);
   ConnectVertices(nb, nd);
+  keeper.Restore();
 }
 
 // One side of a chain, walked backwards: a new vertex per chain vertex, joined into a path.
@@ -387,6 +456,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       // The end of an open chain: the boundary edge on this side takes the new vertex.
       CtbEdge* b = BoundaryEdgeAhead(c, true, limit);
       const Turn turn = TurnForward(c, b, limit);
+      const MaterialKeeper keeper(mesh_, turn.faces, {v});
       mergeAll(turn.faces);
       CtbVertex* n = SplitEdgeAtDistance(b, v, offset);
       if (n != nullptr) {
@@ -394,6 +464,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
         ConnectVertices(n, u);
         for (CtbVertex* w : turn.vertices) ConnectVertices(n, w);
       }
+      keeper.Restore();
       a = n;
       k = c;
       continue;
@@ -419,6 +490,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
     }
 
     CtbVertex* n = nullptr;
+    const MaterialKeeper keeper(mesh_, a != nullptr ? turn.faces : std::vector<CtbFace*>(), {v});
     if (a != nullptr) {
       CtbCollection<CtbVect3<double>> points;
       points.Append(at);
@@ -436,12 +508,14 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
       for (CtbVertex* w : turn.vertices) ConnectVertices(n, w);
       ConnectVertices(n, v);
     }
+    keeper.Restore();
 
     if (IsBoundaryVertex(u)) {
       // The start of an open chain: its boundary edge on this side, then the path starts afresh.
       doomed.push_back(u);
       CtbEdge* b = BoundaryEdgeAhead(c, false, limit);
       const Turn back = TurnBackward(c, b, limit);
+      const MaterialKeeper backKeeper(mesh_, back.faces, {u});
       mergeAll(back.faces);
       CtbVertex* nu = SplitEdgeAtDistance(b, u, offset);
       if (nu != nullptr) {
@@ -449,6 +523,7 @@ void CtbTopoMeshEditor::CutSide(const std::vector<CtbHalfEdge*>& d, double offse
         if (n != nullptr) ConnectVertices(nu, n);
         for (CtbVertex* w : back.vertices) ConnectVertices(nu, w);
       }
+      backKeeper.Restore();
       a = nullptr;
       k = nullptr;
       continue;

@@ -1,5 +1,9 @@
 // Cutting the mesh open along chains of edges and around sets of faces.
 #include <cmath>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "mesh/MeshQueries.h"
 #include "tests/mesh/EditorTestUtil.h"
@@ -248,6 +252,108 @@ TEST_F(MeshTest, ChainsWindingThroughAGridCutItInTwo) {
     }
   }
 }
+
+// Cuts across faces of different materials. Each row cuts a grid whose cells carry materials by a rule;
+// the cut must come out as on the same grid with one material, and every face left must carry the
+// material of the cell it lies in (the cell holding the average of its corners).
+struct MaterialCutRow {
+  std::string name;
+  int nx, ny;
+  std::function<int(int, int)> material;
+  std::function<int(Scene&, CtbTopoMeshEditor&)> operate;
+};
+
+void PrintTo(const MaterialCutRow& row, std::ostream* os) { *os << row.name; }
+
+std::string WithoutMaterials(const std::string& dump) {
+  return std::regex_replace(dump, std::regex(" m[ 0-9-]* a"), " a");
+}
+
+void BuildGridWithMaterials(Scene& s, const MaterialCutRow& row, bool oneMaterial) {
+  BuildGrid(s, row.nx, row.ny);
+  for (int j = 0; j < row.ny; ++j) {
+    for (int i = 0; i < row.nx; ++i) {
+      s.f[static_cast<std::size_t>(j * row.nx + i)]->SetMaterial(oneMaterial ? 1 : row.material(i, j));
+    }
+  }
+}
+
+std::vector<MaterialCutRow> MaterialCutRows() {
+  const auto byColumn = [](int i, int) { return i < 1 ? 1 : 2; };
+  const auto byRow = [](int, int j) { return j < 1 ? 1 : 2; };
+  const auto checker = [](int i, int j) { return 1 + (i + j) % 2; };
+  const auto threeWay = [](int i, int j) { return 1 + (i + 2 * j) % 3; };
+  return {
+      {"TwoEdgeChainAcrossTwoMaterials", 2, 2, byRow,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2))});
+         return e.CutAlongEdges(chain, 0.1);
+       }},
+      {"TwoEdgeChainAlongAMaterialBorder", 2, 2, byColumn,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1)), s.Edge(s.At(1, 1), s.At(1, 2))});
+         return e.CutAlongEdges(chain, 0.1);
+       }},
+      {"OneEdgeBetweenTwoMaterials", 2, 1, byColumn,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(1, 0), s.At(1, 1))});
+         return e.CutAlongEdges(chain, 0.1);
+       }},
+      {"ChainAcrossACheckerboard", 4, 4, checker,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = Collect({s.Edge(s.At(2, 0), s.At(2, 1)), s.Edge(s.At(2, 1), s.At(2, 2)),
+                               s.Edge(s.At(2, 2), s.At(3, 2)), s.Edge(s.At(3, 2), s.At(3, 3)),
+                               s.Edge(s.At(3, 3), s.At(3, 4))});
+         return e.CutAlongEdges(chain, 0.1);
+       }},
+      {"LoopRoundABlockOfACheckerboard", 4, 4, checker,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto loop = LoopAround(s, 1, 1, 3, 3);
+         return e.CutAlongEdges(loop, 0.1);
+       }},
+      {"FacesOfThreeMaterialsCutFree", 5, 5, threeWay,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto faces = Collect({s.f[6], s.f[7], s.f[8], s.f[11], s.f[12], s.f[13], s.f[16]});
+         return e.CutAroundFaces(faces);
+       }},
+      {"WindingChainThroughThreeMaterials", 6, 6, threeWay,
+       [](Scene& s, CtbTopoMeshEditor& e) {
+         auto chain = WindingChain(s, 6);
+         return e.CutAlongEdges(chain, 0.1);
+       }},
+  };
+}
+
+class MaterialCutTable : public MeshTest, public testing::WithParamInterface<MaterialCutRow> {};
+
+TEST_P(MaterialCutTable, CutAsOnOneMaterialAndFacesKeepTheirMaterials) {
+  const MaterialCutRow& row = GetParam();
+  Scene plain;
+  BuildGridWithMaterials(plain, row, true);
+  CtbTopoMeshEditor plainEditor(&plain.mesh);
+  ASSERT_EQ(row.operate(plain, plainEditor), kMeshEditDone);
+
+  Scene s;
+  BuildGridWithMaterials(s, row, false);
+  CtbTopoMeshEditor editor(&s.mesh);
+  ASSERT_EQ(row.operate(s, editor), kMeshEditDone);
+  EXPECT_EQ(CheckMeshInvariants(s.mesh), "");
+  EXPECT_EQ(LeftMarked(s.mesh), "");
+  EXPECT_EQ(WithoutMaterials(Dump(s.mesh)), WithoutMaterials(Dump(plain.mesh)));
+  for (const CtbFace* f : s.mesh.Faces()) {
+    CtbVect3<double> sum;
+    for (const CtbHalfEdge* h : LoopOf(f)) sum = sum + h->vertex->Position();
+    const CtbVect3<double> middle = sum * (1.0 / f->vertexCount);
+    const int i = static_cast<int>(std::floor(middle.x));
+    const int j = static_cast<int>(std::floor(middle.y));
+    const CtbCollection<int> ids = f->GetMaterialIds();
+    ASSERT_EQ(ids.Count(), 1) << Point(middle);
+    EXPECT_EQ(ids.GetAt(0), row.material(i, j)) << Point(middle);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, MaterialCutTable, testing::ValuesIn(MaterialCutRows()),
+                         [](const testing::TestParamInfo<MaterialCutRow>& info) { return info.param.name; });
 
 // The shape checks on a long list: a branch, or a closed loop apart from the chain, refuses the cut,
 // and nothing changes.
