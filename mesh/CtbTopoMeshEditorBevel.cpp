@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/CtbTopoMeshEditor.h"
+#include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -95,20 +96,21 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
 
   // 2. Selected vertices.
   std::vector<CtbVertex*> vertices;
+  RecordTable<CtbVertex, bool> selectedVertex(2 * selected.size());
   for (CtbEdge* e : selected) {
     for (CtbVertex* v : {e->halfEdge->vertex, e->halfEdge->twin->vertex}) {
       if (IsMarked(v)) continue;
       Mark(v);
       vertices.push_back(v);
+      selectedVertex.Put(v, true);
     }
   }
-  // Marks can be stale on vertices outside the selection; selection tests go through this list.
-  const auto isSelectedVertex = [&vertices](const CtbVertex* v) {
-    return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
-  };
+  // Marks can be stale on vertices outside the selection; selection tests go through this table.
+  const auto isSelectedVertex = [&selectedVertex](const CtbVertex* v) { return selectedVertex.Contains(v); };
 
   // 3. Fully selected faces.
   std::vector<CtbFace*> full;
+  RecordTable<CtbFace, bool> fullFace(selected.size());
   for (CtbEdge* e : selected) {
     for (CtbHalfEdge* h : {e->halfEdge, e->halfEdge->twin}) {
       CtbFace* f = h->face;
@@ -118,11 +120,10 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
       if (!all) continue;
       Mark(f);
       full.push_back(f);
+      fullFace.Put(f, true);
     }
   }
-  const auto isFull = [&full](const CtbFace* f) {
-    return f != nullptr && std::find(full.begin(), full.end(), f) != full.end();
-  };
+  const auto isFull = [&fullFace](const CtbFace* f) { return f != nullptr && fullFace.Contains(f); };
 
   // 4. Spokes and their limit.
   double a = kNoLimit;
@@ -204,24 +205,25 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
     }
   }
   std::vector<CtbEdge*> bevelled;
+  RecordTable<CtbEdge, bool> bevelledEdge(selected.size());
   for (CtbEdge* e : selected) {
-    if (IsMarked(e)) bevelled.push_back(e);
+    if (!IsMarked(e)) continue;
+    bevelled.push_back(e);
+    bevelledEdge.Put(e, true);
   }
-  const auto isBevelled = [&bevelled](const CtbEdge* e) {
-    return std::find(bevelled.begin(), bevelled.end(), e) != bevelled.end();
-  };
+  const auto isBevelled = [&bevelledEdge](const CtbEdge* e) { return bevelledEdge.Contains(e); };
 
   // 10. One start per side of the selection.
   const int limit = 4 * mesh_->GetEdgeCount() + 16;
   std::vector<CtbHalfEdge*> starts;
   std::vector<CtbHalfEdge*> recorded;
-  const auto isRecorded = [&recorded](const CtbHalfEdge* h) {
-    return std::find(recorded.begin(), recorded.end(), h) != recorded.end();
-  };
+  PointerTable<bool> recordedHalfEdge;
+  const auto isRecorded = [&recordedHalfEdge](const CtbHalfEdge* h) { return recordedHalfEdge.Contains(h); };
   const auto walkSide = [&](CtbHalfEdge* start) {
     CtbHalfEdge* h = start;
     for (int steps = 0; steps < limit; ++steps) {
       recorded.push_back(h);
+      recordedHalfEdge.Put(h, true);
       CtbHalfEdge* g = h->next;
       if (g == nullptr) break;
       if (isBevelled(g->edge)) {
@@ -235,20 +237,20 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
       if (h == start) break;
     }
   };
+  // Further starts are looked for among the recorded half-edges in the order they were recorded, the
+  // earliest first. One that does not start a walk never will (its twin only gets recorded, the rest
+  // does not change), so the search goes on from where it last stopped.
+  std::size_t searched = 0;
   for (CtbEdge* e : bevelled) {
     CtbHalfEdge* side = isFull(e->halfEdge->face) ? e->halfEdge->twin : e->halfEdge;
     if (isRecorded(side)) continue;
     starts.push_back(side);
     walkSide(side);
-    for (bool found = true; found;) {
-      found = false;
-      for (std::size_t i = 0; i < recorded.size() && !found; ++i) {
-        CtbHalfEdge* twin = recorded[i]->twin;
-        if (isRecorded(twin) || !isBevelled(twin->edge) || twin->face == nullptr || isFull(twin->face)) continue;
-        starts.push_back(twin);
-        walkSide(twin);
-        found = true;
-      }
+    for (; searched < recorded.size(); ++searched) {
+      CtbHalfEdge* twin = recorded[searched]->twin;
+      if (isRecorded(twin) || !isBevelled(twin->edge) || twin->face == nullptr || isFull(twin->face)) continue;
+      starts.push_back(twin);
+      walkSide(twin);
     }
   }
 
@@ -340,11 +342,10 @@ int CtbTopoMeshEditor::BevelEdgesLevel(CtbCollection<CtbEdge*> edges, int remain
 
   // 14. The new selection, flagged.
   CtbCollection<CtbEdge*> taken;
+  RecordTable<CtbEdge, bool> isTaken(candidates.size() + notedPairs.size());
   const auto take = [&](CtbEdge* e) {
-    if (e == nullptr || !mesh_->HasEdge(e) || e->halfEdge == nullptr) return;
-    for (CtbEdge* x : taken) {
-      if (x == e) return;
-    }
+    if (e == nullptr || !mesh_->HasEdge(e) || e->halfEdge == nullptr || isTaken.Contains(e)) return;
+    isTaken.Put(e, true);
     taken.Append(e);
   };
   for (CtbEdge* e : candidates) take(e);
