@@ -8,6 +8,7 @@
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
+#include "mesh/NearestUntaken.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
 using namespace mesh_editor;
@@ -94,19 +95,10 @@ PointerTable<bool> LoopPartners(const std::vector<CtbVertex*>& longer, const Ctb
                                 const std::vector<CtbVertex*>& shorter, const CtbVect3<double>& cs) {
   PointerTable<bool> taken;
   taken.Put(longer[0], true);
+  const NearestUntaken search(longer);
   for (std::size_t k = 1; k < shorter.size(); ++k) {
     const CtbVect3<double> target = cl + (shorter[k]->Position() - cs);
-    CtbVertex* nearest = nullptr;
-    double best = kPartnerSearchReach;
-    for (CtbVertex* v : longer) {
-      if (taken.Contains(v)) continue;
-      const double d = Distance(v->Position(), target);
-      if (d < best) {
-        best = d;
-        nearest = v;
-      }
-    }
-    if (nearest != nullptr) taken.Put(nearest, true);
+    if (CtbVertex* nearest = search.Find(target, kPartnerSearchReach, taken)) taken.Put(nearest, true);
   }
   return taken;
 }
