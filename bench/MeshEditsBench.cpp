@@ -31,6 +31,18 @@
 // the cost of reaching the records: a 10k grid's records (about 8 MB) largely fit in the processor's
 // caches, a 1M grid's take some 800 MB, and the outline of a merged face runs through a row of records
 // per grid row it spans.
+//
+// Bevels, loop bridges and welds, and joining a chain of edges, 15 December 2026 (same build and
+// measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
+// loop, the chain row per chain edge. Before, bevels looked selected elements up in growing lists,
+// loop partners were found by a scan of the whole longer loop each, and a chain was joined an edge at
+// a time with both faces rebuilt each time; the old code was not run at 1M (hours at that rate).
+//
+//   edit                        before: 10k    100k     1M    after: 10k   100k    1M
+//   BevelEveryFourthGridLine           32.18  439.24     -           6.10   5.14   5.55
+//   BridgeUnequalLoops                 29.18  373.13     -           2.85   3.00   3.79
+//   WeldUnequalLoops                   28.67  374.42     -           2.65   3.55   3.46
+//   JoinLongEdgeChain                 572.13     -       -             -      -      -
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -38,6 +50,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/MeshGrid.h"
@@ -274,6 +287,102 @@ void BM_WeldRowsTogether(benchmark::State& state) {
   RunOnFreshMesh(state, faces, makeRows, weld);
 }
 
+// Every edge of every fourth grid line across the grid (a quarter as many edges as faces), bevelled
+// once: the faces along the lines are cut again and the lines' vertices merged round.
+void BM_BevelEveryFourthGridLine(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  RunOnGrid(state, [faces](CtbTopoMesh& mesh) {
+    const GridIndex grid = IndexGrid(mesh, faces);
+    CtbCollection<CtbEdge*> lines;
+    for (int j = 2; j < grid.rows; j += 4) {
+      for (int i = 0; i < grid.columns; ++i) lines.Append(mesh.FindEdge(grid.At(i, j), grid.At(i + 1, j)));
+    }
+    if (CtbTopoMeshEditor(&mesh).BevelEdges(lines, 0.5, 1) != kMeshEditDone) std::abort();
+  });
+}
+
+// Two facing polygons, one with as many corners as the benchmark's size and one with three quarters
+// as many: the corners of the shorter each find their partner on the longer, then the band between
+// them is made (bridge) or their corners are welded pairwise (weld). The cost is given per band face.
+struct TwoLoops {
+  std::unique_ptr<CtbTopoMesh> mesh;
+  CtbCollection<CtbVertex*> longer, shorter;
+};
+
+TwoLoops MakeTwoLoops(int corners) {
+  TwoLoops loops;
+  loops.mesh = std::make_unique<CtbTopoMesh>();
+  const int shorterCorners = corners * 3 / 4;
+  const double pi = std::acos(-1.0);
+  for (int i = 0; i < corners; ++i) {
+    const double angle = 2 * pi * i / corners;
+    loops.longer.Append(new CtbVertex(std::cos(angle), std::sin(angle), 0));
+  }
+  for (int i = 0; i < shorterCorners; ++i) {
+    const double angle = -2 * pi * i / shorterCorners + 0.3 / shorterCorners;
+    loops.shorter.Append(new CtbVertex(std::cos(angle), std::sin(angle), 1));
+  }
+  CtbTopoMeshCreator creator(loops.mesh.get());
+  CtbCollection<CtbVertex*> a(loops.longer), b(loops.shorter);
+  if (creator.MakeFace(a) == nullptr || creator.MakeFace(b) == nullptr) std::abort();
+  return loops;
+}
+
+void BM_BridgeUnequalLoops(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  TwoLoops loops;
+  RunOnFreshMesh(
+      state, corners,
+      [&] {
+        loops = MakeTwoLoops(corners);
+        return std::move(loops.mesh);
+      },
+      [&](CtbTopoMesh& mesh) {
+        if (CtbTopoMeshEditor(&mesh).BridgeLoops(loops.longer, loops.shorter) != kMeshEditDone) std::abort();
+      });
+}
+
+void BM_WeldUnequalLoops(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  TwoLoops loops;
+  RunOnFreshMesh(
+      state, corners,
+      [&] {
+        loops = MakeTwoLoops(corners);
+        return std::move(loops.mesh);
+      },
+      [&](CtbTopoMesh& mesh) {
+        if (CtbTopoMeshEditor(&mesh).WeldLoops(loops.longer, loops.shorter, 0) != kMeshEditDone) std::abort();
+      });
+}
+
+// Two faces sharing a chain of as many edges as the benchmark's size, joined into one edge. The cost
+// is given per chain edge.
+void BM_JoinLongEdgeChain(benchmark::State& state) {
+  const int length = static_cast<int>(state.range(0));
+  CtbCollection<CtbEdge*> chain;
+  RunOnFreshMesh(
+      state, length,
+      [&] {
+        auto mesh = std::make_unique<CtbTopoMesh>();
+        std::vector<CtbVertex*> line;
+        for (int i = 0; i <= length; ++i) line.push_back(new CtbVertex(i, 0.01 * (i % 3), 0));
+        CtbCollection<CtbVertex*> above, below;
+        for (int i = length; i >= 0; --i) above.Append(line[static_cast<std::size_t>(i)]);
+        above.Append(new CtbVertex(length / 2.0, length, 0));
+        for (CtbVertex* v : line) below.Append(v);
+        below.Append(new CtbVertex(length / 2.0, -length, 0));
+        CtbTopoMeshCreator creator(mesh.get());
+        if (creator.MakeFace(above) == nullptr || creator.MakeFace(below) == nullptr) std::abort();
+        chain.Clear();
+        for (int i = 0; i < length; ++i) chain.Append(mesh->FindEdge(line[i], line[i + 1]));
+        return mesh;
+      },
+      [&](CtbTopoMesh& mesh) {
+        if (CtbTopoMeshEditor(&mesh).JoinEdgeChain(chain) != kMeshEditDone || mesh.GetEdgeCount() != 5) std::abort();
+      });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity();
 }
@@ -294,6 +403,10 @@ BENCHMARK(BM_SubdivideAllFaces)->Apply(Sizes);
 BENCHMARK(BM_TriangulateEachFace)->Apply(Sizes);
 BENCHMARK(BM_DeleteEvenVertices)->Apply(Sizes);
 BENCHMARK(BM_WeldRowsTogether)->Apply(Sizes);
+BENCHMARK(BM_BevelEveryFourthGridLine)->Apply(Sizes);
+BENCHMARK(BM_BridgeUnequalLoops)->Apply(Sizes);
+BENCHMARK(BM_WeldUnequalLoops)->Apply(Sizes);
+BENCHMARK(BM_JoinLongEdgeChain)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   // Freed memory stays in the process's heap: no trimming, and no large block mapped on its own.
