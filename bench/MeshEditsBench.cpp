@@ -36,13 +36,15 @@
 // measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
 // loop, the chain row per chain edge. Before, bevels looked selected elements up in growing lists,
 // loop partners were found by a scan of the whole longer loop each, and a chain was joined an edge at
-// a time with both faces rebuilt each time; the old code was not run at 1M (hours at that rate).
+// a time with both faces rebuilt each time; the old code was not run at 1M (hours at that rate), nor
+// the chain at 100k. What still grows in the chain row is the sort that checks the rebuilt faces'
+// outlines for repeated edges.
 //
 //   edit                        before: 10k    100k     1M    after: 10k   100k    1M
 //   BevelEveryFourthGridLine           32.18  439.24     -           6.10   5.14   5.55
 //   BridgeUnequalLoops                 29.18  373.13     -           2.85   3.00   3.79
 //   WeldUnequalLoops                   28.67  374.42     -           2.65   3.55   3.46
-//   JoinLongEdgeChain                 572.13     -       -             -      -      -
+//   JoinLongEdgeChain                 572.13     -       -           0.25   0.38   0.51
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -181,6 +181,9 @@ class CtbTopoMeshEditor {
  private:
   // A new vertex on e at distance p from its end v (the last vertex of the mesh afterwards).
   CtbVertex* SplitEdgeAtDistance(CtbEdge* e, const CtbVertex* v, double p);
+  // A chain of edges that the joins one pair at a time would take in whole, joined into one edge at
+  // once with the result the joins give; false, with nothing changed, for any other chain.
+  bool JoinChainAtOnce(const std::vector<CtbEdge*>& chain);
   // The two halves of a cut: a chain of one edge, and one side of a longer chain.
   void CutSingleEdge(const std::vector<CtbHalfEdge*>& walk, double offset, std::vector<CtbVertex*>& doomed);
   void CutSide(const std::vector<CtbHalfEdge*>& walk, double offset, int limit, std::vector<CtbVertex*>& doomed);

@@ -1,4 +1,8 @@
 // Chain joins and vertex chamfers.
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "mesh/MeshQueries.h"
 #include "tests/mesh/EditorTestUtil.h"
 
@@ -105,6 +109,81 @@ std::vector<EditorScenario> ChainRows() {
 class ChainTable : public MeshTest, public testing::WithParamInterface<EditorScenario> {};
 TEST_P(ChainTable, Row) { RunScenario(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Editor, ChainTable, testing::ValuesIn(ChainRows()), RowName);
+
+// A long chain between two faces, listed in shuffled order, some of its edges made beforehand the
+// other way round: it becomes one edge between its ends, the faces keep every other corner with its
+// texture coordinates, their materials and their places, and the edge is sharp as one chain edge was.
+TEST_F(MeshTest, ALongShuffledChainBecomesOneEdge) {
+  const int length = 400;
+  Scene s;
+  std::mt19937 random(7);
+  std::vector<CtbVertex*> line;
+  for (int i = 0; i <= length; ++i) line.push_back(new CtbVertex(i, 0.01 * (i % 3), 0));
+  for (int i = 0; i < length; i += 3) {
+    CtbEdge* made = i % 2 == 0 ? new CtbEdge(line[i], line[i + 1]) : new CtbEdge(line[i + 1], line[i]);
+    s.mesh.AddEdge(made);
+  }
+  for (CtbVertex* v : line) {
+    if (v->halfEdge != nullptr) s.mesh.AddVertex(v);
+  }
+  CtbVertex* top = new CtbVertex(length / 2.0, 50, 0);
+  CtbVertex* bottom = new CtbVertex(length / 2.0, -50, 0);
+  CtbTopoMeshCreator creator(&s.mesh);
+  const auto makeFace = [&](const std::vector<CtbVertex*>& corners, double v) {
+    CtbCollection<CtbVertex*> loop;
+    CtbCollection<CtbUV*> uvs;
+    for (CtbVertex* c : corners) {
+      loop.Append(c);
+      CtbUV* uv = new CtbUV(CtbVect3<double>(c->x / length, v, 0));
+      s.mesh.AddUV(uv);
+      uvs.Append(uv);
+    }
+    return creator.MakeFaceWithUVs(loop, uvs);
+  };
+  std::vector<CtbVertex*> above(line.rbegin(), line.rend());
+  above.push_back(top);
+  std::vector<CtbVertex*> below(line.begin(), line.end());
+  below.push_back(bottom);
+  CtbFace* upper = makeFace(above, 1);
+  CtbFace* lower = makeFace(below, -1);
+  ASSERT_NE(upper, nullptr);
+  ASSERT_NE(lower, nullptr);
+  upper->AddMaterial(3);
+  lower->AddMaterial(4);
+  std::vector<CtbEdge*> edges;
+  for (int i = 0; i < length; ++i) edges.push_back(s.mesh.FindEdge(line[i], line[i + 1]));
+  edges[length / 2]->sharp = 1;
+  std::shuffle(edges.begin(), edges.end(), random);
+  CtbCollection<CtbEdge*> chain;
+  for (CtbEdge* e : edges) chain.Append(e);
+  const CtbVect3<double> upperAtStart = CornerUV(upper, line.front());
+  const CtbVect3<double> upperAtEnd = CornerUV(upper, line.back());
+  const CtbVect3<double> lowerAtStart = CornerUV(lower, line.front());
+  const CtbVect3<double> lowerAtEnd = CornerUV(lower, line.back());
+
+  CtbTopoMeshEditor editor(&s.mesh);
+  ASSERT_EQ(editor.JoinEdgeChain(chain), kMeshEditDone);
+  EXPECT_EQ(CheckMeshInvariants(s.mesh), "");
+  EXPECT_EQ(LeftMarked(s.mesh), "");
+  EXPECT_EQ(s.mesh.GetVertexCount(), 4);
+  EXPECT_EQ(s.mesh.GetEdgeCount(), 5);
+  ASSERT_EQ(s.mesh.GetFaceCount(), 2);
+  CtbEdge* joined = s.mesh.FindEdge(line.front(), line.back());
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->sharp, 1);
+  CtbFace* newUpper = s.mesh.Faces().GetAt(0);
+  CtbFace* newLower = s.mesh.Faces().GetAt(1);
+  EXPECT_EQ(CornerCount(newUpper), 3);
+  EXPECT_EQ(CornerCount(newLower), 3);
+  EXPECT_TRUE(newUpper->HasMaterial(3));
+  EXPECT_TRUE(newLower->HasMaterial(4));
+  EXPECT_NE(FindCornerHalfEdge(newUpper, top), nullptr);
+  EXPECT_NE(FindCornerHalfEdge(newLower, bottom), nullptr);
+  EXPECT_EQ(Point(CornerUV(newUpper, line.front())), Point(upperAtStart));
+  EXPECT_EQ(Point(CornerUV(newUpper, line.back())), Point(upperAtEnd));
+  EXPECT_EQ(Point(CornerUV(newLower, line.front())), Point(lowerAtStart));
+  EXPECT_EQ(Point(CornerUV(newLower, line.back())), Point(lowerAtEnd));
+}
 
 }  // namespace
 }  // namespace mesh_test
