@@ -91,6 +91,7 @@ class MaterialKeeper {
     bool differ = false;
     for (const CtbFace* f : faces) differ = differ || !FacesShareMaterial(f, head);
     if (!differ) return;
+    active_ = true;
     PointerTable<bool> listed;
     for (CtbFace* f : faces) listed.Put(f, true);
     const auto atCentre = [&centres](const CtbVertex* v) {
@@ -114,6 +115,9 @@ class MaterialKeeper {
     for (CtbFace* f : faces) f->SetMaterialIds(common);
   }
 
+  // Whether the faces differed, and took the first one's materials for the step.
+  bool Active() const { return active_; }
+
   // Gives every face made out of a listed one that one's materials.
   void Restore() const {
     for (const Witness& w : witnesses_) {
@@ -132,6 +136,7 @@ class MaterialKeeper {
     CtbCollection<int> materials;
   };
   const CtbTopoMesh* mesh_;
+  bool active_ = false;
   std::vector<Witness> witnesses_;
 };
 
@@ -418,7 +423,22 @@ void CtbTopoMeshEditor::CutSingleEdge(const std::vector<CtbHalfEdge*>& d, double
     v->CollectFacesAround(faces);
     for (CtbFace* f : faces) touched.push_back(f);
   }
+  // Each side of the edge becomes one face, which keeps the materials of the face beside the edge on
+  // that side. It is found by the boundary edge a turn round the edge's end on that side comes to:
+  // the piece of it away from the end borders the side's face.
+  struct Side {
+    CtbVertex* far;
+    CtbEdge* boundary;
+    CtbCollection<int> materials;
+  };
+  std::vector<Side> sides;
+  const int limit = 4 * mesh_->GetEdgeCount() + 8;
+  for (CtbHalfEdge* c : {d[0], d[1]}) {
+    CtbEdge* b = c->face != nullptr ? BoundaryEdgeAhead(c, true, limit) : nullptr;
+    if (b != nullptr) sides.push_back({b->GetOtherVertex(c->vertex), b, c->face->GetMaterialIds()});
+  }
   const MaterialKeeper keeper(mesh_, touched, {v0, v1});
+  if (!keeper.Active()) sides.clear();
   for (CtbVertex* v : {v0, v1}) {
     CtbCollection<CtbFace*> faces;
     v->CollectFacesAround(faces);
@@ -431,6 +451,15 @@ void CtbTopoMeshEditor::CutSingleEdge(const std::vector<CtbHalfEdge*>& d, double
   ConnectVertices(na, nc);
   ConnectVertices(nb, nd);
   keeper.Restore();
+  for (const Side& side : sides) {
+    CtbVertex* split = side.boundary == e0f ? na : side.boundary == e0l ? nb : side.boundary == e1l ? nc
+                     : side.boundary == e1f ? nd : nullptr;
+    CtbEdge* piece = split != nullptr ? mesh_->FindEdge(side.far, split) : nullptr;
+    if (piece == nullptr) continue;
+    CtbFace *f1, *f2;
+    piece->GetFaces(f1, f2);
+    if (CtbFace* face = f1 != nullptr ? f1 : f2) face->SetMaterialIds(side.materials);
+  }
 }
 
 // One side of a chain, walked backwards: a new vertex per chain vertex, joined into a path.

@@ -355,6 +355,38 @@ TEST_P(MaterialCutTable, CutAsOnOneMaterialAndFacesKeepTheirMaterials) {
 INSTANTIATE_TEST_SUITE_P(Editor, MaterialCutTable, testing::ValuesIn(MaterialCutRows()),
                          [](const testing::TestParamInfo<MaterialCutRow>& info) { return info.param.name; });
 
+// A single edge from boundary to boundary with three faces of different materials on one side: each
+// side becomes one face, as with one material, and takes the material of the face beside the edge.
+TEST_F(MeshTest, ASingleEdgeCutKeepsTheMaterialsOfTheFacesBesideIt) {
+  const auto build = [](Scene& s) {
+    // v0 (0 0) - v1 (0 2) is the edge; on its left three triangles round m, on its right one quad.
+    BuildFaces(s, {{0, 0, 0}, {0, 2, 0}, {-1, 0, 0}, {-1, 1, 0}, {-1, 2, 0}, {1, 0, 0}, {1, 2, 0}},
+               {{0, 3, 2}, {0, 1, 3}, {1, 4, 3}, {0, 5, 6, 1}});
+  };
+  Scene plain;
+  build(plain);
+  for (CtbFace* f : plain.f) f->SetMaterial(1);
+  Scene s;
+  build(s);
+  for (std::size_t i = 0; i < s.f.size(); ++i) s.f[i]->SetMaterial(static_cast<int>(i) + 1);
+  for (Scene* scene : {&plain, &s}) {
+    auto chain = Collect({scene->Edge(0, 1)});
+    CtbTopoMeshEditor editor(&scene->mesh);
+    ASSERT_EQ(editor.CutAlongEdges(chain, 0.1), kMeshEditDone);
+    EXPECT_EQ(CheckMeshInvariants(scene->mesh), "");
+    EXPECT_EQ(LeftMarked(scene->mesh), "");
+  }
+  EXPECT_EQ(WithoutMaterials(Dump(s.mesh)), WithoutMaterials(Dump(plain.mesh)));
+  ASSERT_EQ(s.mesh.GetFaceCount(), 2);
+  for (const CtbFace* f : s.mesh.Faces()) {
+    CtbVect3<double> centre;
+    f->GetCentroid(centre);
+    const CtbCollection<int> ids = f->GetMaterialIds();
+    ASSERT_EQ(ids.Count(), 1);
+    EXPECT_EQ(ids.GetAt(0), centre.x < 0 ? 2 : 4) << Point(centre);
+  }
+}
+
 // The shape checks on a long list: a branch, or a closed loop apart from the chain, refuses the cut,
 // and nothing changes.
 TEST_F(MeshTest, LongChainsWithABranchOrALoopApartAreRefused) {
