@@ -1,8 +1,11 @@
 #include "geometry/DericheGreyFilter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "image/DericheLanes.h"
@@ -77,9 +80,17 @@ struct LaneBuffers {
   float* z;
 };
 
-// Columns x0 to x0 + kLanes - 1, every row, side by side.
-template <int kLanes, class S>
-void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x0,
+// A float rounded to a byte as ConvertPixels rounds it: plus one half, truncated, the low eight
+// bits; 0 for what is not a number or lies beyond any integer.
+inline unsigned char RoundedByte(float value) {
+  const double t = std::trunc(double(value) + 0.5);
+  if (!(std::fabs(t) < 9.2e18)) return 0;
+  return static_cast<unsigned char>(int64_t(t));
+}
+
+// Columns x0 to x0 + kLanes - 1, every row, side by side, into floats or rounded to bytes.
+template <int kLanes, class S, class D>
+void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, int x0,
                        LaneBuffers& b, const GreySteps& w, bool oddKind) {
   const int h = src.GetHeight();
   for (int n = 0; n < h; ++n) {
@@ -88,8 +99,15 @@ void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst
     for (int j = 0; j < kLanes; ++j) xn[j] = float(row[j].value);
   }
   FilterLanes<kLanes>(b.x, b.y, b.z, h, w, oddKind);
-  for (int n = 0; n < h; ++n)
-    std::memcpy(dst.Row(n) + x0, b.y + size_t(n) * kLanes, sizeof(float) * kLanes);
+  for (int n = 0; n < h; ++n) {
+    const float* yn = b.y + size_t(n) * kLanes;
+    if constexpr (std::is_same_v<D, float>) {
+      std::memcpy(dst.Row(n) + x0, yn, sizeof(float) * kLanes);
+    } else {
+      CtbGrayT<D>* out = dst.Row(n) + x0;
+      for (int j = 0; j < kLanes; ++j) out[j].value = RoundedByte(yn[j]);
+    }
+  }
 }
 
 // Rows y0 to y0 + kLanes - 1, every column, side by side.
@@ -124,6 +142,19 @@ void GreyLine(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x, 
   }
 }
 
+// Every column of `src`, side by side in strips, into `dst` of the same size.
+template <class S, class D>
+void FilterColumns(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, const GreySteps& w,
+                   bool oddKind) {
+  const int width = src.GetWidth(), height = src.GetHeight();
+  LaneBuffers buffers(height, kColumnLanes);
+  int x = 0;
+  for (; x + kColumnLanes <= width; x += kColumnLanes)
+    FilterColumnStrip<kColumnLanes>(src, dst, x, buffers, w, oddKind);
+  for (; x + 8 <= width; x += 8) FilterColumnStrip<8>(src, dst, x, buffers, w, oddKind);
+  for (; x < width; ++x) FilterColumnStrip<1>(src, dst, x, buffers, w, oddKind);
+}
+
 template <class S>
 void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbGreyImageFloat& dst,
                 double alpha) {
@@ -142,12 +173,7 @@ void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbG
       FilterRowGroup<kRowLanes>(src, dst, y, buffers, w, oddKind);
     for (; y < height; ++y) FilterRowGroup<1>(src, dst, y, buffers, w, oddKind);
   } else {
-    LaneBuffers buffers(height, kColumnLanes);
-    int x = 0;
-    for (; x + kColumnLanes <= width; x += kColumnLanes)
-      FilterColumnStrip<kColumnLanes>(src, dst, x, buffers, w, oddKind);
-    for (; x + 8 <= width; x += 8) FilterColumnStrip<8>(src, dst, x, buffers, w, oddKind);
-    for (; x < width; ++x) FilterColumnStrip<1>(src, dst, x, buffers, w, oddKind);
+    FilterColumns(src, dst, w, oddKind);
   }
 }
 
@@ -189,4 +215,14 @@ void DericheFilterGrey(const CtbGreyImageFloat& src, int kind, int direction,
 void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double alpha) {
   DericheFilterGrey(image, 0, 0, dst, alpha);
   DericheFilterGrey(dst, 0, 1, dst, alpha);
+}
+
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha) {
+  if (dst.GetWidth() != image.GetWidth() || dst.GetHeight() != image.GetHeight() || image.IsEmpty()) return;
+  // The rows in floats, then each strip of columns filtered and rounded straight into the bytes.
+  CtbGreyImageFloat rows(image.GetWidth(), image.GetHeight());
+  if (rows.IsEmpty()) throw std::bad_alloc();
+  DericheFilterGrey(image, 0, 0, rows, alpha);
+  const DericheGreyCoefficients coefficients(0, alpha);
+  FilterColumns(rows, dst, GreySteps(coefficients), false);
 }

@@ -54,3 +54,8 @@ void DericheFilterGrey(const CtbGreyImageFloat& src, int kind, int direction,
 
 // Smooths `image` along its rows into `dst`, then smooths the columns of `dst` in place.
 void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double alpha);
+// The same smoothing rounded to bytes as ConvertPixels rounds floats (the value plus one half,
+// truncated, its low eight bits): the bytes of the float form converted, without a float image of
+// the result. `dst` must have the size of `image` (otherwise nothing is done) and may be `image`.
+// Throws std::bad_alloc when the float rows it works in cannot be had.
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha);

@@ -61,6 +61,10 @@ struct FirstPreparation {
   // that asked for it).
   std::unique_ptr<HeldShotImage> image;
   std::unique_ptr<CtbPyramid> pyramid;
+  // The full pyramid, from the same grey copy unsmoothed, kept for the linking when the run keeps
+  // pyramids: the shot is turned grey once.
+  std::unique_ptr<CtbPyramid> fullPyramid;
+  int fullLevels = 0;
   ShotPointMap primary;
   ShotPointMap secondary;
   CqlWedgeMap wedges;
@@ -160,10 +164,8 @@ void CqlStitchingComputationAuto::ChooseLevelCounts(int width, int height, int& 
 }
 
 void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey) {
-  CtbGreyImageFloat smooth(grey.GetWidth(), grey.GetHeight());
-  SmoothGreyImage(grey, smooth, kPreSmoothAlpha);
   // Rounded back to bytes: the value plus one half, truncated.
-  ConvertPixels(smooth, grey);
+  SmoothGreyImage(grey, grey, kPreSmoothAlpha);
 }
 
 int CqlStitchingComputationAuto::GetShotIndex(int32_t shot) const {
@@ -483,6 +485,9 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
 
   std::vector<FirstPreparation> prepared;
   int levelsB = levelCountB;  // set for the workers before each batch
+  // Whether the full pyramids are made here, beside the first ones (the run keeps pyramids and the
+  // cache's budget has room for them as things stand).
+  bool keepFull = false;
   size_t first = 0;  // the batch's first shot
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
@@ -497,7 +502,18 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     p.featuresMade = detached.PrepareShotFeatures(*grey, ids[first + size_t(k)], ComputePyramidLevelCount(p.width, p.height),
                                                   p.coarsePoints, p.finePoints, &coarseCounter, &fineCounter);
     p.featuresProgress = std::move(detached.progress);
-    p.pyramid = MakeFirstPyramid(std::move(grey), levelsB);
+    if (keepFull) {
+      // The smoothing goes into a copy of its own; the grey copy as it is becomes the full pyramid's
+      // level 0, as the linking would make it from the image.
+      auto smooth = std::make_unique<CqlGreyImage>(p.width, p.height);
+      if (smooth->IsEmpty() && p.width > 0 && p.height > 0) throw std::bad_alloc();
+      SmoothGreyImage(*grey, *smooth, kPreSmoothAlpha);
+      p.pyramid = std::make_unique<CtbPyramid>(smooth.release(), levelsB, true);
+      p.fullLevels = std::max(ComputePyramidLevelCount(p.width, p.height), 1);
+      p.fullPyramid = std::make_unique<CtbPyramid>(grey.release(), p.fullLevels, true);
+    } else {
+      p.pyramid = MakeFirstPyramid(std::move(grey), levelsB);
+    }
     if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
     const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
     CornerMap primary, secondary;
@@ -532,6 +548,7 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
       d->coarsePoints = std::move(p.coarsePoints);
       d->finePoints = std::move(p.finePoints);
       featuresMadeAhead[shot] = {p.featuresMade, std::move(p.featuresProgress)};
+      if (p.fullPyramid) KeepShotPyramidAhead(shot, p.fullLevels, std::move(p.fullPyramid));
       for (const auto& entry : *shotMap) d->tried[entry.first] = false;
       data[shot] = std::move(d);
       OnShotPrepared(shot);
@@ -559,6 +576,11 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
       }
     }
     levelsB = levelCountB;
+    int64_t fullBytes = 0;
+    for (const FirstPreparation& p : prepared)
+      if (p.image && p.image->Get()) fullBytes += int64_t(p.image->Get()->GetWidth()) * p.image->Get()->GetHeight() * 4 / 3;
+    const CtbCacheManager& cache = CtbCacheManager::Global();
+    keepFull = fullBytes <= (cache.GetBudget() - int64_t(cache.GetTotal())) / 2;
     if (!CtbThreadPool::Instance().RunOrdered(int(prepared.size()), work, consume)) return false;
     first += prepared.size();
   }

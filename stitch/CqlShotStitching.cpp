@@ -616,6 +616,19 @@ void CqlStitchingComputationBasic::BuildShotPyramidsAhead(const std::vector<std:
   }
 }
 
+bool CqlStitchingComputationBasic::KeepShotPyramidAhead(int32_t shot, int levelCount,
+                                                        std::unique_ptr<CtbPyramid> pyramid) {
+  if (!m_keptPyramids || !pyramid || pyramid->GetLevelCount() < 1) return false;
+  const CtbPyramid::Level& base = *pyramid->GetLevel(0);
+  const int64_t bytes = int64_t(base.GetWidth()) * base.GetHeight() * 4 / 3;
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  if (bytes > (cache.GetBudget() - int64_t(cache.GetTotal())) / 2) return false;
+  CqlKeptShotPyramids::Kept& entry = m_keptPyramids->pyramids[shot];
+  entry.levels = std::max(levelCount, 1);
+  entry.pyramid = CqlCachedPyramid(std::move(pyramid));
+  return true;
+}
+
 StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t shot, bool checkOnly, bool solve,
                                                       const ShotPointMap& coarse, const ShotPointMap& fine,
                                                       MatchMap& matches, const MatchMap* allPoints, bool relaxed) try {

@@ -232,6 +232,10 @@ protected:
   // leaves free (otherwise each is built when first needed, as without this call). The images are
   // acquired and given back on the calling thread. The kept pyramids are those StitchShot would build.
   void BuildShotPyramidsAhead(const std::vector<std::pair<int32_t, int>>& shots);
+  // While pyramids are kept: keeps `pyramid`, built elsewhere from the shot's image as
+  // BuildShotPyramidsAhead builds it, as the shot's full pyramid of `levelCount` levels, when it fits
+  // in half of what the cache's budget leaves free; false (the pyramid dropped) otherwise.
+  bool KeepShotPyramidAhead(int32_t shot, int levelCount, std::unique_ptr<CtbPyramid> pyramid);
 
 private:
   // The renderer of a projection code, or null.

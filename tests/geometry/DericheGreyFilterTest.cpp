@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/DericheGreyFilter.h"
+#include "image/CtbPixelConversion.h"
 
 namespace {
 
@@ -232,4 +233,40 @@ TEST(SmoothGreyImage, HandlesImagesOnePixelWideOrHigh) {
     EXPECT_NEAR(rowOut.Row(0)[i], centre * alongRow[size_t(i)], 1e-3);
     EXPECT_NEAR(columnOut.Row(i)[0], centre * alongColumn[size_t(i)], 1e-3);
   }
+}
+
+// Smoothing into bytes gives, byte for byte, the float smoothing converted as ConvertPixels converts
+// floats, over every width of the column strips (64, 8 and single columns), and in place.
+TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
+  const struct {
+    int w, h, levels;
+    double alpha;
+  } cases[] = {{1, 5, 256, 1.0}, {5, 1, 256, 1.0}, {73, 9, 256, 0.7}, {130, 40, 256, 0.7}, {64, 17, 2, 0.3}};
+  for (const auto& c : cases) {
+    CtbGreyImage8 image(c.w, c.h);
+    FillTexture(image, c.levels);
+    // A saturated field beside the texture.
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w / 2; ++x) image.Row(y)[x] = 255;
+    CtbGreyImageFloat smooth(c.w, c.h);
+    SmoothGreyImage(image, smooth, c.alpha);
+    CtbGreyImage8 expected(c.w, c.h);
+    ConvertPixels(smooth, expected);
+    CtbGreyImage8 bytes(c.w, c.h);
+    SmoothGreyImage(image, bytes, c.alpha);
+    CtbGreyImage8 inPlace(image);
+    SmoothGreyImage(inPlace, inPlace, c.alpha);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        EXPECT_EQ(bytes.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
+        EXPECT_EQ(inPlace.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
+      }
+  }
+  // A destination of another size is left as it was.
+  CtbGreyImage8 image(8, 8), other(7, 8);
+  FillTexture(image, 256);
+  other.Fill(static_cast<unsigned char>(9));
+  SmoothGreyImage(image, other, 0.7);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(other.Row(y)[x].value, 9);
 }
