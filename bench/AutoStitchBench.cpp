@@ -74,6 +74,25 @@
 // 24 x 3 MP 2.3 to 2.6 s (13 CPU-seconds; link 1.2 to 1.4 s, render 0.44 to 0.48, prepare 0.23 to
 // 0.26). Shared with other builds (load 10 to 25) the same runs took up to twice as long.
 //
+// Whole runs also label a fingerprint of the rendered panorama's pixels ("panorama ..."), which a
+// change that must not change any result keeps: row of 8 af2fe7bbc0ebea49, full turn
+// 54773fde50c784fd, on one core as on all. Where the preparation's time went (the full turn, sampled
+// by the processor's clock): the smoothing before the first pyramid about a third, the corner
+// detection of the feature points and of the first pyramid a quarter, turning the photo grey and
+// the float copy of the smoothing back to bytes a fifth, the kernel clearing the pages of the fresh
+// work images a sixth; and the linking began by turning every photo grey again for its full
+// pyramid. Now each photo is turned grey once: the full pyramid is made in the preparation from the
+// same grey copy (while the cache's budget has room for it, as before), and the smoothing is rounded
+// straight into bytes. The full turn on 4 cores (taskset -c 0-3), old and new binaries alternated
+// on a machine at load 20 (wall times three to four times a quiet machine's, so compare CPU):
+// 14.2 to 15.5 CPU-seconds a run before, 12.9 to 13.5 after; peak 797 MB before, 811 to 864 MB
+// after (the full pyramids held from the preparation on instead of from the linking's start), one
+// core 752 MB; the load (decoding the 24 photos over the cores) 0.68 to 0.78 s at that load, 0.19 s
+// on a quiet machine, against a floor of 0.42 to 0.50 s that decodes them on one thread. The render
+// is the other large stage: of its 2.5 to 3 CPU-seconds, the samples' strip walk about half, the
+// distortion of the pixels mapped one by one at the photos' edges a fifth, the normalisation a
+// twentieth, the replay of the progress reports (one a pixel, on the calling thread) a twentieth.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).
