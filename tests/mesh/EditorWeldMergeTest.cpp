@@ -1,4 +1,8 @@
 // Welding, merging and joining scenarios.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/mesh/EditorTestUtil.h"
 
 namespace mesh_test {
@@ -243,6 +247,88 @@ INSTANTIATE_TEST_SUITE_P(Editor, WeldTable, testing::ValuesIn(WeldRows()), RowNa
 class MergeTable : public MeshTest, public testing::WithParamInterface<EditorScenario> {};
 TEST_P(MergeTable, Row) { RunScenario(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Editor, MergeTable, testing::ValuesIn(MergeRows()), RowName);
+
+// Large faces find their closest corners without comparing every pair: the pair each corner is welded
+// to must be the one the scan of every pair would start from (the closest; of equally close pairs the
+// first met, the first face's corners outer; none closer than 99999 starts at the first corners).
+struct FacingPolygonsRow {
+  const char* name;
+  int corners;
+  double gap;      // height of the second face above the first
+  double lattice;  // positions rounded to this step (0: not rounded), which makes equal distances
+  double turn;     // the second face turned by this share of a corner's angle
+  bool oddCorners;  // a corner of the second face not finite, one of the first infinitely far
+};
+
+class WeldFacingPolygons : public MeshTest, public testing::WithParamInterface<FacingPolygonsRow> {};
+
+TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
+  const FacingPolygonsRow& row = GetParam();
+  const int n = row.corners;
+  const double pi = std::acos(-1.0);
+  const auto place = [&row](double x) { return row.lattice > 0 ? std::round(x / row.lattice) * row.lattice : x; };
+  Scene s;
+  CtbCollection<CtbVertex*> lower, upper;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * pi * i / n;
+    const double b = -2 * pi * (i + row.turn) / n;
+    lower.Append(new CtbVertex(place(4 * std::cos(a)), place(4 * std::sin(a)), 0));
+    upper.Append(new CtbVertex(place(4 * std::cos(b)), place(4 * std::sin(b)), row.gap));
+  }
+  if (row.oddCorners) {
+    upper.GetAt(n / 3)->x = std::nan("");
+    lower.GetAt(n / 2)->y = HUGE_VAL;
+  }
+  CtbTopoMeshCreator creator(&s.mesh);
+  CtbFace* first = creator.MakeFace(lower);
+  CtbFace* second = creator.MakeFace(upper);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  std::vector<CtbHalfEdge*> loopA, loopB;
+  for (CtbHalfEdge* h = first->firstHalfEdge; loopA.empty() || h != first->firstHalfEdge; h = h->next) {
+    loopA.push_back(h);
+  }
+  for (CtbHalfEdge* h = second->firstHalfEdge; loopB.empty() || h != second->firstHalfEdge; h = h->next) {
+    loopB.push_back(h);
+  }
+  std::size_t startA = 0, startB = 0;
+  double best = 99999.0;
+  for (std::size_t i = 0; i < loopA.size(); ++i) {
+    for (std::size_t j = 0; j < loopB.size(); ++j) {
+      const CtbVect3<double> d = loopA[i]->vertex->Position() - loopB[j]->vertex->Position();
+      if (std::sqrt(d.Dot(d)) < best) {
+        best = std::sqrt(d.Dot(d));
+        startA = i;
+        startB = j;
+      }
+    }
+  }
+  // Each pair becomes one vertex at its middle (the first face walked forward, the second backward).
+  std::vector<std::string> expected;
+  for (std::size_t k = 0; k < loopA.size(); ++k) {
+    const CtbVertex* a = loopA[(startA + k) % n]->vertex;
+    const CtbVertex* b = loopB[(startB + n - k % n) % n]->vertex;
+    expected.push_back(Point((a->Position() + b->Position()) * 0.5));
+  }
+  ASSERT_EQ(CtbTopoMeshEditor(&s.mesh).WeldFaces(first, second), kMeshEditDone);
+  std::vector<std::string> welded;
+  for (const CtbVertex* v : s.mesh.Vertices()) welded.push_back(Point(v->Position()));
+  std::sort(expected.begin(), expected.end());
+  std::sort(welded.begin(), welded.end());
+  EXPECT_EQ(welded, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, WeldFacingPolygons,
+    testing::Values(FacingPolygonsRow{"Turned", 90, 1, 0, 1.0 / 3, false},
+                    // On a coarse lattice several corners share a position and many pairs are equally close.
+                    FacingPolygonsRow{"EqualDistancesOnALattice", 120, 1, 1, 0, false},
+                    FacingPolygonsRow{"HalfwayTurnEqualDistances", 64, 0.5, 0, 0.5, false},
+                    FacingPolygonsRow{"InOnePlane", 48, 0, 0.5, 0.25, false},
+                    FacingPolygonsRow{"CornersNotFinite", 80, 1, 0, 1.0 / 3, true},
+                    FacingPolygonsRow{"FartherThanEverCounted", 40, 1e5, 0, 0.25, false}),
+    [](const testing::TestParamInfo<FacingPolygonsRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mesh_test
