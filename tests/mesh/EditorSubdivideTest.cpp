@@ -173,5 +173,33 @@ TEST_F(MeshTest, SubdivisionListsMatchFaceByFaceSteps) {
   EXPECT_EQ(CheckMeshInvariants(whole.mesh, Shape::kManifold), "");
 }
 
+// A flagged subdivision hands back the marks of what it split, and only those: an edge far from the
+// face keeps its mark, no element keeps the split mark, so a second subdivision of the neighbour face
+// splits the edge they share (cut once already) again.
+TEST_F(MeshTest, FlaggedSubdivisionLeavesNoSplitMarkBehind) {
+  Scene s;
+  BuildGrid(s, 3, 1);
+  CtbEdge* far = s.Edge(s.At(3, 0), s.At(3, 1));
+  far->mark = 1000;
+  CtbTopoMeshEditor editor(&s.mesh);
+  s.mesh.SetFaceFlagA(0, 1);
+  ASSERT_EQ(editor.SubdivideFaces(true), kMeshEditDone);
+  EXPECT_EQ(far->mark, 1000);
+  for (const CtbEdge* e : s.mesh.Edges()) EXPECT_NE(e->mark, -3);
+  for (const CtbVertex* v : s.mesh.Vertices()) EXPECT_NE(v->mark, -3);
+  EXPECT_EQ(LeftMarked(s.mesh), "");
+  // The middle face, now a pentagon (a midpoint on the side it shares with the first), becomes five quads.
+  for (int k = 0; k < s.mesh.GetFaceCount(); ++k) s.mesh.SetFaceFlagA(k, 0);
+  ASSERT_EQ(CornerCount(s.f[1]), 5);
+  s.mesh.SetFaceFlagA(s.mesh.IndexOfFace(s.f[1]), 1);
+  const int faces = s.mesh.GetFaceCount();
+  const int vertices = s.mesh.GetVertexCount();
+  ASSERT_EQ(editor.SubdivideFaces(true), kMeshEditDone);
+  EXPECT_EQ(s.mesh.GetFaceCount(), faces - 1 + 5);
+  // A midpoint on each of its five sides (the two halves of the shared side too) and the centre.
+  EXPECT_EQ(s.mesh.GetVertexCount(), vertices + 5 + 1);
+  EXPECT_EQ(CheckMeshInvariants(s.mesh, Shape::kManifold), "");
+}
+
 }  // namespace
 }  // namespace mesh_test
