@@ -4,7 +4,12 @@
 //
 // The floods go depth first in the order of each face's neighbours, as a recursive walk would, but
 // keep their own stack so that a large mesh cannot exhaust the call stack.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <queue>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "mesh/CtbEdge.h"
@@ -66,6 +71,53 @@ int NeighboursMarked(const CtbFace* f, int32_t stamp, int& total) {
   return marked;
 }
 
+// Passes over a list of faces in which each face is tested against the current marks and may change
+// its own, a change made earlier in a pass seen by the faces after it: what a plain sweep of the whole
+// list does. Only a face whose neighbourhood changed since its last test can come out otherwise, so a
+// pass tests just those, in list order: a face that changes wakes its neighbours for this pass when
+// they come later in the list, for the next pass when they came earlier.
+class PassQueue {
+ public:
+  explicit PassQueue(std::size_t expected) : queuedFor_(expected) {}
+
+  // Queues the face, at its place in the list, for the current pass when it comes after the place
+  // of the change (-1 before the pass starts) and for the next pass otherwise.
+  void Wake(CtbFace* face, int place, int changedAt) {
+    const int pass = place > changedAt ? pass_ : pass_ + 1;
+    if (queuedFor_.Get(face, -1) == pass) return;
+    queuedFor_.Put(face, pass);
+    if (pass == pass_) {
+      current_.push({place, face});
+    } else {
+      next_.push_back({place, face});
+    }
+  }
+  // The next face of the current pass with its place; null at the pass's end.
+  std::pair<int, CtbFace*> Next() {
+    if (current_.empty()) return {-1, nullptr};
+    const std::pair<int, CtbFace*> entry = current_.top();
+    current_.pop();
+    return entry;
+  }
+  // Starts the next pass with the faces woken for it; false when there are none.
+  bool Advance() {
+    ++pass_;
+    for (const auto& entry : next_) current_.push(entry);
+    next_.clear();
+    return !current_.empty();
+  }
+
+ private:
+  using Entry = std::pair<int, CtbFace*>;
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const { return a.first > b.first; }
+  };
+  int pass_ = 0;
+  RecordTable<CtbFace, int> queuedFor_;
+  std::priority_queue<Entry, std::vector<Entry>, Later> current_;
+  std::vector<Entry> next_;
+};
+
 }  // namespace
 
 void CtbTopoMesh::SelectSmoothRegion(CtbFace* seed, double tolerance, CtbCollection<CtbFace*>& out) {
@@ -80,34 +132,74 @@ void CtbTopoMesh::SelectSmoothRegion(CtbFace* seed, double tolerance, CtbCollect
 
   const int32_t in = ++visitStamp;
   for (CtbFace* f : region) f->mark = in;
-  // Erosion: a face with fewer than a third of its neighbours in the region leaves it.
-  bool changed = true;
-  for (int pass = 0; pass < kMaxPasses && changed; ++pass) {
-    changed = false;
-    for (CtbFace* f : region) {
-      int total = 0;
-      if (NeighboursMarked(f, in, total) * 3 < total) {
+  CtbCollection<CtbFace*> neighbours;
+
+  // Erosion: a face with fewer than a third of its neighbours in the region leaves it; passes go over
+  // the region list in flood order. A face that left is tested again in every later pass and found
+  // wanting again, so once any face leaves, all passes run; that changes no mark, and only the faces
+  // of the region beside one that left can newly fail.
+  {
+    const int count = region.Count();
+    RecordTable<CtbFace, int> place(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) place.Put(region.GetAt(k), k);
+    PassQueue queue(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) queue.Wake(region.GetAt(k), k, -1);
+    for (int pass = 0; pass < kMaxPasses && (pass == 0 || queue.Advance()); ++pass) {
+      for (auto [k, f] = queue.Next(); f != nullptr; std::tie(k, f) = queue.Next()) {
+        if (f->mark != in) continue;
+        int total = 0;
+        if (NeighboursMarked(f, in, total) * 3 >= total) continue;
         f->mark = in - 1;
-        changed = true;
+        neighbours.Clear();
+        f->CollectNeighbourFaces(neighbours);
+        for (CtbFace* n : neighbours) {
+          const int at = place.Get(n, -1);
+          if (at >= 0 && n->mark == in) queue.Wake(n, at, k);
+        }
       }
     }
   }
-  // Dilation: a face with more than half of its neighbours in the region joins it.
-  changed = true;
-  for (int pass = 0; pass < kMaxPasses && changed; ++pass) {
-    changed = false;
-    for (CtbFace* f : Faces()) {
-      if (f->mark == in) {
-        out.Append(f);
-        continue;
-      }
-      int total = 0;
-      if (NeighboursMarked(f, in, total) * 2 > total) {
-        f->mark = in;
-        out.Append(f);
-        changed = true;
-      }
+
+  // Dilation: a face with more than half of its neighbours in the region joins it; passes go over the
+  // mesh's faces in order and list the region's faces, old and new, as they meet them. Only a face
+  // beside the region can join, and after the first pass only one beside a face that joined since its
+  // last test.
+  Faces();
+  std::vector<std::pair<int, CtbFace*>> members;
+  for (CtbFace* f : region) {
+    if (f->mark != in) continue;
+    const int index = IndexOfFace(f);
+    if (index >= 0) members.emplace_back(index, f);
+  }
+  std::sort(members.begin(), members.end());
+  PassQueue queue(members.size() * 2);
+  const auto wakeOutside = [&](CtbFace* f, int changedAt) {
+    neighbours.Clear();
+    f->CollectNeighbourFaces(neighbours);
+    for (CtbFace* n : neighbours) {
+      if (n->mark == in) continue;
+      const int index = IndexOfFace(n);
+      if (index >= 0) queue.Wake(n, index, changedAt);
     }
+  };
+  for (const auto& [index, f] : members) wakeOutside(f, -1);
+  std::vector<std::pair<int, CtbFace*>> joined, merged;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    if (pass > 0) queue.Advance();
+    joined.clear();
+    for (auto [index, f] = queue.Next(); f != nullptr; std::tie(index, f) = queue.Next()) {
+      if (f->mark == in) continue;
+      int total = 0;
+      if (NeighboursMarked(f, in, total) * 2 <= total) continue;
+      f->mark = in;
+      joined.emplace_back(index, f);
+      wakeOutside(f, index);
+    }
+    merged.clear();
+    std::merge(members.begin(), members.end(), joined.begin(), joined.end(), std::back_inserter(merged));
+    members.swap(merged);
+    for (const auto& [index, f] : members) out.Append(f);
+    if (joined.empty()) break;
   }
 }
 

@@ -1,6 +1,10 @@
 // Lists of the elements a selection touches, its normals, growing and shrinking it, and regions of
 // faces around a seed.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -275,6 +279,149 @@ TEST_F(MeshTest, FilterKeepsFacesMostlySurroundedByTheRegion) {
   CtbCollection<CtbFace*> middle = Collect({s.f[4]});
   EXPECT_FALSE(FilterRegionByNeighbours(s.f[4], middle));
   EXPECT_EQ(Elements(middle), std::vector<CtbFace*>{s.f[4]});
+}
+
+// The smooth region as plain sweeps: the flood, then up to 100 passes of erosion over the whole
+// region list and up to 100 of dilation over every face of the mesh, each pass listing the region.
+std::vector<CtbFace*> SmoothRegionBySweeps(CtbTopoMesh& mesh, CtbFace* seed, double tolerance) {
+  const auto unit = [](const CtbFace* f) {
+    CtbVect3<double> n;
+    f->ComputeNormal(n);
+    const double length = std::sqrt(n.Dot(n));
+    return length > 0 ? n / length : n;
+  };
+  const auto inside = [](const CtbFace* f, int32_t stamp, int& total) {
+    CtbCollection<CtbFace*> around;
+    f->CollectNeighbourFaces(around);
+    total = around.Count();
+    int count = 0;
+    for (const CtbFace* n : around) count += n->mark == stamp ? 1 : 0;
+    return count;
+  };
+  const CtbVect3<double> n = unit(seed);
+  const int32_t flood = ++mesh.visitStamp;
+  std::vector<CtbFace*> region;
+  std::vector<CtbFace*> stack;
+  // Depth first in neighbour order: a face's neighbours are visited in turn, each fully before the next.
+  std::function<void(CtbFace*)> visit = [&](CtbFace* f) {
+    if (f->mark == flood) return;
+    f->mark = flood;
+    if (!(unit(f).Dot(n) > 1 - tolerance)) return;
+    region.push_back(f);
+    CtbCollection<CtbFace*> around;
+    f->CollectNeighbourFaces(around);
+    for (CtbFace* g : around) visit(g);
+  };
+  visit(seed);
+  const int32_t in = ++mesh.visitStamp;
+  for (CtbFace* f : region) f->mark = in;
+  bool changed = true;
+  for (int pass = 0; pass < 100 && changed; ++pass) {
+    changed = false;
+    for (CtbFace* f : region) {
+      int total = 0;
+      if (inside(f, in, total) * 3 < total) {
+        f->mark = in - 1;
+        changed = true;
+      }
+    }
+  }
+  std::vector<CtbFace*> out;
+  changed = true;
+  for (int pass = 0; pass < 100 && changed; ++pass) {
+    changed = false;
+    for (CtbFace* f : mesh.Faces()) {
+      int total = 0;
+      if (f->mark == in) {
+        out.push_back(f);
+      } else if (inside(f, in, total) * 2 > total) {
+        f->mark = in;
+        out.push_back(f);
+        changed = true;
+      }
+    }
+  }
+  return out;
+}
+
+// Grids with raised corners, faces made in shuffled order and some left out: the region, the passes'
+// listing and every face's mark come out as the plain sweeps give them.
+TEST_F(MeshTest, SmoothRegionMatchesPlainSweeps) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int nx = 3 + static_cast<int>(random() % 14);
+    const int ny = 3 + static_cast<int>(random() % 14);
+    const unsigned raiseOneIn = 3 + random() % 12;
+    CtbTopoMesh meshes[2];
+    std::vector<std::array<int, 2>> cells;
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        if (random() % 10 != 0) cells.push_back({i, j});
+      }
+    }
+    std::shuffle(cells.begin(), cells.end(), random);
+    std::vector<double> heights;
+    for (int k = 0; k < (nx + 1) * (ny + 1); ++k) heights.push_back(random() % raiseOneIn == 0 ? 0.5 : 0);
+    for (CtbTopoMesh& mesh : meshes) {
+      std::vector<CtbVertex*> v;
+      for (int k = 0; k < (nx + 1) * (ny + 1); ++k) v.push_back(new CtbVertex(k % (nx + 1), k / (nx + 1), heights[k]));
+      CtbTopoMeshCreator creator(&mesh);
+      for (const auto& [i, j] : cells) {
+        CtbCollection<CtbVertex*> loop;
+        for (int k : {j * (nx + 1) + i, j * (nx + 1) + i + 1, (j + 1) * (nx + 1) + i + 1, (j + 1) * (nx + 1) + i}) {
+          loop.Append(v[static_cast<std::size_t>(k)]);
+        }
+        creator.MakeFace(loop);
+      }
+      ReleaseUnattached(v);
+    }
+    const int seed = static_cast<int>(random() % static_cast<unsigned>(meshes[0].GetFaceCount()));
+    const double tolerance = trial % 5 == 0 ? 0.3 : 0.01;
+    CtbCollection<CtbFace*> out;
+    meshes[0].SelectSmoothRegion(meshes[0].GetFace(seed), tolerance, out);
+    const std::vector<CtbFace*> expected = SmoothRegionBySweeps(meshes[1], meshes[1].GetFace(seed), tolerance);
+    std::vector<int> got, want, gotMarks, wantMarks;
+    for (CtbFace* f : out) got.push_back(meshes[0].IndexOfFace(f));
+    for (CtbFace* f : expected) want.push_back(meshes[1].IndexOfFace(f));
+    for (const CtbFace* f : meshes[0].Faces()) gotMarks.push_back(f->mark);
+    for (const CtbFace* f : meshes[1].Faces()) wantMarks.push_back(f->mark);
+    EXPECT_EQ(got, want) << "trial " << trial;
+    EXPECT_EQ(gotMarks, wantMarks) << "trial " << trial;
+  }
+}
+
+// A flat block with a flat strip running out of it between faces turned away: the strip's far end
+// erodes first and the erosion walks back up the strip one face a pass (the region lists the strip
+// outward), so the 100 passes stop it short of the block.
+TEST_F(MeshTest, SmoothRegionErosionStopsAfterItsLastPass) {
+  const int length = 130;
+  const int nx = 6 + length + 2;
+  const int ny = 7;
+  Scene s;
+  BuildGrid(s, nx, ny, false);
+  // Raise every vertex right of the block (columns 0 to 5) except those of the strip (rows 3 and 4,
+  // up to column 6 + length).
+  for (int j = 0; j <= ny; ++j) {
+    for (int i = 6; i <= nx; ++i) {
+      if (j == 3 || j == 4) {
+        if (i <= 6 + length) continue;
+      }
+      s.At(i, j)->z = 1 + (i % 2) * 0.5;
+    }
+  }
+  CtbCollection<CtbFace*> out;
+  s.mesh.SelectSmoothRegion(s.f[0], 0.01, out);
+  const std::vector<CtbFace*> expected = SmoothRegionBySweeps(s.mesh, s.f[0], 0.01);
+  EXPECT_EQ(Elements(out), expected);
+  // The strip's faces in row 3, from column 6 on: the first ones stay, the last 100 are gone.
+  int stripLeft = 0;
+  for (CtbFace* f : out) {
+    CtbVect3<double> centre;
+    f->GetCentroid(centre);
+    stripLeft += centre.y == 3.5 && centre.x > 6 ? 1 : 0;
+  }
+  EXPECT_GT(stripLeft, 0);
+  EXPECT_LT(stripLeft, length);
 }
 
 }  // namespace
