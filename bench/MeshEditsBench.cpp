@@ -45,11 +45,26 @@
 //   BridgeUnequalLoops                 29.18  373.13     -           2.85   3.00   3.79
 //   WeldUnequalLoops                   28.67  374.42     -           2.65   3.55   3.46
 //   JoinLongEdgeChain                 572.13     -       -           0.25   0.38   0.51
+//
+// Welding two facing polygons, subdividing a thousand flagged faces and selecting the smooth region of
+// a bumpy grid, 15 December 2026 (same build and measure; load average 17 to 20 on 8 cores). The weld
+// row gives the cost per corner pair, the subdivision row per subdivided face. Before, a face weld
+// compared every corner of one face with every corner of the other (the old code was not run at 1M),
+// a flagged subdivision wrote a mark into every edge and vertex of the mesh, and each erosion and
+// dilation pass of the smooth region went over the whole region and the whole mesh (erosion runs all
+// 100 passes once any face leaves). What still grows in the subdivision row is the scan of every
+// face's flag that finds the faces to subdivide.
+//
+//   edit                             before: 10k    100k     1M    after: 10k   100k    1M
+//   WeldFacingPolygons                      39.72  1102.75    -           0.50   0.73   1.15
+//   SubdivideThousandFlaggedFaces           12.45    26.92  87.94         9.40  21.22  26.60
+//   SelectSmoothRegionOfBumpyGrid           11.17    28.85  37.97         0.97   1.44   1.58
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -385,6 +400,80 @@ void BM_JoinLongEdgeChain(benchmark::State& state) {
       });
 }
 
+// Two facing polygons of as many corners as the benchmark's size, welded corner to corner: the
+// closest pair of corners starts the walk round both. The cost is given per corner pair.
+void BM_WeldFacingPolygons(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  RunOnFreshMesh(
+      state, corners,
+      [corners] {
+        auto mesh = std::make_unique<CtbTopoMesh>();
+        const double pi = std::acos(-1.0);
+        CtbCollection<CtbVertex*> lower, upper;
+        for (int i = 0; i < corners; ++i) {
+          const double angle = 2 * pi * i / corners;
+          lower.Append(new CtbVertex(std::cos(angle), std::sin(angle), 0));
+          // The upper polygon runs the other way round, turned by a third of a corner's angle.
+          const double turned = -2 * pi * (i + 1.0 / 3) / corners;
+          upper.Append(new CtbVertex(std::cos(turned), std::sin(turned), 1));
+        }
+        CtbTopoMeshCreator creator(mesh.get());
+        if (creator.MakeFace(lower) == nullptr || creator.MakeFace(upper) == nullptr) std::abort();
+        return mesh;
+      },
+      [](CtbTopoMesh& mesh) {
+        CtbTopoMeshEditor editor(&mesh);
+        if (editor.WeldFaces(mesh.GetFace(0), mesh.GetFace(1)) != kMeshEditDone) std::abort();
+      });
+}
+
+// A thousand faces spread over the grid, flagged and subdivided: the cost is given per subdivided
+// face, so what grows with the grid around them shows.
+void BM_SubdivideThousandFlaggedFaces(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  constexpr int kFlagged = 1000;
+  RunOnFreshMesh(
+      state, kFlagged,
+      [faces] {
+        std::unique_ptr<CtbTopoMesh> mesh = MakeGrid(faces);
+        const int step = mesh->GetFaceCount() / kFlagged;
+        for (int k = 0; k < kFlagged; ++k) mesh->SetFaceFlagA(k * step, 1);
+        return mesh;
+      },
+      [](CtbTopoMesh& mesh) { CtbTopoMeshEditor(&mesh).SubdivideFaces(true); });
+}
+
+// A grid with one vertex in twenty raised: the faces round a raised vertex turn away, so the smooth
+// region around a flat seed face has holes and ragged borders for the erosion and dilation to work on.
+void BM_SelectSmoothRegionOfBumpyGrid(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  RunOnFreshMesh(
+      state, faces,
+      [faces] {
+        std::unique_ptr<CtbTopoMesh> mesh = MakeGrid(faces);
+        std::uint32_t random = 12345;
+        for (CtbVertex* v : mesh->Vertices()) {
+          random = random * 1664525u + 1013904223u;
+          if ((random >> 16) % 20 == 0) v->z = 0.5;
+        }
+        return mesh;
+      },
+      [](CtbTopoMesh& mesh) {
+        CtbFace* seed = nullptr;
+        for (CtbFace* f : mesh.Faces()) {
+          CtbVect3<double> n;
+          f->ComputeNormal(n);
+          if (n.x == 0 && n.y == 0) {
+            seed = f;
+            break;
+          }
+        }
+        CtbCollection<CtbFace*> out;
+        mesh.SelectSmoothRegion(seed, 0.01, out);
+        benchmark::DoNotOptimize(out.Count());
+      });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity();
 }
@@ -409,6 +498,9 @@ BENCHMARK(BM_BevelEveryFourthGridLine)->Apply(Sizes);
 BENCHMARK(BM_BridgeUnequalLoops)->Apply(Sizes);
 BENCHMARK(BM_WeldUnequalLoops)->Apply(Sizes);
 BENCHMARK(BM_JoinLongEdgeChain)->Apply(Sizes);
+BENCHMARK(BM_WeldFacingPolygons)->Apply(Sizes);
+BENCHMARK(BM_SubdivideThousandFlaggedFaces)->Apply(Sizes);
+BENCHMARK(BM_SelectSmoothRegionOfBumpyGrid)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   // Freed memory stays in the process's heap: no trimming, and no large block mapped on its own.
