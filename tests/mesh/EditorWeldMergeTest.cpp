@@ -1,6 +1,7 @@
 // Welding, merging and joining scenarios.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/mesh/EditorTestUtil.h"
@@ -260,31 +261,10 @@ struct FacingPolygonsRow {
   bool oddCorners;  // a corner of the second face not finite, one of the first infinitely far
 };
 
-class WeldFacingPolygons : public MeshTest, public testing::WithParamInterface<FacingPolygonsRow> {};
-
-TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
-  const FacingPolygonsRow& row = GetParam();
-  const int n = row.corners;
-  const double pi = std::acos(-1.0);
-  const auto place = [&row](double x) { return row.lattice > 0 ? std::round(x / row.lattice) * row.lattice : x; };
-  Scene s;
-  CtbCollection<CtbVertex*> lower, upper;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * pi * i / n;
-    const double b = -2 * pi * (i + row.turn) / n;
-    lower.Append(new CtbVertex(place(4 * std::cos(a)), place(4 * std::sin(a)), 0));
-    upper.Append(new CtbVertex(place(4 * std::cos(b)), place(4 * std::sin(b)), row.gap));
-  }
-  if (row.oddCorners) {
-    upper.GetAt(n / 3)->x = std::nan("");
-    lower.GetAt(n / 2)->y = HUGE_VAL;
-  }
-  CtbTopoMeshCreator creator(&s.mesh);
-  CtbFace* first = creator.MakeFace(lower);
-  CtbFace* second = creator.MakeFace(upper);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-
+// Welds the two faces and checks that each corner pair met at the middle, walking both loops from the
+// pair the scan of every corner pair picks.
+void ExpectWeldStartsAtScanPair(CtbTopoMesh& mesh, CtbFace* first, CtbFace* second) {
+  const std::size_t n = static_cast<std::size_t>(first->vertexCount);
   std::vector<CtbHalfEdge*> loopA, loopB;
   for (CtbHalfEdge* h = first->firstHalfEdge; loopA.empty() || h != first->firstHalfEdge; h = h->next) {
     loopA.push_back(h);
@@ -311,12 +291,72 @@ TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
     const CtbVertex* b = loopB[(startB + n - k % n) % n]->vertex;
     expected.push_back(Point((a->Position() + b->Position()) * 0.5));
   }
-  ASSERT_EQ(CtbTopoMeshEditor(&s.mesh).WeldFaces(first, second), kMeshEditDone);
+  ASSERT_EQ(CtbTopoMeshEditor(&mesh).WeldFaces(first, second), kMeshEditDone);
   std::vector<std::string> welded;
-  for (const CtbVertex* v : s.mesh.Vertices()) welded.push_back(Point(v->Position()));
+  for (const CtbVertex* v : mesh.Vertices()) welded.push_back(Point(v->Position()));
   std::sort(expected.begin(), expected.end());
   std::sort(welded.begin(), welded.end());
   EXPECT_EQ(welded, expected);
+}
+
+class WeldFacingPolygons : public MeshTest, public testing::WithParamInterface<FacingPolygonsRow> {};
+
+TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
+  const FacingPolygonsRow& row = GetParam();
+  const int n = row.corners;
+  const double pi = std::acos(-1.0);
+  const auto place = [&row](double x) { return row.lattice > 0 ? std::round(x / row.lattice) * row.lattice : x; };
+  Scene s;
+  CtbCollection<CtbVertex*> lower, upper;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * pi * i / n;
+    const double b = -2 * pi * (i + row.turn) / n;
+    lower.Append(new CtbVertex(place(4 * std::cos(a)), place(4 * std::sin(a)), 0));
+    upper.Append(new CtbVertex(place(4 * std::cos(b)), place(4 * std::sin(b)), row.gap));
+  }
+  if (row.oddCorners) {
+    upper.GetAt(n / 3)->x = std::nan("");
+    lower.GetAt(n / 2)->y = HUGE_VAL;
+  }
+  CtbTopoMeshCreator creator(&s.mesh);
+  CtbFace* first = creator.MakeFace(lower);
+  CtbFace* second = creator.MakeFace(upper);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  ExpectWeldStartsAtScanPair(s.mesh, first, second);
+}
+
+// Two pairs exactly as close, at different places round the loops (so the walks from them pair other
+// corners): the one whose corner of the first face comes first wins; of two corners of the second face
+// at one place above the same corner, the one first in its loop.
+TEST_F(MeshTest, WeldOfLargeFacesBreaksTiesAsTheScanOfAllPairs) {
+  const int n = 70;
+  const double pi = std::acos(-1.0);
+  for (const auto& [i1, i2, doubled] : std::vector<std::tuple<int, int, bool>>{{10, 40, false}, {40, 10, false},
+                                                                               {25, 25, true}}) {
+    Scene s;
+    CtbCollection<CtbVertex*> lower, upper;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * pi * i / n;
+      const double b = -2 * pi * (i + 0.5) / n;
+      lower.Append(new CtbVertex(4 * std::cos(a), 4 * std::sin(a), 0));
+      upper.Append(new CtbVertex(4 * std::cos(b), 4 * std::sin(b), 1));
+    }
+    // Upper corners put straight above lower corners i1 and i2, at offsets round the loop that differ.
+    const auto above = [&](int i, int j) {
+      upper.GetAt(j)->x = lower.GetAt(i)->x;
+      upper.GetAt(j)->y = lower.GetAt(i)->y;
+    };
+    above(i1, 5);
+    above(i2, doubled ? 50 : 30);
+    CtbTopoMeshCreator creator(&s.mesh);
+    CtbFace* first = creator.MakeFace(lower);
+    CtbFace* second = creator.MakeFace(upper);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ExpectWeldStartsAtScanPair(s.mesh, first, second);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
