@@ -128,7 +128,7 @@ void CtbTopoMesh::CopyFrom(CtbTopoMesh& source) {
   }
 
   source.RebuildUVList();
-  PointerTable<CtbUV*> uvCopies;
+  RecordTable<CtbUV, CtbUV*> uvCopies(static_cast<std::size_t>(source.uvs_.Count()));
   for (CtbUV* original : source.uvs_) {
     if (original == nullptr) continue;
     CtbUV* copy = new CtbUV(original->Value());

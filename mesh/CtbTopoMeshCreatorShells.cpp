@@ -88,8 +88,8 @@ bool CtbTopoMeshCreator::MirrorMesh(CtbTopoMesh* source, const CtbVect3<double>&
     image.Put(v, MakeVertex(p.x, p.y, p.z));
   }
   source->RebuildUVList();
-  PointerTable<CtbUV*> uvImage;
   const CtbCollection<CtbUV*> uvs(source->UVs());
+  RecordTable<CtbUV, CtbUV*> uvImage(static_cast<std::size_t>(uvs.Count()));
   for (CtbUV* uv : uvs) {
     if (uv == nullptr || uvImage.Contains(uv)) continue;
     CtbUV* copy = new CtbUV(uv->Value());

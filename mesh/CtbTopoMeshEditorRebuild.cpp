@@ -24,7 +24,7 @@ int CtbTopoMeshEditor::FlipAllFaces() {
   for (CtbVertex* v : oldVertices) {
     if (v != nullptr) vertexMap.Put(v, MakeVertex(v->x, v->y, v->z));
   }
-  PointerTable<CtbUV*> uvMap;
+  RecordTable<CtbUV, CtbUV*> uvMap(static_cast<std::size_t>(oldUVs.Count()));
   for (CtbUV* uv : oldUVs) {
     if (uv == nullptr || uvMap.Contains(uv)) continue;
     CtbUV* copy = new CtbUV(uv->Value());
@@ -107,7 +107,7 @@ int CtbTopoMeshEditor::AppendMesh(CtbTopoMesh* source) {
   }
   source->RebuildUVList();
   const CtbCollection<CtbUV*> uvs(source->UVs());
-  PointerTable<CtbUV*> uvMap;
+  RecordTable<CtbUV, CtbUV*> uvMap(static_cast<std::size_t>(uvs.Count()));
   for (CtbUV* uv : uvs) {
     if (uv == nullptr || uvMap.Contains(uv)) continue;
     CtbUV* copy = new CtbUV(uv->Value());

@@ -21,6 +21,7 @@
 
 class CtbEdge;
 class CtbFace;
+class CtbUV;
 class CtbVertex;
 
 // The record's number in its pool (CtbRecordPool::RecordNumber): -1 for null, for a record from
@@ -28,6 +29,7 @@ class CtbVertex;
 int PoolRecordNumber(const CtbVertex* v);
 int PoolRecordNumber(const CtbEdge* e);
 int PoolRecordNumber(const CtbFace* f);
+int PoolRecordNumber(const CtbUV* uv);
 
 // Open addressing from pointer to slot, linear probing, deletion by shifting the run back. A free
 // place holds the null key, so null is never entered (and never found).

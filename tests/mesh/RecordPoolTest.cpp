@@ -8,6 +8,7 @@
 #include "mesh/CtbFace.h"
 #include "mesh/CtbHalfEdge.h"
 #include "mesh/CtbRecordPool.h"
+#include "mesh/CtbUV.h"
 #include "mesh/CtbVertex.h"
 
 namespace {
@@ -39,7 +40,7 @@ class RecordPool : public testing::Test {
   std::vector<void*> taken_;
 };
 
-using RecordKinds = testing::Types<CtbVertex, CtbFace, CtbEdge, CtbHalfEdge>;
+using RecordKinds = testing::Types<CtbVertex, CtbFace, CtbEdge, CtbHalfEdge, CtbUV>;
 TYPED_TEST_SUITE(RecordPool, RecordKinds);
 
 TYPED_TEST(RecordPool, FreshBlockHandsOutItsRecordsInAscendingOrder) {
