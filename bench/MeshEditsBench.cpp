@@ -50,10 +50,11 @@
 // a bumpy grid, 15 December 2026 (same build and measure; load average 17 to 20 on 8 cores). The weld
 // row gives the cost per corner pair, the subdivision row per subdivided face. Before, a face weld
 // compared every corner of one face with every corner of the other (the old code was not run at 1M),
-// a flagged subdivision wrote a mark into every edge and vertex of the mesh, and each erosion and
-// dilation pass of the smooth region went over the whole region and the whole mesh (erosion runs all
-// 100 passes once any face leaves). What still grows in the subdivision row is the scan of every
-// face's flag that finds the faces to subdivide.
+// and each erosion and dilation pass of the smooth region went over the whole region and the whole
+// mesh (erosion runs all 100 passes once any face leaves). A flagged subdivision still scans every
+// face's flag and, when done, writes the stamp into every edge and vertex of the mesh, as the mesh's
+// deletion walks expect after it: that is what grows in its row (the "after" figures were taken
+// with only the split elements' marks written back, a change not kept).
 //
 //   edit                             before: 10k    100k     1M    after: 10k   100k    1M
 //   WeldFacingPolygons                      39.72  1102.75    -           0.50   0.73   1.15

@@ -81,39 +81,22 @@ int CtbTopoMeshEditor::SubdivideFaces(bool flaggedOnly) {
     faces = mesh_->Faces();
   }
 
-  // What carries SplitMark gets the stamp when done: for the whole mesh every edge and vertex does;
-  // for flagged faces only the edges split and the midpoints, so the cost follows the faces.
-  std::vector<CtbEdge*> splitEdges;
-  std::vector<CtbVertex*> midpoints;
   for (CtbFace* face : faces) {
     CtbCollection<CtbEdge*> loop;
     face->CollectEdges(loop);
     for (CtbEdge* e : loop) {
       if (e->mark == SplitMark) continue;
       e->mark = SplitMark;
-      splitEdges.push_back(e);
       if (!SplitEdgeInto(e, 0.5f, mesh_->EdgeStore(), mesh_->VertexStore())) continue;
       mesh_->LastEdge()->mark = SplitMark;
-      splitEdges.push_back(mesh_->LastEdge());
       mesh_->LastVertex()->mark = SplitMark;
-      midpoints.push_back(mesh_->LastVertex());
     }
-  }
-  // The per-face step reads only the vertices' marks; it may release edges split above (those left
-  // without a face), so their marks go back now.
-  if (flaggedOnly) {
-    for (CtbEdge* e : splitEdges) e->mark = mesh_->visitStamp;
   }
 
   for (CtbFace* face : faces) SplitFaceAtCentre(face);
 
-  if (flaggedOnly) {
-    // A midpoint leaves the vertex list, but is not released, when no quad takes it.
-    for (CtbVertex* v : midpoints) v->mark = mesh_->visitStamp;
-  } else {
-    for (CtbEdge* e : mesh_->Edges()) e->mark = mesh_->visitStamp;
-    for (CtbVertex* v : mesh_->Vertices()) v->mark = mesh_->visitStamp;
-  }
+  for (CtbEdge* e : mesh_->Edges()) e->mark = mesh_->visitStamp;
+  for (CtbVertex* v : mesh_->Vertices()) v->mark = mesh_->visitStamp;
   return kMeshEditDone;
 }
 

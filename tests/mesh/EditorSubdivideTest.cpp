@@ -173,9 +173,9 @@ TEST_F(MeshTest, SubdivisionListsMatchFaceByFaceSteps) {
   EXPECT_EQ(CheckMeshInvariants(whole.mesh, Shape::kManifold), "");
 }
 
-// A flagged subdivision hands back the marks of what it split, and only those: an edge far from the
-// face keeps its mark, no element keeps the split mark, so a second subdivision of the neighbour face
-// splits the edge they share (cut once already) again.
+// A flagged subdivision leaves no split mark behind: every edge and vertex of the mesh, the far ones
+// too, carries the new stamp, so a second subdivision of the neighbour face splits the edge they
+// share (cut once already) again.
 TEST_F(MeshTest, FlaggedSubdivisionLeavesNoSplitMarkBehind) {
   Scene s;
   BuildGrid(s, 3, 1);
@@ -184,10 +184,9 @@ TEST_F(MeshTest, FlaggedSubdivisionLeavesNoSplitMarkBehind) {
   CtbTopoMeshEditor editor(&s.mesh);
   s.mesh.SetFaceFlagA(0, 1);
   ASSERT_EQ(editor.SubdivideFaces(true), kMeshEditDone);
-  EXPECT_EQ(far->mark, 1000);
-  for (const CtbEdge* e : s.mesh.Edges()) EXPECT_NE(e->mark, -3);
-  for (const CtbVertex* v : s.mesh.Vertices()) EXPECT_NE(v->mark, -3);
-  EXPECT_EQ(LeftMarked(s.mesh), "");
+  EXPECT_EQ(far->mark, s.mesh.visitStamp);
+  for (const CtbEdge* e : s.mesh.Edges()) EXPECT_EQ(e->mark, s.mesh.visitStamp);
+  for (const CtbVertex* v : s.mesh.Vertices()) EXPECT_EQ(v->mark, s.mesh.visitStamp);
   // The middle face, now a pentagon (a midpoint on the side it shares with the first), becomes five quads.
   for (int k = 0; k < s.mesh.GetFaceCount(); ++k) s.mesh.SetFaceFlagA(k, 0);
   ASSERT_EQ(CornerCount(s.f[1]), 5);
