@@ -394,20 +394,43 @@ void CqlStitchingComputationAuto::RegisterBestCandidatesAhead(CqlAutoStitchDataM
   // Both orders of a pair may lead to one key (a pair scored both ways, or the closing pair of a row
   // whose list lies with the other shot): each key is registered by one job only.
   std::set<std::pair<int32_t, int32_t>> queued;
-  for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast() && int(jobs.size()) < count; ++entry) {
+  // The pairs are those the linking takes when every pair links through its best candidate: the
+  // best scored pair first, then each time the best pair not tried yet that joins a placed shot to
+  // one that is not. Most links are made so; a link that fails leaves the linking on pairs of its
+  // own, registered when they are asked for. (The best pairs by score alone hold many that the
+  // linking passes over, both of their shots placed by then.)
+  std::set<int32_t> placed;
+  std::set<std::pair<int32_t, int32_t>> tried;
+  for (auto entry = scoredPairs.HighestFirst(); entry != scoredPairs.LowestLast() && int(jobs.size()) < count &&
+                                                placed.size() < data.size();) {
+    const bool firstPlaced = placed.count(entry->first) > 0, secondPlaced = placed.count(entry->second) > 0;
+    if ((firstPlaced && secondPlaced) || (!firstPlaced && !secondPlaced && !placed.empty()) ||
+        !tried.insert(std::minmax(entry->first, entry->second)).second) {
+      ++entry;
+      continue;
+    }
     const auto first = data.find(entry->first), second = data.find(entry->second);
-    if (first == data.end() || second == data.end()) continue;
-    // The reference shot as LinkPair chooses it.
+    if (first == data.end() || second == data.end()) {
+      ++entry;
+      continue;
+    }
+    // The reference shot as LinkPair chooses it; a pair without candidates links nothing.
     int32_t ref = entry->first, other = entry->second;
     CqlAutoStitchData* refData = first->second.get();
     CqlAutoStitchData* otherData = second->second.get();
     auto list = refData->pairResults.find(other);
     if (list == refData->pairResults.end() || list->second.empty()) {
       list = otherData->pairResults.find(ref);
-      if (list == otherData->pairResults.end() || list->second.empty()) continue;
+      if (list == otherData->pairResults.end() || list->second.empty()) {
+        ++entry;
+        continue;
+      }
       std::swap(ref, other);
       std::swap(refData, otherData);
     }
+    placed.insert(ref);
+    placed.insert(other);
+    entry = scoredPairs.HighestFirst();
     if (!queued.insert({ref, other}).second) continue;
     std::vector<CandidateRegistration>& registrations = candidateRegistrations[{ref, other}];
     if (registrations.empty()) registrations.resize(list->second.size());

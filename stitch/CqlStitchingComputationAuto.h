@@ -327,8 +327,9 @@ public:
     bool passedOver = false;  // done without a registration: its bin was not taken then
     ShotPointMap matches;  // the other shot's positions of the reference shot's secondary corners
   };
-  // Registers, over all cores, the best candidate of each of the `count` best scored pairs that have
-  // candidates, ahead of the links that will ask for them.
+  // Registers, over all cores, the best candidate of each pair that the linking will take when every
+  // link is made through its pair's best candidate (at most `count` pairs), ahead of the links that
+  // will ask for them.
   void RegisterBestCandidatesAhead(CqlAutoStitchDataMap& data, const ScoredPairSet& scoredPairs, int count);
   // (reference shot, other shot) -> one record per candidate, in list order.
   std::map<std::pair<int32_t, int32_t>, std::vector<CandidateRegistration>> candidateRegistrations;
