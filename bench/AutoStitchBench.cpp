@@ -61,6 +61,16 @@
 // (whole) and 20cb551f071586fe (stitch), seams at most 0.026 and 0.018 px. Measured at load 23 to 57 (wall times and floors up to
 // eight times a quiet machine's, CPU times up to twice; compare like with like).
 //
+// The linking of the full turn on one core (its own timers, load about 10): the registrations of
+// the pairs' best candidates ahead of the links 0.68 s, the stitching of each placed shot to the
+// placed shots it overlaps 2.2 s (the coarse-to-fine registrations 1.1, the level-0 registrations
+// 0.6, the sub-pixel refinement 0.5), the adjustment of every camera once the ring closes 1.0 s
+// (mostly on the calling thread whatever the number of threads: its trials follow one another).
+// Registered ahead were the 48 best scored pairs, of which the linking took 23; now the pairs the
+// linking takes when every link holds: 23 registered ahead for the full turn, all taken (65 to 57
+// registrations in all for the row of 8), the registrations ahead 0.73 to 0.42 CPU-seconds on one
+// core (load about 20). Every fingerprint as before.
+//
 // A full turn of 24 x 3 MP taken on automatic exposure (the row's effects, 15 degrees apart): all 24
 // placed, 48 registrations, seams at most 0.43 px (views 1 to 22, across the ring's closing). The
 // seams grow with the lens's principal point off the image's middle, which the stitch takes as the
