@@ -85,13 +85,19 @@ int CtbTopoMeshEditor::FlipAllFaces() {
     if (v != nullptr) ReleaseVertex(v);
   }
   // Each old record once: the list may hold one twice, and those found only on half-edges are not in it.
-  PointerTable<bool> released;
+  // The records are on their way out, so their stamps tell the first sight of each from the others,
+  // without a table as large as the mesh; they are released in the order first seen.
   for (CtbUV* uv : oldUVs) unlisted.push_back(uv);
   for (CtbUV* uv : unlisted) {
-    if (uv == nullptr || released.Contains(uv)) continue;
-    released.Put(uv, true);
-    delete uv;
+    if (uv != nullptr) uv->SetStamp(0);
   }
+  std::vector<CtbUV*> released;
+  for (CtbUV* uv : unlisted) {
+    if (uv == nullptr || uv->GetStamp() != 0) continue;
+    uv->SetStamp(1);
+    released.push_back(uv);
+  }
+  for (CtbUV* uv : released) delete uv;
   return kMeshEditDone;
 }
 
