@@ -32,6 +32,19 @@
 // caches, a 1M grid's take some 800 MB, and the outline of a merged face runs through a row of records
 // per grid row it spans.
 //
+// Checked again on 15 December 2026 (load average 5 to 25; per_face the best of several runs, since
+// single runs at one size vary by up to two times on the shared machine): of the first table's rows and
+// the mirroring, appending, flipping, subdividing and triangulating rows, none counts more
+// instructions per face at 100k than at 10k but merging (+5%) and chamfering (+2%), and the timed runs
+// take no page faults. A simulated 32 MB last-level
+// cache misses 54, 58 and 61 times per face at 10k, 100k and 1M when extruding each face (flat: what
+// varies in its timings is the other processes' use of the cache and memory bus), but 16, 94 and 131
+// times when merging (the outlines above). Flipping, appending and mirroring found each texture
+// coordinate's copy through a hash table as large as the mesh, a cache miss per corner at 1M; texture
+// coordinates now come from a record pool and are found by record number. FlipAllFaces: 0.79, 0.98
+// and 2.1 to 2.6 before, 0.68, 0.80 and 0.80 after; AppendToItself 0.60, 0.78 and 0.85 before, 0.60,
+// 0.66 and 0.73 after.
+//
 // Bevels, loop bridges and welds, and joining a chain of edges, 15 December 2026 (same build and
 // measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
 // loop, the chain row per chain edge. Before, bevels looked selected elements up in growing lists,
