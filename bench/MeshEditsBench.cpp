@@ -43,7 +43,10 @@
 // coordinate's copy through a hash table as large as the mesh, a cache miss per corner at 1M; texture
 // coordinates now come from a record pool and are found by record number. FlipAllFaces: 0.79, 0.98
 // and 2.1 to 2.6 before, 0.68, 0.80 and 0.80 after; AppendToItself 0.60, 0.78 and 0.85 before, 0.60,
-// 0.66 and 0.73 after.
+// 0.66 and 0.73 after. With the machine nearly idle (load average 1.4 to 2.4, one run each, after):
+// ExtrudeEachFace 2.15, 2.38 and 2.49; ChamferEveryOtherVertex 5.92, 6.90 and 7.72; MergeAllFaces
+// 2.91, 5.76 and 7.99; MirrorIntoItself 0.70, 0.66 and 0.63; AppendToItself 0.58, 0.66 and 0.65;
+// FlipAllFaces 0.70, 0.73 and 0.77.
 //
 // Bevels, loop bridges and welds, and joining a chain of edges, 15 December 2026 (same build and
 // measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
