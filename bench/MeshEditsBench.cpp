@@ -362,7 +362,9 @@ TwoLoops MakeTwoLoops(int corners) {
   return loops;
 }
 
-void BM_BridgeUnequalLoops(benchmark::State& state) {
+// Times `join` (a bridge or a weld) of the two loops on fresh meshes.
+template <typename Join>
+void RunOnTwoLoops(benchmark::State& state, Join join) {
   const int corners = static_cast<int>(state.range(0));
   TwoLoops loops;
   RunOnFreshMesh(
@@ -372,22 +374,21 @@ void BM_BridgeUnequalLoops(benchmark::State& state) {
         return std::move(loops.mesh);
       },
       [&](CtbTopoMesh& mesh) {
-        if (CtbTopoMeshEditor(&mesh).BridgeLoops(loops.longer, loops.shorter) != kMeshEditDone) std::abort();
+        CtbTopoMeshEditor editor(&mesh);
+        if (join(editor, loops) != kMeshEditDone) std::abort();
       });
 }
 
+void BM_BridgeUnequalLoops(benchmark::State& state) {
+  RunOnTwoLoops(state, [](CtbTopoMeshEditor& editor, TwoLoops& loops) {
+    return editor.BridgeLoops(loops.longer, loops.shorter);
+  });
+}
+
 void BM_WeldUnequalLoops(benchmark::State& state) {
-  const int corners = static_cast<int>(state.range(0));
-  TwoLoops loops;
-  RunOnFreshMesh(
-      state, corners,
-      [&] {
-        loops = MakeTwoLoops(corners);
-        return std::move(loops.mesh);
-      },
-      [&](CtbTopoMesh& mesh) {
-        if (CtbTopoMeshEditor(&mesh).WeldLoops(loops.longer, loops.shorter, 0) != kMeshEditDone) std::abort();
-      });
+  RunOnTwoLoops(state, [](CtbTopoMeshEditor& editor, TwoLoops& loops) {
+    return editor.WeldLoops(loops.longer, loops.shorter, 0);
+  });
 }
 
 // Two faces sharing a chain of as many edges as the benchmark's size, joined into one edge. The cost
