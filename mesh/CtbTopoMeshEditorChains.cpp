@@ -259,27 +259,10 @@ bool CtbTopoMeshEditor::JoinChainAtOnce(const std::vector<CtbEdge*>& chain) {
   Unmark(s);
   for (CtbEdge* e : chain) mesh_->DeleteEdge(e);
 
-  CtbEdge* joined = new CtbEdge(f, s);
-  if (uvAtF != nullptr) joined->GetHalfEdgeTo(f)->SetUVRecord(0, uvAtF);
-  if (uvAtS != nullptr) joined->GetHalfEdgeTo(s)->SetUVRecord(0, uvAtS);
-  mesh_->AddEdge(joined);
-  joined->sharp = sharp;
-
-  ownLoop.Append(joined);
-  if (CtbFace* made = MakeFaceFromEdges(ownLoop)) {
-    mesh_->MoveFaceToPlace(made, ownPlace);
-    made->UpdateCornerUVs();
-    for (int id : ownMaterials) made->AddMaterial(id);
-  }
-  if (otherFace != nullptr) {
-    otherLoop.Append(joined);
-    if (CtbFace* made = MakeFaceFromEdges(otherLoop)) {
-      mesh_->MoveFaceToPlace(made, otherPlace);
-      made->UpdateCornerUVs();
-      for (int id : otherMaterials) made->AddMaterial(id);
-    }
-  }
-  Unmark(joined);
+  const mesh_editor::JoinSide own{&ownLoop, ownPlace, &ownMaterials};
+  const mesh_editor::JoinSide other{&otherLoop, otherPlace, &otherMaterials};
+  Unmark(mesh_editor::AddJoinedEdgeAndFaces(*this, *mesh_, f, s, uvAtF, uvAtS, sharp, own,
+                                             otherFace != nullptr ? &other : nullptr));
   return true;
 }
 

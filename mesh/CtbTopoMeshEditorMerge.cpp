@@ -1,6 +1,7 @@
 // Merging neighbouring faces into one and joining two edges through a vertex into one edge.
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -305,25 +306,32 @@ int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
   mesh_->DeleteEdge(first);
   mesh_->DeleteEdge(second);
 
+  const mesh_editor::JoinSide own{&ownLoop, ownPlace, &ownMaterials};
+  const mesh_editor::JoinSide other{&otherLoop, otherPlace, &otherMaterials};
+  mesh_editor::AddJoinedEdgeAndFaces(*this, *mesh_, f, s, uvAtF, uvAtS, sharp, own, interior ? &other : nullptr);
+  return kMeshEditDone;
+}
+
+namespace mesh_editor {
+
+CtbEdge* AddJoinedEdgeAndFaces(CtbTopoMeshEditor& editor, CtbTopoMesh& mesh, CtbVertex* f, CtbVertex* s,
+                               CtbUV* uvAtF, CtbUV* uvAtS, uint8_t sharp, const JoinSide& own,
+                               const JoinSide* other) {
   CtbEdge* joined = new CtbEdge(f, s);
   if (uvAtF != nullptr) joined->GetHalfEdgeTo(f)->SetUVRecord(0, uvAtF);
   if (uvAtS != nullptr) joined->GetHalfEdgeTo(s)->SetUVRecord(0, uvAtS);
-  mesh_->AddEdge(joined);
+  mesh.AddEdge(joined);
   joined->sharp = sharp;
-
-  ownLoop.Append(joined);
-  if (CtbFace* made = MakeFaceFromEdges(ownLoop)) {
-    mesh_->MoveFaceToPlace(made, ownPlace);
-    made->UpdateCornerUVs();
-    for (int id : ownMaterials) made->AddMaterial(id);
-  }
-  if (interior) {
-    otherLoop.Append(joined);
-    if (CtbFace* made = MakeFaceFromEdges(otherLoop)) {
-      mesh_->MoveFaceToPlace(made, otherPlace);
+  for (const JoinSide* side : {&own, other}) {
+    if (side == nullptr) continue;
+    side->loop->Append(joined);
+    if (CtbFace* made = editor.MakeFaceFromEdges(*side->loop)) {
+      mesh.MoveFaceToPlace(made, side->place);
       made->UpdateCornerUVs();
-      for (int id : otherMaterials) made->AddMaterial(id);
+      for (int id : *side->materials) made->AddMaterial(id);
     }
   }
-  return kMeshEditDone;
+  return joined;
 }
+
+}  // namespace mesh_editor

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the editor's source files only: the visit-mark helpers and small loop utilities.
+#include <cstdint>
 #include <vector>
 
 #include "mesh/CtbEdge.h"
@@ -61,5 +62,20 @@ inline void ReleaseEdge(CtbEdge* e) {
   e->DeleteHalfEdges();
   delete e;
 }
+
+// One side of an edge join: the edges that make the side's face again (without the joined edge),
+// the old face's place in the face list, and its materials.
+struct JoinSide {
+  CtbCollection<CtbEdge*>* loop;
+  int place;
+  const CtbCollection<int>* materials;
+};
+
+// Puts the joined edge f-s in the mesh, with the texture coordinates at its ends and its sharpness,
+// and makes the face of each side again from its loop and the joined edge, at the old face's place
+// and with its materials; `other` is null when the join has one side only.
+CtbEdge* AddJoinedEdgeAndFaces(CtbTopoMeshEditor& editor, CtbTopoMesh& mesh, CtbVertex* f, CtbVertex* s,
+                               CtbUV* uvAtF, CtbUV* uvAtS, uint8_t sharp, const JoinSide& own,
+                               const JoinSide* other);
 
 }  // namespace mesh_editor
