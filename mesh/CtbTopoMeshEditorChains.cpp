@@ -244,23 +244,15 @@ bool CtbTopoMeshEditor::JoinChainAtOnce(const std::vector<CtbEdge*>& chain) {
   f->RemoveHalfEdge(towardsF);
   s->RemoveHalfEdge(towardsS);
 
-  const CtbCollection<int> ownMaterials = ownFace->GetMaterialIds();
-  const CtbCollection<int> otherMaterials = otherFace != nullptr ? otherFace->GetMaterialIds() : CtbCollection<int>();
-  int otherPlace = -1;
-  if (otherFace != nullptr) {
-    otherPlace = mesh_->FacePlace(otherFace);
-    mesh_->DetachFace(otherFace);
-  }
-  const int ownPlace = mesh_->FacePlace(ownFace);
-  mesh_->DetachFace(ownFace);
+  mesh_editor::JoinSide other{&otherLoop, -1, {}};
+  if (otherFace != nullptr) other = mesh_editor::DetachJoinSide(*mesh_, otherFace, &otherLoop);
+  const mesh_editor::JoinSide own = mesh_editor::DetachJoinSide(*mesh_, ownFace, &ownLoop);
 
   for (std::size_t i = 1; i < k; ++i) Mark(path[i]);
   Unmark(f);
   Unmark(s);
   for (CtbEdge* e : chain) mesh_->DeleteEdge(e);
 
-  const mesh_editor::JoinSide own{&ownLoop, ownPlace, &ownMaterials};
-  const mesh_editor::JoinSide other{&otherLoop, otherPlace, &otherMaterials};
   Unmark(mesh_editor::AddJoinedEdgeAndFaces(*this, *mesh_, f, s, uvAtF, uvAtS, sharp, own,
                                              otherFace != nullptr ? &other : nullptr));
   return true;

@@ -289,16 +289,10 @@ int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
   Mark(first);
   Mark(second);
 
-  const CtbCollection<int> ownMaterials = ownFace->GetMaterialIds();
-  const CtbCollection<int> otherMaterials = otherFace != nullptr ? otherFace->GetMaterialIds() : CtbCollection<int>();
   // The rebuilt faces take the places of the faces they replace.
-  int otherPlace = -1;
-  if (otherFace != nullptr) {
-    otherPlace = mesh_->FacePlace(otherFace);
-    mesh_->DetachFace(otherFace);
-  }
-  const int ownPlace = mesh_->FacePlace(ownFace);
-  mesh_->DetachFace(ownFace);
+  mesh_editor::JoinSide other{&otherLoop, -1, {}};
+  if (otherFace != nullptr) other = mesh_editor::DetachJoinSide(*mesh_, otherFace, &otherLoop);
+  const mesh_editor::JoinSide own = mesh_editor::DetachJoinSide(*mesh_, ownFace, &ownLoop);
 
   Mark(v);
   Unmark(f);
@@ -306,8 +300,6 @@ int CtbTopoMeshEditor::JoinEdges(CtbEdge* first, CtbEdge* second) {
   mesh_->DeleteEdge(first);
   mesh_->DeleteEdge(second);
 
-  const mesh_editor::JoinSide own{&ownLoop, ownPlace, &ownMaterials};
-  const mesh_editor::JoinSide other{&otherLoop, otherPlace, &otherMaterials};
   mesh_editor::AddJoinedEdgeAndFaces(*this, *mesh_, f, s, uvAtF, uvAtS, sharp, own, interior ? &other : nullptr);
   return kMeshEditDone;
 }
@@ -328,7 +320,7 @@ CtbEdge* AddJoinedEdgeAndFaces(CtbTopoMeshEditor& editor, CtbTopoMesh& mesh, Ctb
     if (CtbFace* made = editor.MakeFaceFromEdges(*side->loop)) {
       mesh.MoveFaceToPlace(made, side->place);
       made->UpdateCornerUVs();
-      for (int id : *side->materials) made->AddMaterial(id);
+      for (int id : side->materials) made->AddMaterial(id);
     }
   }
   return joined;

@@ -68,8 +68,16 @@ inline void ReleaseEdge(CtbEdge* e) {
 struct JoinSide {
   CtbCollection<CtbEdge*>* loop;
   int place;
-  const CtbCollection<int>* materials;
+  CtbCollection<int> materials;
 };
+
+// Takes the face out of the mesh's face list for a join, keeping its place and materials for the
+// face that the join makes again from `loop`.
+inline JoinSide DetachJoinSide(CtbTopoMesh& mesh, CtbFace* face, CtbCollection<CtbEdge*>* loop) {
+  JoinSide side{loop, mesh.FacePlace(face), face->GetMaterialIds()};
+  mesh.DetachFace(face);
+  return side;
+}
 
 // Puts the joined edge f-s in the mesh, with the texture coordinates at its ends and its sharpness,
 // and makes the face of each side again from its loop and the joined edge, at the old face's place
