@@ -299,6 +299,17 @@ void ExpectWeldStartsAtScanPair(CtbTopoMesh& mesh, CtbFace* first, CtbFace* seco
   EXPECT_EQ(welded, expected);
 }
 
+// Makes a face of each loop and checks the weld of the two as above.
+void ExpectWeldOfLoopsStartsAtScanPair(CtbTopoMesh& mesh, CtbCollection<CtbVertex*>& lower,
+                                       CtbCollection<CtbVertex*>& upper) {
+  CtbTopoMeshCreator creator(&mesh);
+  CtbFace* first = creator.MakeFace(lower);
+  CtbFace* second = creator.MakeFace(upper);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ExpectWeldStartsAtScanPair(mesh, first, second);
+}
+
 class WeldFacingPolygons : public MeshTest, public testing::WithParamInterface<FacingPolygonsRow> {};
 
 TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
@@ -318,13 +329,7 @@ TEST_P(WeldFacingPolygons, EachCornerMeetsThePartnerTheScanOfAllPairsGives) {
     upper.GetAt(n / 3)->x = std::nan("");
     lower.GetAt(n / 2)->y = HUGE_VAL;
   }
-  CtbTopoMeshCreator creator(&s.mesh);
-  CtbFace* first = creator.MakeFace(lower);
-  CtbFace* second = creator.MakeFace(upper);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-
-  ExpectWeldStartsAtScanPair(s.mesh, first, second);
+  ExpectWeldOfLoopsStartsAtScanPair(s.mesh, lower, upper);
 }
 
 // Two pairs exactly as close, at different places round the loops (so the walks from them pair other
@@ -350,12 +355,7 @@ TEST_F(MeshTest, WeldOfLargeFacesBreaksTiesAsTheScanOfAllPairs) {
     };
     above(i1, 5);
     above(i2, doubled ? 50 : 30);
-    CtbTopoMeshCreator creator(&s.mesh);
-    CtbFace* first = creator.MakeFace(lower);
-    CtbFace* second = creator.MakeFace(upper);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    ExpectWeldStartsAtScanPair(s.mesh, first, second);
+    ExpectWeldOfLoopsStartsAtScanPair(s.mesh, lower, upper);
   }
 }
 
