@@ -530,6 +530,22 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
     countRow(dy, -1);
   }
   int bestDx = -1, bestDy = -1;
+  // A scored candidate (energy e, product s) becomes the best when it beats it strictly.
+  const auto consider = [&](int dx, int dy, double e, double s) {
+    if (e == 0) return;
+    const double correlation = s / rootF / std::sqrt(e);
+    if (correlation > best) {
+      best = correlation;
+      bestDx = dx;
+      bestDy = dy;
+    }
+  };
+  const auto answer = [&] {
+    score = best;
+    if (bestDx < 0) return kCorrelationBelowThreshold;
+    position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
+    return kCorrelationMatched;
+  };
   // Screened: only the candidates that may hold the best correlation are scored in full, each on its
   // own (to the value of the full scoring of every candidate), in the same order.
   thread_local std::vector<double> upperBounds;
@@ -543,18 +559,9 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
         if (outsideFlags[k] || !(upperBounds[k] > best) || upperBounds[k] < lowest) continue;
         double e = 0, s = 0;
         ScoreCandidate(cache, area.x + dx, area.y + dy, windowA, side, inverseCount, meanA, e, s);
-        if (e == 0) continue;
-        const double correlation = s / rootF / std::sqrt(e);
-        if (correlation > best) {
-          best = correlation;
-          bestDx = dx;
-          bestDy = dy;
-        }
+        consider(dx, dy, e, s);
       }
-    score = best;
-    if (bestDx < 0) return kCorrelationBelowThreshold;
-    position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
-    return kCorrelationMatched;
+    return answer();
   }
 
   // Every candidate scored. A row of candidates is scored together, several candidates side by
@@ -586,21 +593,10 @@ int CorrelatePointWith(const CtbVect2<double>& point, const CtbMatrix33& h, cons
       for (int dx = 0; dx < candidates; ++dx)
         ScoreCandidate(cache, area.x + dx, area.y + dy, windowA, side, inverseCount, meanA, e[dx], s[dx]);
     }
-    for (int dx = 0; dx < candidates; ++dx) {
-      if (outside[dx] || e[dx] == 0) continue;
-      const double correlation = s[dx] / rootF / std::sqrt(e[dx]);
-      if (correlation > best) {
-        best = correlation;
-        bestDx = dx;
-        bestDy = dy;
-      }
-    }
+    for (int dx = 0; dx < candidates; ++dx)
+      if (!outside[dx]) consider(dx, dy, e[dx], s[dx]);
   }
-
-  score = best;
-  if (bestDx < 0) return kCorrelationBelowThreshold;
-  position = MapOrOrigin(h, CtbVect2<double>(point.x + bestDx - r, point.y + bestDy - r));
-  return kCorrelationMatched;
+  return answer();
 }
 
 
