@@ -17,18 +17,14 @@
 #include <memory>
 #include <string>
 
-#include "core/CtbBuiltInMessages.h"
 #include "kernel/CtbDataControl.h"
 #include "kernel/CtbDataServer.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/CtkDialog.h"
-#include "ui/CtxWidgetServer.h"
 #include "widgets/CtwComboBox.h"
 #include "widgets/CtwModalWidget.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -111,15 +107,11 @@ class ProbeModal : public CtwModalWidget {
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  g_x11 = testsupport::StartOnX(system);
+  testsupport::ClassicProbe probe;
+  g_x11 = probe.X11();
   if (!g_x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
   ProbeDataServer data;
-  CtxWidgetServer server;
-  server.SetDataServer(&data);
-  CtxWidgetServer::SetApp(&server);
+  testsupport::ProbeWidgetServer server(data);
 
   auto* modal = new ProbeModal();
   int result = -1;
@@ -129,7 +121,7 @@ int main() {
       std::printf("FAILED the dialog was not made\n");
       return 1;
     }
-    std::printf("window %lu\n", g_x11->GetXWindow(*dialog.GetWindow()));
+    probe.PrintWindow(*dialog.GetWindow());
     const CtbPoint at = modal->box->GetPosition();
     const CtbSize size = modal->box->GetClientSize();
     std::printf("box %d %d %d %d\n", at.x, at.y, size.cx, size.cy);
@@ -139,9 +131,5 @@ int main() {
     result = dialog.GetModalResult();
   }
   std::printf("result %d\n", result);
-  CtxWidgetServer::SetApp(nullptr);
-  server.SetDataServer(nullptr);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }

@@ -8,17 +8,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/CtbBuiltInMessages.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "ui/ClfLookAndFeel.h"
 #include "ui/Ctb2DDraw.h"
 #include "ui/CtkDialog.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwModalWidget.h"
 #include "widgets/CtwPopup.h"
-#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -71,11 +68,9 @@ class ProbeModal : public CtwModalWidget {
 }  // namespace
 
 int main() {
-  plat::WindowSystem& system = plat::WindowSystem::Current();
-  g_x11 = testsupport::StartOnX(system);
+  testsupport::ClassicProbe probe;
+  g_x11 = probe.X11();
   if (!g_x11) return 2;
-  ClfWindowsLAF look;
-  ClfLookAndFeel::SetCurrent(&look);
 
   auto* modal = new ProbeModal();
   int result = -1;
@@ -85,7 +80,8 @@ int main() {
       Say("FAILED the dialog was not made\n");
       return 1;
     }
-    Say("window %lu\n", g_x11->GetXWindow(*dialog.GetWindow()));
+    probe.PrintWindow(*dialog.GetWindow());
+    std::fflush(stdout);
     const plat::Window* anchor = modal->button->GetWindow();
     const plat::GdiPoint at = anchor->ClientToScreen({0, 0});
     const plat::GdiBox c = anchor->GetClientRect();
@@ -95,7 +91,5 @@ int main() {
     result = dialog.GetModalResult();
   }
   Say("result %d\n", result);
-  ClfLookAndFeel::SetCurrent(nullptr);
-  system.SetBackend(nullptr);
   return 0;
 }
