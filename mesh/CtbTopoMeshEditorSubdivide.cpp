@@ -95,8 +95,15 @@ int CtbTopoMeshEditor::SubdivideFaces(bool flaggedOnly) {
 
   for (CtbFace* face : faces) SplitFaceAtCentre(face);
 
-  for (CtbEdge* e : mesh_->Edges()) e->mark = mesh_->visitStamp;
-  for (CtbVertex* v : mesh_->Vertices()) v->mark = mesh_->visitStamp;
+  // Every edge and vertex of the mesh takes the stamp. The lists are walked as they stand: the gaps
+  // the removals above left are for the next reader of a whole list to close, so this pass costs one
+  // write per element and no renumbering of the elements after the first gap.
+  for (CtbEdge* e : mesh_->EdgeStore()) {
+    if (e != nullptr) e->mark = mesh_->visitStamp;
+  }
+  for (CtbVertex* v : mesh_->VertexStore()) {
+    if (v != nullptr) v->mark = mesh_->visitStamp;
+  }
   return kMeshEditDone;
 }
 
