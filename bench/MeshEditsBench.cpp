@@ -76,6 +76,30 @@
 //   WeldFacingPolygons                      39.72  1102.75    -           0.50   0.73   1.15
 //   SubdivideThousandFlaggedFaces           12.45    26.92  87.94         9.40  21.22  26.60
 //   SelectSmoothRegionOfBumpyGrid           11.17    28.85  37.97         0.97   1.44   1.58
+//
+// Cutting along a winding chain and the flagged subdivision again, 15 December 2026 (same build; the
+// load average stood at 18 to 38 on 8 cores, so the timings are the best of four runs and vary by tens
+// of percent). The subdivision walked the edge and vertex lists through the view without gaps, which
+// first closed the gaps its own removals left and entered again the place of every element after the
+// first gap; it now writes the stamp into the lists as they stand (the next reader of a whole list
+// closes the gaps). Instructions per subdivided face (callgrind, one edit): 45,500 and 86,500 at 10k
+// and 100k before, 40,200 and 46,400 after.
+//
+//   edit                             before: 10k    100k     1M    after: 10k   100k    1M
+//   SubdivideThousandFlaggedFaces            9.92    22.82  66.82        13.18  21.91  39.95
+//
+// (At 10k the instructions fell; the difference in time there is the load.) What still grows in that
+// row is the stamp written into every edge and vertex and the scan of every face's flag for the
+// flagged ones: whole-mesh passes of a few instructions per element, which stay as long as the
+// records' marks and flags are plain fields that any code reads and writes.
+//
+// The cut counts the same instructions per face at 10k and 100k (76,900 and 77,100), so what grows in
+// its row is the cost of reaching the records: a simulated 32 MB last-level cache almost never misses
+// on a read at 10k but 62 times per face at 100k (13 and 33 times on writes), 43% of the reads in the
+// deletion of the chain vertices at the end, 37% in cutting the two sides, the rest in the checks and
+// walks before. Each of these passes runs along the whole chain, and the two sides of a chain vertex
+// are cut at opposite ends of the walk, so once the grid's records outgrow the cache each chain
+// vertex's neighbourhood comes from memory several times.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
