@@ -205,5 +205,9 @@ class CtbTopoMeshEditor {
   struct FaceNormals;
   // MergeTwoFaces reading and keeping the faces' normals in the given table.
   int MergeTwoFacesWith(CtbFace* first, CtbFace* second, FaceNormals& normals);
+  // A set of faces (marked, each listed once, in working order) that the pair-by-pair merges would
+  // take into one face, merged at once with the result those merges give; false, with nothing
+  // changed, for any other set.
+  bool MergeFacesAtOnce(const std::vector<CtbFace*>& working);
 
 };
