@@ -48,6 +48,26 @@
 // 2.91, 5.76 and 7.99; MirrorIntoItself 0.70, 0.66 and 0.63; AppendToItself 0.58, 0.66 and 0.65;
 // FlipAllFaces 0.70, 0.73 and 0.77.
 //
+// Merging all faces, 15 December 2026 (same build; load average 27 to 31 on 8 cores, per_face the best
+// of three runs, before and after taken in turn). Merging pair by pair, each merge walked the outlines
+// of both faces several times (neighbours, shared run, detaching, the face factory, texture
+// coordinates, flags with a turn round every corner, normals, creases), and the faces of the later
+// rounds have outlines through records spread over the whole mesh. The merges are now played on a
+// compact copy of the set's loops (sides numbered two to an edge, merged faces through a union-find)
+// and, where the outcome is sure (alike flags and materials, every merge a plain join along one run,
+// one face at the end), the faces are taken out, the edges inside deleted and the last merge's face
+// made once; any other set still merges pair by pair. Callgrind, the merge alone, per face: 29,100
+// and 30,800 instructions at 10k and 100k before, 3,910, 3,840 and 3,710 at 10k, 100k and 1M after;
+// simulated 32 MB last-level cache misses 1.3 and 90 before, 2.0, 20 and 32 after. What still grows
+// is the memory: a 10k grid sits in the cache after it is built, a larger one is read from memory in
+// each pass over the set. At 1M, two thirds of the misses come from the checks before any merge: the
+// connectivity test walks the set depth first through neighbour lists (12 of the 32), and the
+// neighbour and outline walk goes over every face's loop (10); the copy of the loops takes 4, and
+// growing its arrays 3.
+//
+//   edit                      before: 10k   100k    1M    after: 10k   100k    1M
+//   MergeAllFaces                     7.75   7.86  14.42         1.33   1.45   1.99
+//
 // Bevels, loop bridges and welds, and joining a chain of edges, 15 December 2026 (same build and
 // measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
 // loop, the chain row per chain edge. Before, bevels looked selected elements up in growing lists,
