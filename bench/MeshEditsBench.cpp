@@ -68,6 +68,15 @@
 //   edit                      before: 10k   100k    1M    after: 10k   100k    1M
 //   MergeAllFaces                     7.75   7.86  14.42         1.33   1.45   1.99
 //
+// Chamfering every other vertex (its corner merges now take the at-once path): 57,500 and 57,900
+// instructions per face at 10k and 100k (59,100 at 10k before), but simulated 32 MB last-level cache
+// misses 9.7 and 69 per face. Most of them are in the edge splits and the cuts round each vertex, and
+// two fifths are writes: the chamfer more than doubles the mesh, and the new records, their corner
+// texture coordinates and flag walks round every new corner land in memory the cache has not held.
+// Splitting each vertex's spokes as they are taken (while no spoke joins two listed vertices) was
+// tried and kept every result, but the grid's vertex list puts two neighbours among the first three
+// listed, so it changed nothing here and was not kept.
+//
 // Bevels, loop bridges and welds, and joining a chain of edges, 15 December 2026 (same build and
 // measure; load average 9 to 11 on 8 cores). The loop rows give the cost per corner of the longer
 // loop, the chain row per chain edge. Before, bevels looked selected elements up in growing lists,
