@@ -2,19 +2,15 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Set on a thread while it runs a piece: a pool call made there runs on that thread.
-thread_local bool t_insidePiece = false;
-
-struct InsidePiece {
-  InsidePiece() { t_insidePiece = true; }
-  ~InsidePiece() { t_insidePiece = false; }
-};
+// The job whose piece the thread is running, or null: a pool call made there starts a job inside it.
+thread_local const void* t_runningJob = nullptr;
 
 }  // namespace
 
@@ -70,38 +66,48 @@ void CtbThreadPool::StopWorkers() {
   m_workers.clear();
 }
 
+CtbThreadPool::Job* CtbThreadPool::JobWithPiece(const Job* own) const {
+  if (own && own->HasPiece()) return const_cast<Job*>(own);
+  for (auto it = m_jobs.rbegin(); it != m_jobs.rend(); ++it) {
+    if (!(*it)->HasPiece()) continue;
+    if (!own) return *it;
+    for (const Job* j = (*it)->parent; j; j = j->parent)
+      if (j == own) return *it;
+  }
+  return nullptr;
+}
+
 void CtbThreadPool::WorkerLoop() {
   std::unique_lock<std::mutex> lock(m_lock);
   for (;;) {
-    m_workAvailable.wait(lock, [this] {
-      return m_shutdown || (m_work != nullptr && !m_stopJob && m_nextPiece < m_count);
-    });
+    Job* job = nullptr;
+    m_workAvailable.wait(lock, [&] { return m_shutdown || (job = JobWithPiece(nullptr)) != nullptr; });
     if (m_shutdown) return;
-    RunOnePiece(lock);
+    RunOnePiece(*job, lock);
   }
 }
 
-bool CtbThreadPool::RunOnePiece(std::unique_lock<std::mutex>& lock) {
-  if (m_work == nullptr || m_stopJob || m_nextPiece >= m_count) return false;
-  const int piece = m_nextPiece++;
-  ++m_running;
-  const std::function<void(int)>& work = *m_work;
+bool CtbThreadPool::RunOnePiece(Job& job, std::unique_lock<std::mutex>& lock) {
+  if (!job.HasPiece()) return false;
+  const int piece = job.nextPiece++;
+  ++job.running;
+  const std::function<void(int)>& work = *job.work;
   lock.unlock();
   std::exception_ptr error;
-  {
-    InsidePiece inside;
-    try {
-      work(piece);
-    } catch (...) {
-      error = std::current_exception();
-    }
+  const void* const outer = t_runningJob;
+  t_runningJob = &job;
+  try {
+    work(piece);
+  } catch (...) {
+    error = std::current_exception();
   }
+  t_runningJob = outer;
   lock.lock();
-  --m_running;
-  m_done[size_t(piece)] = 1;
+  --job.running;
+  job.done[size_t(piece)] = 1;
   if (error) {
-    if (!m_error) m_error = error;
-    m_stopJob = true;
+    if (!job.error) job.error = error;
+    job.stopped = true;
   }
   m_pieceDone.notify_all();
   return true;
@@ -110,8 +116,7 @@ bool CtbThreadPool::RunOnePiece(std::unique_lock<std::mutex>& lock) {
 bool CtbThreadPool::RunOrdered(int count, const std::function<void(int)>& work,
                                const std::function<bool(int)>& consume) {
   if (count <= 0) return true;
-  bool expected = false;
-  if (m_threadCount <= 1 || t_insidePiece || !m_busy.compare_exchange_strong(expected, true)) {
+  if (m_threadCount <= 1) {
     for (int i = 0; i < count; ++i) {
       work(i);
       if (!consume(i)) return false;
@@ -119,22 +124,24 @@ bool CtbThreadPool::RunOrdered(int count, const std::function<void(int)>& work,
     return true;
   }
 
+  Job job;
+  job.work = &work;
+  job.count = count;
+  job.done.assign(size_t(count), 0);
+  job.parent = static_cast<const Job*>(t_runningJob);
   std::unique_lock<std::mutex> lock(m_lock);
-  m_work = &work;
-  m_count = count;
-  m_nextPiece = 0;
-  m_running = 0;
-  m_stopJob = false;
-  m_error = nullptr;
-  m_done.assign(size_t(count), 0);
+  m_jobs.push_back(&job);
+  // Idle workers take the pieces, and the callers waiting in the jobs this one was started inside
+  // help with them too.
   m_workAvailable.notify_all();
+  if (job.parent) m_pieceDone.notify_all();
 
   bool completed = true;
   std::exception_ptr consumeError;
   int next = 0;
   while (next < count) {
-    if (m_error) break;
-    if (m_done[size_t(next)]) {
+    if (job.error) break;
+    if (job.done[size_t(next)]) {
       lock.unlock();
       bool goOn = false;
       try {
@@ -148,18 +155,18 @@ bool CtbThreadPool::RunOrdered(int count, const std::function<void(int)>& work,
         break;
       }
       ++next;
-    } else if (!RunOnePiece(lock)) {
+    } else if (Job* other = JobWithPiece(&job)) {
+      RunOnePiece(*other, lock);
+    } else {
       m_pieceDone.wait(lock);
     }
   }
   // Pieces already started finish before their output and the job go away.
-  m_stopJob = true;
-  m_pieceDone.wait(lock, [this] { return m_running == 0; });
-  m_work = nullptr;
-  const std::exception_ptr error = consumeError ? consumeError : m_error;
-  m_error = nullptr;
+  job.stopped = true;
+  m_pieceDone.wait(lock, [&] { return job.running == 0; });
+  m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
   lock.unlock();
-  m_busy.store(false);
+  const std::exception_ptr error = consumeError ? consumeError : job.error;
   if (error) std::rethrow_exception(error);
   return completed;
 }

@@ -10,9 +10,12 @@
 //
 // One pool per process, sized by the cores the process may run on; the environment variable
 // VELQUIN_THREADS overrides it (1 runs everything on the calling thread). The calling thread works
-// too while it waits for the next piece in order. A call made from inside a piece, or while another
-// thread holds the pool, runs its pieces on its own thread, in order.
-#include <atomic>
+// too while it waits for the next piece in order. Several calls may be under way at once: a call
+// made from inside a piece (the pairs of a shot registered at once, each splitting its own matching
+// into pieces) or from another thread. Each call is a job of its own. An idle worker takes a piece of
+// the newest job that has one left, so that the inner work of a running piece gets the cores its
+// siblings leave idle; a calling thread, while it waits, runs pieces of its own job and else of the
+// jobs started inside them (never of an unrelated one, which could hold it past its own job's end).
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -47,30 +50,39 @@ public:
   CtbThreadPool& operator=(const CtbThreadPool&) = delete;
 
 private:
+  // One call's pieces, guarded by m_lock; it lives on its caller's stack while the call runs.
+  struct Job {
+    const std::function<void(int)>* work = nullptr;
+    int count = 0;
+    int nextPiece = 0;
+    int running = 0;
+    bool stopped = false;
+    std::vector<uint8_t> done;
+    std::exception_ptr error;
+    // The job whose piece started this one, or null.
+    const Job* parent = nullptr;
+
+    bool HasPiece() const { return !stopped && nextPiece < count; }
+  };
+
   explicit CtbThreadPool(int threadCount);
   void StartWorkers();
   void StopWorkers();
   void WorkerLoop();
-  // Claims and runs pieces of the current job until none is left or the job stops; true when it ran
-  // one. Called with m_lock held; releases it while a piece runs.
-  bool RunOnePiece(std::unique_lock<std::mutex>& lock);
+  // The newest job with a piece left to start, among `own` and the jobs started inside its pieces
+  // (any job when `own` is null); null when none has one. Called with m_lock held.
+  Job* JobWithPiece(const Job* own) const;
+  // Claims and runs one piece of `job` when it has one left; true when it ran one. Called with
+  // m_lock held; releases it while the piece runs.
+  bool RunOnePiece(Job& job, std::unique_lock<std::mutex>& lock);
 
   int m_threadCount = 1;
   std::vector<std::thread> m_workers;
 
-  // Set while a thread's job holds the workers; a second caller runs on its own.
-  std::atomic<bool> m_busy{false};
-
-  // The current job, guarded by m_lock.
+  // The jobs under way, oldest first, and what the threads wait on; guarded by m_lock.
   std::mutex m_lock;
   std::condition_variable m_workAvailable;
   std::condition_variable m_pieceDone;
-  const std::function<void(int)>* m_work = nullptr;
-  int m_count = 0;
-  int m_nextPiece = 0;
-  int m_running = 0;
-  bool m_stopJob = false;
+  std::vector<Job*> m_jobs;
   bool m_shutdown = false;
-  std::vector<uint8_t> m_done;
-  std::exception_ptr m_error;
 };
