@@ -14,7 +14,9 @@
 // "solve" from there to the end of the stitch (a ring closed by the last links, the final adjustment
 // of every camera); "render" the render of the panorama and "save" its JPEG file (whole runs).
 // "cpu" is the CPU time of the process during a run (every thread), in seconds, so that a run on a
-// busy machine can be judged by its CPU cost as well as its wall time.
+// busy machine can be judged by its CPU cost as well as its wall time; "cpu:link" that of the
+// linking, and "cpu:linkCaller" the part of it spent on the calling thread (what the linking does
+// while the other threads wait shows there, however busy the machine).
 // Memory, per megapixel of the photos: "peakB/px" the process's peak resident memory during a run
 // (the photos, held decoded as a loader would, included), "addedB/px" what the run adds over the
 // memory resident before it (bytes per pixel both). "registrations": the candidate registrations the
@@ -70,6 +72,16 @@
 // linking takes when every link holds: 23 registered ahead for the full turn, all taken (65 to 57
 // registrations in all for the row of 8), the registrations ahead 0.73 to 0.42 CPU-seconds on one
 // core (load about 20). Every fingerprint as before.
+//
+// The partners of each new shot (the shots it covers by 15 %) are now registered at once, each on a
+// registration object of its own, and their results taken in the order one after another would take
+// them; the pool lets a call made inside a piece (the matching and refinement of each of those
+// registrations, and of the candidates registered ahead) share the threads its siblings leave idle,
+// where it ran alone on its thread before. Full turn on 4 cores (taskset -c 0-3) at load 30 to 33
+// (eight times a quiet machine's wall times; one core got about a quarter of a processor): before,
+// link 3.9 s of wall time and 3.3 CPU-seconds; after, 3.8 CPU-seconds (the runs of one moment differ
+// by a quarter). Every fingerprint as before, on one core as on all: full turn 0fcb13f0a9c4ddd8 /
+// 54773fde50c784fd, row of 8 d3981d2ce365813c / af2fe7bbc0ebea49.
 //
 // A full turn of 24 x 3 MP taken on automatic exposure (the row's effects, 15 degrees apart): all 24
 // placed, 48 registrations, seams at most 0.43 px (views 1 to 22, across the ring's closing). The
@@ -167,10 +179,10 @@ double StatusBytes(const std::string& field) {
   return -1;
 }
 
-// CPU seconds of the process so far, every thread.
-double CpuSeconds() {
+// CPU seconds so far of the process (every thread), or of the calling thread alone.
+double CpuSeconds(int who = RUSAGE_SELF) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
@@ -241,13 +253,24 @@ public:
   }
   void OnPairsScored(int) override {
     scored = Clock::now();
+    scoredCpu = CpuSeconds();
+    scoredCallerCpu = CpuSeconds(RUSAGE_THREAD);
     MarkMemory(kScore);
   }
   void OnShotPlaced(int32_t, const CtbCameraParameters&) override {
     placed = Clock::now();
+    placedCpu = CpuSeconds();
+    placedCallerCpu = CpuSeconds(RUSAGE_THREAD);
     MarkMemory(kLink);
   }
-  void Reset() { prepared = scored = placed = Clock::time_point(); }
+  void Reset() {
+    prepared = scored = placed = Clock::time_point();
+    scoredCpu = placedCpu = scoredCallerCpu = placedCallerCpu = 0;
+  }
+  // The processor time of the linking, in seconds: every thread's, and the calling thread's alone
+  // (the share of the linking that no other thread helps with shows in it); 0 when not reached.
+  double LinkCpu() const { return placedCpu > scoredCpu && scoredCpu > 0 ? placedCpu - scoredCpu : 0; }
+  double LinkCallerCpu() const { return LinkCpu() > 0 ? placedCallerCpu - scoredCallerCpu : 0; }
   // The run's stages, added to the sums of the counters.
   void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& link,
                  double& solve) const {
@@ -268,6 +291,7 @@ public:
   }
 
   Clock::time_point prepared, scored, placed;
+  double scoredCpu = 0, placedCpu = 0, scoredCallerCpu = 0, placedCallerCpu = 0;
   bool trackMemory = false;
   double stagePeaks[kStages] = {};
 };
@@ -380,7 +404,7 @@ Views& TwentyFourViews() {
 // What the runs of one case measured: stage times and processor time summed over the runs, the
 // memory high-water marks, and the last run's outcome.
 struct RunFigures {
-  double prepare = 0, score = 0, link = 0, solve = 0, cpu = 0, peak = 0, added = 0;
+  double prepare = 0, score = 0, link = 0, solve = 0, cpu = 0, linkCpu = 0, linkCallerCpu = 0, peak = 0, added = 0;
   int result = 0, stitched = 0, registrations = 0;
   benchseams::WorstSeam seam;  // of the last run
 
@@ -390,6 +414,8 @@ struct RunFigures {
     state.counters["link"] = link / runs;
     state.counters["solve"] = solve / runs;
     state.counters["cpu"] = cpu / runs;
+    state.counters["cpu:link"] = linkCpu / runs;
+    state.counters["cpu:linkCaller"] = linkCallerCpu / runs;
     state.counters["peakB/px"] = peak / pixels;
     state.counters["addedB/px"] = added / pixels;
     state.counters["stitched"] = stitched;
@@ -424,6 +450,8 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
     figures.registrations = views.computation.candidateRegistrationsRun;
     views.computation.AddStages(start, end, figures.prepare, figures.score, figures.link,
                                 figures.solve);
+    figures.linkCpu += views.computation.LinkCpu();
+    figures.linkCallerCpu += views.computation.LinkCallerCpu();
     state.SetLabel(CameraFingerprint(mosaic));
     figures.seam = benchseams::LargestSeamError(mosaic, views.truth);
   }
@@ -525,6 +553,8 @@ void RunWhole(benchmark::State& state, Views& views) {
     load += Between(start, loaded);
     computation.AddStages(loaded, stitchedAt, figures.prepare, figures.score, figures.link,
                           figures.solve);
+    figures.linkCpu += computation.LinkCpu();
+    figures.linkCallerCpu += computation.LinkCallerCpu();
     render += Between(stitchedAt, renderedAt);
     save += Between(renderedAt, end);
   }

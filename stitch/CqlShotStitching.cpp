@@ -97,6 +97,31 @@ private:
   CtbImage* image_;
 };
 
+// A registration object of its own for one of a shot's partners, registered beside the others: it
+// keeps what the registration asks of the progress sink (-1 an ask whether to go on, else the units
+// of progress), which the calling thread then asks of the computation's own sink, in order.
+class PartnerRegistration : public CtbImageAlgoMCM {
+public:
+  bool ContinueProcess() override {
+    asked.push_back(-1);
+    return true;
+  }
+  void AddProgress(int n) override { asked.push_back(n); }
+  void BeginPhase(int) override {}
+  bool UpdatePercent() override { return false; }
+
+  std::vector<int> asked;
+};
+
+// What the registration of a shot with one partner found: the partner's positions of the shot's fine
+// points (id order), and whether a registration ran at all (then its fit statistics are the last).
+struct PartnerResult {
+  bool registered = false;
+  bool ran = false;
+  std::vector<std::pair<int32_t, CtbVect2<double>>> positions;
+  PartnerRegistration registration;
+};
+
 }  // namespace
 
 // The full pyramids of one run's shots, each held through the cache between the shots it takes
@@ -280,6 +305,28 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
                                                     CtbPyramid& pyramidB, double overlapFractionB, int mode,
                                                     bool checkOnly, int radiusDivisor, const ShotPointMap& coarseA,
                                                     const ShotPointMap& fineA, MatchMap& matches, bool relaxed) try {
+  std::vector<std::pair<int32_t, CtbVect2<double>>> positions;
+  if (!RegisterShotPairWith(*this, mosaic, a, b, pyramidA, pyramidB, overlapFractionB, mode, checkOnly, radiusDivisor,
+                            coarseA, fineA, relaxed, positions))
+    return false;
+  if (checkOnly) return true;
+  ShotPointMap& partner = matches[b];
+  for (const auto& [id, position] : positions) partner[id] = position;
+  mosaic.Link(a, b);
+  return true;
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return false;
+}
+
+bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registration, const CtbMosaic& mosaic,
+                                                        int32_t a, int32_t b, CtbPyramid& pyramidA,
+                                                        CtbPyramid& pyramidB, double overlapFractionB, int mode,
+                                                        bool checkOnly, int radiusDivisor,
+                                                        const ShotPointMap& coarseA, const ShotPointMap& fineA,
+                                                        bool relaxed,
+                                                        std::vector<std::pair<int32_t, CtbVect2<double>>>& positions) try {
+  positions.clear();
   if (a == b || !mosaic.HasShot(a) || !mosaic.HasShot(b) || radiusDivisor <= 0) return false;
   const CtbCorrelationParameters params{
       std::max(mosaic.GetImageWidth(a), mosaic.GetImageHeight(a)) / radiusDivisor, kCoarseHalfWindow,
@@ -326,18 +373,18 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
   }
 
   PointMap matched;
-  const double coarseScore =
-      RegisterPair(h, pyramidA, pyramidB, first, matched, &params, coarseTest, overlapFractionB, mode, false, m);
-  ContinueProcess();
+  const double coarseScore = registration.RegisterPair(h, pyramidA, pyramidB, first, matched, &params, coarseTest,
+                                                      overlapFractionB, mode, false, m);
+  registration.ContinueProcess();
   if (checkOnly) return coarseScore > kCheckPassScore;
   if (coarseScore == kRegistrationFailed) return false;
 
   PointMap finePoints;
   for (const auto& [id, p] : fineA) finePoints[id] = RoundedPosition(p);
   matched.clear();
-  const double fineScore =
-      RegisterPair(h, pyramidA, pyramidB, finePoints, matched, nullptr, fineTest, overlapFractionB, 1, true, 1);
-  ContinueProcess();
+  const double fineScore = registration.RegisterPair(h, pyramidA, pyramidB, finePoints, matched, nullptr, fineTest,
+                                                    overlapFractionB, 1, true, 1);
+  registration.ContinueProcess();
   if (fineScore == kRegistrationFailed) return false;
 
   // The matcher found each match at a whole-pixel displacement of A's rounded point, through a
@@ -372,13 +419,12 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
                ApplyHomography(h, CtbVect2<double>(own->second.x + t.x, own->second.y + t.y), r.position);
     }
   });
-  ShotPointMap& partner = matches[b];
   for (const Refined& r : refined)
-    if (r.kept) partner[r.id] = r.position;
-  mosaic.Link(a, b);
+    if (r.kept) positions.emplace_back(r.id, r.position);
   return true;
 } catch (const std::exception&) {
   // Out of memory: the work is given up; every image held was given back on the way out.
+  positions.clear();
   return false;
 }
 
@@ -652,46 +698,76 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
   for (const auto& [t, fraction] : overlaps) allLinked = allLinked && mosaic.IsLinked(shot, t);
   if (allLinked) return restore.Answer(kStitchAlreadyStitched);
 
-  // A registration with a ten times larger search radius when the first one fails.
-  auto registerWith = [&](int32_t partner, CtbPyramid& own, CtbPyramid& other, int mode) {
-    const double fraction = overlaps[partner];
-    return RegisterShotPair(mosaic, shot, partner, own, other, fraction, mode, false, kRadiusDivisor, coarse, fine,
-                            matches, relaxed) ||
-           RegisterShotPair(mosaic, shot, partner, own, other, fraction, mode, false, kRetryRadiusDivisor, coarse,
-                            fine, matches, relaxed);
-  };
-
   ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot), m_keptPyramids.get());
   std::set<int32_t> registered;
-  {
-    ShotPyramid other(*this, best, mosaic.GetPyramidLevels(best), m_keptPyramids.get());
-    const int mode = checkOnly ? 2 : 1;
-    if (!mosaic.IsLinked(shot, best)) {
-      // An image that cannot be had registers nothing.
-      const bool usable = own.get() && other.get();
-      if (checkOnly) {
-        const bool r = usable && RegisterShotPair(mosaic, shot, best, *own.get(), *other.get(), overlaps[best], 2,
-                                                  true, kCheckRadiusDivisor, coarse, fine, matches, relaxed);
-        return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
-      }
-      if (usable && registerWith(best, *own.get(), *other.get(), mode)) registered.insert(best);
+  if (checkOnly) {
+    // The best partner decides when it is not linked yet, else the next listed one.
+    int32_t partner = best;
+    if (mosaic.IsLinked(shot, best)) {
+      partner = -1;
+      for (const auto& [d, fraction] : overlaps)
+        if (d != best && !mosaic.IsLinked(shot, d)) {
+          partner = d;
+          break;
+        }
+      ContinueProcess();
+      if (partner < 0) return restore.Answer(kStitchUnspecifiedFailure);
     }
+    ShotPyramid other(*this, partner, mosaic.GetPyramidLevels(partner), m_keptPyramids.get());
+    const bool r = own.get() && other.get() &&
+                   RegisterShotPair(mosaic, shot, partner, *own.get(), *other.get(), overlaps[partner], 2, true,
+                                    kCheckRadiusDivisor, coarse, fine, matches, relaxed);
+    return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
   }
-  ContinueProcess();
 
-  for (const auto& [d, fraction] : overlaps) {
-    if (d == best || mosaic.IsLinked(shot, d)) continue;
-    bool r = false;
-    {
-      ShotPyramid other(*this, d, mosaic.GetPyramidLevels(d), m_keptPyramids.get());
-      if (own.get() && other.get()) {
-        r = checkOnly ? RegisterShotPair(mosaic, shot, d, *own.get(), *other.get(), fraction, 2, true,
-                                         kCheckRadiusDivisor, coarse, fine, matches, relaxed)
-                      : registerWith(d, *own.get(), *other.get(), 1);
-      }
+  // The partners to register with: the best one first, then the others in id order. They are
+  // registered at once, each on a registration object of its own and with the pool's idle threads
+  // for its own matching; what each found is then taken in that order, as one after another would.
+  std::vector<int32_t> partners;
+  if (!mosaic.IsLinked(shot, best)) partners.push_back(best);
+  for (const auto& [d, fraction] : overlaps)
+    if (d != best && !mosaic.IsLinked(shot, d)) partners.push_back(d);
+  std::vector<std::unique_ptr<ShotPyramid>> others;
+  for (int32_t d : partners)
+    others.push_back(std::make_unique<ShotPyramid>(*this, d, mosaic.GetPyramidLevels(d), m_keptPyramids.get()));
+  std::vector<PartnerResult> results(partners.size());
+  CtbThreadPool::Instance().Run(int(partners.size()), [&](int k) {
+    const int32_t d = partners[size_t(k)];
+    CtbPyramid* other = others[size_t(k)]->get();
+    PartnerResult& result = results[size_t(k)];
+    // An image that cannot be had registers nothing. A registration with a ten times larger search
+    // radius when the first one fails.
+    if (!own.get() || !other) return;
+    result.ran = true;
+    const double fraction = overlaps.at(d);
+    result.registered =
+        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
+                             kRadiusDivisor, coarse, fine, relaxed, result.positions) ||
+        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
+                             kRetryRadiusDivisor, coarse, fine, relaxed, result.positions);
+  });
+  others.clear();
+  auto take = [&](size_t k) {
+    PartnerResult& result = results[k];
+    for (int n : result.registration.asked)
+      if (n < 0) ContinueProcess();
+      else AddProgress(n);
+    if (result.ran) {
+      inlierCount = result.registration.inlierCount;
+      rejectedCount = result.registration.rejectedCount;
+      rmsResidual = result.registration.rmsResidual;
     }
-    if (checkOnly) return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
-    if (r) registered.insert(d);
+    if (!result.registered) return;
+    ShotPointMap& points = matches[partners[k]];
+    for (const auto& [id, position] : result.positions) points[id] = position;
+    mosaic.Link(shot, partners[k]);
+    registered.insert(partners[k]);
+  };
+  size_t next = 0;
+  if (!partners.empty() && partners[0] == best) take(next++);
+  ContinueProcess();
+  for (; next < partners.size(); ++next) {
+    take(next);
     ContinueProcess();
   }
   own.Release();

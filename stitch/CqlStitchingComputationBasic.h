@@ -238,6 +238,14 @@ protected:
   bool KeepShotPyramidAhead(int32_t shot, int levelCount, std::unique_ptr<CtbPyramid> pyramid);
 
 private:
+  // RegisterShotPair's registration on a registration object of the caller's (which is asked for
+  // progress), leaving the mosaic alone: on success B's matched positions of A's fine points, in id
+  // order, go into `positions` (none with `checkOnly`).
+  static bool RegisterShotPairWith(CtbImageAlgoMCM& registration, const CtbMosaic& mosaic, int32_t a, int32_t b,
+                                   CtbPyramid& pyramidA, CtbPyramid& pyramidB, double overlapFractionB, int mode,
+                                   bool checkOnly, int radiusDivisor, const ShotPointMap& coarseA,
+                                   const ShotPointMap& fineA, bool relaxed,
+                                   std::vector<std::pair<int32_t, CtbVect2<double>>>& positions);
   // The renderer of a projection code, or null.
   CqlRenderer* RendererFor(int projection);
 

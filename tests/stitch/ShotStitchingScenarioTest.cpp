@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CtbThreadPool.h"
 #include "tests/stitch/ShotStitchingTestRig.h"
 
 namespace {
@@ -107,6 +108,60 @@ TEST(StitchAllScenario, SixPerturbedViewsStitchIntoOneGroupWithTheTrueRelativeRo
     }
   }
   RecordProperty("worst_relative_rotation_error_millidegrees", int(worst * 1000));
+}
+
+// The partners of a shot are registered at once over the cores: every thread count gives the links,
+// matches, cameras and progress reports (questions included) of one thread, bit for bit.
+TEST(StitchAllScenario, EveryThreadCountGivesTheOneThreadLinksMatchesAndReports) {
+  struct Outcome {
+    MatchMap matches;
+    std::vector<std::vector<double>> cameras;
+    std::vector<int> groups, progress, stitchedReports;
+    int links = 0, questions = 0;
+  };
+  auto stitch = [](int threads) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    Computation c;
+    PerturbedRow row(c, 6);
+    Outcome o;
+    EXPECT_EQ(c.StitchAll(row.mosaic, row.coarse, row.fine, row.placed, row.matches, nullptr), 0);
+    CtbThreadPool::Instance().SetThreadCount(0);
+    o.matches = row.matches;
+    for (const auto& [id, shot] : row.mosaic) {
+      const CtbCameraParameters& cam = shot.camera;
+      o.cameras.push_back({cam.focal, cam.distortion, cam.principalX, cam.principalY});
+      o.cameras.back().insert(o.cameras.back().end(), cam.rotation.m, cam.rotation.m + 9);
+      o.groups.push_back(shot.group);
+    }
+    o.links = c.CountLinkedPairs(row.mosaic);
+    o.progress = c.progress;
+    o.stitchedReports = c.stitchedReports;
+    o.questions = c.questions;
+    return o;
+  };
+  const Outcome one = stitch(1);
+  EXPECT_GT(one.links, 0);
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const Outcome many = stitch(threads);
+    EXPECT_EQ(many.links, one.links);
+    EXPECT_EQ(many.groups, one.groups);
+    EXPECT_EQ(many.cameras, one.cameras);
+    EXPECT_EQ(many.progress, one.progress);
+    EXPECT_EQ(many.stitchedReports, one.stitchedReports);
+    EXPECT_EQ(many.questions, one.questions);
+    ASSERT_EQ(many.matches.size(), one.matches.size());
+    for (const auto& [shot, points] : one.matches) {
+      ASSERT_TRUE(many.matches.count(shot)) << shot;
+      const ShotPointMap& other = many.matches.at(shot);
+      ASSERT_EQ(other.size(), points.size()) << shot;
+      for (const auto& [id, p] : points) {
+        ASSERT_TRUE(other.count(id)) << shot << " " << id;
+        EXPECT_EQ(other.at(id).x, p.x);
+        EXPECT_EQ(other.at(id).y, p.y);
+      }
+    }
+  }
 }
 
 // Stopped at any of its questions, the stitching answers 1 at once and has given back every image.
