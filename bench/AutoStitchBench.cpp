@@ -115,6 +115,18 @@
 // distortion of the pixels mapped one by one at the photos' edges a fifth, the normalisation a
 // twentieth, the replay of the progress reports (one a pixel, on the calling thread) a twentieth.
 //
+// The preparation on one core, part by part (the row of 8, Release, machine at load 15 to 33, so
+// compare within one moment): the feature points' corner detection on the full-size grey copies
+// about two thirds (the Harris response and the radius search of its suppression about half each),
+// the corners of the first pyramid a fifth, the smoothing a tenth, the grey copy, pyramids and
+// wedges the rest; on 4 cores the shots run side by side, one per piece (8 in one batch), so the
+// stage scales with the cores while the shots outnumber them. The grey recursive filters now run
+// 64 rows side by side where a group's lanes fit the second-level cache (16 before: each step of a
+// recursion waits on the one before), in the processor's widest vectors (AVX2 or AVX-512 forms
+// picked at load time, no fused multiply-adds), and turn rows into lanes and back four by four
+// through vector transposes: the Harris response of the 8 photos at full size 0.13 to 0.16
+// CPU-seconds before, 0.10 to 0.12 after; their smoothing 0.040 to 0.055 before, 0.033 to 0.040.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).

@@ -1,5 +1,6 @@
 #include "geometry/DericheGreyFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,11 @@
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "image/DericheLanes.h"
 #include "image/DericheWeights.h"
@@ -28,9 +34,21 @@ DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
 
 namespace {
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The lanes of a pass fill the processor's widest vectors: 4 floats in the base instruction set, 8
+// with AVX2, 16 with AVX-512 (the build never fuses a multiply and an add, so every form computes
+// the same floats). ThreadSanitizer's runtime is not up yet when the loader picks a clone: one
+// plain form there.
+#define VELQUIN_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VELQUIN_LANE_CLONES
+#endif
+
 // Lines of many samples run side by side: neighbouring columns of a strip, or a few rows.
 constexpr int kColumnLanes = 64;
 constexpr int kRowLanes = 16;
+constexpr int kWideRowLanes = 64;
+constexpr size_t kRowGroupBytes = size_t(512) * 1024;
 
 // The weights as the lines apply them, in single precision, and how the two passes combine. The
 // single-line filter and the side-by-side passes both go through these steps, so they compute the
@@ -60,7 +78,7 @@ void FilterOneLine(In in, Out out, int count, float* buffers, const GreySteps& s
 
 // kLanes lines side by side (see DericheLanes.h); the results replace the causal responses in y.
 template <int kLanes>
-void FilterLanes(const float* x, float* y, float* z, int count, const GreySteps& s, bool oddKind) {
+VELQUIN_LANE_CLONES __attribute__((flatten)) void FilterLanes(const float* x, float* y, float* z, int count, const GreySteps& s, bool oddKind) {
   RunDericheLanes<kLanes>(s, x, y, z, count);
   const size_t total = size_t(count) * kLanes;
   for (size_t i = 0; i < total; ++i) y[i] = s.Combine(oddKind, y[i], z[i]);
@@ -90,7 +108,7 @@ inline unsigned char RoundedByte(float value) {
 
 // Columns x0 to x0 + kLanes - 1, every row, side by side, into floats or rounded to bytes.
 template <int kLanes, class S, class D>
-void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, int x0,
+VELQUIN_LANE_CLONES void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, int x0,
                        LaneBuffers& b, const GreySteps& w, bool oddKind) {
   const int h = src.GetHeight();
   for (int n = 0; n < h; ++n) {
@@ -110,19 +128,98 @@ void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>
   }
 }
 
+#if defined(__SSE2__)
+// Four samples of a row as floats (each exactly the float of its value).
+inline __m128 FourSamples(const CtbGrayT<float>* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+inline __m128 FourSamples(const CtbGrayT<unsigned char>* p) {
+  int32_t bytes;
+  std::memcpy(&bytes, p, sizeof(bytes));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+inline __m128 FourSamples(const CtbGrayT<unsigned short>* p) {
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128()));
+}
+#endif
+
 // Rows y0 to y0 + kLanes - 1, every column, side by side.
 template <int kLanes, class S>
-void FilterRowGroup(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int y0,
+VELQUIN_LANE_CLONES void FilterRowGroup(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int y0,
                     LaneBuffers& b, const GreySteps& w, bool oddKind) {
   const int width = src.GetWidth();
-  for (int j = 0; j < kLanes; ++j) {
-    const CtbGrayT<S>* row = src.Row(y0 + j);
-    for (int n = 0; n < width; ++n) b.x[size_t(n) * kLanes + j] = float(row[n].value);
+  // Turned into lanes and back a block of columns at a time, so that the block's samples stay in
+  // the nearest cache while every row of the group visits them; four rows by four columns at a
+  // time where the processor has four-float vectors.
+  constexpr int kBlock = 64;
+  for (int n0 = 0; n0 < width; n0 += kBlock) {
+    const int n1 = std::min(width, n0 + kBlock);
+    int j = 0;
+#if defined(__SSE2__)
+    for (; kLanes % 4 == 0 && j < kLanes; j += 4) {
+      const CtbGrayT<S>* r0 = src.Row(y0 + j);
+      const CtbGrayT<S>* r1 = src.Row(y0 + j + 1);
+      const CtbGrayT<S>* r2 = src.Row(y0 + j + 2);
+      const CtbGrayT<S>* r3 = src.Row(y0 + j + 3);
+      int n = n0;
+      for (; n + 4 <= n1; n += 4) {
+        __m128 c0 = FourSamples(r0 + n), c1 = FourSamples(r1 + n), c2 = FourSamples(r2 + n), c3 = FourSamples(r3 + n);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        float* x = b.x + size_t(n) * kLanes + j;
+        _mm_storeu_ps(x, c0);
+        _mm_storeu_ps(x + kLanes, c1);
+        _mm_storeu_ps(x + 2 * kLanes, c2);
+        _mm_storeu_ps(x + 3 * kLanes, c3);
+      }
+      for (; n < n1; ++n) {
+        float* x = b.x + size_t(n) * kLanes + j;
+        x[0] = float(r0[n].value);
+        x[1] = float(r1[n].value);
+        x[2] = float(r2[n].value);
+        x[3] = float(r3[n].value);
+      }
+    }
+#endif
+    for (; j < kLanes; ++j) {
+      const CtbGrayT<S>* row = src.Row(y0 + j);
+      for (int n = n0; n < n1; ++n) b.x[size_t(n) * kLanes + j] = float(row[n].value);
+    }
   }
   FilterLanes<kLanes>(b.x, b.y, b.z, width, w, oddKind);
-  for (int j = 0; j < kLanes; ++j) {
-    CtbGrayT<float>* row = dst.Row(y0 + j);
-    for (int n = 0; n < width; ++n) row[n] = b.y[size_t(n) * kLanes + j];
+  for (int n0 = 0; n0 < width; n0 += kBlock) {
+    const int n1 = std::min(width, n0 + kBlock);
+    int j = 0;
+#if defined(__SSE2__)
+    for (; kLanes % 4 == 0 && j < kLanes; j += 4) {
+      float* r0 = reinterpret_cast<float*>(dst.Row(y0 + j));
+      float* r1 = reinterpret_cast<float*>(dst.Row(y0 + j + 1));
+      float* r2 = reinterpret_cast<float*>(dst.Row(y0 + j + 2));
+      float* r3 = reinterpret_cast<float*>(dst.Row(y0 + j + 3));
+      int n = n0;
+      for (; n + 4 <= n1; n += 4) {
+        const float* y = b.y + size_t(n) * kLanes + j;
+        __m128 c0 = _mm_loadu_ps(y), c1 = _mm_loadu_ps(y + kLanes), c2 = _mm_loadu_ps(y + 2 * kLanes),
+               c3 = _mm_loadu_ps(y + 3 * kLanes);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        _mm_storeu_ps(r0 + n, c0);
+        _mm_storeu_ps(r1 + n, c1);
+        _mm_storeu_ps(r2 + n, c2);
+        _mm_storeu_ps(r3 + n, c3);
+      }
+      for (; n < n1; ++n) {
+        const float* y = b.y + size_t(n) * kLanes + j;
+        r0[n] = y[0];
+        r1[n] = y[1];
+        r2[n] = y[2];
+        r3[n] = y[3];
+      }
+    }
+#endif
+    for (; j < kLanes; ++j) {
+      CtbGrayT<float>* row = dst.Row(y0 + j);
+      for (int n = n0; n < n1; ++n) row[n] = b.y[size_t(n) * kLanes + j];
+    }
   }
 }
 
@@ -167,8 +264,16 @@ void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbG
   const bool oddKind = kind % 2 != 0;
 
   if (direction == 0) {
-    LaneBuffers buffers(width, kRowLanes);
+    // As many rows side by side as keep the group's samples and both passes within the second
+    // level cache: each recursion step waits on the one before, so more independent lanes fill
+    // the processor's pipelines.
+    const bool wide = size_t(width) * kWideRowLanes * 3 * sizeof(float) <= kRowGroupBytes;
+    LaneBuffers buffers(width, wide ? kWideRowLanes : kRowLanes);
     int y = 0;
+    if (wide) {
+      for (; y + kWideRowLanes <= height; y += kWideRowLanes)
+        FilterRowGroup<kWideRowLanes>(src, dst, y, buffers, w, oddKind);
+    }
     for (; y + kRowLanes <= height; y += kRowLanes)
       FilterRowGroup<kRowLanes>(src, dst, y, buffers, w, oddKind);
     for (; y < height; ++y) FilterRowGroup<1>(src, dst, y, buffers, w, oddKind);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "geometry/DericheGreyFilter.h"
@@ -128,9 +129,11 @@ TEST(DericheGreyLine, ReadsEverySourceTypeAndRunsDownColumns) {
 
 // The whole-image passes run many lines side by side; they compute exactly what the single-line
 // filter computes, for every source type and kind, with widths and heights that leave partial
-// groups of lines.
-TEST(DericheFilterGrey, WholeImagePassesEqualLineByLineFiltering) {
-  const int w = 77, h = 45;
+// groups of lines: narrow images filter their rows in wide groups, wide ones in narrower groups.
+class WholeImagePasses : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WholeImagePasses, EqualLineByLineFiltering) {
+  const auto [w, h] = GetParam();
   CtbGreyImage8 grey8(w, h);
   CtbGreyImage16 grey16(w, h);
   CtbGreyImageFloat greyF(w, h);
@@ -158,6 +161,10 @@ TEST(DericheFilterGrey, WholeImagePassesEqualLineByLineFiltering) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DericheFilterGrey, WholeImagePasses,
+                         testing::Values(std::make_pair(77, 45), std::make_pair(77, 150), std::make_pair(700, 21),
+                                         std::make_pair(130, 1)));
 
 TEST(DericheFilterGrey, FloatImagesFilterInPlace) {
   CtbGreyImageFloat image(70, 66), copy(70, 66), out(70, 66, true);
