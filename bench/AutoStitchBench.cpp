@@ -126,6 +126,13 @@
 // picked at load time, no fused multiply-adds), and turn rows into lanes and back four by four
 // through vector transposes: the Harris response of the 8 photos at full size 0.13 to 0.16
 // CPU-seconds before, 0.10 to 0.12 after; their smoothing 0.040 to 0.055 before, 0.033 to 0.040.
+// The suppression's row maxima are made as its scan down the image reaches them, in a ring of the
+// window's rows that stays in the cache (a whole image of them before, read back from memory for
+// every pixel's column check and faulted in afresh for every detection), and its row test jumps
+// from one passing pixel to the next: the radius searches and corner collections of the 8
+// full-size responses 0.069 to 0.090 CPU-seconds before, 0.051 to 0.056 after. Both together, the
+// whole run of the row at load 33 (old and new binaries alternated): the preparation on one core
+// 0.50 to 0.54 s before, 0.34 to 0.41 after; every fingerprint as before.
 //
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the

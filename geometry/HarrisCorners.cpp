@@ -1,6 +1,7 @@
 #include "geometry/HarrisCorners.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -150,10 +151,26 @@ VELQUIN_MAXIMA_CLONES void MarkNotBelow(unsigned char* flags, const float* value
   for (int i = 0; i < n; ++i) flags[i] = values[i] >= maxima[i];
 }
 
+// The bytes of a word in the opposite order.
+constexpr uint64_t ReversedBytes(uint64_t word) {
+  uint64_t reversed = 0;
+  for (int k = 0; k < 8; ++k, word >>= 8) reversed = (reversed << 8) | (word & 0xff);
+  return reversed;
+}
+
+// The largest of 0 and of each value, into `spans` (the first step of the row maxima).
+VELQUIN_MAXIMA_CLONES void ClampedRow(float* spans, const float* values, int n) {
+  for (int i = 0; i < n; ++i) spans[i] = Larger(0.0f, values[i]);
+}
+
 // The suppression of CollectHarrisMaxima, with scratch space that survives from one radius to the
 // next during a search. A pixel is a maximum when its response exceeds the threshold and is not
 // below the largest of 0 and of the responses in its window (2r columns, r - 1 to its left and r to
 // its right, by 2r + 1 rows).
+//
+// The row maxima M of the window's rows are made as the scan down the image reaches them and kept
+// in a ring of 2r + 1 rows, which stays in the processor's cache while the rows of the window are
+// checked against it; each row of M is made once per radius.
 class MaximaFinder {
  public:
   explicit MaximaFinder(const HarrisResponseImage& response)
@@ -164,83 +181,91 @@ class MaximaFinder {
   void Find(double threshold, int radius, Emit emit);
 
  private:
-  // M(x, y) = max(0, R(x - r + 1 .. x + r, y)) for x from r to W - r - 1; other columns unset.
-  void ComputeHorizontalMaxima(int radius);
+  // maxima[x] = M(x, y) = max(0, R(x - r + 1 .. x + r, y)) for x from r to W - r - 1; other columns
+  // unset.
+  void ComputeRowMaxima(int y, int radius, float* maxima);
 
   const HarrisResponseImage& m_response;
   int m_width;
   int m_height;
-  // M, W x H, row by row; made once for every radius, without clearing (only the columns set are read).
+  // The ring of row maxima, W floats a row; grown to the largest ring a radius asked for, never
+  // cleared (only the columns set are read).
   std::unique_ptr<float[]> m_maxima;
+  size_t m_maximaRows = 0;
   std::vector<float> m_spans, m_spans2;  // one row each: maxima of spans of a power of two
   std::vector<unsigned char> m_flags;   // one row: the pixels not below their row's span
 };
 
-void MaximaFinder::ComputeHorizontalMaxima(int radius) {
-  const size_t w = size_t(m_width);
-  if (!m_maxima) m_maxima.reset(new float[w * size_t(m_height)]);
-  m_spans.resize(w);
-  m_spans2.resize(w);
-  const int length = 2 * radius;
-  for (int y = 0; y < m_height; ++y) {
-    const CtbGrayT<float>* row = m_response.Row(y);
-    float* maxima = m_maxima.get() + size_t(y) * w;
-    if (radius == 0) {
-      // An empty span: only the 0 of the maximum remains.
-      std::fill(maxima, maxima + w, 0.0f);
-      continue;
-    }
-    // The maxima of spans by doubling: after the step to p, spans[i] is the largest of 0 and of
-    // R(i .. i + p - 1) for i up to W - p. A span of 2r between two powers is the larger of its first
-    // and last p values. The largest of values that are all numbers does not depend on the order in
-    // which they are compared (zeros of either sign compare equal, and a response that is not a
-    // number counts as 0, as in a running maximum from 0), so M is exactly the running maximum.
-    float* spans = m_spans.data();
-    float* next = m_spans2.data();
-    for (int x = 0; x < m_width; ++x) spans[x] = Larger(0.0f, row[x].value);
-    int p = 1;
-    for (; 2 * p <= length; p *= 2) {
-      LargerOfRows(next, spans, spans + p, m_width - 2 * p + 1);
-      std::swap(spans, next);
-    }
-    // M(x) over [s, s + 2r - 1], s = x - r + 1 = 1 .. W - 2r.
-    LargerOfRows(maxima + radius, spans + 1, spans + 1 + (length - p), m_width - length);
+void MaximaFinder::ComputeRowMaxima(int y, int radius, float* maxima) {
+  if (radius == 0) {
+    // An empty span: only the 0 of the maximum remains.
+    std::fill(maxima, maxima + m_width, 0.0f);
+    return;
   }
+  const int length = 2 * radius;
+  // The maxima of spans by doubling: after the step to p, spans[i] is the largest of 0 and of
+  // R(i .. i + p - 1) for i up to W - p. A span of 2r between two powers is the larger of its first
+  // and last p values. The largest of values that are all numbers does not depend on the order in
+  // which they are compared (zeros of either sign compare equal, and a response that is not a
+  // number counts as 0, as in a running maximum from 0), so M is exactly the running maximum.
+  float* spans = m_spans.data();
+  float* next = m_spans2.data();
+  ClampedRow(spans, reinterpret_cast<const float*>(m_response.Row(y)), m_width);
+  int p = 1;
+  for (; 2 * p <= length; p *= 2) {
+    LargerOfRows(next, spans, spans + p, m_width - 2 * p + 1);
+    std::swap(spans, next);
+  }
+  // M(x) over [s, s + 2r - 1], s = x - r + 1 = 1 .. W - 2r.
+  LargerOfRows(maxima + radius, spans + 1, spans + 1 + (length - p), m_width - length);
 }
 
 template <class Emit>
 void MaximaFinder::Find(double threshold, int radius, Emit emit) {
   if (radius < 0) radius = 0;
   if (2 * int64_t(radius) + 1 > m_width || 2 * int64_t(radius) + 1 > m_height) return;
-  ComputeHorizontalMaxima(radius);
   const size_t w = size_t(m_width);
+  const size_t ringRows = 2 * size_t(radius) + 1;
+  if (m_maximaRows < ringRows) {
+    m_maxima.reset();
+    m_maximaRows = 0;
+    m_maxima.reset(new float[w * ringRows]);
+    m_maximaRows = ringRows;
+  }
+  m_spans.resize(w);
+  m_spans2.resize(w);
   const int first = radius, count = m_width - 2 * radius;
   m_flags.resize(size_t(count) + 8);
   unsigned char* flags = m_flags.data();
   std::fill(flags + count, flags + count + 8, 0);
+  // Row k of M lives in slot k mod (2r + 1); rows up to `made` - 1 are in the ring.
+  auto slot = [&](int k) { return m_maxima.get() + (size_t(k) % ringRows) * w; };
+  int made = 0;
   for (int y = radius; y <= m_height - radius - 1; ++y) {
+    for (; made <= y + radius; ++made) ComputeRowMaxima(made, radius, slot(made));
     const CtbGrayT<float>* row = m_response.Row(y);
     // The pixel's own row is part of the vertical span: most pixels fail there.
-    MarkNotBelow(flags, reinterpret_cast<const float*>(row) + first, m_maxima.get() + size_t(y) * w + size_t(first),
-                 count);
-    for (int i = 0; i < count; ++i) {
-      // Eight flags at a time: a run of pixels that all failed is passed over at once.
-      if ((i & 7) == 0) {
-        uint64_t eight;
-        std::memcpy(&eight, flags + i, sizeof(eight));
-        if (eight == 0) {
-          i += 7;
-          continue;
+    MarkNotBelow(flags, reinterpret_cast<const float*>(row) + first, slot(y) + first, count);
+    // The window's rows from the top: their slots, in order, start at the top row's.
+    const size_t topSlot = size_t(y - radius) % ringRows;
+    // Eight flags at a time: each set one (a byte of 1) taken in turn, lowest address first.
+    for (int i = 0; i < count; i += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, flags + i, sizeof(eight));
+      if constexpr (std::endian::native != std::endian::little) eight = ReversedBytes(eight);
+      while (eight != 0) {
+        const int x = first + i + (std::countr_zero(eight) >> 3);
+        eight &= eight - 1;
+        const float v = row[x];
+        if (!(double(v) > threshold)) continue;
+        bool isMaximum = true;
+        size_t s = topSlot;
+        for (size_t k = 0; k < ringRows && isMaximum; ++k) {
+          isMaximum = v >= m_maxima[s * w + size_t(x)];
+          if (++s == ringRows) s = 0;
         }
+        if (isMaximum) emit(x, y);
       }
-      if (!flags[i]) continue;
-      const int x = first + i;
-      const float v = row[x];
-      if (!(double(v) > threshold)) continue;
-      bool isMaximum = true;
-      for (int yy = y - radius; yy <= y + radius && isMaximum; ++yy)
-        isMaximum = v >= m_maxima[size_t(yy) * w + size_t(x)];
-      if (isMaximum) emit(x, y);
     }
   }
 }
