@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -226,13 +228,29 @@ CoveredRow& CoveredRowSet(int set) {
   return *rows[set];
 }
 
-// Ranges: the set; threads.
+// A fingerprint of a rendered image's pixels (its size and every pixel's bytes, padding left out).
+uint64_t PixelFingerprint(CtbImage& image, uint64_t hash = 1469598103934665603ull) {
+  auto add = [&](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t k = 0; k < size; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+  };
+  const int size[] = {image.GetWidth(), image.GetHeight(), image.GetChannelCount(), image.GetBitsPerChannel()};
+  add(size, sizeof(size));
+  const size_t rowBytes = size_t(image.GetWidth()) * size_t(image.GetChannelCount() * image.GetBitsPerChannel() / 8);
+  unsigned char** rows = image.GetRows();
+  for (int y = 0; rows && y < image.GetHeight(); ++y) add(rows[y], rowBytes);
+  return hash;
+}
+
+// Ranges: the set; threads. The label is a fingerprint of the panorama and its mask, which a change
+// that must not change any result keeps.
 void RenderCoveredRow(benchmark::State& state) {
   CoveredRow* row = &CoveredRowSet(int(state.range(0)));
   CtbThreadPool::Instance().SetThreadCount(int(state.range(1)));
   row->computation.ReleaseRenderBuffers();
   double first = 0;
   int64_t pixels = 0;
+  uint64_t fingerprint = 0;
   bool isFirst = true;
   const StepTimes times = TimeEachIteration(state, [&] {
     const auto start = Clock::now();
@@ -245,7 +263,11 @@ void RenderCoveredRow(benchmark::State& state) {
     if (isFirst) first = SecondsSince(start);
     isFirst = false;
     pixels = int64_t(request.outputImage->GetWidth()) * request.outputImage->GetHeight();
+    fingerprint = PixelFingerprint(*request.maskImage, PixelFingerprint(*request.outputImage));
   });
+  char label[40];
+  std::snprintf(label, sizeof(label), "panorama %016llx", static_cast<unsigned long long>(fingerprint));
+  state.SetLabel(label);
   CtbThreadPool::Instance().SetThreadCount(0);
   state.counters["threads"] = double(state.range(1));
   state.counters["MP"] = double(pixels) * 1e-6;

@@ -50,6 +50,7 @@ public:
     entries_.push_back(pending_ + pixels);
     pending_ = 0;
   }
+  bool Empty() const { return entries_.empty() && pending_ == 0; }
   void Clear() {
     entries_.clear();
     pending_ = 0;

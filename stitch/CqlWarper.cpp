@@ -97,11 +97,12 @@ inline Channel Normalised(float accumulated, float weight) {
   return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
 }
 
-// Writes rows [yBegin, yEnd) of the region into the output image and mask. A block that no shot
-// reached is written empty without reading its sums, which may be another render's.
+// Writes columns [xBegin, xEnd) of rows [yBegin, yEnd) of the region into the output image and mask.
+// A block that no shot reached is written empty without reading its sums, which may be another
+// render's.
 template <class P, class M>
 void NormaliseRows(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M>* mask,
-                   const CqlWarper::Region& g, const Orientation& o, int yBegin, int yEnd) {
+                   const CqlWarper::Region& g, const Orientation& o, int xBegin, int xEnd, int yBegin, int yEnd) {
   using Channel = typename PixelTraits<P>::Channel;
   using MaskChannel = typename PixelTraits<M>::Channel;
   using Sum = CtbGrayT<float>;
@@ -118,12 +119,12 @@ void NormaliseRows(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M
     // Along a row of the region the output position moves by a fixed step (one of the output's
     // rows, or one of its columns when the orientation transposes).
     int column = 0, row = 0, nextColumn = 0, nextRow = 0;
-    o.Map(g.x0, y, column, row);
-    o.Map(g.x0 + 1, y, nextColumn, nextRow);
+    o.Map(xBegin, y, column, row);
+    o.Map(xBegin + 1, y, nextColumn, nextRow);
     const int columnStep = nextColumn - column, rowStep = nextRow - row;
     P* const outputRow = rowStep == 0 && row >= 0 && row < H ? output.Row(row) : nullptr;
     M* const maskRow = rowStep == 0 && row >= 0 && row < maskHeight ? mask->Row(row) : nullptr;
-    for (int x = g.x0; x < g.x1; ++x, column += columnStep, row += rowStep) {
+    for (int x = xBegin; x < xEnd; ++x, column += columnStep, row += rowStep) {
       if (column < 0 || row < 0 || column >= W || row >= H) continue;
       const int dx = x - g.x0;
       const float w = reached == nullptr || reached[dx / kBlock] != 0 ? weights[dx].value : 0.0f;
@@ -355,7 +356,263 @@ void CqlWarper::AccumulateSample(double x, double y, int dx, int dy, const CtbIm
 
 // ---- The render driver ----
 
+namespace {
+
+// Columns of blocks in one piece of probing and warping: a chunk.
+constexpr int kChunkColumns = kProbeColumns;
+// The most the images of the shots warped in one pass over a stripe take together (a shot that
+// crosses it still joins the pass it starts in): the shots of a stripe are warped in passes of
+// consecutive shots whose images are held at once.
+constexpr int64_t kPassImageBytes = int64_t(256) << 20;
+
+// A part of the output visited by shots, in chunks of columns of blocks, and the directions of its
+// pixels.
+struct VisitArea {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int columns = 0, rows = 0, chunks = 0;
+  const CqlOutputDirections* directions = nullptr;
+
+  VisitArea(int left, int top, int right, int bottom, const CqlOutputDirections& d)
+      : x0(left), y0(top), x1(right), y1(bottom), directions(&d) {
+    columns = (x1 - x0 + kBlock - 1) / kBlock;
+    rows = (y1 - y0 + kBlock - 1) / kBlock;
+    chunks = (columns + kChunkColumns - 1) / kChunkColumns;
+  }
+  int ChunkFirst(int k) const { return k * kChunkColumns; }
+  int ChunkEnd(int k) const { return std::min(columns, (k + 1) * kChunkColumns); }
+};
+
+// One shot's visit of an area: its map, what probing found of its blocks, its images while it is
+// warped, and the reports of each column of blocks.
+struct ShotVisit {
+  int id = 0;
+  CqlProjection projection;
+  int w = 0, h = 0;
+  // Per chunk, the chunk's blocks column by column, each column top to bottom; empty where no block
+  // of the chunk touches the shot.
+  std::vector<std::vector<BlockProbe>> probes;
+  std::unique_ptr<AcquiredImages> images;
+  cqlwarp::ShotSource source;
+  bool deform = false;
+  // Per column of blocks; a column left empty reports nothing and asks its one question.
+  std::vector<cqlwarp::ProgressRecord> records;
+
+  bool AnyBlock() const {
+    return std::any_of(probes.begin(), probes.end(), [](const auto& chunk) { return !chunk.empty(); });
+  }
+  const BlockProbe* ProbeAt(int i, int j, int rows) const {
+    const auto& chunk = probes[size_t(i / kChunkColumns)];
+    return chunk.empty() ? nullptr : &chunk[size_t(i % kChunkColumns) * rows + j];
+  }
+};
+
+// Probes the blocks of chunk k for the shot: which lie wholly, partly or not at all in it. Each
+// corner of the block grid is mapped once, for the four blocks that share it; a block's centre only
+// when none of its corners lies in the shot (otherwise it changes nothing).
+void ProbeChunk(const VisitArea& a, ShotVisit& v, int k) {
+  struct GridPoint {
+    double sx = 0, sy = 0;
+    bool mapped = false;
+  };
+  const CqlProjection& projection = v.projection;
+  const CqlOutputDirections& directions = *a.directions;
+  const int w = v.w, h = v.h, rows = a.rows;
+  const int first = a.ChunkFirst(k), last = a.ChunkEnd(k);
+  const int gridRows = rows + 1;
+  std::vector<GridPoint> grid(size_t(last - first + 1) * gridRows);
+  for (int i = first; i <= last; ++i)
+    for (int j = 0; j < gridRows; ++j) {
+      GridPoint& g = grid[size_t(i - first) * gridRows + j];
+      g.mapped = projection.kind != CqlProjection::kNone &&
+                 projection.Project(directions.At(a.x0 + i * kBlock, a.y0 + j * kBlock), g.sx, g.sy);
+    }
+  std::vector<BlockProbe> probes(size_t(last - first) * rows);
+  bool any = false;
+  for (int i = first; i < last; ++i) {
+    const int bx = a.x0 + i * kBlock;
+    for (int j = 0; j < rows; ++j) {
+      const int by = a.y0 + j * kBlock;
+      BlockProbe& probe = probes[size_t(i - first) * rows + j];
+      // The corners in the order (bx, by), (bx + 20, by), (bx + 20, by + 20), (bx, by + 20).
+      const GridPoint* corners[4] = {&grid[size_t(i - first) * gridRows + j],
+                                     &grid[size_t(i + 1 - first) * gridRows + j],
+                                     &grid[size_t(i + 1 - first) * gridRows + j + 1],
+                                     &grid[size_t(i - first) * gridRows + j + 1]};
+      int inside = 0, mapped = 0;
+      double left = 0, right = 0, top = 0, bottom = 0;
+      for (int q = 0; q < 4; ++q) {
+        const GridPoint& g = *corners[q];
+        if (!g.mapped) continue;
+        if (g.sx >= 0 && g.sx < w && g.sy >= 0 && g.sy < h) {
+          ++inside;
+          probe.source[q] = CtbVect2<double>(g.sx, g.sy);
+        }
+        left = mapped == 0 ? g.sx : std::min(left, g.sx);
+        right = mapped == 0 ? g.sx : std::max(right, g.sx);
+        top = mapped == 0 ? g.sy : std::min(top, g.sy);
+        bottom = mapped == 0 ? g.sy : std::max(bottom, g.sy);
+        ++mapped;
+      }
+      if (inside == 4) {
+        probe.kind = BlockProbe::kWhole;
+      } else if (inside > 0) {
+        probe.kind = BlockProbe::kPartial;
+      } else {
+        double cx = 0, cy = 0;
+        if (projection.kind != CqlProjection::kNone &&
+            projection.Project(directions.At(bx + kBlock / 2, by + kBlock / 2), cx, cy) && cx >= 0 && cx < w &&
+            cy >= 0 && cy < h) {
+          probe.kind = BlockProbe::kPartial;
+        } else if (mapped == 4) {
+          // No probe inside, yet a corner of the image may still poke into the block: the block is
+          // mapped pixel by pixel when the box of its source corners, widened for curvature, meets
+          // the image.
+          const double mx = kProbeMargin * (right - left), my = kProbeMargin * (bottom - top);
+          const bool near = right + mx >= 0 && left - mx < w && bottom + my >= 0 && top - my < h;
+          probe.kind = near ? BlockProbe::kPartial : BlockProbe::kSkip;
+        }
+      }
+      any = any || probe.kind != BlockProbe::kSkip;
+    }
+  }
+  v.probes[size_t(k)] = any ? std::move(probes) : std::vector<BlockProbe>();
+}
+
+// Acquires the shot's images and readies what its warp reads of them; false when the image cannot
+// be had.
+bool AcquireVisit(CqlWarper& warper, ShotVisit& v, const CtbMosaic& mosaic, const CqlRenderingData& request,
+                  int outputChannels, int outputBits) {
+  v.images = std::make_unique<AcquiredImages>(warper);
+  AcquiredImages& images = *v.images;
+  images.image = warper.AcquireShotImage(v.id, 0);
+  if (images.image == nullptr) return false;
+  images.mask = warper.AcquireShotMask(v.id, 0);
+  const int layerMode = mosaic.GetOverlayMode(v.id);
+  if (layerMode == 1) warper.AcquireShotOverlay(v.id, images.overlay);
+
+  cqlwarp::ShotSource& source = v.source;
+  source.image = images.image;
+  source.imageType = images.image->GetPixelType();
+  source.overlay = images.overlay;
+  source.overlayType = images.overlay != nullptr ? images.overlay->GetPixelType() : PixelTypeId(0);
+  if (images.mask != nullptr) {
+    if (images.mask->GetPixelType() == kPixelGray8) {
+      source.mask = static_cast<const CtbGreyImage*>(images.mask);
+    } else {
+      images.greyMask = std::make_unique<CtbGreyImage>(*images.mask);
+      source.mask = images.greyMask.get();
+    }
+  }
+  source.equalization = mosaic.GetPairEqualizations(v.id);
+  source.equalizationFactor = mosaic.GetEqualizationFactor(v.id);
+  source.layerMode = layerMode;
+  source.outputChannels = outputChannels;
+  source.outputBits = outputBits;
+  source.width = v.w;
+  source.height = v.h;
+  // A shot whose displacements are all zero (a mesh of its border alone, no marker) moves no pixel:
+  // its mesh is not searched at all.
+  v.deform = request.deformationOff == 0 && request.GetMesh(v.id) != nullptr;
+  if (v.deform) {
+    const auto displacements = request.displacements.find(v.id);
+    v.deform = displacements != request.displacements.end() &&
+               std::any_of(displacements->second.begin(), displacements->second.end(),
+                           [](const auto& entry) { return entry.second.x != 0 || entry.second.y != 0; });
+  }
+  return true;
+}
+
+// Warps the blocks of chunk k that probing found in the shot, in strips of a few columns of blocks,
+// each walked row by row; each column's reports go to its record.
+void WarpChunk(CqlWarper& warper, const VisitArea& a, ShotVisit& v, const CqlRenderingData& request,
+               const CqlAccumulators& target, int k) {
+  const std::vector<BlockProbe>& probes = v.probes[size_t(k)];
+  if (probes.empty()) return;
+  const CqlProjection& projection = v.projection;
+  const CqlOutputDirections& directions = *a.directions;
+  const int w = v.w, h = v.h, rows = a.rows, shot = v.id;
+  const bool deform = v.deform;
+  // The pixel-by-pixel map of the blocks that need it.
+  const auto mapPixel = [&](int x, int y, double& sx, double& sy) {
+    const CqlProjection::Placement placement = projection.PlaceWithin(directions.At(x, y), w, h, sx, sy);
+    if (placement == CqlProjection::kNoPoint) return cqlwarp::PixelMap::kNone;
+    if (placement == CqlProjection::kOutside) return cqlwarp::PixelMap::kOutside;
+    if (deform) warper.ApplyDeformation(sx, sy, w, h, request, shot);
+    return cqlwarp::PixelMap::kInside;
+  };
+  const cqlwarp::PixelMap pixelMap = cqlwarp::PixelMap::Of(mapPixel);
+  constexpr int kStrip = cqlwarp::kMaxStripColumns;
+  const int chunkFirst = a.ChunkFirst(k), chunkEnd = a.ChunkEnd(k);
+  std::vector<cqlwarp::StripBlock> blocks;
+  CtbImageLMSHomog solver;
+  for (int first = chunkFirst; first < chunkEnd; first += kStrip) {
+    const int n = std::min(kStrip, chunkEnd - first);
+    blocks.assign(size_t(rows) * n, cqlwarp::StripBlock());
+    bool any = false;
+    for (int c = 0; c < n; ++c) {
+      const int i = first + c;
+      const int bx = a.x0 + i * kBlock;
+      for (int j = 0; j < rows; ++j) {
+        const BlockProbe& probe = probes[size_t(i - chunkFirst) * rows + j];
+        cqlwarp::StripBlock& block = blocks[size_t(j) * n + c];
+        if (probe.kind == BlockProbe::kSkip) continue;
+        any = true;
+        cqlwarp::ReachBlock(target, i, j);
+        if (probe.kind == BlockProbe::kPartial) {
+          block.kind = cqlwarp::StripBlock::kPixels;
+          continue;
+        }
+        const int by = a.y0 + j * kBlock;
+        CtbVect2<double> deformed[4];
+        for (int q = 0; q < 4; ++q) {
+          deformed[q] = probe.source[q];
+          if (deform) warper.ApplyDeformation(deformed[q].x, deformed[q].y, w, h, request, shot);
+        }
+        if (projection.kind == CqlProjection::kPlane) {
+          const CtbVect2<double> corners[4] = {CtbVect2<double>(bx, by), CtbVect2<double>(bx + kBlock, by),
+                                               CtbVect2<double>(bx + kBlock, by + kBlock),
+                                               CtbVect2<double>(bx, by + kBlock)};
+          block.kind = cqlwarp::BlockHomography(solver, corners, deformed, block.homography)
+                           ? cqlwarp::StripBlock::kHomography
+                           : cqlwarp::StripBlock::kPixels;
+        } else {
+          block.kind = cqlwarp::StripBlock::kBilinear;
+          std::copy(deformed, deformed + 4, block.corners);
+        }
+      }
+    }
+    // A strip that no block of the shot reaches reports nothing: its columns ask their one question.
+    if (!any) continue;
+    cqlwarp::WarpStrip(v.source, blocks.data(), n, rows, a.x0 + first * kBlock, a.x0, a.y0, a.x1, a.y1, pixelMap,
+                       target, &v.records[size_t(first)]);
+  }
+}
+
+// What a stripe warped in blocks leaves to report: its shots' visits, of which the first `replayed`
+// were warped; `failed` when the image of the next one could not be had.
+struct StripeReport {
+  std::vector<ShotVisit> visits;
+  size_t replayed = 0;
+  bool failed = false;
+  int columns = 0;
+  int firstBand = 0, stripeBands = 0;
+};
+
+// Replays the reports and questions of columns [first, end) of the shot's visit; false at the first
+// question answered false.
+bool ReplayColumns(CtbComputationProgress_Itf& sink, const ShotVisit& v, int first, int end) {
+  for (int i = first; i < end; ++i) {
+    const bool goOn = i < int(v.records.size()) && !v.records[size_t(i)].Empty() ? v.records[size_t(i)].Replay(sink)
+                                                                                 : sink.ContinueProcess();
+    if (!goOn) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CqlAccumulatorStore& CqlWarper::GetAccumulatorStore() { return *m_accumulatorStore; }
+
 
 void CqlWarper::ReleaseRenderBuffers() { GetAccumulatorStore().Release(); }
 
@@ -409,17 +666,18 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
   o.fw = request.cropFlag ? request.cropWidth : request.width;
   o.fh = request.cropFlag ? request.cropHeight : request.height;
   CtbImage* maskImage = request.maskImage;
-  const auto normaliseRows = [&](const CqlAccumulators& acc, const Region& stripe, int yBegin, int yEnd) {
+  const auto normaliseRows = [&](const CqlAccumulators& acc, const Region& stripe, int xBegin, int xEnd, int yBegin,
+                                 int yEnd) {
     const auto withMask = [&](auto& typedOutput) {
       if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray8)
         NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(maskImage), stripe, o,
-                      yBegin, yEnd);
+                      xBegin, xEnd, yBegin, yEnd);
       else if (maskImage != nullptr && maskImage->GetPixelType() == kPixelGray16)
         NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned short>>*>(maskImage), stripe, o,
-                      yBegin, yEnd);
+                      xBegin, xEnd, yBegin, yEnd);
       else
-        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), stripe, o, yBegin,
-                      yEnd);
+        NormaliseRows(acc, typedOutput, static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(nullptr), stripe, o, xBegin,
+                      xEnd, yBegin, yEnd);
     };
     switch (out->GetPixelType()) {
       case kPixelGray8: withMask(*static_cast<CtbImageT<CtbGrayT<unsigned char>>*>(out)); break;
@@ -438,8 +696,39 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
   const int stripeRows = StripeRows(regionWidth, regionHeight);
   std::optional<CqlAccumulatorLease> lease;
   if (counter == nullptr) lease.emplace(GetAccumulatorStore());
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  // The reports and questions of a stripe warped in blocks, in the order of a shot-by-shot render:
+  // each shot's question and its columns' reports, the question of the shot whose image could not be
+  // had (which fails the render), the end of the warping's question, the normalisation's questions.
+  const int bands = blockRows;
+  const auto askNormalisation = [&](int band) {
+    const int64_t first = int64_t(band) * regionWidth / bands, last = int64_t(band + 1) * regionWidth / bands;
+    for (int64_t q = first; q < last; ++q) {
+      if (!ContinueProcess()) return false;
+    }
+    return true;
+  };
+  const auto replayStripe = [&](const StripeReport& r) {
+    for (size_t s = 0; s < r.replayed; ++s) {
+      if (!ContinueProcess() || !ReplayColumns(*this, r.visits[s], 0, r.columns)) return false;
+    }
+    if (r.failed) {
+      ContinueProcess();
+      return false;
+    }
+    if (!ContinueProcess()) return false;
+    for (int i = 0; i < r.stripeBands; ++i) {
+      if (!askNormalisation(r.firstBand + i)) return false;
+    }
+    return true;
+  };
+  std::optional<StripeReport> pending;
   for (int top = g.y0; top < g.y1; top += stripeRows) {
     const Region stripe{g.x0, top, g.x1, std::min(g.y1, top + stripeRows)};
+    // The normalisation's questions, one for each column of the region, are shared out over the
+    // region's bands of rows in order.
+    const int firstBand = (stripe.y0 - g.y0) / kBlock;
+    const int stripeBands = (stripe.y1 - stripe.y0 + kBlock - 1) / kBlock;
     CqlAccumulators acc;
     try {
       if (counter == nullptr) {
@@ -449,52 +738,120 @@ bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, 
         acc.height = stripe.y1 - stripe.y0;
       }
       // Shots whose images are at hand go first; the others follow in the same order.
-      std::vector<int> waiting;
+      std::vector<int> order, waiting;
       for (const auto [id, shot] : mosaic) {
         (void)shot;
-        if (!IsShotImageReady(id, 0)) {
-          waiting.push_back(id);
-          continue;
-        }
-        if (!AccumulateShotWith(id, mosaic, request, acc, stripe.x0, stripe.y0, stripe.y1, stripe.x1, counter,
-                                &directions))
-          return false;
+        (IsShotImageReady(id, 0) ? order : waiting).push_back(id);
       }
-      for (int id : waiting) {
-        if (!AccumulateShotWith(id, mosaic, request, acc, stripe.x0, stripe.y0, stripe.y1, stripe.x1, counter,
-                                &directions))
-          return false;
+      order.insert(order.end(), waiting.begin(), waiting.end());
+
+      if (counter != nullptr || request.blockMode != 0) {
+        // Counting, and the pixel-by-pixel mode: shot by shot.
+        for (int id : order) {
+          if (!AccumulateShotWith(id, mosaic, request, acc, stripe.x0, stripe.y0, stripe.y1, stripe.x1, counter,
+                                  &directions))
+            return false;
+        }
+        if (counter != nullptr) continue;
+        if (!ContinueProcess()) return false;
+        // Normalised in bands of rows, so that the sums are read along their rows.
+        const bool normalised = pool.RunOrdered(
+            stripeBands,
+            [&](int i) {
+              const int yBegin = stripe.y0 + i * kBlock;
+              normaliseRows(acc, stripe, stripe.x0, stripe.x1, yBegin, std::min(yBegin + kBlock, stripe.y1));
+            },
+            [&](int i) { return askNormalisation(firstBand + i); });
+        if (!normalised) return false;
+        continue;
+      }
+
+      // Blocks: every shot that may reach the stripe is probed, chunk by chunk of columns of blocks, all
+      // shots in one piece of work; then the shots are warped in passes of consecutive shots whose
+      // images are held together, each chunk's shots in order in one piece of work, so that every
+      // pixel receives its samples in the shot-by-shot order; the last pass normalises each chunk once
+      // its last shot is warped. The reports and questions each shot would have made on its own are
+      // kept per column of blocks and replayed in that order on this thread, while the next stripe's
+      // first pass is warped (the last stripe's at the end).
+      const VisitArea area(stripe.x0, stripe.y0, stripe.x1, stripe.y1, directions);
+      const int outputChannels = out->GetChannelCount(), outputBits = out->GetBitsPerChannel();
+      StripeReport report;
+      report.columns = area.columns;
+      report.firstBand = firstBand;
+      report.stripeBands = stripeBands;
+      std::vector<ShotVisit>& visits = report.visits;
+      visits.reserve(order.size());
+      for (int id : order) {
+        const auto [imageWidth, imageHeight] = mosaic.GetImageSize(id);
+        const CtbDisto1Camera shotCamera = mosaic.GetCamera(id).GetCamera();
+        if (!IntersectsRegion(imageWidth, imageHeight, outputCamera, shotCamera, stripe.x0, stripe.y0, stripe.x1,
+                              stripe.y1))
+          continue;
+        ShotVisit& v = visits.emplace_back();
+        v.id = id;
+        v.projection = MakeProjection(request, outputCamera, shotCamera);
+        v.w = mosaic.GetImageWidth(id);
+        v.h = mosaic.GetImageHeight(id);
+        v.probes.resize(size_t(area.chunks));
+      }
+      if (!visits.empty()) pool.Run(area.chunks, [&](int k) {
+        for (ShotVisit& v : visits) ProbeChunk(area, v, k);
+      });
+      size_t next = 0;
+      for (;;) {
+        const size_t passBegin = next;
+        int64_t held = 0;
+        while (next < visits.size() && held < kPassImageBytes) {
+          ShotVisit& v = visits[next];
+          if (v.AnyBlock()) {
+            if (!AcquireVisit(*this, v, mosaic, request, outputChannels, outputBits)) {
+              report.failed = true;
+              break;
+            }
+            held += v.images->image->GetMemorySize();
+            v.records.resize(size_t(area.columns));
+          }
+          ++next;
+        }
+        const size_t passEnd = next;
+        report.replayed = next;
+        const bool last = !report.failed && next == visits.size();
+        const bool warped = pool.RunOrdered(
+            area.chunks,
+            [&](int k) {
+              for (size_t s = passBegin; s < passEnd; ++s) WarpChunk(*this, area, visits[s], request, acc, k);
+              if (last)
+                normaliseRows(acc, stripe, area.x0 + area.ChunkFirst(k) * kBlock,
+                              std::min(area.x0 + area.ChunkEnd(k) * kBlock, stripe.x1), stripe.y0, stripe.y1);
+            },
+            [&](int k) {
+              if (k != 0 || !pending) return true;
+              const bool goOn = replayStripe(*pending);
+              pending.reset();
+              return goOn;
+            });
+        if (!warped) return false;
+        // Done with the pass's shots: their images go back, their records stay for the replay.
+        for (size_t s = passBegin; s < passEnd; ++s) {
+          visits[s].images.reset();
+          visits[s].probes = std::vector<std::vector<BlockProbe>>();
+        }
+        if (last || report.failed) break;
+      }
+      if (pending && !replayStripe(*pending)) return false;
+      pending = std::move(report);
+      // A shot whose image could not be had ends the render once the reports before it are made.
+      if (pending->failed) {
+        replayStripe(*pending);
+        return false;
       }
     } catch (const CqlRenderStop&) {
       return false;
     } catch (const std::bad_alloc&) {
       return false;
     }
-    if (counter != nullptr) continue;
-    if (!ContinueProcess()) return false;
-
-    // Normalised in bands of rows, so that the sums are read along their rows; the questions, one for
-    // each column of the region, are shared out over the region's bands in order.
-    const int bands = blockRows;
-    const int firstBand = (stripe.y0 - g.y0) / kBlock;
-    const int stripeBands = (stripe.y1 - stripe.y0 + kBlock - 1) / kBlock;
-    const bool normalised = CtbThreadPool::Instance().RunOrdered(
-        stripeBands,
-        [&](int i) {
-          const int yBegin = stripe.y0 + i * kBlock;
-          normaliseRows(acc, stripe, yBegin, std::min(yBegin + kBlock, stripe.y1));
-        },
-        [&](int i) {
-          const int band = firstBand + i;
-          const int64_t first = int64_t(band) * regionWidth / bands, last = int64_t(band + 1) * regionWidth / bands;
-          for (int64_t q = first; q < last; ++q) {
-            if (!ContinueProcess()) return false;
-          }
-          return true;
-        });
-    if (!normalised) return false;
   }
-  return true;
+  return !pending || replayStripe(*pending);
 }
 
 bool CqlWarper::AccumulateShot(int shot, const CtbMosaic& mosaic, CqlRenderingData& request,
@@ -506,14 +863,11 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
                                    const CqlAccumulators& target, int x0, int y0, int y1, int x1, int* counter,
                                    const CqlOutputDirections* givenDirections) {
   const CtbDisto1Camera output = request.camera.GetCamera();
-  CtbMatrix33 rotation;
-  GetOutputRotation(rotation, request);
   int outputChannels = 3, outputBits = 8;
   if (request.outputImage != nullptr) {
     outputChannels = request.outputImage->GetChannelCount();
     outputBits = request.outputImage->GetBitsPerChannel();
   }
-  const int w = mosaic.GetImageWidth(shot), h = mosaic.GetImageHeight(shot);
   const auto [imageWidth, imageHeight] = mosaic.GetImageSize(shot);
   const CtbDisto1Camera shotCamera = mosaic.GetCamera(shot).GetCamera();
   if (!IntersectsRegion(imageWidth, imageHeight, output, shotCamera, x0, y0, x1, y1)) return true;
@@ -526,7 +880,12 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
     return true;
   }
 
-  CqlProjection projection = MakeProjection(request, output, shotCamera);
+  ShotVisit v;
+  v.id = shot;
+  v.projection = MakeProjection(request, output, shotCamera);
+  v.w = mosaic.GetImageWidth(shot);
+  v.h = mosaic.GetImageHeight(shot);
+  const int w = v.w, h = v.h;
   const double W = request.width, H = request.height;
   const int columns = (x1 - x0 + kBlock - 1) / kBlock;
   const int rows = (y1 - y0 + kBlock - 1) / kBlock;
@@ -535,81 +894,16 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
   // The directions of the region's pixels and block corners, from angles taken once.
   std::optional<CqlOutputDirections> ownDirections;
   if (givenDirections == nullptr)
-    ownDirections.emplace(projection, x0, y0, x0 + columns * kBlock, y0 + rows * kBlock, W, H);
+    ownDirections.emplace(v.projection, x0, y0, x0 + columns * kBlock, y0 + rows * kBlock, W, H);
   const CqlOutputDirections& directions = givenDirections != nullptr ? *givenDirections : *ownDirections;
+  const VisitArea area(x0, y0, x1, y1, directions);
 
   // Probing: which blocks lie wholly, partly or not at all in the shot.
-  std::vector<BlockProbe> probes;
   bool anyBlock = !blockMode;
   if (blockMode) {
-    probes.resize(size_t(columns) * rows);
-    // Each corner of the block grid is mapped once, for the four blocks that share it; a block's
-    // centre only when none of its corners lies in the shot (otherwise it changes nothing).
-    struct GridPoint {
-      double sx = 0, sy = 0;
-      bool mapped = false;
-    };
-    const int chunks = (columns + kProbeColumns - 1) / kProbeColumns;
-    pool.Run(chunks, [&](int k) {
-      const int first = k * kProbeColumns, last = std::min(columns, first + kProbeColumns);
-      const int gridRows = rows + 1;
-      std::vector<GridPoint> grid(size_t(last - first + 1) * gridRows);
-      for (int i = first; i <= last; ++i)
-        for (int j = 0; j < gridRows; ++j) {
-          GridPoint& g = grid[size_t(i - first) * gridRows + j];
-          g.mapped = projection.kind != CqlProjection::kNone &&
-                     projection.Project(directions.At(x0 + i * kBlock, y0 + j * kBlock), g.sx, g.sy);
-        }
-      for (int i = first; i < last; ++i) {
-        const int bx = x0 + i * kBlock;
-        for (int j = 0; j < rows; ++j) {
-          const int by = y0 + j * kBlock;
-          BlockProbe& probe = probes[size_t(i) * rows + j];
-          // The corners in the order (bx, by), (bx + 20, by), (bx + 20, by + 20), (bx, by + 20).
-          const GridPoint* corners[4] = {&grid[size_t(i - first) * gridRows + j],
-                                         &grid[size_t(i + 1 - first) * gridRows + j],
-                                         &grid[size_t(i + 1 - first) * gridRows + j + 1],
-                                         &grid[size_t(i - first) * gridRows + j + 1]};
-          int inside = 0, mapped = 0;
-          double left = 0, right = 0, top = 0, bottom = 0;
-          for (int q = 0; q < 4; ++q) {
-            const GridPoint& g = *corners[q];
-            if (!g.mapped) continue;
-            if (g.sx >= 0 && g.sx < w && g.sy >= 0 && g.sy < h) {
-              ++inside;
-              probe.source[q] = CtbVect2<double>(g.sx, g.sy);
-            }
-            left = mapped == 0 ? g.sx : std::min(left, g.sx);
-            right = mapped == 0 ? g.sx : std::max(right, g.sx);
-            top = mapped == 0 ? g.sy : std::min(top, g.sy);
-            bottom = mapped == 0 ? g.sy : std::max(bottom, g.sy);
-            ++mapped;
-          }
-          if (inside == 4) {
-            probe.kind = BlockProbe::kWhole;
-            continue;
-          }
-          if (inside > 0) {
-            probe.kind = BlockProbe::kPartial;
-            continue;
-          }
-          double cx = 0, cy = 0;
-          if (projection.kind != CqlProjection::kNone &&
-              projection.Project(directions.At(bx + kBlock / 2, by + kBlock / 2), cx, cy) && cx >= 0 && cx < w &&
-              cy >= 0 && cy < h) {
-            probe.kind = BlockProbe::kPartial;
-          } else if (mapped == 4) {
-            // No probe inside, yet a corner of the image may still poke into the block: the block is
-            // mapped pixel by pixel when the box of its source corners, widened for curvature, meets
-            // the image.
-            const double mx = kProbeMargin * (right - left), my = kProbeMargin * (bottom - top);
-            const bool near = right + mx >= 0 && left - mx < w && bottom + my >= 0 && top - my < h;
-            probe.kind = near ? BlockProbe::kPartial : BlockProbe::kSkip;
-          }
-        }
-      }
-    });
-    for (const BlockProbe& probe : probes) anyBlock = anyBlock || probe.kind != BlockProbe::kSkip;
+    v.probes.resize(size_t(area.chunks));
+    pool.Run(area.chunks, [&](int k) { ProbeChunk(area, v, k); });
+    anyBlock = v.AnyBlock();
   }
 
   if (counter != nullptr) {
@@ -618,7 +912,8 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
       const int bx = x0 + i * kBlock;
       for (int j = 0; j < rows; ++j) {
         const int by = y0 + j * kBlock;
-        if (probes[size_t(i) * rows + j].kind != BlockProbe::kSkip)
+        const BlockProbe* probe = v.ProbeAt(i, j, rows);
+        if (probe != nullptr && probe->kind != BlockProbe::kSkip)
           count += int64_t(std::min(kBlock, x1 - bx)) * std::min(kBlock, y1 - by);
       }
       if (!ContinueProcess()) {
@@ -637,153 +932,35 @@ bool CqlWarper::AccumulateShotWith(int shot, const CtbMosaic& mosaic, CqlRenderi
     return true;
   }
 
-  AcquiredImages images(*this);
-  images.image = AcquireShotImage(shot, 0);
-  if (images.image == nullptr) return false;
-  images.mask = AcquireShotMask(shot, 0);
-  const int layerMode = mosaic.GetOverlayMode(shot);
-  if (layerMode == 1) AcquireShotOverlay(shot, images.overlay);
-
-  cqlwarp::ShotSource source;
-  source.image = images.image;
-  source.imageType = images.image->GetPixelType();
-  source.overlay = images.overlay;
-  source.overlayType = images.overlay != nullptr ? images.overlay->GetPixelType() : PixelTypeId(0);
-  if (images.mask != nullptr) {
-    if (images.mask->GetPixelType() == kPixelGray8) {
-      source.mask = static_cast<const CtbGreyImage*>(images.mask);
-    } else {
-      images.greyMask = std::make_unique<CtbGreyImage>(*images.mask);
-      source.mask = images.greyMask.get();
-    }
-  }
-  source.equalization = mosaic.GetPairEqualizations(shot);
-  source.equalizationFactor = mosaic.GetEqualizationFactor(shot);
-  source.layerMode = layerMode;
-  source.outputChannels = outputChannels;
-  source.outputBits = outputBits;
-  source.width = w;
-  source.height = h;
-  // A shot whose displacements are all zero (a mesh of its border alone, no marker) moves no pixel:
-  // its mesh is not searched at all.
-  bool deform = request.deformationOff == 0 && request.GetMesh(shot) != nullptr;
-  if (deform) {
-    const auto displacements = request.displacements.find(shot);
-    deform = displacements != request.displacements.end() &&
-             std::any_of(displacements->second.begin(), displacements->second.end(),
-                         [](const auto& entry) { return entry.second.x != 0 || entry.second.y != 0; });
-  }
-
-  // Maps every pixel of [xBegin, xEnd) x [yBegin, yEnd) on its own.
-  const auto warpPixels = [&](int xBegin, int xEnd, int yBegin, int yEnd, cqlwarp::ProgressRecord& progress) {
-    for (int x = xBegin; x < xEnd; ++x) {
-      for (int y = yBegin; y < yEnd; ++y) {
-        double sx = 0, sy = 0;
-        if (!projection.Map(x / W, y / H, sx, sy)) continue;
-        progress.AddPixel();
-        if (!(sx >= 0 && sx < w && sy >= 0 && sy < h)) continue;
-        if (deform) ApplyDeformation(sx, sy, w, h, request, shot);
-        cqlwarp::AddSourcePoint(source, sx, sy, x - x0, y - y0, target);
-      }
-      progress.Ask();
-    }
-  };
-
-  std::vector<cqlwarp::ProgressRecord> records(static_cast<size_t>(columns));
+  if (!AcquireVisit(*this, v, mosaic, request, outputChannels, outputBits)) return false;
+  v.records.resize(size_t(columns));
   if (!blockMode) {
+    // Every pixel of each column of blocks mapped on its own.
+    const CqlProjection& projection = v.projection;
     return pool.RunOrdered(
         columns,
         [&](int i) {
           const int bx = x0 + i * kBlock;
           for (int j = 0; j < rows; ++j) cqlwarp::ReachBlock(target, i, j);
-          warpPixels(bx, std::min(bx + kBlock, x1), y0, y1, records[size_t(i)]);
-        },
-        [&](int i) { return records[size_t(i)].Replay(*this); });
-  }
-
-  // The pixel-by-pixel map of the blocks that need it.
-  const auto mapPixel = [&](int x, int y, double& sx, double& sy) {
-    const CqlProjection::Placement placement = projection.PlaceWithin(directions.At(x, y), w, h, sx, sy);
-    if (placement == CqlProjection::kNoPoint) return cqlwarp::PixelMap::kNone;
-    if (placement == CqlProjection::kOutside) return cqlwarp::PixelMap::kOutside;
-    if (deform) ApplyDeformation(sx, sy, w, h, request, shot);
-    return cqlwarp::PixelMap::kInside;
-  };
-  const cqlwarp::PixelMap pixelMap = cqlwarp::PixelMap::Of(mapPixel);
-
-  // Strips of a few columns of blocks, each walked row by row; the reports of each column are
-  // replayed in column order. Only the strips from the first to the last that probing found in the
-  // shot go to the pool: a column of blocks outside them reports nothing and asks its one question,
-  // which is asked here, in its place in the order.
-  constexpr int kStrip = cqlwarp::kMaxStripColumns;
-  int firstColumn = columns, lastColumn = -1;
-  for (int i = 0; i < columns; ++i) {
-    const BlockProbe* column = probes.data() + size_t(i) * rows;
-    if (std::any_of(column, column + rows, [](const BlockProbe& p) { return p.kind != BlockProbe::kSkip; })) {
-      firstColumn = std::min(firstColumn, i);
-      lastColumn = i;
-    }
-  }
-  const int firstStrip = firstColumn / kStrip, endStrip = lastColumn / kStrip + 1;
-  for (int i = 0; i < firstStrip * kStrip; ++i) {
-    if (!ContinueProcess()) return false;
-  }
-  const bool warped = pool.RunOrdered(
-      endStrip - firstStrip,
-      [&](int piece) {
-        const int k = firstStrip + piece;
-        const int first = k * kStrip, n = std::min(kStrip, columns - first);
-        std::vector<cqlwarp::StripBlock> blocks(size_t(rows) * n);
-        CtbImageLMSHomog solver;
-        bool any = false;
-        for (int c = 0; c < n; ++c) {
-          const int i = first + c;
-          const int bx = x0 + i * kBlock;
-          for (int j = 0; j < rows; ++j) {
-            const BlockProbe& probe = probes[size_t(i) * rows + j];
-            cqlwarp::StripBlock& block = blocks[size_t(j) * n + c];
-            if (probe.kind == BlockProbe::kSkip) continue;
-            any = true;
-            cqlwarp::ReachBlock(target, i, j);
-            if (probe.kind == BlockProbe::kPartial) {
-              block.kind = cqlwarp::StripBlock::kPixels;
-              continue;
+          cqlwarp::ProgressRecord& progress = v.records[size_t(i)];
+          for (int x = bx; x < std::min(bx + kBlock, x1); ++x) {
+            for (int y = y0; y < y1; ++y) {
+              double sx = 0, sy = 0;
+              if (!projection.Map(x / W, y / H, sx, sy)) continue;
+              progress.AddPixel();
+              if (!(sx >= 0 && sx < w && sy >= 0 && sy < h)) continue;
+              if (v.deform) ApplyDeformation(sx, sy, w, h, request, shot);
+              cqlwarp::AddSourcePoint(v.source, sx, sy, x - x0, y - y0, target);
             }
-            const int by = y0 + j * kBlock;
-            CtbVect2<double> deformed[4];
-            for (int q = 0; q < 4; ++q) {
-              deformed[q] = probe.source[q];
-              if (deform) ApplyDeformation(deformed[q].x, deformed[q].y, w, h, request, shot);
-            }
-            if (projection.kind == CqlProjection::kPlane) {
-              const CtbVect2<double> corners[4] = {CtbVect2<double>(bx, by), CtbVect2<double>(bx + kBlock, by),
-                                                   CtbVect2<double>(bx + kBlock, by + kBlock),
-                                                   CtbVect2<double>(bx, by + kBlock)};
-              block.kind = cqlwarp::BlockHomography(solver, corners, deformed, block.homography)
-                               ? cqlwarp::StripBlock::kHomography
-                               : cqlwarp::StripBlock::kPixels;
-            } else {
-              block.kind = cqlwarp::StripBlock::kBilinear;
-              std::copy(deformed, deformed + 4, block.corners);
-            }
+            progress.Ask();
           }
-        }
-        if (!any) {
-          for (int c = 0; c < n; ++c) records[size_t(first + c)].Ask();
-          return;
-        }
-        cqlwarp::WarpStrip(source, blocks.data(), n, rows, x0 + first * kBlock, x0, y0, x1, y1, pixelMap, target,
-                           &records[size_t(first)]);
-      },
-      [&](int piece) {
-        const int k = firstStrip + piece;
-        for (int i = k * kStrip; i < std::min(columns, (k + 1) * kStrip); ++i)
-          if (!records[size_t(i)].Replay(*this)) return false;
-        return true;
-      });
-  if (!warped) return false;
-  for (int i = endStrip * kStrip; i < columns; ++i) {
-    if (!ContinueProcess()) return false;
+        },
+        [&](int i) { return v.records[size_t(i)].Replay(*this); });
   }
-  return true;
+
+  // Chunks of columns of blocks, each in strips walked row by row; the reports of each chunk's
+  // columns are replayed in column order.
+  return pool.RunOrdered(
+      area.chunks, [&](int k) { WarpChunk(*this, area, v, request, target, k); },
+      [&](int k) { return ReplayColumns(*this, v, area.ChunkFirst(k), area.ChunkEnd(k)); });
 }

@@ -15,13 +15,17 @@
 // mapped pixel by pixel. Weights fade to zero at a shot's border, so overlapping shots blend.
 //
 // Choices beyond the plain one-thread walk described above:
-//  - Strips of four columns of blocks are warped on all cores (CtbThreadPool), each walked row by row
-//    across its blocks, so that the accumulators and the source image are read along their rows. Every
-//    pixel is mapped exactly as the block-by-block walk maps it, shots are still visited one after the
-//    other and every output pixel receives its samples in the same order, so the image equals the
-//    one-thread, block-by-block image bit for bit. Progress reports and cancellation questions are
-//    recorded by each column of blocks and replayed on the calling thread in the order the
-//    one-thread render makes them; a stop answered there ends the work at the next strip.
+//  - A stripe of the region (below) is warped on all cores (CtbThreadPool) in chunks of eight columns
+//    of blocks: one piece of work probes a chunk for every shot, then one piece warps a chunk for every
+//    shot in the shots' order and normalises it, so that a render makes a few rounds of the pool per
+//    stripe rather than a few per shot. Within a chunk, strips of four columns of blocks are walked row
+//    by row across their blocks, so that the accumulators and the source image are read along their
+//    rows. Every pixel is mapped exactly as the block-by-block walk maps it and receives its samples
+//    in the same order, so the image equals the one-thread, block-by-block image bit for bit. Progress
+//    reports and cancellation questions are recorded per shot and column of blocks and replayed on the
+//    calling thread in the order the one-thread, shot-by-shot render makes them (a stripe's while the
+//    next stripe is warped); a stop answered there ends the work at once. The images of the shots
+//    warped together are held together, in passes of consecutive shots of at most 256 MB of images.
 //  - Probing maps each corner of the block grid once for the four blocks sharing it, and a block's
 //    centre only when none of its corners lies in the shot (otherwise it decides nothing).
 //  - A pixel mapped on its own whose point lies well outside the image before its lens distortion is
@@ -32,8 +36,8 @@
 //    channels, adds its samples through a path of its own (the same sums, the row's buffers at hand).
 //  - The accumulators are kept from one render to the next (CqlWarperAccumulators.h) and handed over
 //    uncleared: a block is cleared when a shot first reaches it, and a block that none reached is
-//    written empty. The normalisation runs in bands of rows over all cores, its questions (one for
-//    each column of the region, as before) shared out over the bands in order.
+//    written empty. The normalisation's questions (one for each column of the region, as before) are
+//    shared out over the region's bands of rows in order.
 //  - A large region is accumulated in stripes of whole rows of blocks, each in the same planes (at
 //    most 32 MB of sums, whatever the output's size), and each stripe is normalised before the next
 //    is begun: every shot is visited once per stripe, as for a tile of the region's width, so each
