@@ -134,6 +134,26 @@
 // whole run of the row at load 33 (old and new binaries alternated): the preparation on one core
 // 0.50 to 0.54 s before, 0.34 to 0.41 after; every fingerprint as before.
 //
+// The render on one core and on four (RenderBench's covered rows, the same areas rendered from the
+// true cameras; sampled by the processor's clock, one core): the strip walk of the samples 64 % of
+// its CPU, the normalisation 9 %, the pixels mapped one by one at the photos' edges (their lens
+// distortion included) 13 %, the replay of the reports 7 %, the probing 2 %. On four cores the work
+// went to the pool shot by shot: for every stripe of the output (12 for the full turn, 4 for the
+// row) and every shot, one round to probe the stripe's whole width and one to warp the shot's
+// strips, then one to normalise the stripe: about 490 rounds a render of the full turn (37 000
+// pieces) and 57 of the row, each ending at a barrier where the cores wait for the last piece and
+// the calling thread replays the last strips' reports alone. Now a stripe takes two rounds whatever
+// the number of shots: one probes chunks of eight columns of blocks for every shot, one warps each
+// chunk for every shot in the shots' order and normalises it; the reports are replayed while the
+// next stripe is warped (24 rounds for the full turn, 8 for the row). Both panoramas as before, on
+// one core as on four. Measured at load 30 to 35 (the machine shared by eight builds, wall times of
+// four threads several times a quiet machine's and unsteady, so compare like with like): at load
+// 15, the full turn's render on four cores (taskset -c 0-3) 2.48 s of wall time and 3.34 CPU-seconds
+// before, 1.86 s and 3.10 after; one core 3.29 s before, 3.20 after; the row's on four cores 0.45 s
+// and 0.63 CPU-seconds before, 0.32 s and 0.53 after, one core 0.56 s before, 0.43 after. At load 30
+// to 35 alternated runs of the two binaries no longer told them apart. Whole runs at load 25 (four
+// cores): render 0.68 s of the row (one core 0.88 s), 3.0 s of the full turn; MB:render 194 and 716.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).
