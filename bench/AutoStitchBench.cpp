@@ -77,10 +77,10 @@
 // registration object of its own, and their results taken in the order one after another would take
 // them; the pool lets a call made inside a piece (the matching and refinement of each of those
 // registrations, and of the candidates registered ahead) share the threads its siblings leave idle,
-// where it ran alone on its thread before. Full turn on 4 cores (taskset -c 0-3) at load 30 to 33
-// (eight times a quiet machine's wall times; one core got about a quarter of a processor): before,
-// link 3.9 s of wall time and 3.3 CPU-seconds; after, 3.8 CPU-seconds (the runs of one moment differ
-// by a quarter). Every fingerprint as before, on one core as on all: full turn 0fcb13f0a9c4ddd8 /
+// where it ran alone on its thread before. Full turn on 4 cores (taskset -c 0-3), old and new binaries
+// alternated at load 6 to 8: link 1.38 and 1.97 s of wall time before, 1.27 and 1.85 s after (6 to
+// 8 % less), its CPU time unchanged (3.4 and 3.8 CPU-seconds both); at load 30 the runs differed by
+// more than that either way. Every fingerprint as before, on one core as on all: full turn 0fcb13f0a9c4ddd8 /
 // 54773fde50c784fd, row of 8 d3981d2ce365813c / af2fe7bbc0ebea49.
 //
 // A full turn of 24 x 3 MP taken on automatic exposure (the row's effects, 15 degrees apart): all 24
