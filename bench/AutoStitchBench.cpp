@@ -153,6 +153,7 @@
 // and 0.63 CPU-seconds before, 0.32 s and 0.53 after, one core 0.56 s before, 0.43 after. At load 30
 // to 35 alternated runs of the two binaries no longer told them apart. Whole runs at load 25 (four
 // cores): render 0.68 s of the row (one core 0.88 s), 3.0 s of the full turn; MB:render 194 and 716.
+// Instructions (callgrind, the row's six renders on one core): 17.8 billion before, 13.9 after.
 //
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
