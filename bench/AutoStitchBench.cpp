@@ -193,6 +193,7 @@
 
 #include "bench/BenchRowViews.h"
 #include "bench/BenchSeams.h"
+#include "bench/PixelFingerprint.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "image/io/CtbImageLoaderRegistry.h"
@@ -254,17 +255,8 @@ std::string CameraFingerprint(const CtbMosaic& mosaic) {
 
 // A fingerprint of a rendered panorama's pixels (its size and every pixel's bytes, padding left out),
 // added to a whole run's label: a speed-up of the render must keep it.
-std::string PixelFingerprint(CtbImage& image) {
-  uint64_t hash = 1469598103934665603ull;
-  auto add = [&](const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t k = 0; k < size; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
-  };
-  const int size[] = {image.GetWidth(), image.GetHeight(), image.GetChannelCount(), image.GetBitsPerChannel()};
-  add(size, sizeof(size));
-  const size_t rowBytes = size_t(image.GetWidth()) * size_t(image.GetChannelCount() * image.GetBitsPerChannel() / 8);
-  unsigned char** rows = image.GetRows();
-  for (int y = 0; rows && y < image.GetHeight(); ++y) add(rows[y], rowBytes);
+std::string PanoramaLabel(CtbImage& image) {
+  const uint64_t hash = benchfingerprint::PixelFingerprint(image);
   char text[32];
   std::snprintf(text, sizeof(text), "panorama %016llx", static_cast<unsigned long long>(hash));
   return text;
@@ -582,7 +574,7 @@ void RunWhole(benchmark::State& state, Views& views) {
     figures.stitched = mosaic.CountStitched();
     figures.registrations = computation.candidateRegistrationsRun;
     figures.seam = benchseams::LargestSeamError(mosaic, views.truth);
-    state.SetLabel(CameraFingerprint(mosaic) + " " + PixelFingerprint(*request.outputImage));
+    state.SetLabel(CameraFingerprint(mosaic) + " " + PanoramaLabel(*request.outputImage));
     width = request.outputImage->GetWidth();
     height = request.outputImage->GetHeight();
     // The last panorama, for the floor's encoding.
