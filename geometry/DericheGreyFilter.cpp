@@ -34,11 +34,11 @@ DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
 
 namespace {
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
 // The lanes of a pass fill the processor's widest vectors: 4 floats in the base instruction set, 8
 // with AVX2, 16 with AVX-512 (the build never fuses a multiply and an add, so every form computes
-// the same floats). ThreadSanitizer's runtime is not up yet when the loader picks a clone: one
-// plain form there.
+// the same floats). ThreadSanitizer's runtime is not up yet when the loader picks a clone, and
+// clang clones no function templates: one plain form there.
 #define VELQUIN_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VELQUIN_LANE_CLONES
