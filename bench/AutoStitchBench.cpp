@@ -155,6 +155,14 @@
 // cores): render 0.68 s of the row (one core 0.88 s), 3.0 s of the full turn; MB:render 194 and 716.
 // Instructions (callgrind, the row's six renders on one core): 17.8 billion before, 13.9 after.
 //
+// Whole runs after the pool sharing, the partners registered at once, the faster smoothing and corner
+// suppression and the render in chunks, on a nearly quiet machine (load 1.5 to 8, Release, 15
+// December 2026): four cores (taskset -c 0-3) the row 7.2 x its floor (prepare 0.12 s, render 0.13,
+// link 0.07, solve 0.05, score 0.05) and the full turn 6.8 x (link 1.07 to 1.31 s, render 0.64 to
+// 0.78, prepare 0.52, score 0.26, solve 0.11 to 0.14; floor 0.39 to 0.42 s), peak 817 MB; all eight
+// cores the row 5.3 and 6.0 x, the full turn 5.0 x. Seams 0.026 px (row) and 0.013 px (full turn);
+// every fingerprint as before, one core as all cores.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).
