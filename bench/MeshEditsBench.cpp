@@ -129,6 +129,16 @@
 // walks before. Each of these passes runs along the whole chain, and the two sides of a chain vertex
 // are cut at opposite ends of the walk, so once the grid's records outgrow the cache each chain
 // vertex's neighbourhood comes from memory several times.
+//
+// Merging a handful of faces (a cut or a chamfer merges round each of its vertices) goes pair by pair
+// again: the compact copy's tables had made each small merge dearer (the winding-chain cut 8.0 ->
+// 15 us per face at 10k, about 45 % more instructions in its merges). Nearly idle machine (load 1.3
+// to 2.5), 15 December 2026, the chamfer and the cut run without the merge row before them:
+// MergeAllFaces 1.01, 1.12 and 1.81;
+// ChamferEveryOtherVertex 6.12, 7.01 and 8.20; CutAlongWindingChain 8.00, 8.84 and 9.45;
+// SubdivideThousandFlaggedFaces 5.6, 15.9 and 30.5. Run after MergeAllFaces in one process, the
+// chamfer and the cut take 10 to 14 us per face at every size (the merge of a 1M grid at once leaves
+// the process's memory in a state that later grids pay for; the pair-by-pair merge did not).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -200,7 +200,10 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
   const auto leave = [&](const CtbFace* f) {
     if (ticket.Erase(f)) --waiting;
   };
-  if (MergeFacesAtOnce(working)) return kMeshEditDone;
+  // A handful of faces (as a cut or a chamfer merges round each vertex) merges sooner pair by pair
+  // than through the compact copy, whose tables cost more than the few merges they would save.
+  constexpr std::size_t kAtOnceFrom = 5;
+  if (working.size() >= kAtOnceFrom && MergeFacesAtOnce(working)) return kMeshEditDone;
   for (CtbFace* f : working) enqueue(f, 1);
   FaceNormals normals(working.size());
   while (waiting >= 2) {
