@@ -19,8 +19,9 @@
 //   - distortion k acts on normalised coordinates: the ideal point u and the imaged point d satisfy
 //     u = d (1 + k |d|^2).
 //
-// Header only, so that any test program can use it without linking anything more than the image
-// library (and the geometry library for the CtbMatrix33 results).
+// The world's texture and its renders live in SyntheticScene.cpp (library velquin_testscene), which
+// is always compiled optimised: the tests render millions of pixels of it, which unoptimised,
+// sanitized code made the largest part of their running time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -240,85 +241,27 @@ class SyntheticWorld {
   explicit SyntheticWorld(uint32_t seed = 1, int texelsAround = 4096) : seed_(seed), around_(texelsAround) {}
 
   // Texture value of channel 0..2 at a unit world direction, 0 to 1.
-  double Value(const double direction[3], int channel = 0) const {
-    const double longitude = std::atan2(direction[0], direction[2]);
-    const double latitude = std::asin(std::clamp(direction[1], -1.0, 1.0));
-    const double scale = around_ / (2 * 3.14159265358979323846);
-    const double u = longitude * scale, v = latitude * scale;
-    const double fu = std::floor(u), fv = std::floor(v);
-    const int64_t i = int64_t(fu), j = int64_t(fv);
-    const double ax = u - fu, ay = v - fv;
-    return (1 - ay) * ((1 - ax) * Texel(i, j, channel) + ax * Texel(i + 1, j, channel)) +
-           ay * ((1 - ax) * Texel(i, j + 1, channel) + ax * Texel(i + 1, j + 1, channel));
-  }
+  double Value(const double direction[3], int channel = 0) const;
 
   // An 8-bit grey view (values 25 to 230 before the view's tone).
-  std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const {
-    return Render<CtbGrayT<unsigned char>>(
-        camera, [this, &camera](const double* d) { return camera.Tone(Level(Value(d, 0))); });
-  }
+  std::unique_ptr<CtbImageT<CtbGrayT<unsigned char>>> RenderGrey(const SceneCamera& camera) const;
 
   // A colour view; channel 0 (the grey texture) is green, the red and blue channels carry
   // textures of their own.
-  std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const {
-    return Render<CtbColor>(camera, [this, &camera](const double* d) {
-      return CtbColor(camera.Tone(Level(Value(d, 1))), camera.Tone(Level(Value(d, 0))),
-                      camera.Tone(Level(Value(d, 2))));
-    });
-  }
+  std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const;
 
  private:
   // A view whose every pixel is `pixelOf` the world direction it sees.
   template <class P, class PixelOf>
-  std::unique_ptr<CtbImageT<P>> Render(const SceneCamera& camera, PixelOf pixelOf) const {
-    auto image = std::make_unique<CtbImageT<P>>(camera.width, camera.height);
-    const SceneMatrix toWorld = camera.Rotation().Transpose();
-    for (int y = 0; y < camera.height; ++y) {
-      P* row = image->Row(y);
-      for (int x = 0; x < camera.width; ++x) {
-        double d[3];
-        camera.DirectionOfPixel(x, y, d, &toWorld);
-        row[x] = pixelOf(d);
-      }
-    }
-    return image;
-  }
+  std::unique_ptr<CtbImageT<P>> Render(const SceneCamera& camera, PixelOf pixelOf) const;
 
   // The scene's level of a texture value, 25 to 230.
   static double Level(double v) { return 25 + 205 * v; }
-
-  static uint32_t Mix(uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
-  }
+  static uint32_t Mix(uint32_t h);
   // A value in [0, 1) for an integer cell of one layer.
-  double Hash(int64_t a, int64_t b, uint32_t layer) const {
-    uint32_t h = Mix(seed_ * 0x9E3779B9u + layer);
-    h = Mix(h ^ uint32_t(a));
-    h = Mix(h ^ uint32_t(b) * 0x85EBCA6Bu);
-    return double(h >> 8) * (1.0 / 16777216.0);
-  }
+  double Hash(int64_t a, int64_t b, uint32_t layer) const;
   static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-  double Texel(int64_t i, int64_t j, int channel) const {
-    // Longitude wraps around the full turn.
-    i = ((i % around_) + around_) % around_;
-    // Block layers: size in texels and weight. Sizes share no factor, so the pattern never repeats
-    // within a view.
-    static const int kSizes[4] = {37, 16, 7, 3};
-    static const double kWeights[4] = {0.35, 0.3, 0.22, 0.13};
-    double v = 0;
-    for (int l = 0; l < 4; ++l) {
-      const int s = kSizes[l];
-      const int64_t offset = 5 * l + 2;
-      v += kWeights[l] * Hash(FloorDiv(i + offset, s), FloorDiv(j + offset, s), uint32_t(16 * channel + l));
-    }
-    return v;
-  }
+  double Texel(int64_t i, int64_t j, int channel) const;
 
   uint32_t seed_;
   int64_t around_;
