@@ -139,6 +139,30 @@
 // SubdivideThousandFlaggedFaces 5.6, 15.9 and 30.5. Run after MergeAllFaces in one process, the
 // chamfer and the cut take 10 to 14 us per face at every size (the merge of a 1M grid at once leaves
 // the process's memory in a state that later grids pay for; the pair-by-pair merge did not).
+//
+// Merging all faces and the flagged subdivision, 15 December 2026 (same build; load average 10 to 17
+// on 8 cores, so timings vary by tens of percent from run to run). The connectivity test before a
+// merge flooded the set through a list of neighbours and a vector per face, and the merge's checks
+// walked each face's loop through a vector made for it and copied every face's material ids. The flood
+// now runs on one stack of faces (a face stacked once, when it is unmarked) and the checks read the
+// loops and ids in place. Callgrind, the merge alone, per face: 3,890 and 3,830 instructions at 10k and
+// 100k before, 1,830 and 1,770 after (the connectivity test alone 1,270 and 103 at 100k); the chamfer
+// and the cut, whose corner merges test connectivity too, 58,900 and 78,900 instructions per face at
+// 10k before, 54,600 and 73,200 after. MergeAllFaces per face, best of seven runs each, before and after
+// taken in turn (five of the after runs with the new flood alone): 1.01, 1.12 and 1.63 before, 0.92,
+// 0.99 and 1.08 after. The chamfer's and the cut's timings moved less than the load made them vary.
+//
+// The flagged subdivision counts 40,300 instructions per subdivided face at 10k and 46,100 at 100k; the
+// difference is its two passes over the whole mesh, and so is most of what grows from 100k to 1M:
+// finding the flagged faces reads every face's flag (flags are plain fields that any code writes, so no
+// list of flagged faces can be kept), and every edge and vertex of the mesh ends with the new stamp
+// (marks are plain fields too, read by the deletion walks and by any caller). Timed apart at 1M, reading
+// the flags takes 7 to 12 ms and writing the stamps 8 to 11 ms, at the rate memory delivers them (a
+// prefetch a few elements ahead changed nothing); at 100k the two take 1.7 ms. The rest grows from 10k
+// to 100k (10.5 ms for the 10k grid even with the caches flushed after building it, 18 to 28 ms at
+// 100k) and then stays, probably because at 10k one face in ten is flagged, so neighbouring flagged
+// faces share cache lines and pages, while at 100k and 1M each flagged face's neighbourhood is reached
+// alone.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

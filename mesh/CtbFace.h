@@ -68,6 +68,8 @@ class CtbFace {
   bool HasMaterial(int id) const;
   bool HasNoMaterial() const;
   CtbCollection<int> GetMaterialIds() const;
+  // The material ids as held, without a copy (valid while the face keeps them).
+  const CtbCollection<int>& MaterialIds() const { return materialIds_; }
 
   // Whether p, projected with the face onto the coordinate plane its normal is closest to, lies
   // strictly inside the face's polygon (points on an edge or corner are outside).

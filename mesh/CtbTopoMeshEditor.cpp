@@ -68,36 +68,38 @@ bool CtbTopoMeshEditor::FacesConnected(CtbCollection<CtbFace*>& faces) {
   CtbFace* first = faces.GetAt(0);
   Unmark(first);
   UnmarkConnectedFaces(first);
+  // One pass reads whether a face is still marked and unmarks it: a face listed twice is read marked
+  // at most at its first place, which alone decides the answer.
   bool connected = true;
-  WalkCollection(faces, [&](CtbFace* f) { connected = connected && !IsMarked(f); });
-  UnmarkFaces(faces);
+  WalkCollection(faces, [&](CtbFace* f) {
+    connected = connected && !IsMarked(f);
+    Unmark(f);
+  });
   return connected;
 }
 
 void CtbTopoMeshEditor::UnmarkConnectedFaces(CtbFace* start) {
   if (start == nullptr) return;
-  // An explicit stack in place of recursion: a large selection would otherwise run as deep as it has
-  // faces. Each face's neighbours are entered in loop order, depth first.
-  std::vector<std::vector<CtbFace*>> pending;
-  const auto neighboursOf = [](CtbFace* f) {
-    CtbCollection<CtbFace*> around;
-    f->CollectNeighbourFaces(around);
-    return std::vector<CtbFace*>(around.begin(), around.end());
-  };
-  std::vector<std::size_t> position;
-  pending.push_back(neighboursOf(start));
-  position.push_back(0);
-  while (!pending.empty()) {
-    if (position.back() == pending.back().size()) {
-      pending.pop_back();
-      position.pop_back();
-      continue;
-    }
-    CtbFace* g = pending.back()[position.back()++];
-    if (!IsMarked(g)) continue;
-    Unmark(g);
-    pending.push_back(neighboursOf(g));
-    position.push_back(0);
+  // Depth first on an explicit stack (a large selection would otherwise run as deep as it has
+  // faces): a face is unmarked when it is found beside one taken from the stack and stacked then, so
+  // each is stacked once and the stack holds single pointers. The faces reached do not depend on the
+  // order they are taken in.
+  std::vector<CtbFace*> stack{start};
+  while (!stack.empty()) {
+    const CtbFace* f = stack.back();
+    stack.pop_back();
+    CtbHalfEdge* const entry = f->firstHalfEdge;
+    if (entry == nullptr) continue;
+    // The loop from its first half-edge until it closes or breaks, as the neighbour list reads it.
+    CtbHalfEdge* h = entry;
+    do {
+      CtbFace* g = h->twin != nullptr ? h->twin->face : nullptr;
+      if (g != nullptr && IsMarked(g)) {
+        Unmark(g);
+        stack.push_back(g);
+      }
+      h = h->next;
+    } while (h != nullptr && h != entry);
   }
 }
 

@@ -150,13 +150,16 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     if (listed.Contains(f)) return;
     listed.Put(f, true);
     bool hasNeighbour = false;
-    for (CtbHalfEdge* h : LoopOf(f)) {
+    CtbHalfEdge* const entry = f->firstHalfEdge;
+    CtbHalfEdge* h = entry;
+    do {
       if (h->twin->face != nullptr && IsMarked(h->twin->face)) {
         hasNeighbour = true;
       } else {
         outline.push_back(h->vertex);
       }
-    }
+      h = h->next;
+    } while (h != nullptr && h != entry);
     lonely = !hasNeighbour;
     working.push_back(f);
   });
@@ -269,13 +272,14 @@ bool CtbTopoMeshEditor::MergeFacesAtOnce(const std::vector<CtbFace*>& working) {
   const std::size_t n = working.size();
   if (n < 2) return false;
   CtbFace* head = working.front();
+  // A copy: the head face is released before the merged face takes its materials.
   const CtbCollection<int> materials = head->GetMaterialIds();
   const bool flagged = head->flagA != 0;
   RecordTable<CtbFace, int> faceIndex(n);
   for (std::size_t i = 0; i < n; ++i) {
     CtbFace* f = working[i];
     if ((f->flagA != 0) != flagged) return false;
-    const CtbCollection<int> ids = f->GetMaterialIds();
+    const CtbCollection<int>& ids = f->MaterialIds();
     if (ids.Count() != materials.Count()) return false;
     for (int k = 0; k < ids.Count(); ++k) {
       if (ids.GetAt(k) != materials.GetAt(k)) return false;

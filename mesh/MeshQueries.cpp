@@ -128,7 +128,7 @@ bool EdgesShareVertex(const CtbEdge* e, const CtbEdge* f) { return CommonVertexO
 
 bool FacesShareMaterial(const CtbFace* a, const CtbFace* b) {
   if (a->HasNoMaterial() && b->HasNoMaterial()) return true;
-  for (int id : b->GetMaterialIds()) {
+  for (int id : b->MaterialIds()) {
     if (a->HasMaterial(id)) return true;
   }
   return false;

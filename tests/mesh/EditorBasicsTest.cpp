@@ -1,4 +1,6 @@
 // The editor's factories, visit marks, face connectivity and whole-mesh rebuilds.
+#include <random>
+
 #include "tests/mesh/EditorTestUtil.h"
 
 namespace mesh_test {
@@ -103,6 +105,81 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectivityCase{"AroundAHole", {0, 1, 2, 5, 8, 7, 6, 3}, {4}, true},
                     ConnectivityCase{"Empty", {}, {}, false}),
     [](const testing::TestParamInfo<ConnectivityCase>& info) { return info.param.name; });
+
+// The flood as plain recursion over neighbour lists, each face's neighbours in its loop's order.
+void UnmarkConnectedFacesByRecursion(CtbTopoMesh& mesh, CtbFace* f) {
+  CtbCollection<CtbFace*> around;
+  f->CollectNeighbourFaces(around);
+  for (CtbFace* g : around) {
+    if (g->mark != mesh.visitStamp + 1) continue;
+    g->mark = mesh.visitStamp;
+    UnmarkConnectedFacesByRecursion(mesh, g);
+  }
+}
+
+// Grids with random holes, random marks on every face (the stamp, one past it, or another value) and
+// random lists, listed faces repeated and out of order: the flood and the connectivity test leave every
+// face's mark and answer as the recursive flood and the test's four steps give them.
+TEST_F(MeshTest, FloodAndConnectivityMatchTheRecursiveFlood) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 60; ++round) {
+    const int nx = 1 + static_cast<int>(random() % 9);
+    const int ny = 1 + static_cast<int>(random() % 9);
+    Scene scenes[2];
+    for (Scene& s : scenes) BuildGrid(s, nx, ny);
+    std::vector<int> kept;
+    for (int cell = 0; cell < nx * ny; ++cell) {
+      if (random() % 4 == 0 && cell + 1 < nx * ny) {
+        for (Scene& s : scenes) {
+          ++s.mesh.visitStamp;
+          ASSERT_TRUE(s.mesh.DeleteFaceKeepVertices(s.f[static_cast<std::size_t>(cell)]));
+        }
+      } else {
+        kept.push_back(cell);
+      }
+    }
+    std::vector<int> marks;
+    for (std::size_t k = 0; k < kept.size(); ++k) marks.push_back(static_cast<int>(random() % 3));
+    const auto setMarks = [&](Scene& s) {
+      s.mesh.visitStamp = 40;
+      for (std::size_t k = 0; k < kept.size(); ++k) s.f[static_cast<std::size_t>(kept[k])]->mark = 40 + marks[k];
+    };
+    const auto faceMarks = [&](Scene& s) {
+      std::vector<int> out;
+      for (int cell : kept) out.push_back(s.f[static_cast<std::size_t>(cell)]->mark);
+      return out;
+    };
+    const int start = kept[random() % kept.size()];
+    for (Scene& s : scenes) setMarks(s);
+    CtbTopoMeshEditor(&scenes[0].mesh).UnmarkConnectedFaces(scenes[0].f[static_cast<std::size_t>(start)]);
+    UnmarkConnectedFacesByRecursion(scenes[1].mesh, scenes[1].f[static_cast<std::size_t>(start)]);
+    EXPECT_EQ(faceMarks(scenes[0]), faceMarks(scenes[1])) << "flood, round " << round;
+
+    std::vector<int> listed;
+    const int length = 1 + static_cast<int>(random() % (kept.size() + 2));
+    for (int k = 0; k < length; ++k) listed.push_back(kept[random() % kept.size()]);
+    bool answers[2];
+    for (int k = 0; k < 2; ++k) {
+      Scene& s = scenes[k];
+      setMarks(s);
+      CtbCollection<CtbFace*> list;
+      for (int cell : listed) list.Append(s.f[static_cast<std::size_t>(cell)]);
+      if (k == 0) {
+        answers[k] = CtbTopoMeshEditor(&s.mesh).FacesConnected(list);
+        EXPECT_EQ(list.GetCursor(), list.Count());
+        continue;
+      }
+      for (CtbFace* f : list) f->mark = s.mesh.visitStamp + 1;
+      list.GetAt(0)->mark = s.mesh.visitStamp;
+      UnmarkConnectedFacesByRecursion(s.mesh, list.GetAt(0));
+      answers[k] = true;
+      for (CtbFace* f : list) answers[k] = answers[k] && f->mark != s.mesh.visitStamp + 1;
+      for (CtbFace* f : list) f->mark = s.mesh.visitStamp;
+    }
+    EXPECT_EQ(answers[0], answers[1]) << "connectivity, round " << round;
+    EXPECT_EQ(faceMarks(scenes[0]), faceMarks(scenes[1])) << "connectivity, round " << round;
+  }
+}
 
 TEST_F(MeshTest, UnmarkingLeavesTheStampAndTheCursorAtTheEnd) {
   Scene s;
