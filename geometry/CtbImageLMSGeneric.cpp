@@ -10,6 +10,7 @@
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "geometry/CtbMatrix33.h"
+#include "mth/KthSmallest.h"
 #include "mth/CrtRandom.h"
 
 namespace {
@@ -270,8 +271,7 @@ double CtbImageLMSGeneric<M>::ScoreWorkingModel(double bound) {
     }
   }
   if (k >= below) return DBL_MAX;
-  std::nth_element(errors_.begin(), errors_.begin() + ptrdiff_t(k), errors_.begin() + ptrdiff_t(below));
-  return errors_[k];
+  return KthSmallest(errors_.data(), below, k);
 }
 
 template <class M>

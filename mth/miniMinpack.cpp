@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "mth/mini.h"
 
@@ -17,6 +19,19 @@ constexpr int kScaleInternally = 1;       // MINPACK `mode`: variables scaled fr
 constexpr double kDifferenceStep = 0.0;   // MINPACK `epsfcn`: relative steps of sqrt(machine precision)
 constexpr double kGradientTolerance = 0.0;
 
+// The forward-difference columns of a batched solve: the point of the last residual evaluation (the
+// solver takes its Jacobian there, one parameter stepped at a time), and the residuals of the stepped
+// points once evaluated together.
+struct DifferenceColumns {
+  miniBatchResidualFunction batch = nullptr;
+  std::vector<double> base;   // n; the last point evaluated
+  bool baseKnown = false;
+  std::vector<double> points;  // n x n: the stepped points, one after another
+  std::vector<double> values;  // n x m: their weighted residuals
+  bool ready = false;          // points and values hold the columns of `base`
+  int next = 0;                // the column the solver asks for next
+};
+
 // What MINPACK's adapter needs for one solve. Each call of the driver builds its own and hands it to
 // MINPACK as the user pointer, so nested fits never see each other's callbacks.
 struct SolveContext {
@@ -26,6 +41,7 @@ struct SolveContext {
   const double* weights;        // null: unweighted
   int rowOrder;
   double* rowOrderJacobian;     // m x n buffer in row order when rowOrder is set and a Jacobian is given
+  DifferenceColumns* columns;   // null: every evaluation alone
 };
 
 void ComputeWeightedResiduals(const SolveContext& c, int m, int n, const double* x, double* fvec) {
@@ -57,14 +73,72 @@ void CallMonitor(const SolveContext& c, int m, int n, const double* x, const dou
   }
 }
 
+// One Jacobian column of a batched solve, x being the point the solver asks for. The first column
+// of a point evaluates every column's point at once, each stepped as MINPACK's forward differences
+// step it (h = sqrt(max(epsfcn, machine precision)) |x_j|, or that root when x_j is 0); x is checked
+// against the point foreseen, so that an unforeseen request is evaluated alone.
+void ComputeDifferenceColumn(const SolveContext& c, int m, int n, const double* x, double* fvec) {
+  DifferenceColumns& d = *c.columns;
+  const std::size_t count = static_cast<std::size_t>(n);
+  if (!d.ready && d.next == 0 && d.baseKnown) {
+    const double eps = std::sqrt(std::fmax(kDifferenceStep, dpmpar(1)));
+    d.points.resize(count * count);
+    for (std::size_t j = 0; j < count; ++j) {
+      double* point = d.points.data() + j * count;
+      std::memcpy(point, d.base.data(), count * sizeof(double));
+      const double temp = point[j];
+      double h = eps * std::fabs(temp);
+      if (h == 0.0) h = eps;
+      point[j] = temp + h;
+    }
+    if (std::memcmp(x, d.points.data(), count * sizeof(double)) == 0) {
+      d.values.resize(count * static_cast<std::size_t>(m));
+      std::vector<const double*> points(count);
+      std::vector<double*> values(count);
+      for (std::size_t j = 0; j < count; ++j) {
+        points[j] = d.points.data() + j * count;
+        values[j] = d.values.data() + j * static_cast<std::size_t>(m);
+      }
+      d.batch(m, n, n, points.data(), values.data());
+      if (c.weights)
+        for (std::size_t j = 0; j < count; ++j)
+          for (int i = 0; i < m; ++i) values[j][i] *= c.weights[i];
+      d.ready = true;
+    }
+  }
+  if (d.ready && d.next < n &&
+      std::memcmp(x, d.points.data() + static_cast<std::size_t>(d.next) * count, count * sizeof(double)) == 0) {
+    std::memcpy(fvec, d.values.data() + static_cast<std::size_t>(d.next) * static_cast<std::size_t>(m),
+                static_cast<std::size_t>(m) * sizeof(double));
+    if (++d.next == n) {
+      d.ready = false;
+      d.next = 0;
+    }
+    return;
+  }
+  d.ready = false;
+  d.next = 0;
+  ComputeWeightedResiduals(c, m, n, x, fvec);
+}
+
 // MINPACK's callbacks. Request 0 is the print hook; a negative answer would stop the solver, so the
 // adapters answer 0 whatever the caller's functions return.
 int DifferencesAdapter(void* p, int m, int n, const double* x, double* fvec, int request) {
   const SolveContext& c = *static_cast<const SolveContext*>(p);
-  if (request == 0)
+  if (request == 0) {
     CallMonitor(c, m, n, x, fvec, nullptr);
-  else
+  } else if (request == 2 && c.columns != nullptr) {
+    ComputeDifferenceColumn(c, m, n, x, fvec);
+  } else {
     ComputeWeightedResiduals(c, m, n, x, fvec);
+    if (c.columns != nullptr) {
+      // The solver takes its next Jacobian at the point it evaluated last.
+      c.columns->base.assign(x, x + n);
+      c.columns->baseKnown = true;
+      c.columns->ready = false;
+      c.columns->next = 0;
+    }
+  }
   return 0;
 }
 
@@ -114,9 +188,11 @@ int ComputeCovariance(int m, int n, const double* fjac, const int* ipvt, double 
 
 }  // namespace
 
-int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
-                     miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
-                     double tolerance, int nprint, int rowOrder) {
+namespace {
+
+int Solve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+          miniResidualFunction residual, miniJacobianFunction jacobian, miniBatchResidualFunction batch,
+          miniMonitorFunction monitor, double tolerance, int nprint, int rowOrder) {
   if (residual == nullptr || m < n) return 0;
 
   SolveArrays arrays;
@@ -142,7 +218,10 @@ int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fve
   double* wa3 = wa2 + nCount;
   double* wa4 = wa3 + nCount;
 
-  SolveContext context = {residual, jacobian, monitor, weights, rowOrder, arrays.rowOrderJacobian};
+  DifferenceColumns columns;
+  columns.batch = batch;
+  SolveContext context = {residual, jacobian, monitor, weights, rowOrder, arrays.rowOrderJacobian,
+                          batch != nullptr && jacobian == nullptr ? &columns : nullptr};
   const double ftol = std::sqrt(dpmpar(1));
   const double xtol = tolerance > 0.0 ? tolerance : ftol;
   int evaluations = 0;
@@ -165,6 +244,20 @@ int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fve
   if (covariance != nullptr)
     return ComputeCovariance(m, n, arrays.jacobian, arrays.pivots, sumsq, covariance);
   return 1;
+}
+
+}  // namespace
+
+int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                     miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
+                     double tolerance, int nprint, int rowOrder) {
+  return Solve(m, n, x, weights, fvec, covariance, residual, jacobian, nullptr, monitor, tolerance, nprint, rowOrder);
+}
+
+int miniMinpackSolveBatched(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                            miniResidualFunction residual, miniBatchResidualFunction batch,
+                            miniMonitorFunction monitor, double tolerance, int nprint) {
+  return Solve(m, n, x, weights, fvec, covariance, residual, nullptr, batch, monitor, tolerance, nprint, 0);
 }
 
 int miniMinpackSolveF(int m, int n, double* x, const double* weights, double* fvec, double* covariance,

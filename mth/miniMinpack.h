@@ -12,6 +12,10 @@ typedef int (*miniResidualFunction)(int m, int n, const double* x, double* fvec)
 // Fills the m x n Jacobian d f_i / d x_j: column by column (fjac[j * m + i]) for the column-order
 // driver, row by row (fjac[i * n + j]) for the row-order one. The result is ignored.
 typedef int (*miniJacobianFunction)(int m, int n, const double* x, double* fjac);
+// Fills fvecs[k] (m each) for the parameters points[k] (n each), k = 0 .. count - 1, exactly as
+// calling the residual function on each point in turn, in that order, would; the evaluations may
+// run at once. The result is ignored.
+typedef int (*miniBatchResidualFunction)(int m, int n, int count, const double* const* points, double* const* fvecs);
 // Progress hook: fjac is null without a Jacobian function, else the solver's current Jacobian array
 // in the caller's order. The result is ignored.
 typedef int (*miniMonitorFunction)(int m, int n, const double* x, const double* fvec, const double* fjac);
@@ -31,3 +35,10 @@ int miniMinpackSolveF(int m, int n, double* x, const double* weights, double* fv
 int miniMinpackSolveC(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                       miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
                       double tolerance, int nprint);
+// The column-order form by forward differences whose Jacobian columns (one residual evaluation per
+// parameter, each at the last evaluated point with that parameter stepped) are handed to `batch` at
+// once. The steps and differences are the solver's own, so the result is that of miniMinpackSolveF
+// without a Jacobian function; a column asked for at another point than foreseen is evaluated alone.
+int miniMinpackSolveBatched(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                            miniResidualFunction residual, miniBatchResidualFunction batch,
+                            miniMonitorFunction monitor, double tolerance, int nprint);

@@ -16,6 +16,7 @@
 #include "geometry/CtbQuaternion.h"
 #include "geometry/SmallMatrices.h"
 #include "core/CtbThreadPool.h"
+#include "mth/KthSmallest.h"
 #include "mth/mth.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CqlLensSearch.h"
@@ -314,8 +315,7 @@ void SolvePairTurn(PairTurnScratch& scratch, double focal, CtbMatrix33& relative
       gaps[k] = std::sqrt(g.Dot(g));
     }
     sorted.assign(gaps.begin(), gaps.end());
-    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    const double median = KthSmallest(sorted.data(), sorted.size(), sorted.size() / 2);
     // A median gap beyond the floor: the turn was pulled far enough for the rule to keep nearly
     // everything. The closer half of the matches is solved first, and the rule judged again on it.
     const double limit = median > kOutlierFloorPixels / focal ? median
@@ -340,17 +340,14 @@ void SolvePairTurn(PairTurnScratch& scratch, double focal, CtbMatrix33& relative
   }
 }
 
-// Re-solves one group (shots in the caller's order; positions[k] is shots[k]'s position in
-// `correspondences`). The pair turns and the view from every root are computed over all cores, each
-// piece writing only its own entries; everything that sums them runs in the one-thread order.
-bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
-                                   const std::vector<int>& positions, const CtbMatrix33& reference,
-                                   CqlShotCorrespondences& correspondences) {
-  const size_t n = shots.size();
-  std::vector<CtbDisto1Camera> cameras;
-  for (int32_t id : shots) cameras.push_back(mosaic.GetCamera(id).GetCamera());
-  // The rays are brought up to the lens by the pair turns that need them.
-  correspondences.PrepareRays(mosaic);
+// Solves the turns of one group (cameras in the caller's order; positions[k] is the k-th shot's
+// position in `correspondences`, whose rays are prepared for the cameras' lens) relative to its
+// first shot. The pair turns and the view from every root are computed over all cores, each piece
+// writing only its own entries; everything that sums them runs in the one-thread order. False when
+// the solution collapses.
+bool SolveGroupTurns(const std::vector<CtbDisto1Camera>& cameras, const std::vector<int>& positions,
+                     CqlShotCorrespondences& correspondences, std::vector<CtbMatrix33>& turns) {
+  const size_t n = cameras.size();
 
   // Pair rotations of every linked pair sharing 4 or more points.
   struct Task {
@@ -426,7 +423,29 @@ bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>
   const int allowed = int(n) - 3 > 5 ? int(n) - 3 : 6;
   const bool accepted = collapsed <= allowed || (pairCount > 0 && 100.0 * pairCount >= errorSum / pairCount);
   if (!accepted) return false;
-  for (size_t j = 0; j < n; ++j) mosaic.GetCamera(shots[j]).rotation = QuaternionToMatrix(q[j]) * reference;
+  turns.resize(n);
+  for (size_t j = 0; j < n; ++j) turns[j] = QuaternionToMatrix(q[j]);
+  return true;
+}
+
+// Puts a group's turns after its reference rotation.
+void WriteGroupTurns(CtbMosaic& mosaic, const std::vector<int32_t>& shots, const std::vector<CtbMatrix33>& turns,
+                     const CtbMatrix33& reference) {
+  for (size_t j = 0; j < shots.size(); ++j) mosaic.GetCamera(shots[j]).rotation = turns[j] * reference;
+}
+
+// Re-solves one group (shots in the caller's order; positions[k] is shots[k]'s position in
+// `correspondences`) under the mosaic's lens; nothing is written when the solution collapses.
+bool SolveGroupFromCorrespondences(CtbMosaic& mosaic, const std::vector<int32_t>& shots,
+                                   const std::vector<int>& positions, const CtbMatrix33& reference,
+                                   CqlShotCorrespondences& correspondences) {
+  std::vector<CtbDisto1Camera> cameras;
+  for (int32_t id : shots) cameras.push_back(mosaic.GetCamera(id).GetCamera());
+  // The rays are brought up to the lens by the pair turns that need them.
+  correspondences.PrepareRays(mosaic);
+  std::vector<CtbMatrix33> turns;
+  if (!SolveGroupTurns(cameras, positions, correspondences, turns)) return false;
+  WriteGroupTurns(mosaic, shots, turns, reference);
   return true;
 }
 
@@ -455,9 +474,39 @@ bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const Fo
   }
 }
 
+void CqlStitchingComputationBasic::SolveLensTurns(const CtbMosaic& mosaic,
+                                                  const std::vector<CtbCameraParameters>& cameras,
+                                                  CqlShotCorrespondences& correspondences, LensTurns& solved) {
+  std::set<int> groups;
+  mosaic.CollectGroups(groups);
+  solved.groups.clear();
+  correspondences.PrepareRays(cameras);
+  for (int group : groups) {
+    if (group == 0) continue;
+    GroupTurns& turns = solved.groups.emplace_back();
+    turns.group = group;
+    try {
+      std::vector<CtbDisto1Camera> members;
+      std::vector<int> positions;
+      for (const auto& [id, shot] : mosaic)
+        if (shot.group == group) {
+          const int position = correspondences.PositionOf(id);
+          positions.push_back(position);
+          members.push_back(cameras[size_t(position)].GetCamera());
+        }
+      turns.accepted = SolveGroupTurns(members, positions, correspondences, turns.turns);
+    } catch (const std::bad_alloc&) {
+      // The solve of the mosaic's own lens meets it there too, and stops where it does.
+      turns.outOfMemory = true;
+      return;
+    }
+  }
+}
+
 bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
                                                      const DistortionMap& previousDistortions,
-                                                     CqlShotCorrespondences& correspondences) {
+                                                     CqlShotCorrespondences& correspondences,
+                                                     const LensTurns* presolved) {
   std::set<int> groups;
   mosaic.CollectGroups(groups);
   if (mosaic.GetShotCount() == 0) return false;
@@ -465,6 +514,7 @@ bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const Fo
   try {
     CtbArray<int, bool> anchors(10, 10);
     bool result = true;
+    size_t solvedGroup = 0;
     for (int group : groups) {
       if (group == 0) continue;
       std::vector<int32_t> members;
@@ -475,7 +525,17 @@ bool CqlStitchingComputationBasic::SolveAllRotations(CtbMosaic& mosaic, const Fo
       std::vector<int> positions;
       for (int32_t id : members) positions.push_back(correspondences.PositionOf(id));
       // Every group is solved, whatever became of the ones before it.
-      const bool accepted = SolveGroupFromCorrespondences(mosaic, members, positions, reference, correspondences);
+      bool accepted = false;
+      if (presolved != nullptr) {
+        const GroupTurns& turns = presolved->groups.at(solvedGroup++);
+        if (turns.group != group || (!turns.outOfMemory && turns.accepted && turns.turns.size() != members.size()))
+          return false;
+        if (turns.outOfMemory) throw std::bad_alloc();
+        accepted = turns.accepted;
+        if (accepted) WriteGroupTurns(mosaic, members, turns.turns, reference);
+      } else {
+        accepted = SolveGroupFromCorrespondences(mosaic, members, positions, reference, correspondences);
+      }
       result = result && accepted;
     }
 
@@ -550,7 +610,8 @@ bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const
 
 bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals,
                                                         const DistortionMap& distortions,
-                                                        CqlShotCorrespondences& correspondences) {
+                                                        CqlShotCorrespondences& correspondences,
+                                                        const LensTurns* presolved) {
   FocalMap previousFocals;
   DistortionMap previousDistortions;
   for (const auto& [id, focal] : focals) {
@@ -563,7 +624,7 @@ bool CqlStitchingComputationBasic::ApplyFocalDistortion(CtbMosaic& mosaic, const
     previousDistortions[id] = mosaic.GetCamera(id).distortion;
     mosaic.GetCamera(id).distortion = distortion;
   }
-  const bool ok = SolveAllRotations(mosaic, previousFocals, previousDistortions, correspondences);
+  const bool ok = SolveAllRotations(mosaic, previousFocals, previousDistortions, correspondences, presolved);
   if (!ok) {
     // The lens goes back; rotations of the groups that were accepted stay as solved.
     for (const auto& [id, focal] : previousFocals) mosaic.GetCamera(id).focal = focal;
@@ -606,13 +667,21 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& 
 double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const CtbMosaic& mosaic,
                                                                std::vector<double>& residuals,
                                                                CqlShotCorrespondences& correspondences) const {
-  correspondences.UpdateRays(mosaic);
-  const std::vector<int32_t>& ids = correspondences.Shots();
-  const size_t n = ids.size();
+  std::vector<CtbCameraParameters> cameras;
+  cameras.reserve(correspondences.Shots().size());
+  for (int32_t id : correspondences.Shots()) cameras.push_back(mosaic.GetCamera(id));
+  return ComputeAlignmentResiduals(cameras, residuals, correspondences);
+}
+
+double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const std::vector<CtbCameraParameters>& cameras,
+                                                               std::vector<double>& residuals,
+                                                               CqlShotCorrespondences& correspondences) const {
+  correspondences.UpdateRays(cameras);
+  const size_t n = correspondences.Shots().size();
   std::vector<CtbMatrix33> toWorld(n);
   std::vector<double> focals(n);
   for (size_t i = 0; i < n; ++i) {
-    const CtbCameraParameters& parameters = mosaic.GetCamera(ids[i]);
+    const CtbCameraParameters& parameters = cameras[i];
     toWorld[i] = Affine34Linear(parameters.GetCamera().GetInverseExtrinsic());
     focals[i] = parameters.focal;
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "mth/miniMinpack.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbMosaic.h"
@@ -68,6 +70,7 @@ void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* m
   evaluationLimit = -1;
   searchFocal = false;
   searchDistortion = false;
+  columnsAtOnce = true;
 }
 
 void CqlLensSearch::Unpack(const double* parameters, double& focal, double& distortion) const {
@@ -84,16 +87,20 @@ CqlShotCorrespondences& CqlLensSearch::Correspondences() {
   return *correspondences_;
 }
 
-bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
+bool CqlLensSearch::ApplyTrial(double focal, double distortion,
+                               const CqlStitchingComputationBasic::LensTurns* presolved) {
   CqlStitchingComputationBasic::FocalMap focals;
   CqlStitchingComputationBasic::DistortionMap distortions;
   for (const auto& [id, shot] : *mosaic_) {
     if (searchFocal) focals[id] = focal;
     if (searchDistortion) distortions[id] = distortion;
   }
-  CqlShotCorrespondences& correspondences = Correspondences();
-  if (computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, correspondences)) {
-    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, correspondences);
+  return computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, Correspondences(), presolved);
+}
+
+bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
+  if (ApplyTrial(focal, distortion, nullptr)) {
+    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, Correspondences());
     return true;
   }
   residuals.assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
@@ -115,6 +122,75 @@ int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* resi
   return 0;
 }
 
+int CqlLensSearch::EvaluateMany(int m, int n, int count, const double* const* parameters, double* const* residuals) {
+  CqlLensSearch* search = currentSearch;
+  if (search == nullptr || n != search->ParameterCount()) {
+    for (int k = 0; k < count; ++k) std::fill(residuals[k], residuals[k] + m, kFailedSolveResidual);
+    return 0;
+  }
+  search->EvaluatePoints(m, n, count, parameters, residuals);
+  return 0;
+}
+
+void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const* parameters,
+                                   double* const* residuals) {
+  using Basic = CqlStitchingComputationBasic;
+  CqlShotCorrespondences& shared = Correspondences();
+  const std::vector<int32_t>& ids = shared.Shots();
+  const size_t trials = size_t(count);
+  // Every shot's camera with each trial's lens, as Evaluate and Trial set it (only the lens counts).
+  std::vector<std::vector<CtbCameraParameters>> lenses(trials);
+  for (size_t k = 0; k < trials; ++k) {
+    double focal = 0, distortion = 0;
+    Unpack(parameters[k], focal, distortion);
+    std::vector<CtbCameraParameters>& cameras = lenses[k];
+    cameras.reserve(ids.size());
+    for (int32_t id : ids) {
+      CtbCameraParameters& camera = cameras.emplace_back(mosaic_->GetCamera(id));
+      if (centreSearched_ && mosaic_->GetImageWidth(id) == centreWidth_ && mosaic_->GetImageHeight(id) == centreHeight_) {
+        camera.principalX = parameters[k][n - 2] * 0.5 * centreWidth_;
+        camera.principalY = parameters[k][n - 1] * 0.5 * centreHeight_;
+      }
+      if (searchFocal) camera.focal = focal;
+      if (searchDistortion) camera.distortion = distortion;
+    }
+  }
+  while (trialCorrespondences_.size() < trials)
+    trialCorrespondences_.push_back(std::make_unique<CqlShotCorrespondences>(shared));
+  CtbThreadPool& pool = CtbThreadPool::Instance();
+  std::vector<Basic::LensTurns> turns(trials);
+  try {
+    pool.Run(count, [&](int k) {
+      Basic::SolveLensTurns(*mosaic_, lenses[size_t(k)], *trialCorrespondences_[size_t(k)], turns[size_t(k)]);
+    });
+  } catch (const std::bad_alloc&) {
+    // Short of memory: one trial after another, as Evaluate runs them.
+    for (int k = 0; k < count; ++k) Evaluate(m, n, parameters[k], residuals[k]);
+    return;
+  }
+  // The rotations, one trial after another: each puts its turns after the rotations the one before
+  // left. The cameras each leaves are kept for its residuals.
+  std::vector<std::vector<CtbCameraParameters>> solved(trials);
+  for (size_t k = 0; k < trials; ++k) {
+    double focal = 0, distortion = 0;
+    Unpack(parameters[k], focal, distortion);
+    if (centreSearched_) SetPrincipalPoint(parameters[k][n - 2], parameters[k][n - 1]);
+    if (!ApplyTrial(focal, distortion, &turns[k])) continue;
+    solved[k].reserve(ids.size());
+    for (int32_t id : ids) solved[k].push_back(mosaic_->GetCamera(id));
+  }
+  std::vector<std::vector<double>> perShot(trials);
+  pool.Run(count, [&](int k) {
+    const size_t t = size_t(k);
+    if (solved[t].empty())
+      perShot[t].assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
+    else
+      computation_->ComputeAlignmentResiduals(solved[t], perShot[t], *trialCorrespondences_[t]);
+  });
+  for (size_t k = 0; k < trials; ++k)
+    for (int i = 0; i < m; ++i) residuals[k][i] = i < int(perShot[k].size()) ? perShot[k][size_t(i)] : 0.0;
+}
+
 bool CqlLensSearch::Minimize(double focal, double distortion) {
   const int n = ParameterCount();
   const int m = mosaic_->GetShotCount();
@@ -125,8 +201,8 @@ bool CqlLensSearch::Minimize(double focal, double distortion) {
   if (searchDistortion) x[i] = distortion;
   std::vector<double> residuals(static_cast<size_t>(m));
   // Fewer residuals than parameters is refused by the driver: the grid search takes over.
-  if (!miniMinpackSolveF(m, n, x, nullptr, residuals.data(), nullptr, &CqlLensSearch::Evaluate, nullptr,
-                         &SilentMonitor, tolerance, 0))
+  if (!miniMinpackSolveBatched(m, n, x, nullptr, residuals.data(), nullptr, &CqlLensSearch::Evaluate,
+                               columnsAtOnce ? &CqlLensSearch::EvaluateMany : nullptr, &SilentMonitor, tolerance, 0))
     return false;
 
   if (searchFocal && x[0] < 0) x[0] = -x[0];
@@ -187,8 +263,8 @@ bool CqlLensSearch::RefinePrincipalPoint() {
     x[i++] = first.camera.principalX / (0.5 * width);
     x[i] = first.camera.principalY / (0.5 * height);
     std::vector<double> fvec(static_cast<size_t>(m));
-    if (miniMinpackSolveF(m, n, x, nullptr, fvec.data(), nullptr, &CqlLensSearch::Evaluate, nullptr, &SilentMonitor,
-                          tolerance, 0)) {
+    if (miniMinpackSolveBatched(m, n, x, nullptr, fvec.data(), nullptr, &CqlLensSearch::Evaluate,
+                                columnsAtOnce ? &CqlLensSearch::EvaluateMany : nullptr, &SilentMonitor, tolerance, 0)) {
       double focal = 0, distortion = 0;
       Unpack(x, focal, distortion);
       SetPrincipalPoint(x[n - 2], x[n - 1]);

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "stitch/CqlShotCorrespondences.h"
+#include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/StitchPointMaps.h"
 #include "stitch/StitchStatus.h"
 
-class CqlStitchingComputationBasic;
 class CtbMosaic;
 
 class CqlLensSearch {
@@ -50,6 +50,12 @@ public:
   // focal length when searched, then the distortion when searched). It works on the search that
   // Run declared current on this thread.
   static int Evaluate(int m, int n, const double* parameters, double* residuals);
+  // The same for several parameter vectors, with the results that evaluating them one after another
+  // gives (the cameras left as the last one leaves them). Each trial's rotations are what its lens
+  // alone gives, put after the rotations the trial before it left: the lens parts are solved at once
+  // over all cores, the rotations put in place one trial after another, and the residuals scored at
+  // once again.
+  static int EvaluateMany(int m, int n, int count, const double* const* parameters, double* const* residuals);
 
   // Relative parameter tolerance of the minimiser; negative for its default.
   double tolerance = -1.0;
@@ -59,11 +65,18 @@ public:
   bool searchFocal = false;
   bool searchDistortion = false;
   bool searchPrincipalPoint = false;
+  // The minimiser's difference columns evaluated at once (EvaluateMany); false evaluates them one
+  // after another, which gives the same cameras.
+  bool columnsAtOnce = true;
 
 private:
   // Sets the trial lens on every shot (searched values only), solves, and fills one residual per
   // shot. False when the solve failed (the residuals then hold the failure value).
   bool Trial(double focal, double distortion, std::vector<double>& residuals);
+  // Sets the trial lens and solves (with the groups' turns of `presolved` when given); false when the
+  // solve failed.
+  bool ApplyTrial(double focal, double distortion, const CqlStitchingComputationBasic::LensTurns* presolved);
+  void EvaluatePoints(int m, int n, int count, const double* const* parameters, double* const* residuals);
   // The trial values of a parameter vector.
   void Unpack(const double* parameters, double& focal, double& distortion) const;
   int ParameterCount() const {
@@ -80,6 +93,8 @@ private:
   CtbMosaic* mosaic_ = nullptr;
   const MatchMap* matches_ = nullptr;
   std::unique_ptr<CqlShotCorrespondences> correspondences_;
+  // Copies of them with rays of their own, one per trial evaluated at once.
+  std::vector<std::unique_ptr<CqlShotCorrespondences>> trialCorrespondences_;
   // The lens of the first shot when the search began.
   double startFocal_ = 0;
   double startDistortion_ = 0;

@@ -60,6 +60,15 @@ CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const st
   Build(mosaic, matches);
 }
 
+CqlShotCorrespondences::CqlShotCorrespondences(const CqlShotCorrespondences& other)
+    : shots_(other.shots_), points_(other.points_), pairs_(other.pairs_), pairIndex_(other.pairIndex_) {
+  const size_t n = shots_.size();
+  rays_.assign(n, {});
+  lenses_.assign(n, Lens());
+  wanted_.assign(n, Lens());
+  locks_ = std::make_unique<std::mutex[]>(n);
+}
+
 void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matches) {
   const size_t n = shots_.size();
   std::vector<const ShotPointMap*> maps(n, nullptr);
@@ -145,16 +154,23 @@ const CqlShotCorrespondences::Pair* CqlShotCorrespondences::PairAt(int a, int b)
   return index < 0 ? nullptr : &pairs_[size_t(index)];
 }
 
+void CqlShotCorrespondences::NoteLens(size_t position, const CtbCameraParameters* parameters) {
+  Lens& lens = wanted_[position];
+  lens.valid = !points_[position].empty() && parameters != nullptr;
+  if (!lens.valid) return;
+  const CtbDisto1Camera camera = parameters->GetCamera();
+  const Matrix23 k = camera.GetIntrinsicRows();
+  for (int i = 0; i < 6; ++i) lens.values[i] = k[i];
+  lens.values[6] = camera.GetDistortion();
+}
+
 void CqlShotCorrespondences::PrepareRays(const CtbMosaic& mosaic) {
-  for (size_t s = 0; s < shots_.size(); ++s) {
-    Lens& lens = wanted_[s];
-    lens.valid = !points_[s].empty() && mosaic.HasShot(shots_[s]);
-    if (!lens.valid) continue;
-    const CtbDisto1Camera camera = mosaic.GetCamera(shots_[s]).GetCamera();
-    const Matrix23 k = camera.GetIntrinsicRows();
-    for (int i = 0; i < 6; ++i) lens.values[i] = k[i];
-    lens.values[6] = camera.GetDistortion();
-  }
+  for (size_t s = 0; s < shots_.size(); ++s)
+    NoteLens(s, mosaic.HasShot(shots_[s]) ? &mosaic.GetCamera(shots_[s]) : nullptr);
+}
+
+void CqlShotCorrespondences::PrepareRays(const std::vector<CtbCameraParameters>& cameras) {
+  for (size_t s = 0; s < shots_.size(); ++s) NoteLens(s, s < cameras.size() ? &cameras[s] : nullptr);
 }
 
 void CqlShotCorrespondences::EnsureRays(int position) {
@@ -177,6 +193,15 @@ void CqlShotCorrespondences::EnsureRays(int position) {
 
 void CqlShotCorrespondences::UpdateRays(const CtbMosaic& mosaic) {
   PrepareRays(mosaic);
+  UpdateStaleRays();
+}
+
+void CqlShotCorrespondences::UpdateRays(const std::vector<CtbCameraParameters>& cameras) {
+  PrepareRays(cameras);
+  UpdateStaleRays();
+}
+
+void CqlShotCorrespondences::UpdateStaleRays() {
   std::vector<int> stale;
   for (size_t s = 0; s < shots_.size(); ++s) {
     const Lens& wanted = wanted_[s];

@@ -24,6 +24,7 @@
 #include "stitch/StitchPointMaps.h"
 
 class CtbMosaic;
+class CtbCameraParameters;
 
 // Runs item(i) for every i in [0, count) over the process's pool in a few contiguous runs of items
 // per thread, cut so that each run carries about the same summed cost (cost(i) >= 0); the items of a
@@ -52,6 +53,10 @@ public:
   CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches);
   // The given shots, in the given order (each must be in the mosaic).
   CqlShotCorrespondences(const CtbMosaic& mosaic, const std::vector<int32_t>& shots, const MatchMap& matches);
+  // The same shots, points and pairs as `other`, with no rays yet (rays of their own, so that trials
+  // of several lenses can run at once).
+  explicit CqlShotCorrespondences(const CqlShotCorrespondences& other);
+  CqlShotCorrespondences& operator=(const CqlShotCorrespondences&) = delete;
 
   const std::vector<int32_t>& Shots() const { return shots_; }
   int ShotCount() const { return int(shots_.size()); }
@@ -74,6 +79,10 @@ public:
   // rays up to it; Ensure may be called from any thread, for any shot, any number of times.
   void PrepareRays(const CtbMosaic& mosaic);
   void EnsureRays(int position);
+  // UpdateRays and PrepareRays for the given cameras of every listed shot (by position) instead of
+  // the mosaic's.
+  void UpdateRays(const std::vector<CtbCameraParameters>& cameras);
+  void PrepareRays(const std::vector<CtbCameraParameters>& cameras);
   // The unit camera rays of Pixels(position), as of the last UpdateRays or EnsureRays of the shot.
   const std::vector<CtbVect3<double>>& Rays(int position) const { return rays_[size_t(position)]; }
 
@@ -85,6 +94,10 @@ private:
   };
 
   void Build(const CtbMosaic& mosaic, const MatchMap& matches);
+  // Notes the lens of the shot at a position (null: no shot).
+  void NoteLens(size_t position, const CtbCameraParameters* camera);
+  // Brings the rays of every shot whose noted lens differs from its rays' up to date.
+  void UpdateStaleRays();
 
   std::vector<int32_t> shots_;
   std::vector<std::vector<CtbVect2<double>>> points_;

@@ -170,14 +170,37 @@ public:
   // every group was accepted.
   bool SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
                          const DistortionMap& previousDistortions, const MatchMap& matches);
+  // What solving every group's rotations depends on besides the mosaic's current rotations: each
+  // group's turns relative to its first shot, which SolveAllRotations then puts after that shot's
+  // rotation. They depend on the lens of every shot alone, so that the turns of several lenses can be
+  // solved at once, each over correspondences of its own. `cameras` are the correspondences' shots'
+  // (by position) with the lens in question; groups as the mosaic has them.
+  struct GroupTurns {
+    int group = 0;
+    bool accepted = false;
+    bool outOfMemory = false;  // the solve ran out of memory
+    std::vector<CtbMatrix33> turns;
+  };
+  struct LensTurns {
+    std::vector<GroupTurns> groups;  // ascending group number, group 0 left out
+  };
   // SolveAllRotations, ApplyFocalDistortion and ComputeAlignmentResiduals over correspondences gathered
-  // once from this mosaic's shots and links, for callers that solve many times.
+  // once from this mosaic's shots and links, for callers that solve many times. With `presolved`, the
+  // groups' turns are taken from it (solved for the lens the call sets) instead of being solved.
   bool SolveAllRotations(CtbMosaic& mosaic, const FocalMap& previousFocals,
-                         const DistortionMap& previousDistortions, CqlShotCorrespondences& correspondences);
+                         const DistortionMap& previousDistortions, CqlShotCorrespondences& correspondences,
+                         const LensTurns* presolved = nullptr);
   bool ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals, const DistortionMap& distortions,
-                            CqlShotCorrespondences& correspondences);
+                            CqlShotCorrespondences& correspondences, const LensTurns* presolved = nullptr);
   double ComputeAlignmentResiduals(const CtbMosaic& mosaic, std::vector<double>& residuals,
                                    CqlShotCorrespondences& correspondences) const;
+  // The same for the given cameras of the correspondences' shots (by position) instead of the mosaic's.
+  double ComputeAlignmentResiduals(const std::vector<CtbCameraParameters>& cameras, std::vector<double>& residuals,
+                                   CqlShotCorrespondences& correspondences) const;
+  // The groups' turns for the lens of `cameras`; solved.groups[k].outOfMemory ends the list where the
+  // solve ran out of memory.
+  static void SolveLensTurns(const CtbMosaic& mosaic, const std::vector<CtbCameraParameters>& cameras,
+                             CqlShotCorrespondences& correspondences, LensTurns& solved);
   // Sets the given focal lengths and distortions and re-solves; on failure they are put back.
   bool ApplyFocalDistortion(CtbMosaic& mosaic, const FocalMap& focals, const DistortionMap& distortions,
                             const MatchMap& matches);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -398,4 +399,48 @@ TEST(MiniMinpackSolve, FitsANoisyCircleWithEitherJacobian) {
     EXPECT_NEAR(p[1], -2.0, 0.01);
     EXPECT_NEAR(p[2], 3.0, 0.01);
   }
+}
+
+namespace {
+
+int batchCalls = 0;
+int batchPoints = 0;
+
+// Each point in turn, as the batch contract asks; counts what it was handed.
+int ExponentialBatch(int m, int n, int count, const double* const* points, double* const* fvecs) {
+  ++batchCalls;
+  batchPoints += count;
+  for (int k = 0; k < count; ++k) ExponentialResidual(m, n, points[k], fvecs[k]);
+  return 0;
+}
+
+}  // namespace
+
+// The difference columns of each Jacobian handed over at once give exactly the solve that evaluates
+// them one at a time: the same points evaluated, the same parameters and residuals to the bit.
+TEST(MiniMinpackSolve, DifferenceColumnsAtOnceGiveTheSolveOfOneAtATime) {
+  ExponentialData data = MakeExponential(40, 0.02);
+  exponentialData = &data;
+  const int m = 40;
+  std::vector<double> twos(m, 2.0);
+  for (const double* weights : {static_cast<const double*>(nullptr), static_cast<const double*>(twos.data())}) {
+    double alone[2] = {1.0, 0.0}, atOnce[2] = {1.0, 0.0};
+    std::vector<double> aloneFvec(m), atOnceFvec(m);
+    residualCalls = 0;
+    ASSERT_EQ(miniMinpackSolveF(m, 2, alone, weights, aloneFvec.data(), nullptr, ExponentialResidual, nullptr,
+                                nullptr, 0.0, 0),
+              1);
+    const int aloneCalls = residualCalls;
+    residualCalls = 0;
+    batchCalls = batchPoints = 0;
+    ASSERT_EQ(miniMinpackSolveBatched(m, 2, atOnce, weights, atOnceFvec.data(), nullptr, ExponentialResidual,
+                                      ExponentialBatch, nullptr, 0.0, 0),
+              1);
+    EXPECT_GT(batchCalls, 0);
+    EXPECT_EQ(batchPoints, 2 * batchCalls);
+    EXPECT_EQ(residualCalls, aloneCalls);
+    EXPECT_EQ(std::memcmp(alone, atOnce, sizeof alone), 0);
+    EXPECT_EQ(std::memcmp(aloneFvec.data(), atOnceFvec.data(), sizeof(double) * size_t(m)), 0);
+  }
+  exponentialData = nullptr;
 }

@@ -1,12 +1,16 @@
 // The global adjustment's search for the common focal length and distortion, judged against the
 // synthetic cameras that made the correspondences.
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/CtbThreadPool.h"
 #include "geometry/CtbDisto1Camera.h"
+#include "stitch/CqlShotCorrespondences.h"
 #include "stitch/CqlLensSearch.h"
 #include "tests/stitch/CameraSolvingTestRig.h"
 
@@ -300,6 +304,68 @@ TEST(LensSearchPrincipalPoint, ACentredLensGivesTheCamerasOfTheLensSearchAlone) 
   search.searchDistortion = true;
   ASSERT_EQ(search.Run(false), kStitchSuccess);
   for (const auto& [id, shot] : searched.mosaic) EXPECT_EQ(shot.camera, alone.mosaic.GetCamera(id)) << id;
+}
+
+// The minimiser's difference columns evaluated at once (the lens parts of their trials solved side
+// by side, the rotations put in place one trial after another) leave every camera exactly as the
+// trials evaluated one after another do, on one thread and on several: with the principal point
+// searched (four columns), with one or two lens values, with a shot outside the group (turned after
+// its nearest anchor) and when no trial solves.
+TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&, MatchMap&)> build;
+    bool focal, distortion, centre;
+  };
+  const Case cases[] = {
+      {"principal point", [](Rig& rig, MatchMap& matches) { BuildOffCentreTurn(rig, matches, CtbVect2<double>(8, -5)); },
+       true, true, true},
+      {"focal length", [](Rig& rig, MatchMap& matches) { BuildTwoRows(rig, matches, 700, 0, 560, 0); }, true, false,
+       false},
+      {"focal length and distortion",
+       [](Rig& rig, MatchMap& matches) { BuildTwoRows(rig, matches, 700, 0.05, 660, 0); }, true, true, false},
+      {"a shot outside the group",
+       [](Rig& rig, MatchMap& matches) {
+         BuildTwoRows(rig, matches, 700, 0.05, 660, 0);
+         rig.Add(8, 105, 5, 700, 0.05);
+         rig.mosaic.AddShot(640, 480, 8, 0, 0, nullptr, 1, 2, ParametersOf(rig.truth[8]));
+         rig.mosaic.GetCamera(8).focal = 660;
+       },
+       true, true, false},
+      {"no trial solves", [](Rig& rig, MatchMap&) { BuildUnsolvable(rig); }, true, true, false},
+  };
+  for (const Case& c : cases) {
+    struct Result {
+      StitchStatus status;
+      std::map<int32_t, CtbCameraParameters> cameras;
+    };
+    const auto run = [&](bool atOnce, int threads) {
+      CtbThreadPool::Instance().SetThreadCount(threads);
+      SetSerialWorkScale(0);
+      Rig rig;
+      MatchMap matches;
+      c.build(rig, matches);
+      Computation computation;
+      CqlLensSearch search;
+      search.Init(&computation, &rig.mosaic, &matches);
+      search.tolerance = 1e-9;
+      search.searchFocal = c.focal;
+      search.searchDistortion = c.distortion;
+      search.searchPrincipalPoint = c.centre;
+      search.columnsAtOnce = atOnce;
+      Result result{search.Run(false), {}};
+      for (const auto& [id, shot] : rig.mosaic) result.cameras.emplace(id, shot.camera);
+      SetSerialWorkScale(1);
+      CtbThreadPool::Instance().SetThreadCount(0);
+      return result;
+    };
+    const Result alone = run(false, 1);
+    for (const int threads : {1, 4}) {
+      const Result atOnce = run(true, threads);
+      EXPECT_EQ(atOnce.status, alone.status) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(atOnce.cameras, alone.cameras) << c.name << ", " << threads << " threads";
+    }
+  }
 }
 
 TEST(LensSearch, AnEmptyMosaicHasNoLens) {
