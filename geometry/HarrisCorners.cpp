@@ -151,13 +151,6 @@ VELQUIN_MAXIMA_CLONES void MarkNotBelow(unsigned char* flags, const float* value
   for (int i = 0; i < n; ++i) flags[i] = values[i] >= maxima[i];
 }
 
-// The bytes of a word in the opposite order.
-constexpr uint64_t ReversedBytes(uint64_t word) {
-  uint64_t reversed = 0;
-  for (int k = 0; k < 8; ++k, word >>= 8) reversed = (reversed << 8) | (word & 0xff);
-  return reversed;
-}
-
 // The largest of 0 and of each value, into `spans` (the first step of the row maxima).
 VELQUIN_MAXIMA_CLONES void ClampedRow(float* spans, const float* values, int n) {
   for (int i = 0; i < n; ++i) spans[i] = Larger(0.0f, values[i]);
@@ -252,7 +245,7 @@ void MaximaFinder::Find(double threshold, int radius, Emit emit) {
     for (int i = 0; i < count; i += 8) {
       uint64_t eight;
       std::memcpy(&eight, flags + i, sizeof(eight));
-      if constexpr (std::endian::native != std::endian::little) eight = ReversedBytes(eight);
+      if constexpr (std::endian::native != std::endian::little) eight = __builtin_bswap64(eight);
       while (eight != 0) {
         const int x = first + i + (std::countr_zero(eight) >> 3);
         eight &= eight - 1;
