@@ -17,31 +17,31 @@ inline double KthSmallest(double* values, size_t count, size_t k) {
   // The value of rank k lies in [lo, hi): everything before lo is below it, everything from hi on
   // above it.
   size_t lo = 0, hi = count;
+  // Moves the values of [from, hi) for which `first` holds before the others, in no particular
+  // order, and answers where the others start.
+  const auto split = [values, &hi](size_t from, auto first) {
+    size_t end = from;
+    for (size_t i = from; i < hi; ++i) {
+      const double x = values[i];
+      values[i] = values[end];
+      values[end] = x;
+      end += first(x) ? 1 : 0;
+    }
+    return end;
+  };
   constexpr size_t kShortRange = 16;
   constexpr int kMostRounds = 64;
   for (int round = 0; round < kMostRounds && hi - lo > kShortRange; ++round) {
     const double a = values[lo], b = values[lo + (hi - lo) / 2], c = values[hi - 1];
     const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
     // [lo, less) below the pivot, [less, hi) not.
-    size_t less = lo;
-    for (size_t i = lo; i < hi; ++i) {
-      const double x = values[i];
-      values[i] = values[less];
-      values[less] = x;
-      less += x < pivot ? 1 : 0;
-    }
+    const size_t less = split(lo, [pivot](double x) { return x < pivot; });
     if (k < less) {
       hi = less;
       continue;
     }
     // [less, equal) equal to the pivot (one of the range's values), [equal, hi) above it.
-    size_t equal = less;
-    for (size_t i = less; i < hi; ++i) {
-      const double x = values[i];
-      values[i] = values[equal];
-      values[equal] = x;
-      equal += pivot < x ? 0 : 1;
-    }
+    const size_t equal = split(less, [pivot](double x) { return !(pivot < x); });
     if (k < equal) return pivot;
     lo = equal;
   }
