@@ -10,24 +10,13 @@
 #include "mesh/CtbRecordPool.h"
 #include "mesh/MeshElementList.h"
 #include "mesh/CtbVertex.h"
+#include "mesh/LoopWalk.h"
 #include "mesh/MeshQueries.h"
 
 namespace {
 
 // Room the area computation reserves for the triangles of one face.
 constexpr int kAreaTriangles = 100;
-
-// Calls visit(h) for each half-edge of the loop from the first, until the loop closes or breaks.
-template <class Visit>
-void ForEachHalfEdge(const CtbFace* face, Visit visit) {
-  CtbHalfEdge* first = face->firstHalfEdge;
-  if (first == nullptr) return;
-  CtbHalfEdge* h = first;
-  do {
-    visit(h);
-    h = h->next;
-  } while (h != nullptr && h != first);
-}
 
 // Half the lengths of (a - c) x (b - c) summed over the three sides: the triangle's area as the sum
 // of the three triangles it makes with its centroid c.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mesh/CtbTopoMeshCreator.h"
+#include "mesh/LoopWalk.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
 
@@ -88,18 +89,14 @@ void CtbTopoMeshEditor::UnmarkConnectedFaces(CtbFace* start) {
   while (!stack.empty()) {
     const CtbFace* f = stack.back();
     stack.pop_back();
-    CtbHalfEdge* const entry = f->firstHalfEdge;
-    if (entry == nullptr) continue;
-    // The loop from its first half-edge until it closes or breaks, as the neighbour list reads it.
-    CtbHalfEdge* h = entry;
-    do {
+    // The loop as the neighbour list reads it.
+    ForEachHalfEdge(f, [&](CtbHalfEdge* h) {
       CtbFace* g = h->twin != nullptr ? h->twin->face : nullptr;
       if (g != nullptr && IsMarked(g)) {
         Unmark(g);
         stack.push_back(g);
       }
-      h = h->next;
-    } while (h != nullptr && h != entry);
+    });
   }
 }
 

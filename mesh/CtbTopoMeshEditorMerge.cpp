@@ -8,6 +8,7 @@
 
 #include "mesh/CtbTopoMeshEditor.h"
 #include "mesh/CtbUV.h"
+#include "mesh/LoopWalk.h"
 #include "mesh/MeshElementList.h"
 #include "mesh/MeshQueries.h"
 #include "mesh/TopoMeshEditorInternal.h"
@@ -150,16 +151,13 @@ int CtbTopoMeshEditor::MergeFaces(CtbCollection<CtbFace*>* faces) {
     if (listed.Contains(f)) return;
     listed.Put(f, true);
     bool hasNeighbour = false;
-    CtbHalfEdge* const entry = f->firstHalfEdge;
-    CtbHalfEdge* h = entry;
-    do {
+    ForEachHalfEdge(f, [&](CtbHalfEdge* h) {
       if (h->twin->face != nullptr && IsMarked(h->twin->face)) {
         hasNeighbour = true;
       } else {
         outline.push_back(h->vertex);
       }
-      h = h->next;
-    } while (h != nullptr && h != entry);
+    });
     lonely = !hasNeighbour;
     working.push_back(f);
   });

@@ -107,6 +107,15 @@ bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& 
   return false;
 }
 
+namespace {
+
+// The m residuals the minimiser takes from one per shot: 0 for any beyond the shots.
+void CopyResiduals(const std::vector<double>& perShot, int m, double* residuals) {
+  for (int i = 0; i < m; ++i) residuals[i] = i < int(perShot.size()) ? perShot[size_t(i)] : 0.0;
+}
+
+}  // namespace
+
 int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* residuals) {
   CqlLensSearch* search = currentSearch;
   if (search == nullptr || n != search->ParameterCount()) {
@@ -118,7 +127,7 @@ int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* resi
   if (search->centreSearched_) search->SetPrincipalPoint(parameters[n - 2], parameters[n - 1]);
   std::vector<double> perShot;
   search->Trial(focal, distortion, perShot);
-  for (int i = 0; i < m; ++i) residuals[i] = i < int(perShot.size()) ? perShot[size_t(i)] : 0.0;
+  CopyResiduals(perShot, m, residuals);
   return 0;
 }
 
@@ -147,10 +156,7 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
     cameras.reserve(ids.size());
     for (int32_t id : ids) {
       CtbCameraParameters& camera = cameras.emplace_back(mosaic_->GetCamera(id));
-      if (centreSearched_ && mosaic_->GetImageWidth(id) == centreWidth_ && mosaic_->GetImageHeight(id) == centreHeight_) {
-        camera.principalX = parameters[k][n - 2] * 0.5 * centreWidth_;
-        camera.principalY = parameters[k][n - 1] * 0.5 * centreHeight_;
-      }
+      if (centreSearched_) PutPrincipalPoint(id, camera, parameters[k][n - 2], parameters[k][n - 1]);
       if (searchFocal) camera.focal = focal;
       if (searchDistortion) camera.distortion = distortion;
     }
@@ -187,8 +193,7 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
     else
       computation_->ComputeAlignmentResiduals(solved[t], perShot[t], *trialCorrespondences_[t]);
   });
-  for (size_t k = 0; k < trials; ++k)
-    for (int i = 0; i < m; ++i) residuals[k][i] = i < int(perShot[k].size()) ? perShot[k][size_t(i)] : 0.0;
+  for (size_t k = 0; k < trials; ++k) CopyResiduals(perShot[k], m, residuals[k]);
 }
 
 bool CqlLensSearch::Minimize(double focal, double distortion) {
@@ -220,12 +225,14 @@ bool CqlLensSearch::Minimize(double focal, double distortion) {
   return !searchDistortion || DistortionPlausible(fittedDistortion);
 }
 
+void CqlLensSearch::PutPrincipalPoint(int32_t id, CtbCameraParameters& camera, double x, double y) const {
+  if (mosaic_->GetImageWidth(id) != centreWidth_ || mosaic_->GetImageHeight(id) != centreHeight_) return;
+  camera.principalX = x * 0.5 * centreWidth_;
+  camera.principalY = y * 0.5 * centreHeight_;
+}
+
 void CqlLensSearch::SetPrincipalPoint(double x, double y) {
-  for (auto [id, shot] : *mosaic_) {
-    if (mosaic_->GetImageWidth(id) != centreWidth_ || mosaic_->GetImageHeight(id) != centreHeight_) continue;
-    shot.camera.principalX = x * 0.5 * centreWidth_;
-    shot.camera.principalY = y * 0.5 * centreHeight_;
-  }
+  for (auto [id, shot] : *mosaic_) PutPrincipalPoint(id, shot.camera, x, y);
 }
 
 bool CqlLensSearch::RefinePrincipalPoint() {

@@ -77,6 +77,9 @@ private:
   // solve failed.
   bool ApplyTrial(double focal, double distortion, const CqlStitchingComputationBasic::LensTurns* presolved);
   void EvaluatePoints(int m, int n, int count, const double* const* parameters, double* const* residuals);
+  // A trial principal point (in half image sizes from the corner) on one shot's camera, when the shot
+  // has the size whose centre is searched.
+  void PutPrincipalPoint(int32_t id, CtbCameraParameters& camera, double x, double y) const;
   // The trial values of a parameter vector.
   void Unpack(const double* parameters, double& focal, double& distortion) const;
   int ParameterCount() const {
