@@ -533,19 +533,27 @@ void BM_WeldFacingPolygons(benchmark::State& state) {
 }
 
 // A thousand faces spread over the grid, flagged and subdivided: the cost is given per subdivided
-// face, so what grows with the grid around them shows.
+// face, so what grows with the grid around them shows. The edit reads every face's flag and stamps
+// every edge and vertex of the mesh, so it also has a cost per mesh face (per_mesh_face and
+// first_per_mesh_face), which is what stays flat as the grid grows.
 void BM_SubdivideThousandFlaggedFaces(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(0));
   constexpr int kFlagged = 1000;
+  int meshFaces = 0;
   RunOnFreshMesh(
       state, kFlagged,
-      [faces] {
+      [faces, &meshFaces] {
         std::unique_ptr<CtbTopoMesh> mesh = MakeGrid(faces);
-        const int step = mesh->GetFaceCount() / kFlagged;
+        meshFaces = mesh->GetFaceCount();
+        const int step = meshFaces / kFlagged;
         for (int k = 0; k < kFlagged; ++k) mesh->SetFaceFlagA(k * step, 1);
         return mesh;
       },
       [](CtbTopoMesh& mesh) { CtbTopoMeshEditor(&mesh).SubdivideFaces(true); });
+  state.counters["per_mesh_face"] =
+      benchmark::Counter(meshFaces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["first_per_mesh_face"] =
+      benchmark::Counter(state.counters["first_per_face"].value * kFlagged / meshFaces);
 }
 
 // A grid with one vertex in twenty raised: the faces round a raised vertex turn away, so the smooth
