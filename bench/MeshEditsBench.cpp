@@ -165,6 +165,7 @@
 // alone.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -184,8 +185,17 @@
 
 namespace {
 
+// Page faults the process has taken so far (each costs the timed code the kernel's work on it).
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Runs the edit on a fresh mesh per iteration; only the edit is timed. The untimed first run leaves
-// the memory the edit needs with the process. `faces` is the count the cost is given per.
+// the memory the edit needs with the process. `faces` is the count the cost is given per. The page
+// faults the timed edits take are reported per face (faults_per_face): memory the process had not
+// touched before, which a timed run should hardly need.
 template <class Make, class Edit>
 void RunOnFreshMesh(benchmark::State& state, int faces, Make make, Edit edit) {
   double firstSeconds = 0;
@@ -196,13 +206,16 @@ void RunOnFreshMesh(benchmark::State& state, int faces, Make make, Edit edit) {
     firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(mesh->GetFaceCount());
   }
+  long timedFaults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<CtbTopoMesh> mesh = make();
+    const long faultsBefore = PageFaults();
     state.ResumeTiming();
     edit(*mesh);
     benchmark::DoNotOptimize(mesh->GetFaceCount());
     state.PauseTiming();
+    timedFaults += PageFaults() - faultsBefore;
     mesh.reset();
     state.ResumeTiming();
   }
@@ -210,6 +223,8 @@ void RunOnFreshMesh(benchmark::State& state, int faces, Make make, Edit edit) {
   state.counters["per_face"] =
       benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["first_per_face"] = benchmark::Counter(firstSeconds / faces);
+  state.counters["faults_per_face"] =
+      benchmark::Counter(static_cast<double>(timedFaults) / faces, benchmark::Counter::kAvgIterations);
 }
 
 // The same on a fresh grid of the benchmark's size.
