@@ -163,6 +163,29 @@
 // 100k) and then stays, probably because at 10k one face in ten is flagged, so neighbouring flagged
 // faces share cache lines and pages, while at 100k and 1M each flagged face's neighbourhood is reached
 // alone.
+//
+// Extruding all faces as one block, and the chamfer and the cut after the merge row, 15 December 2026 (same
+// build; load average 4 to 19 on 8 cores, the timing core shared with other builds). Extruding as one block
+// counts 16,060, 15,780 and 15,660 instructions per face at 10k, 100k and 1M (callgrind, the edit alone)
+// and takes next to no page faults in its timed run at 100k and 1M. In ten runs alone it took 1.4 to 1.8 us
+// per face at 10k and 100k (2.8 once, with 0.014 page faults per face) and 1.5 to 3.3 at 1M, six of those
+// under 1.9 and the others minutes apart from them at the same load; with the machine at its busiest 2.9,
+// 3.2 and 4.5. A 1M grid's records come from memory in each of the edit's passes (the connectivity flood,
+// the selection, the vertex normals, the copies, the deletion of the inner edges), a 10k grid's from the
+// caches, so other programs' use of the memory bus shows at 1M first. Nothing in the edit grows with the
+// grid.
+//
+// The chamfer and the cut pay nothing for running after the merge of a 1M grid. In eight runs after it the
+// chamfer took 6.5, 7.9 and 9.2 us per face at 10k, 100k and 1M (medians; single runs 5.7 to 17.8, 6.0 to
+// 13.1 and 7.9 to 18.6), in seven runs without it 10.2, 11.9 and 11.5 (5.8 to 14.1, 6.7 to 15.0, 8.7 to
+// 19.2); the cut 8.5, 9.7 and 11.7 in six runs after it, 11.8, 10.9 and 12.1 in five without. In both
+// orders a fresh grid's faces and vertices lie one pool block after another in list order, and the chamfer
+// spreads its new edges alike (at 100k about 130,000 of its 400,000 edges lie more than 64 KiB from the one
+// before them in list order). What the order does change is memory new to the process: the chamfer's timed
+// run takes about 0.025 page faults per face when it runs first in the process (the first run leaves a
+// little less memory with the process than the next one needs) and none after the merge. A fault costs tens
+// of microseconds on this machine; faults_per_face shows them. In the whole run only ExtrudeEachFace at 1M
+// took any (0.025 per face).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
