@@ -201,16 +201,16 @@ CqlProjection::Placement CqlProjection::PlaceWithin(const CtbVect3<double>& d, d
   if (c.z < 0) return kNoPoint;
   const double u = c.x / c.z, v = c.y / c.z;
   const double* k = shotIntrinsic;
-  // The distortion scales (u, v) by rho / r, where k rho^3 + rho = r: at least 1 for k < 0 while the
-  // cubic has its three real roots (the root taken is the one past r), at least 1 - k r^2 for k > 0.
-  // The pixel then lies on the ray from the principal point through the undistorted pixel scaled by
-  // that much; with the principal point in the image, a point outside the image there stays outside
-  // further along the ray. The margins leave room for rounding.
+  // The distortion scales (u, v) by rho / r, where k rho^3 + rho = r, so rho = r - k rho^3. For k > 0
+  // rho < r, and rho / r = 1 - k rho^2 is at least 1 - k r^2. For k < 0, while the cubic has its three
+  // real roots, the root taken is the one past r, so -k rho^3 exceeds -k r^3 and rho / r again exceeds
+  // 1 - k r^2 (which is above 1). The pixel then lies on the ray from the principal point through the
+  // undistorted pixel scaled by that much; with the principal point in the image, a point outside the
+  // image there stays outside further along the ray. The margins leave room for rounding.
   const double r2 = u * u + v * v, kd = shotDistortion;
   double least = -1;
   if (kd == 0) least = 1;
-  else if (kd < 0 && r2 < 0.5 * (-4 / (27 * kd))) least = 1 - 1e-9;
-  else if (kd > 0) least = 1 - kd * r2 - 1e-9;
+  else if ((kd < 0 && r2 < 0.5 * (-4 / (27 * kd))) || kd > 0) least = 1 - kd * r2 - 1e-9;
   if (least > 0.01 && k[2] >= 0 && k[2] <= w && k[5] >= 0 && k[5] <= h) {
     constexpr double kMargin = 1e-3;
     const double px = k[0] * (least * u) + k[1] * (least * v) + k[2];
