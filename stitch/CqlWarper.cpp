@@ -7,6 +7,10 @@
 #include <new>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDelaunayTriangulation.h"
 #include "geometry/CtbImageLMSHomog.h"
@@ -97,6 +101,71 @@ inline Channel Normalised(float accumulated, float weight) {
   return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
 }
 
+// The 8-bit value of a sum over a weight other than 0, as Normalised gives it: floor(sum / w) within
+// [0, 255] is, for the quotient q, the truncation of q held within [0, 255]. `divisor` is w, or 1 with
+// `keep` 0 where w is 0 (the value is then 0).
+inline int HeldQuotient(float sum, float divisor, int keep) {
+  float q = sum / divisor;
+  q = q < 0.0f ? 0.0f : q;
+  q = q > 255.0f ? 255.0f : q;
+  return int(q) & keep;
+}
+
+// Normalises n consecutive sums of a region row, from region column dx, into n consecutive pixels of
+// 8-bit channels (and the first maskCount of them into the mask), as Normalised and the mask rule
+// make them: a piece of each channel's values at a time, four divisions side by side.
+template <class P, class M>
+void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* weights,
+                        const CtbGrayT<float>* const channels[4], P* out, M* maskOut, int dx, int n, int maskCount) {
+  static_assert(sizeof(CtbGrayT<float>) == sizeof(float));
+  using MaskChannel = typename PixelTraits<M>::Channel;
+  constexpr MaskChannel kCovered = sizeof(MaskChannel) == 1 ? 255 : 65535;
+  constexpr int kChannels = PixelTraits<P>::kChannels;
+  constexpr int kPiece = 64;
+  alignas(16) float divisor[kPiece];
+  alignas(16) int keep[kPiece];
+  alignas(16) int values[4][kPiece];
+  for (int done = 0; done < n; done += kPiece) {
+    const int m = std::min(kPiece, n - done);
+    const int start = dx + done;
+    for (int i = 0; i < m; ++i) {
+      const int d = start + i;
+      const float w = reached == nullptr || reached[d / kBlock] != 0 ? weights[d].value : 0.0f;
+      divisor[i] = w != 0 ? w : 1.0f;
+      keep[i] = w != 0 ? -1 : 0;
+    }
+    for (int c = 0; c < kChannels; ++c) {
+      const float* sums = &channels[c][start].value;
+      int* v = values[c];
+      int i = 0;
+#if defined(__SSE2__)
+      const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+      for (; i + 4 <= m; i += 4) {
+        // max(q, 0) and min(q, 255) as HeldQuotient makes them (a quotient is never NaN).
+        __m128 q = _mm_div_ps(_mm_loadu_ps(sums + i), _mm_load_ps(divisor + i));
+        q = _mm_min_ps(_mm_max_ps(q, zero), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v + i),
+                        _mm_and_si128(_mm_cvttps_epi32(q), _mm_load_si128(reinterpret_cast<const __m128i*>(keep + i))));
+      }
+#endif
+      for (; i < m; ++i) v[i] = HeldQuotient(sums[i], divisor[i], keep[i]);
+    }
+    P* p = out + done;
+    for (int i = 0; i < m; ++i) {
+      if constexpr (kChannels == 1) {
+        p[i] = P((unsigned char)values[0][i]);
+      } else {
+        p[i].blue = (unsigned char)values[2][i];
+        p[i].green = (unsigned char)values[1][i];
+        p[i].red = (unsigned char)values[0][i];
+        if constexpr (kChannels == 4) p[i].alpha = (unsigned char)values[3][i];
+      }
+    }
+    if (maskOut != nullptr)
+      for (int i = 0; i < std::min(m, maskCount - done); ++i) maskOut[done + i] = M(keep[i] != 0 ? kCovered : MaskChannel(0));
+  }
+}
+
 // Writes columns [xBegin, xEnd) of rows [yBegin, yEnd) of the region into the output image and mask.
 // A block that no shot reached is written empty without reading its sums, which may be another
 // render's.
@@ -124,6 +193,18 @@ void NormaliseRows(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M
     const int columnStep = nextColumn - column, rowStep = nextRow - row;
     P* const outputRow = rowStep == 0 && row >= 0 && row < H ? output.Row(row) : nullptr;
     M* const maskRow = rowStep == 0 && row >= 0 && row < maskHeight ? mask->Row(row) : nullptr;
+    if constexpr (sizeof(Channel) == 1) {
+      if (outputRow != nullptr && columnStep == 1) {
+        // The row lands on one row of the output, left to right: its columns inside the output are
+        // normalised in pieces, each channel's values first, then written.
+        const int first = std::max(xBegin, xBegin - column), end = std::min(xEnd, xBegin + W - column);
+        const int maskEnd = std::min(end, xBegin + maskWidth - column);
+        NormaliseRowPieces<P, M>(reached, weights, channels, outputRow + (first - xBegin + column),
+                                 maskRow != nullptr ? maskRow + (first - xBegin + column) : nullptr, first - g.x0,
+                                 end - first, maskRow != nullptr ? std::max(0, maskEnd - first) : 0);
+        continue;
+      }
+    }
     for (int x = xBegin; x < xEnd; ++x, column += columnStep, row += rowStep) {
       if (column < 0 || row < 0 || column >= W || row >= H) continue;
       const int dx = x - g.x0;
