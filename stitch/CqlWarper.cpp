@@ -94,6 +94,14 @@ struct Orientation {
   }
 };
 
+// The matrix times the vector, as CtbMatrix33::MultVect makes it (the same sums in the same order),
+// inline: the per-pixel map turns every direction twice.
+inline CtbVect3<double> Turn(const CtbMatrix33& r, const CtbVect3<double>& v) {
+  const double* m = r.m;
+  return CtbVect3<double>(m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                          m[6] * v.x + m[7] * v.y + m[8] * v.z);
+}
+
 template <class Channel>
 inline Channel Normalised(float accumulated, float weight) {
   constexpr float kMax = sizeof(Channel) == 1 ? 255.0f : 65535.0f;
@@ -237,17 +245,17 @@ CtbVect3<double> CqlProjection::Direction(double a, double b) const {
       const double s = 1 + outDistortion * (dx * dx + dy * dy);
       CtbVect3<double> v(s * dx, s * dy, 1);
       v = v * (1.0 / std::sqrt(v.Dot(v)));
-      return outToWorld.MultVect(v);
+      return Turn(outToWorld, v);
     }
     case kSphere: {
       const double theta = (2 * a - 1) * kPi, phi = b * kPi;
-      return outputRotation.MultVect(
-          CtbVect3<double>(std::sin(phi) * std::sin(theta), -std::cos(phi), std::sin(phi) * std::cos(theta)));
+      return Turn(outputRotation,
+                  CtbVect3<double>(std::sin(phi) * std::sin(theta), -std::cos(phi), std::sin(phi) * std::cos(theta)));
     }
     case kCylinder: {
       const double theta = (2 * a - 1) * kPi;
-      return outputRotation.MultVect(
-          CtbVect3<double>(std::sin(theta), 2 * kPi * outputHeight * (b - 0.5) / outputWidth, std::cos(theta)));
+      return Turn(outputRotation,
+                  CtbVect3<double>(std::sin(theta), 2 * kPi * outputHeight * (b - 0.5) / outputWidth, std::cos(theta)));
     }
     default:
       return CtbVect3<double>(0, 0, 0);
@@ -255,7 +263,7 @@ CtbVect3<double> CqlProjection::Direction(double a, double b) const {
 }
 
 bool CqlProjection::Project(const CtbVect3<double>& d, double& sx, double& sy) const {
-  const CtbVect3<double> c = shotRotation.MultVect(d);
+  const CtbVect3<double> c = Turn(shotRotation, d);
   if (c.z < 0) return false;
   const CtbVect2<double> n = DistortPoint(shotDistortion, c.x / c.z, c.y / c.z);
   const double* k = shotIntrinsic;
@@ -278,7 +286,7 @@ CqlProjection::Placement CqlProjection::MapWithin(double a, double b, double w, 
 CqlProjection::Placement CqlProjection::PlaceWithin(const CtbVect3<double>& d, double w, double h, double& sx,
                                                     double& sy) const {
   if (kind == kNone) return kNoPoint;
-  const CtbVect3<double> c = shotRotation.MultVect(d);
+  const CtbVect3<double> c = Turn(shotRotation, d);
   if (c.z < 0) return kNoPoint;
   const double u = c.x / c.z, v = c.y / c.z;
   const double* k = shotIntrinsic;
@@ -325,14 +333,15 @@ CtbVect3<double> CqlOutputDirections::At(int x, int y) const {
   switch (projection_.kind) {
     case CqlProjection::kSphere: {
       const double sinPhi = sinPhi_[size_t(y - y0_)];
-      return projection_.outputRotation.MultVect(CtbVect3<double>(
-          sinPhi * sinTheta_[size_t(x - x0_)], -cosPhi_[size_t(y - y0_)], sinPhi * cosTheta_[size_t(x - x0_)]));
+      return Turn(projection_.outputRotation,
+                  CtbVect3<double>(sinPhi * sinTheta_[size_t(x - x0_)], -cosPhi_[size_t(y - y0_)],
+                                   sinPhi * cosTheta_[size_t(x - x0_)]));
     }
     case CqlProjection::kCylinder:
-      return projection_.outputRotation.MultVect(
-          CtbVect3<double>(sinTheta_[size_t(x - x0_)],
-                           2 * kPi * projection_.outputHeight * ((y / H_) - 0.5) / projection_.outputWidth,
-                           cosTheta_[size_t(x - x0_)]));
+      return Turn(projection_.outputRotation,
+                  CtbVect3<double>(sinTheta_[size_t(x - x0_)],
+                                   2 * kPi * projection_.outputHeight * ((y / H_) - 0.5) / projection_.outputWidth,
+                                   cosTheta_[size_t(x - x0_)]));
     default:
       return projection_.Direction(x / W_, y / H_);
   }
