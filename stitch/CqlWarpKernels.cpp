@@ -1,11 +1,6 @@
 #include "stitch/CqlWarpKernels.h"
 
-#include <cstring>
 #include <type_traits>
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "geometry/CtbImageLMSHomog.h"
 #include "stitch/PairEqualization.h"
@@ -29,58 +24,6 @@ ShotSource SourceOf(const CtbImage* image, const CtbImage* overlay, const CtbInd
   s.width = image->GetWidth();
   s.height = image->GetHeight();
   return s;
-}
-
-#if defined(__SSE2__) && defined(__x86_64__)
-namespace {
-
-// The two pixels at p as eight 16-bit lanes: blue, green, red of p[0], then of p[1], then two zeros.
-// Six bytes are read, no more.
-inline __m128i PixelPair(const CtbColor* p) {
-  uint32_t low = 0;
-  uint16_t high = 0;
-  std::memcpy(&low, p, 4);
-  std::memcpy(&high, reinterpret_cast<const unsigned char*>(p) + 4, 2);
-  const uint64_t bytes = uint64_t(low) | uint64_t(high) << 32;
-  return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bytes)), _mm_setzero_si128());
-}
-
-}  // namespace
-#endif
-
-CtbColor SampleColour(const CtbImageT<CtbColor>& image, double x, double y) {
-  const int w = image.GetWidth(), h = image.GetHeight();
-  if (!(x >= 0 && x < w && y >= 0 && y < h)) return CtbColor(0, 0, 0);
-  const int xi = int(x), yi = int(y);
-  const CtbColor* row0 = image.Row(yi);
-  if (xi >= w - 1 || yi >= h - 1) return row0[xi];
-  const CtbColor* row1 = image.Row(yi + 1);
-  const int wx1 = int((x - xi) * 256 + 0.5), wy1 = int((y - yi) * 256 + 0.5);
-  const int wx0 = 256 - wx1, wy0 = 256 - wy1;
-#if defined(__SSE2__) && defined(__x86_64__)
-  // The same sums, three channels at once. A neighbour's share (weight times value) is at most
-  // 256 * 255 and a row's two shares add to at most that: 16 bits each. The rows' sums times their
-  // weights, and the total, stay below 2^24, so in single precision they are exact; so is the
-  // division by 2^16, and truncating the (non-negative) quotient is the shift.
-  const __m128i wx = _mm_setr_epi16(short(wx0), short(wx0), short(wx0), short(wx1), short(wx1), short(wx1), 0, 0);
-  __m128i top = _mm_mullo_epi16(PixelPair(row0 + xi), wx);
-  __m128i bottom = _mm_mullo_epi16(PixelPair(row1 + xi), wx);
-  top = _mm_add_epi16(top, _mm_srli_si128(top, 6));
-  bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 6));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(top, zero)), _mm_set1_ps(float(wy0))),
-                                _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(bottom, zero)), _mm_set1_ps(float(wy1))));
-  const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536)));
-  const uint32_t bgr = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero)));
-  return CtbColor(uint8_t(bgr >> 16), uint8_t(bgr >> 8), uint8_t(bgr));
-#else
-  const CtbColor a = row0[xi], b = row0[xi + 1], c = row1[xi], d = row1[xi + 1];
-  const auto mix = [&](int pa, int pb, int pc, int pd) {
-    return uint8_t((wy0 * (wx0 * pa + wx1 * pb) + wy1 * (wx0 * pc + wx1 * pd)) >> 16);
-  };
-  return CtbColor(mix(a.red, b.red, c.red, d.red), mix(a.green, b.green, c.green, d.green),
-                  mix(a.blue, b.blue, c.blue, d.blue));
-#endif
 }
 
 bool ProgressRecord::Replay(CtbComputationProgress_Itf& sink) const {
@@ -167,11 +110,29 @@ inline void AddPixel(const P& p, float k, const CqlAccumulators& t, int dx, int 
 }
 
 // The image's bilinear sample at (x, y), as CtbImageT::GetPixelBilinear gives it. For 8-bit colour,
-// the most common shot, the lookup is SampleColour's.
+// the most common shot, the lookup is done here, inline: outside the image the zero pixel, on the
+// last column or row the pixel itself, elsewhere the four neighbours by weights in 256ths (a weight
+// of 0 leaves its neighbour out, as the image's lookup does by passing the zero pixel for it).
 template <class P>
 inline P SampleBilinear(const CtbImageT<P>& image, double x, double y) {
-  if constexpr (std::is_same_v<P, CtbColor>) return SampleColour(image, x, y);
-  else return image.GetPixelBilinear(x, y);
+  if constexpr (std::is_same_v<P, CtbColor>) {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (!(x >= 0 && x < w && y >= 0 && y < h)) return CtbColor(0, 0, 0);
+    const int xi = int(x), yi = int(y);
+    const CtbColor* row0 = image.Row(yi);
+    if (xi >= w - 1 || yi >= h - 1) return row0[xi];
+    const CtbColor* row1 = image.Row(yi + 1);
+    const int wx1 = int((x - xi) * 256 + 0.5), wy1 = int((y - yi) * 256 + 0.5);
+    const int wx0 = 256 - wx1, wy0 = 256 - wy1;
+    const CtbColor a = row0[xi], b = row0[xi + 1], c = row1[xi], d = row1[xi + 1];
+    const auto mix = [&](int pa, int pb, int pc, int pd) {
+      return uint8_t((wy0 * (wx0 * pa + wx1 * pb) + wy1 * (wx0 * pc + wx1 * pd)) >> 16);
+    };
+    return CtbColor(mix(a.red, b.red, c.red, d.red), mix(a.green, b.green, c.green, d.green),
+                    mix(a.blue, b.blue, c.blue, d.blue));
+  } else {
+    return image.GetPixelBilinear(x, y);
+  }
 }
 
 // The normal path: the shot's own sample, with its pair equalization for colour images.

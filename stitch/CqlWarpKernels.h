@@ -35,12 +35,6 @@ ShotSource SourceOf(const CtbImage* image, const CtbImage* overlay, const CtbInd
                     float equalizationFactor, int outputChannels, int outputBits, int layerMode,
                     const CtbGreyImage* mask);
 
-// The bilinear sample of an 8-bit colour image at (x, y), as CtbImageT::GetPixelBilinear gives it:
-// outside the image the zero pixel, on the last column or row the pixel itself, elsewhere the four
-// neighbours by weights in 256ths (a weight of 0 leaves its neighbour out, as the image's lookup does
-// by passing the zero pixel for it).
-CtbColor SampleColour(const CtbImageT<CtbColor>& image, double x, double y);
-
 // Progress of one piece of the render. The direct form reports to the sink at once (and raises the
 // stop); the recording form keeps the reports so that the calling thread can replay them in order:
 // each entry n stands for n reports of one pixel followed by one question.

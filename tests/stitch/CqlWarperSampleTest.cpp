@@ -1,11 +1,9 @@
 // How one source sample enters the accumulators: layer modes, overlays, depths and channel counts.
 #include <memory>
 #include <string>
-#include <utility>
 
 #include <gtest/gtest.h>
 
-#include "stitch/CqlWarpKernels.h"
 #include "tests/stitch/RenderTestScene.h"
 
 namespace {
@@ -203,53 +201,5 @@ TEST(WarperSample, ColourSamplesTakeTheShotsPairEqualizationByItsFactor) {
   EXPECT_NEAR(double(lifted[1]) / pixels, 20, 3.0);
   EXPECT_NEAR(double(lifted[2]) / pixels, 40, 3.0);
 }
-
-
-// The render's own lookup of 8-bit colour gives the image's bilinear sample, bit for bit: inside,
-// on whole pixels, on the last column and row (whose right and lower neighbours are not read),
-// outside, and in images of one or two pixels a side.
-class ColourLookupTest : public ::testing::TestWithParam<std::pair<int, int>> {};
-
-TEST_P(ColourLookupTest, IsTheImagesBilinearSample) {
-  const auto [width, height] = GetParam();
-  CtbImageT<CtbColor> image(width, height);
-  unsigned state = 12345u + unsigned(width * 31 + height);
-  const auto next = [&] {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  };
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      // Extremes as well as everything between.
-      const unsigned v = next();
-      const auto channel = [&](int k) {
-        const int pick = int((v >> (6 * k)) & 63);
-        return (unsigned char)(pick < 8 ? 0 : pick < 16 ? 255 : int(next() & 255));
-      };
-      image.Row(y)[x] = CtbColor(channel(0), channel(1), channel(2));
-    }
-  const auto same = [&](double x, double y) {
-    const CtbColor a = cqlwarp::SampleColour(image, x, y), b = image.GetPixelBilinear(x, y);
-    ASSERT_TRUE(a == b) << x << ", " << y << ": " << int(a.red) << " " << int(a.green) << " " << int(a.blue)
-                        << " against " << int(b.red) << " " << int(b.green) << " " << int(b.blue);
-  };
-  for (int k = 0; k < 20000; ++k) same(double(next()) / (1 << 24) * (width + 2) - 1, double(next()) / (1 << 24) * (height + 2) - 1);
-  // Fractions whose weights round to 0 and to 256 of a pixel, and whole pixels.
-  for (const double f : {0.0, 1.0 / 1024, 0.5 / 256, 0.25, 0.5, 255.4 / 256, 255.6 / 256, 1 - 1e-12})
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        same(x + f, y);
-        same(x, y + f);
-        same(x + f, y + 1 - f);
-      }
-  same(width, 0);
-  same(0, height);
-  same(-1e-9, 0);
-  same(width - 1e-9, height - 1e-9);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, ColourLookupTest,
-                         ::testing::Values(std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2},
-                                           std::pair{3, 5}, std::pair{17, 9}, std::pair{64, 33}));
 
 }  // namespace
