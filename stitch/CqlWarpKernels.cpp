@@ -350,7 +350,8 @@ void PlainBilinearRow(const ShotSource& shot, const CtbImageT<CtbColor>& image, 
   }
   const double xMax = shot.width - 1, yMax = shot.height - 1;
   for (int i = 0; i < n; ++i) {
-    if (sx[i] >= 0 && sx[i] <= xMax && sy[i] >= 0 && sy[i] <= yMax) AddPlainColour(shot, image, sx[i], sy[i], dx0 + i, row);
+    if (sx[i] >= 0 && sx[i] <= xMax && sy[i] >= 0 && sy[i] <= yMax)
+      AddPlainColour(shot, image, sx[i], sy[i], dx0 + i, row);
   }
 }
 

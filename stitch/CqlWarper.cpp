@@ -170,7 +170,8 @@ void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* wei
       }
     }
     if (maskOut != nullptr)
-      for (int i = 0; i < std::min(m, maskCount - done); ++i) maskOut[done + i] = M(keep[i] != 0 ? kCovered : MaskChannel(0));
+      for (int i = 0; i < std::min(m, maskCount - done); ++i)
+        maskOut[done + i] = M(keep[i] != 0 ? kCovered : MaskChannel(0));
   }
 }
 
