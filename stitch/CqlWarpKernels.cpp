@@ -319,6 +319,42 @@ inline void AddPlainColour(const ShotSource& shot, const CtbImageT<CtbColor>& im
   row.channels[2][dx].value += float(p.blue) * weight;
 }
 
+// The products of the bilinear weights of one row of a block, r = (y - by) / 20, for each of its
+// columns at s = (x - bx) / 20: the four factors BlockPoint multiplies its corners by, in its order.
+struct BlockRowWeights {
+  double a[CqlWarper::kBlockSize], b[CqlWarper::kBlockSize], c[CqlWarper::kBlockSize], d[CqlWarper::kBlockSize];
+
+  void Set(double r) {
+    for (int i = 0; i < CqlWarper::kBlockSize; ++i) {
+      const double s = double(i) / CqlWarper::kBlockSize;
+      a[i] = (1 - s) * (1 - r);
+      b[i] = s * (1 - r);
+      c[i] = s * r;
+      d[i] = (1 - s) * r;
+    }
+  }
+};
+
+// Pixels [0, n) of one row of a bilinear block on the plain path, the first at region column dx0:
+// their source points first (as BlockPoint makes them: each corner times its weight, added in the
+// corners' order), then their samples.
+void PlainBilinearRow(const ShotSource& shot, const CtbImageT<CtbColor>& image, const CtbVect2<double> corners[4],
+                      const BlockRowWeights& w, int n, int dx0, const SumsRow& row) {
+  constexpr int kBlock = CqlWarper::kBlockSize;
+  double sx[kBlock], sy[kBlock];
+  const double x0 = corners[0].x, x1 = corners[1].x, x2 = corners[2].x, x3 = corners[3].x;
+  const double y0 = corners[0].y, y1 = corners[1].y, y2 = corners[2].y, y3 = corners[3].y;
+  for (int i = 0; i < kBlock; ++i) {
+    sx[i] = w.a[i] * x0 + w.b[i] * x1 + w.c[i] * x2 + w.d[i] * x3;
+    sy[i] = w.a[i] * y0 + w.b[i] * y1 + w.c[i] * y2 + w.d[i] * y3;
+  }
+  const double xMax = shot.width - 1, yMax = shot.height - 1;
+  for (int i = 0; i < n; ++i) {
+    if (sx[i] >= 0 && sx[i] <= xMax && sy[i] >= 0 && sy[i] <= yMax)
+      AddPlainColour(shot, image, sx[i], sy[i], dx0 + i, row);
+  }
+}
+
 // The strip walk: row by row across the strip's blocks, so that the sums and the source are read along
 // their rows. Each pixel is mapped exactly as the block-by-block walk maps it (a homography block keeps
 // each column's homogeneous point and steps it down the column); the reports are gathered per column
@@ -333,14 +369,16 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
   const float xMaxF = float(shot.width - 1), yMaxF = float(shot.height - 1);
   double X[kMaxStripColumns][kBlock], Y[kMaxStripColumns][kBlock], Z[kMaxStripColumns][kBlock];
   unsigned char counts[kMaxStripColumns][kBlock];
+  BlockRowWeights weights;
   const bool plain = image != nullptr && IsPlain<P>(shot, t);
   for (int j = 0; j < blockRows; ++j) {
     const int by = y0 + j * kBlock, yEnd = std::min(by + kBlock, y1);
     const StripBlock* row = blocks + size_t(j) * stripColumns;
-    bool any = false;
+    bool any = false, anyBilinear = false;
     for (int c = 0; c < stripColumns; ++c) {
       const StripBlock& b = row[c];
       const int bx = firstX + c * kBlock, xEnd = std::min(bx + kBlock, x1);
+      anyBilinear = anyBilinear || b.kind == StripBlock::kBilinear;
       if (b.kind == StripBlock::kHomography) {
         const double* m = b.homography.m;
         for (int x = bx; x < xEnd; ++x) {
@@ -361,6 +399,7 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
         for (int c = 0; c < 3; ++c) sums.channels[c] = t.channels[c]->Row(y - y0);
         sums.weights = t.weights->Row(y - y0);
         sums.layers = t.layers->Row(y - y0);
+        if (anyBilinear) weights.Set(r);
       }
       for (int c = 0; c < stripColumns; ++c) {
         const StripBlock& b = row[c];
@@ -368,6 +407,12 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
         switch (b.kind) {
           case StripBlock::kSkip: break;
           case StripBlock::kBilinear:
+            if constexpr (std::is_same_v<P, CtbColor>) {
+              if (plain) {
+                PlainBilinearRow(shot, *image, b.corners, weights, xEnd - bx, bx - x0, sums);
+                break;
+              }
+            }
             for (int x = bx; x < xEnd; ++x) {
               const double s = double(x - bx) / kBlock;
               double sx, sy;

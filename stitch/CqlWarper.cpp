@@ -7,6 +7,10 @@
 #include <new>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDelaunayTriangulation.h"
 #include "geometry/CtbImageLMSHomog.h"
@@ -90,11 +94,85 @@ struct Orientation {
   }
 };
 
+// The matrix times the vector, as CtbMatrix33::MultVect makes it (the same sums in the same order),
+// inline: the per-pixel map turns every direction twice.
+inline CtbVect3<double> Turn(const CtbMatrix33& r, const CtbVect3<double>& v) {
+  const double* m = r.m;
+  return CtbVect3<double>(m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                          m[6] * v.x + m[7] * v.y + m[8] * v.z);
+}
+
 template <class Channel>
 inline Channel Normalised(float accumulated, float weight) {
   constexpr float kMax = sizeof(Channel) == 1 ? 255.0f : 65535.0f;
   const float v = std::floor(accumulated / weight);
   return Channel(v <= 0 ? 0.0f : v >= kMax ? kMax : v);
+}
+
+// The 8-bit value of a sum over a weight other than 0, as Normalised gives it: floor(sum / w) within
+// [0, 255] is, for the quotient q, the truncation of q held within [0, 255]. `divisor` is w, or 1 with
+// `keep` 0 where w is 0 (the value is then 0).
+inline int HeldQuotient(float sum, float divisor, int keep) {
+  float q = sum / divisor;
+  q = q < 0.0f ? 0.0f : q;
+  q = q > 255.0f ? 255.0f : q;
+  return int(q) & keep;
+}
+
+// Normalises n consecutive sums of a region row, from region column dx, into n consecutive pixels of
+// 8-bit channels (and the first maskCount of them into the mask), as Normalised and the mask rule
+// make them: a piece of each channel's values at a time, four divisions side by side.
+template <class P, class M>
+void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* weights,
+                        const CtbGrayT<float>* const channels[4], P* out, M* maskOut, int dx, int n, int maskCount) {
+  static_assert(sizeof(CtbGrayT<float>) == sizeof(float));
+  using MaskChannel = typename PixelTraits<M>::Channel;
+  constexpr MaskChannel kCovered = sizeof(MaskChannel) == 1 ? 255 : 65535;
+  constexpr int kChannels = PixelTraits<P>::kChannels;
+  constexpr int kPiece = 64;
+  alignas(16) float divisor[kPiece];
+  alignas(16) int keep[kPiece];
+  alignas(16) int values[4][kPiece];
+  for (int done = 0; done < n; done += kPiece) {
+    const int m = std::min(kPiece, n - done);
+    const int start = dx + done;
+    for (int i = 0; i < m; ++i) {
+      const int d = start + i;
+      const float w = reached == nullptr || reached[d / kBlock] != 0 ? weights[d].value : 0.0f;
+      divisor[i] = w != 0 ? w : 1.0f;
+      keep[i] = w != 0 ? -1 : 0;
+    }
+    for (int c = 0; c < kChannels; ++c) {
+      const float* sums = &channels[c][start].value;
+      int* v = values[c];
+      int i = 0;
+#if defined(__SSE2__)
+      const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+      for (; i + 4 <= m; i += 4) {
+        // max(q, 0) and min(q, 255) as HeldQuotient makes them (a quotient is never NaN).
+        __m128 q = _mm_div_ps(_mm_loadu_ps(sums + i), _mm_load_ps(divisor + i));
+        q = _mm_min_ps(_mm_max_ps(q, zero), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v + i),
+                        _mm_and_si128(_mm_cvttps_epi32(q), _mm_load_si128(reinterpret_cast<const __m128i*>(keep + i))));
+      }
+#endif
+      for (; i < m; ++i) v[i] = HeldQuotient(sums[i], divisor[i], keep[i]);
+    }
+    P* p = out + done;
+    for (int i = 0; i < m; ++i) {
+      if constexpr (kChannels == 1) {
+        p[i] = P((unsigned char)values[0][i]);
+      } else {
+        p[i].blue = (unsigned char)values[2][i];
+        p[i].green = (unsigned char)values[1][i];
+        p[i].red = (unsigned char)values[0][i];
+        if constexpr (kChannels == 4) p[i].alpha = (unsigned char)values[3][i];
+      }
+    }
+    if (maskOut != nullptr)
+      for (int i = 0; i < std::min(m, maskCount - done); ++i)
+        maskOut[done + i] = M(keep[i] != 0 ? kCovered : MaskChannel(0));
+  }
 }
 
 // Writes columns [xBegin, xEnd) of rows [yBegin, yEnd) of the region into the output image and mask.
@@ -124,6 +202,18 @@ void NormaliseRows(const CqlAccumulators& acc, CtbImageT<P>& output, CtbImageT<M
     const int columnStep = nextColumn - column, rowStep = nextRow - row;
     P* const outputRow = rowStep == 0 && row >= 0 && row < H ? output.Row(row) : nullptr;
     M* const maskRow = rowStep == 0 && row >= 0 && row < maskHeight ? mask->Row(row) : nullptr;
+    if constexpr (sizeof(Channel) == 1) {
+      if (outputRow != nullptr && columnStep == 1) {
+        // The row lands on one row of the output, left to right: its columns inside the output are
+        // normalised in pieces, each channel's values first, then written.
+        const int first = std::max(xBegin, xBegin - column), end = std::min(xEnd, xBegin + W - column);
+        const int maskEnd = std::min(end, xBegin + maskWidth - column);
+        NormaliseRowPieces<P, M>(reached, weights, channels, outputRow + (first - xBegin + column),
+                                 maskRow != nullptr ? maskRow + (first - xBegin + column) : nullptr, first - g.x0,
+                                 end - first, maskRow != nullptr ? std::max(0, maskEnd - first) : 0);
+        continue;
+      }
+    }
     for (int x = xBegin; x < xEnd; ++x, column += columnStep, row += rowStep) {
       if (column < 0 || row < 0 || column >= W || row >= H) continue;
       const int dx = x - g.x0;
@@ -156,17 +246,17 @@ CtbVect3<double> CqlProjection::Direction(double a, double b) const {
       const double s = 1 + outDistortion * (dx * dx + dy * dy);
       CtbVect3<double> v(s * dx, s * dy, 1);
       v = v * (1.0 / std::sqrt(v.Dot(v)));
-      return outToWorld.MultVect(v);
+      return Turn(outToWorld, v);
     }
     case kSphere: {
       const double theta = (2 * a - 1) * kPi, phi = b * kPi;
-      return outputRotation.MultVect(
-          CtbVect3<double>(std::sin(phi) * std::sin(theta), -std::cos(phi), std::sin(phi) * std::cos(theta)));
+      return Turn(outputRotation,
+                  CtbVect3<double>(std::sin(phi) * std::sin(theta), -std::cos(phi), std::sin(phi) * std::cos(theta)));
     }
     case kCylinder: {
       const double theta = (2 * a - 1) * kPi;
-      return outputRotation.MultVect(
-          CtbVect3<double>(std::sin(theta), 2 * kPi * outputHeight * (b - 0.5) / outputWidth, std::cos(theta)));
+      return Turn(outputRotation,
+                  CtbVect3<double>(std::sin(theta), 2 * kPi * outputHeight * (b - 0.5) / outputWidth, std::cos(theta)));
     }
     default:
       return CtbVect3<double>(0, 0, 0);
@@ -174,7 +264,7 @@ CtbVect3<double> CqlProjection::Direction(double a, double b) const {
 }
 
 bool CqlProjection::Project(const CtbVect3<double>& d, double& sx, double& sy) const {
-  const CtbVect3<double> c = shotRotation.MultVect(d);
+  const CtbVect3<double> c = Turn(shotRotation, d);
   if (c.z < 0) return false;
   const CtbVect2<double> n = DistortPoint(shotDistortion, c.x / c.z, c.y / c.z);
   const double* k = shotIntrinsic;
@@ -197,20 +287,20 @@ CqlProjection::Placement CqlProjection::MapWithin(double a, double b, double w, 
 CqlProjection::Placement CqlProjection::PlaceWithin(const CtbVect3<double>& d, double w, double h, double& sx,
                                                     double& sy) const {
   if (kind == kNone) return kNoPoint;
-  const CtbVect3<double> c = shotRotation.MultVect(d);
+  const CtbVect3<double> c = Turn(shotRotation, d);
   if (c.z < 0) return kNoPoint;
   const double u = c.x / c.z, v = c.y / c.z;
   const double* k = shotIntrinsic;
-  // The distortion scales (u, v) by rho / r, where k rho^3 + rho = r: at least 1 for k < 0 while the
-  // cubic has its three real roots (the root taken is the one past r), at least 1 - k r^2 for k > 0.
-  // The pixel then lies on the ray from the principal point through the undistorted pixel scaled by
-  // that much; with the principal point in the image, a point outside the image there stays outside
-  // further along the ray. The margins leave room for rounding.
+  // The distortion scales (u, v) by rho / r, where k rho^3 + rho = r, so rho = r - k rho^3. For k > 0
+  // rho < r, and rho / r = 1 - k rho^2 is at least 1 - k r^2. For k < 0, while the cubic has its three
+  // real roots, the root taken is the one past r, so -k rho^3 exceeds -k r^3 and rho / r again exceeds
+  // 1 - k r^2 (which is above 1). The pixel then lies on the ray from the principal point through the
+  // undistorted pixel scaled by that much; with the principal point in the image, a point outside the
+  // image there stays outside further along the ray. The margins leave room for rounding.
   const double r2 = u * u + v * v, kd = shotDistortion;
   double least = -1;
   if (kd == 0) least = 1;
-  else if (kd < 0 && r2 < 0.5 * (-4 / (27 * kd))) least = 1 - 1e-9;
-  else if (kd > 0) least = 1 - kd * r2 - 1e-9;
+  else if ((kd < 0 && r2 < 0.5 * (-4 / (27 * kd))) || kd > 0) least = 1 - kd * r2 - 1e-9;
   if (least > 0.01 && k[2] >= 0 && k[2] <= w && k[5] >= 0 && k[5] <= h) {
     constexpr double kMargin = 1e-3;
     const double px = k[0] * (least * u) + k[1] * (least * v) + k[2];
@@ -244,14 +334,15 @@ CtbVect3<double> CqlOutputDirections::At(int x, int y) const {
   switch (projection_.kind) {
     case CqlProjection::kSphere: {
       const double sinPhi = sinPhi_[size_t(y - y0_)];
-      return projection_.outputRotation.MultVect(CtbVect3<double>(
-          sinPhi * sinTheta_[size_t(x - x0_)], -cosPhi_[size_t(y - y0_)], sinPhi * cosTheta_[size_t(x - x0_)]));
+      return Turn(projection_.outputRotation,
+                  CtbVect3<double>(sinPhi * sinTheta_[size_t(x - x0_)], -cosPhi_[size_t(y - y0_)],
+                                   sinPhi * cosTheta_[size_t(x - x0_)]));
     }
     case CqlProjection::kCylinder:
-      return projection_.outputRotation.MultVect(
-          CtbVect3<double>(sinTheta_[size_t(x - x0_)],
-                           2 * kPi * projection_.outputHeight * ((y / H_) - 0.5) / projection_.outputWidth,
-                           cosTheta_[size_t(x - x0_)]));
+      return Turn(projection_.outputRotation,
+                  CtbVect3<double>(sinTheta_[size_t(x - x0_)],
+                                   2 * kPi * projection_.outputHeight * ((y / H_) - 0.5) / projection_.outputWidth,
+                                   cosTheta_[size_t(x - x0_)]));
     default:
       return projection_.Direction(x / W_, y / H_);
   }

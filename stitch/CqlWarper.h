@@ -29,7 +29,10 @@
 //  - Probing maps each corner of the block grid once for the four blocks sharing it, and a block's
 //    centre only when none of its corners lies in the shot (otherwise it decides nothing).
 //  - A pixel mapped on its own whose point lies well outside the image before its lens distortion is
-//    added is known to lie outside after it: the distortion is not computed for it.
+//    added, or outside once moved by the least the distortion moves it, is known to lie outside after
+//    it: the distortion is not computed for it.
+//  - A row of the region that lands left to right on one row of an 8-bit output is normalised in
+//    pieces, each channel's quotients taken four at a time (the same quotients, held and truncated).
 //  - The sphere's and the cylinder's output directions are made from the sines and cosines of each
 //    column's longitude and each row's colatitude, taken once per shot (CqlOutputDirections).
 //  - An 8-bit colour shot of layer mode 0 without mask or pair equalization, into three 8-bit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,76 @@ TEST(RenderDriver, ARenderLargerThanAStripeGivesTheTiledImage) {
   EXPECT_EQ(a.progress, b.progress);
   EXPECT_EQ(a.questions, b.questions);
 }
+
+// A colour shot of layer mode 0 without mask adds its samples through a path of its own; a mask that
+// hides nothing sends the same samples through the general one. Both give the same bytes and reports,
+// whole blocks, blocks at the photos' edges, odd sizes and crops off the block grid alike.
+struct PlainPathCase {
+  const char* name;
+  int projection;
+  int width, height;
+  int cropX, cropY, cropWidth, cropHeight;  // cropWidth 0: no crop
+  int orientation;
+};
+
+void PrintTo(const PlainPathCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderPlainPathTest : public ::testing::TestWithParam<PlainPathCase> {};
+
+TEST_P(RenderPlainPathTest, GivesTheBytesOfTheGeneralPath) {
+  const PlainPathCase& c = GetParam();
+  const auto render = [&](bool clearMasks, int threads) {
+    CqlRenderingData request;
+    SetUpSphere(request, c.width, c.height);
+    request.projection = c.projection;
+    if (c.cropWidth > 0) {
+      request.cropFlag = true;
+      request.cropX = c.cropX;
+      request.cropY = c.cropY;
+      request.cropWidth = c.cropWidth;
+      request.cropHeight = c.cropHeight;
+    }
+    request.orientation = c.orientation;
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    Computation computation;
+    Scene scene;
+    AddRing(scene, computation, 203, 151);
+    if (clearMasks)
+      for (const auto [id, shot] : scene.mosaic) {
+        (void)shot;
+        auto mask = std::make_unique<Mask>(scene.mosaic.GetImageWidth(id), scene.mosaic.GetImageHeight(id), true);
+        computation.SetShotMask(id, std::move(mask));
+      }
+    request.CreateOutputImage(true);
+    EXPECT_TRUE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
+    CtbThreadPool::Instance().SetThreadCount(0);
+    Render r;
+    r.image.reset(static_cast<Colour*>(request.outputImage->Clone()));
+    r.mask.reset(static_cast<Mask*>(request.maskImage->Clone()));
+    r.progress = computation.progress;
+    r.questions = computation.questions;
+    return r;
+  };
+  const Render plain = render(false, 8), plainOne = render(false, 1), general = render(true, 1);
+  EXPECT_TRUE(SamePixels(*plain.image, *general.image));
+  EXPECT_TRUE(SamePixels(*plain.mask, *general.mask));
+  EXPECT_EQ(plain.progress, general.progress);
+  EXPECT_EQ(plain.questions, general.questions);
+  EXPECT_TRUE(SamePixels(*plain.image, *plainOne.image));
+  EXPECT_TRUE(SamePixels(*plain.mask, *plainOne.mask));
+  EXPECT_EQ(plain.progress, plainOne.progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RenderPlainPathTest,
+    ::testing::Values(PlainPathCase{"Sphere", CqlRenderingData::kSphere, 360, 180, 0, 0, 0, 0, 0},
+                      PlainPathCase{"OddSphere", CqlRenderingData::kSphere, 367, 183, 0, 0, 0, 0, 0},
+                      PlainPathCase{"Cylinder", CqlRenderingData::kCylinder, 341, 157, 0, 0, 0, 0, 0},
+                      PlainPathCase{"OffGridCrop", CqlRenderingData::kSphere, 400, 200, 33, 47, 101, 63, 0},
+                      PlainPathCase{"TinyCrop", CqlRenderingData::kSphere, 400, 200, 121, 83, 3, 2, 0},
+                      PlainPathCase{"TurnedCrop", CqlRenderingData::kSphere, 400, 200, 13, 27, 257, 111, 5},
+                      PlainPathCase{"MirroredCrop", CqlRenderingData::kSphere, 400, 200, 7, 9, 203, 97, 6}),
+    [](const ::testing::TestParamInfo<PlainPathCase>& info) { return std::string(info.param.name); });
 
 // The destination of pixel (lx, ly) of a w x h frame under each orientation code.
 void Oriented(int code, int lx, int ly, int w, int h, int& column, int& row) {

@@ -1,6 +1,7 @@
 // The warpers' flattened projection: the placement of a point within the shot's image, which may
 // skip the distortion for a point far outside, answers what the full mapping answers; directions
 // from angles taken once are the projection's own.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -67,6 +68,57 @@ TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersOverTheWholeSphe
     EXPECT_GT(inside, 1000);
     EXPECT_GT(outside, 1000);
   }
+}
+
+// Directions of points in a band across the image's border, where the distortion decides whether a
+// point lands inside: the placement must still answer what the full mapping answers, point for point.
+TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersAcrossTheImageBorder) {
+  const ShotCase& c = GetParam();
+  constexpr int kWidth = 320, kHeight = 240;
+  CtbMatrix33 turn;
+  const double a = -0.2, b = 0.1;
+  const double rows[9] = {std::cos(a), 0, -std::sin(a), std::sin(a) * std::sin(b), std::cos(b),
+                          std::cos(a) * std::sin(b), std::sin(a) * std::cos(b), -std::sin(b), std::cos(a) * std::cos(b)};
+  std::copy(rows, rows + 9, turn.m);
+  const CtbDisto1Camera camera = CtbCameraParameters(c.principalX, c.principalY, 260, c.distortion, turn).GetCamera();
+  // The rays are those of the undistorted camera: the distortion then moves their points across the
+  // border, by up to tens of pixels.
+  const CtbDisto1Camera plain =
+      CtbCameraParameters(c.principalX, c.principalY, 260, 0, turn).GetCamera();
+  CqlProjection p;
+  p.kind = CqlProjection::kSphere;
+  FillShotCamera(p, camera);
+  int inside = 0, outside = 0;
+  const auto check = [&](double x, double y) {
+    const CtbVect3<double> d = CtbDisto1Camera::PixelToWorldRay(plain, CtbVect2<double>(x, y));
+    double mx = 0, my = 0, wx = 0, wy = 0;
+    const bool mapped = p.Project(d, mx, my);
+    const CqlProjection::Placement placement = p.PlaceWithin(d, kWidth, kHeight, wx, wy);
+    if (!mapped) {
+      ASSERT_EQ(placement, CqlProjection::kNoPoint) << x << ", " << y;
+    } else if (mx >= 0 && mx < kWidth && my >= 0 && my < kHeight) {
+      ASSERT_EQ(placement, CqlProjection::kInside) << x << ", " << y;
+      ASSERT_EQ(wx, mx);
+      ASSERT_EQ(wy, my);
+      ++inside;
+    } else {
+      ASSERT_EQ(placement, CqlProjection::kOutside) << x << ", " << y;
+      ++outside;
+    }
+  };
+  constexpr double kBand = 60, kStep = 0.37;
+  for (double t = -kBand; t <= kBand; t += kStep) {
+    for (double s = -kBand; s <= kWidth + kBand; s += 4 * kStep) {
+      check(s, t);
+      check(s, kHeight + t);
+    }
+    for (double s = -kBand; s <= kHeight + kBand; s += 4 * kStep) {
+      check(t, s);
+      check(kWidth + t, s);
+    }
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(outside, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
