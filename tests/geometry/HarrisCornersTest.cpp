@@ -141,6 +141,60 @@ TEST(HarrisMaxima, AgreesWithAPlainWindowSearchOnEveryRadius) {
   EXPECT_GT(total, 1000u);
 }
 
+// Counts of many radii by one detector, in the orders a radius search takes them (growing,
+// shrinking, back and forth, repeated, zero and past the image), against the plain window search:
+// responses with many ties, values that are not numbers, negatives and negative zeros, a response of
+// one plateau (every pixel equal) and noise; thresholds of 0, 1 and below 0.
+TEST(HarrisMaxima, CountsInTurnAgreeWithAPlainWindowSearch) {
+  auto plainCount = [](const Response& response, double threshold, int radius) {
+    radius = std::max(radius, 0);
+    const int width = response.GetWidth(), height = response.GetHeight();
+    int count = 0;
+    for (int y = radius; y + radius < height && 2 * radius < width; ++y)
+      for (int x = radius; x + radius < width; ++x) {
+        const float v = response.Row(y)[x];
+        if (!(double(v) > threshold) || !(v >= 0.0f)) continue;
+        bool maximum = true;
+        for (int yy = y - radius; yy <= y + radius && maximum; ++yy)
+          for (int xx = x - radius + 1; xx <= x + radius; ++xx)
+            if (response.Row(yy)[xx] > v) maximum = false;
+        count += maximum;
+      }
+    return count;
+  };
+  std::vector<std::unique_ptr<Response>> responses;
+  for (const auto& [width, height] : {std::pair{71, 53}, std::pair{40, 90}}) {
+    auto ties = ZeroResponse(width, height);
+    CrtSrand(unsigned(width + height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int draw = CrtRand() % 60;
+        float v = float(draw % 13);
+        if (draw == 59) v = std::nanf("");
+        if (draw == 58) v = -0.0f;
+        if (draw >= 55 && draw < 58) v = -float(draw);
+        ties->Row(y)[x] = v;
+      }
+    responses.push_back(std::move(ties));
+    auto plateau = ZeroResponse(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) plateau->Row(y)[x] = 7.0f;
+    responses.push_back(std::move(plateau));
+    responses.push_back(NoiseResponse(width, height, unsigned(width)));
+  }
+  const std::vector<std::vector<int>> orders = {
+      {1, 2, 3, 4, 5, 6, 8, 10, 13, 17, 22, 30}, {30, 22, 17, 13, 10, 8, 6, 5, 4, 3, 2, 1},
+      {5, 2, 9, 3, 7, 7, 4, 12, 0, 6, 1, 26, 27}, {0, 3, -2, 3, 40, 2}};
+  for (size_t n = 0; n < responses.size(); ++n)
+    for (double threshold : {0.0, 1.0, -1.0})
+      for (const std::vector<int>& radii : orders) {
+        std::vector<int> plain;
+        for (int radius : radii) plain.push_back(plainCount(*responses[n], threshold, radius));
+        EXPECT_EQ(CountHarrisMaximaInTurn(*responses[n], threshold, radii), plain)
+            << "response " << n << ", threshold " << threshold << ", first radius " << radii[0];
+      }
+}
+
 TEST(HarrisMaxima, ResponseMustExceedTheThresholdStrictly) {
   auto response = ZeroResponse(40, 40);
   response->Row(10)[10] = 1.0f;
