@@ -263,15 +263,16 @@ void MaximaFinder::Find(double threshold, int radius, Emit emit) {
   }
 }
 
-// The maxima of every radius for one threshold, from the maxima of radius 1. The windows grow with
-// the radius (each radius's window holds the one before), so a pixel that is a maximum of some
-// radius is one of every smaller radius: each maximum of radius 1 keeps the largest radius it is
-// known to be a maximum of, and whether it is not one of the next, and a count for another radius
-// widens the windows of only those still in question, ring by ring. A neighbour beats the pixel
-// when it is larger (a neighbour that is not a number never does): with a threshold of 0 or more, the
-// pixels above it are above 0 and this is the finder's test. The finder itself serves a radius of
-// 0, a threshold below 0, and any radius whose widening would read more than a few images' worth
-// of pixels (a plateau of equal responses).
+// The maxima of every radius for one threshold. The windows grow with the radius (each radius's
+// window holds the one before), so a pixel that is a maximum of some radius is one of every smaller
+// radius: the maxima of the smallest radius counted so far, found by the finder's pass, are the
+// candidates of every larger radius. Each keeps the largest radius it is known to be a maximum of,
+// and whether it is not one of the next, and a count for a larger radius widens the windows of only
+// those still in question, ring by ring. A neighbour beats the pixel when it is larger (a neighbour
+// that is not a number never does): with a threshold of 0 or more, the pixels above it are above 0
+// and this is the finder's test. The finder's pass also serves a radius of 0, a threshold below 0,
+// and any radius whose widening would read more than an image's worth of pixels (a plateau of
+// equal responses).
 class MaximaByRadius {
  public:
   MaximaByRadius(const HarrisResponseImage& response, double threshold)
