@@ -69,6 +69,36 @@ class TileScratch {
   size_t m_pixels = 0;
 };
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The loops over whole rows run in the processor's widest vectors (the build never fuses a multiply
+// and an add, so every form computes the same values). ThreadSanitizer's runtime is not up yet when
+// the loader picks a clone: one plain form there.
+#define VELQUIN_HARRIS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VELQUIN_HARRIS_CLONES
+#endif
+
+// The structure tensor's products of n derivatives a (in xx) and b (in yy): a b into xy, then a a
+// and b b over the derivatives.
+VELQUIN_HARRIS_CLONES void TensorProducts(float* __restrict xx, float* __restrict yy, float* __restrict xy, int n) {
+  for (int x = 0; x < n; ++x) {
+    const float a = xx[x], b = yy[x];
+    xy[x] = a * b;
+    xx[x] = a * a;
+    yy[x] = b * b;
+  }
+}
+
+// Harris's response of n smoothed products, in double precision, rounded to floats.
+VELQUIN_HARRIS_CLONES void ResponseRow(const float* __restrict a, const float* __restrict b, const float* __restrict c,
+                                       float* __restrict out, int n, double k) {
+  for (int x = 0; x < n; ++x) {
+    const double sxx = a[x], syy = b[x], sxy = c[x];
+    const double trace = sxx + syy;
+    out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
+  }
+}
+
 template <class Tile>
 void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, const TileWork& work) {
   const int w = tile.GetWidth(), h = tile.GetHeight();
@@ -86,17 +116,9 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
   DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha);
 
   // The tensor's products, kept as floats; each replaces what it was made from.
-  for (int y = 0; y < h; ++y) {
-    CtbGrayT<float>* xx = gx->Row(y);
-    CtbGrayT<float>* yy = gy->Row(y);
-    CtbGrayT<float>* xy = gxy->Row(y);
-    for (int x = 0; x < w; ++x) {
-      const float a = xx[x], b = yy[x];
-      xy[x] = a * b;
-      xx[x] = a * a;
-      yy[x] = b * b;
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    TensorProducts(reinterpret_cast<float*>(gx->Row(y)), reinterpret_cast<float*>(gy->Row(y)),
+                   reinterpret_cast<float*>(gxy->Row(y)), w);
   // Each product smoothed along its rows, then down its columns. The filters keep every line
   // apart from the image until it is complete, so filtering in place gives what a fresh
   // destination would.
@@ -105,18 +127,9 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
     DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha);
   }
 
-  const double k = kHarrisK;
-  for (int y = 0; y < h; ++y) {
-    const CtbGrayT<float>* a = gx->Row(y);
-    const CtbGrayT<float>* b = gy->Row(y);
-    const CtbGrayT<float>* c = gxy->Row(y);
-    CtbGrayT<float>* out = response.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const double sxx = a[x], syy = b[x], sxy = c[x];
-      const double trace = sxx + syy;
-      out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    ResponseRow(reinterpret_cast<const float*>(gx->Row(y)), reinterpret_cast<const float*>(gy->Row(y)),
+                reinterpret_cast<const float*>(gxy->Row(y)), reinterpret_cast<float*>(response.Row(y)), w, kHarrisK);
 }
 
 // The response of a tile with work images of its own.
@@ -134,25 +147,19 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
 // rule of a running maximum that starts at 0.
 inline float Larger(float a, float b) { return a < b ? b : a; }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
-#define VELQUIN_MAXIMA_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define VELQUIN_MAXIMA_CLONES
-#endif
 
 // out[i] = Larger(a[i], b[i]) for i in [0, n); `out` is apart from both.
-VELQUIN_MAXIMA_CLONES void LargerOfRows(float* out, const float* a, const float* b, int n) {
+VELQUIN_HARRIS_CLONES void LargerOfRows(float* out, const float* a, const float* b, int n) {
   for (int i = 0; i < n; ++i) out[i] = Larger(a[i], b[i]);
 }
 
 // flags[i] = 1 where values[i] is not below maxima[i] (neither is a number otherwise), else 0.
-VELQUIN_MAXIMA_CLONES void MarkNotBelow(unsigned char* flags, const float* values, const float* maxima, int n) {
+VELQUIN_HARRIS_CLONES void MarkNotBelow(unsigned char* flags, const float* values, const float* maxima, int n) {
   for (int i = 0; i < n; ++i) flags[i] = values[i] >= maxima[i];
 }
 
 // The largest of 0 and of each value, into `spans` (the first step of the row maxima).
-VELQUIN_MAXIMA_CLONES void ClampedRow(float* spans, const float* values, int n) {
+VELQUIN_HARRIS_CLONES void ClampedRow(float* spans, const float* values, int n) {
   for (int i = 0; i < n; ++i) spans[i] = Larger(0.0f, values[i]);
 }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/CtbVect2.h"
+#include "geometry/DericheGreyFilter.h"
 #include "mth/CrtRandom.h"
 
 namespace {
@@ -414,6 +416,43 @@ TEST(HarrisResponse, TilesJoinWithoutSeams) {
     }
   EXPECT_GT(largest, 1000);
   EXPECT_LT(worst, 0.05 * largest);
+}
+
+// A tile's response against the response written out from its definition with the same filters:
+// the derivatives smoothed across, the tensor's products, each smoothed along the rows and down the
+// columns, then sxx syy - sxy^2 - k (sxx + syy)^2 in double precision. Bit for bit, on widths that
+// fill no whole vector, one that fills them exactly, and heights both odd and even.
+TEST(HarrisResponse, TileResponseFollowsItsDefinitionBitForBit) {
+  for (auto size : {std::pair{23, 22}, std::pair{37, 41}, std::pair{64, 30}, std::pair{101, 57}, std::pair{130, 23}}) {
+    const int width = size.first, height = size.second;
+    auto image = TexturedImage(width, height);
+    Response gx(width, height), gy(width, height), gxy(width, height);
+    DericheFilterGrey(*image, 1, 0, gx, 1.0);
+    DericheFilterGrey(gx, 0, 1, gx, 1.0);
+    DericheFilterGrey(*image, 0, 0, gy, 1.0);
+    DericheFilterGrey(gy, 1, 1, gy, 1.0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const float a = gx.Row(y)[x], b = gy.Row(y)[x];
+        gxy.Row(y)[x] = a * b;
+        gx.Row(y)[x] = a * a;
+        gy.Row(y)[x] = b * b;
+      }
+    for (Response* product : {&gx, &gy, &gxy}) {
+      DericheFilterGrey(*product, 0, 0, *product, 1.0);
+      DericheFilterGrey(*product, 0, 1, *product, 1.0);
+    }
+    Response response(width, height);
+    ComputeHarrisResponse(*image, response);
+    const double k = 0.04f;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double sxx = gx.Row(y)[x], syy = gy.Row(y)[x], sxy = gxy.Row(y)[x];
+        const float expected = float(sxx * syy - sxy * sxy - k * (sxx + syy) * (sxx + syy));
+        const float got = response.Row(y)[x];
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof(float)), 0) << width << " x " << height << " at " << x << ", " << y;
+      }
+  }
 }
 
 TEST(HarrisResponse, EveryTileIsItsOwnTileResponseBitForBit) {
