@@ -293,6 +293,29 @@ void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<Ct
 
 }  // namespace
 
+bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                             const CtbMatrix33& h, int fewestMarked) {
+  int inside = 0, marked = 0;
+  if (mask.GetWidth() > 0 && mask.GetHeight() > 0) {
+    const double width = mask.GetWidth(), height = mask.GetHeight();
+    int u[kProjectionBlock], v[kProjectionBlock];
+    unsigned char in[kProjectionBlock];
+    for (int first = 0; first < n; first += kProjectionBlock) {
+      const int count = std::min(kProjectionBlock, n - first);
+      ProjectBlock(x + first, y + first, count, h.m, width, height, u, v, in);
+      for (int k = 0; k < count; ++k) {
+        inside += in[k];
+        marked += in[k] & (mask.Row(v[k])[u[k]].value != 0);
+      }
+      // The rest can add at most one marked point each, and each such point takes at most one off
+      // the excess of the points inside over twice the marked ones.
+      const int rest = n - first - count;
+      if (marked + rest < fewestMarked || inside - 2 * marked > rest) return false;
+    }
+  }
+  return marked >= fewestMarked && inside <= 2 * marked;
+}
+
 void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                             const CtbMatrix33& h, int& inside, int& marked) {
   CountMarked(points, [](const PointMap::value_type& entry) -> const CtbVect2<double>& { return entry.second; },

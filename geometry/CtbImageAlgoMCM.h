@@ -101,3 +101,9 @@ void CountMarkedProjections(const PointMap& points, const CtbImageT<CtbGrayT<uns
 // one point set.
 void CountMarkedProjections(std::span<const CtbVect2<double>> points, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                             const CtbMatrix33& h, int& inside, int& marked);
+// Whether, with the counts above over the points (x[k], y[k]), k < n, at least `fewestMarked` land on
+// a marked pixel and no more than twice as many land inside the mask as on a marked pixel. The
+// points are mapped a block at a time, and the count stops as soon as the rest cannot change the
+// answer.
+bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const CtbImageT<CtbGrayT<unsigned char>>& mask,
+                             const CtbMatrix33& h, int fewestMarked);

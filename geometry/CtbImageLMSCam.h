@@ -37,3 +37,36 @@ class CtbImageLMSCam : public CtbImageLMSGeneric<CtbDisto1Camera> {
   CtbDisto1Camera working_;    // the camera of the sample being scored
   CtbDisto1Camera reference_;  // intrinsics and distortion shared by every model
 };
+
+// The fit of exactly two pairs against one reference camera, made many times over: what a
+// CtbImageLMSCam's Fit of the two pairs gives (its one sample, solved and scored), with the
+// homography HomographyBetweenCameras(reference, result) of the fitted camera. The rays and frames
+// of each side's two points are made once per side, and what depends on the reference alone once,
+// so each proposal costs one rotation, the transfer of the two first points and one homography; the
+// arithmetic of each is that of the fitter's, so every proposal is the same to the bit.
+class TwoPairTurnFitter {
+ public:
+  explicit TwoPairTurnFitter(const CtbDisto1Camera& reference);
+
+  // Two points of one shot with what the fit makes of them.
+  struct Side {
+    CtbVect2<double> points[2];
+    CtbVect3<double> rays[2];  // through the fitted camera's intrinsics (the transfer's rays)
+    CtbMatrix33 frame;         // of the reference rays; the first side's transposed
+  };
+  Side FirstSide(const CtbVect2<double>& p0, const CtbVect2<double>& p1) const;
+  Side SecondSide(const CtbVect2<double>& q0, const CtbVect2<double>& q1) const;
+
+  // False where the fit of the pairs (first.points[k], second.points[k]) fails; otherwise h is the
+  // homography from the reference camera to the fitted one.
+  bool Propose(const Side& first, const Side& second, CtbMatrix33& h) const;
+
+ private:
+  CtbDisto1Camera reference_;
+  CtbDisto1Camera shape_;  // the fitted cameras' intrinsics and distortion, not turned
+  CtbVect2<double> principal_;
+  double focal_, aspect_, distortion_;
+  CtbMatrix33 referenceTurn_;     // the linear part of the reference's inverse extrinsic
+  CtbMatrix33 fittedIntrinsic_;   // the fitted cameras' intrinsic matrix
+  CtbMatrix33 referenceInverse_;  // the inverse of the reference's intrinsic matrix
+};

@@ -106,8 +106,10 @@ void EnumerateCombinations(SampleTable& table, int n) {
 
 }  // namespace
 
+void SeedSampleDraws() { CrtSrand(kSampleSeed); }
+
 void DrawSampleIndices(int sampleCount, SampleTable& table, int pairCount) {
-  CrtSrand(kSampleSeed);
+  SeedSampleDraws();
   table.count = 0;
   table.indices.clear();
   const int size = table.sampleSize;

@@ -35,6 +35,8 @@ struct SampleTable {
 // combination when there are not more than that. Reseeds the run-time generator with 42 first.
 // Any other sample size gives an empty table.
 void DrawSampleIndices(int sampleCount, SampleTable& table, int pairCount);
+// Seeds the thread's generator as every draw of samples first does.
+void SeedSampleDraws();
 
 template <class M>
 class CtbImageLMSGeneric {

@@ -69,6 +69,36 @@ class TileScratch {
   size_t m_pixels = 0;
 };
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The loops over whole rows run in the processor's widest vectors (the build never fuses a multiply
+// and an add, so every form computes the same values). ThreadSanitizer's runtime is not up yet when
+// the loader picks a clone: one plain form there.
+#define VELQUIN_HARRIS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VELQUIN_HARRIS_CLONES
+#endif
+
+// The structure tensor's products of n derivatives a (in xx) and b (in yy): a b into xy, then a a
+// and b b over the derivatives.
+VELQUIN_HARRIS_CLONES void TensorProducts(float* __restrict xx, float* __restrict yy, float* __restrict xy, int n) {
+  for (int x = 0; x < n; ++x) {
+    const float a = xx[x], b = yy[x];
+    xy[x] = a * b;
+    xx[x] = a * a;
+    yy[x] = b * b;
+  }
+}
+
+// Harris's response of n smoothed products, in double precision, rounded to floats.
+VELQUIN_HARRIS_CLONES void ResponseRow(const float* __restrict a, const float* __restrict b, const float* __restrict c,
+                                       float* __restrict out, int n, double k) {
+  for (int x = 0; x < n; ++x) {
+    const double sxx = a[x], syy = b[x], sxy = c[x];
+    const double trace = sxx + syy;
+    out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
+  }
+}
+
 template <class Tile>
 void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, const TileWork& work) {
   const int w = tile.GetWidth(), h = tile.GetHeight();
@@ -86,17 +116,9 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
   DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha);
 
   // The tensor's products, kept as floats; each replaces what it was made from.
-  for (int y = 0; y < h; ++y) {
-    CtbGrayT<float>* xx = gx->Row(y);
-    CtbGrayT<float>* yy = gy->Row(y);
-    CtbGrayT<float>* xy = gxy->Row(y);
-    for (int x = 0; x < w; ++x) {
-      const float a = xx[x], b = yy[x];
-      xy[x] = a * b;
-      xx[x] = a * a;
-      yy[x] = b * b;
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    TensorProducts(reinterpret_cast<float*>(gx->Row(y)), reinterpret_cast<float*>(gy->Row(y)),
+                   reinterpret_cast<float*>(gxy->Row(y)), w);
   // Each product smoothed along its rows, then down its columns. The filters keep every line
   // apart from the image until it is complete, so filtering in place gives what a fresh
   // destination would.
@@ -105,18 +127,9 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
     DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha);
   }
 
-  const double k = kHarrisK;
-  for (int y = 0; y < h; ++y) {
-    const CtbGrayT<float>* a = gx->Row(y);
-    const CtbGrayT<float>* b = gy->Row(y);
-    const CtbGrayT<float>* c = gxy->Row(y);
-    CtbGrayT<float>* out = response.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const double sxx = a[x], syy = b[x], sxy = c[x];
-      const double trace = sxx + syy;
-      out[x] = float(sxx * syy - sxy * sxy - k * trace * trace);
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    ResponseRow(reinterpret_cast<const float*>(gx->Row(y)), reinterpret_cast<const float*>(gy->Row(y)),
+                reinterpret_cast<const float*>(gxy->Row(y)), reinterpret_cast<float*>(response.Row(y)), w, kHarrisK);
 }
 
 // The response of a tile with work images of its own.
@@ -134,25 +147,19 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
 // rule of a running maximum that starts at 0.
 inline float Larger(float a, float b) { return a < b ? b : a; }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-// ThreadSanitizer's runtime is not up yet when the loader picks a clone: one plain form there.
-#define VELQUIN_MAXIMA_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define VELQUIN_MAXIMA_CLONES
-#endif
 
 // out[i] = Larger(a[i], b[i]) for i in [0, n); `out` is apart from both.
-VELQUIN_MAXIMA_CLONES void LargerOfRows(float* out, const float* a, const float* b, int n) {
+VELQUIN_HARRIS_CLONES void LargerOfRows(float* out, const float* a, const float* b, int n) {
   for (int i = 0; i < n; ++i) out[i] = Larger(a[i], b[i]);
 }
 
 // flags[i] = 1 where values[i] is not below maxima[i] (neither is a number otherwise), else 0.
-VELQUIN_MAXIMA_CLONES void MarkNotBelow(unsigned char* flags, const float* values, const float* maxima, int n) {
+VELQUIN_HARRIS_CLONES void MarkNotBelow(unsigned char* flags, const float* values, const float* maxima, int n) {
   for (int i = 0; i < n; ++i) flags[i] = values[i] >= maxima[i];
 }
 
 // The largest of 0 and of each value, into `spans` (the first step of the row maxima).
-VELQUIN_MAXIMA_CLONES void ClampedRow(float* spans, const float* values, int n) {
+VELQUIN_HARRIS_CLONES void ClampedRow(float* spans, const float* values, int n) {
   for (int i = 0; i < n; ++i) spans[i] = Larger(0.0f, values[i]);
 }
 
@@ -263,6 +270,147 @@ void MaximaFinder::Find(double threshold, int radius, Emit emit) {
   }
 }
 
+// The maxima of every radius for one threshold. The windows grow with the radius (each radius's
+// window holds the one before), so a pixel that is a maximum of some radius is one of every smaller
+// radius: the maxima of the smallest radius counted so far, found by the finder's pass, are the
+// candidates of every larger radius. Each keeps the largest radius it is known to be a maximum of,
+// and whether it is not one of the next, and a count for a larger radius widens the windows of only
+// those still in question, ring by ring. A neighbour beats the pixel when it is larger (a neighbour
+// that is not a number never does): with a threshold of 0 or more, the pixels above it are above 0
+// and this is the finder's test. The finder's pass also serves a radius of 0, a threshold below 0,
+// and any radius whose widening would read more than an image's worth of pixels (a plateau of
+// equal responses).
+class MaximaByRadius {
+ public:
+  MaximaByRadius(const HarrisResponseImage& response, double threshold)
+      : m_response(response), m_finder(response), m_threshold(threshold), m_width(response.GetWidth()),
+        m_height(response.GetHeight()) {}
+
+  // Calls emit(x, y) for every maximum of `radius` in raster order, as MaximaFinder::Find does.
+  template <class Emit>
+  void Find(int radius, Emit emit);
+  // The number of maxima of `radius`.
+  int Count(int radius);
+
+ private:
+  struct Candidate {
+    int x, y;
+    int margin;  // the largest radius whose window fits the image around the pixel
+    int known;   // the largest radius the pixel is known to be a maximum of
+    bool last;   // not a maximum of known + 1
+  };
+  // The largest radius the candidate counts for, once it is settled: no larger radius is in
+  // question, and every smaller one holds.
+  static bool Settled(const Candidate& c) { return c.last || c.known >= c.margin; }
+  static int Reach(const Candidate& c) { return std::min(c.known, c.margin); }
+  // Widens the candidate's window up to `radius` (within its margin) or until it fails; false when
+  // the widening would pass the budget.
+  bool Widen(Candidate& c, int radius, int64_t& budget) const;
+  // Whether the counts and maxima of `radius` can be had from the candidates: every open one
+  // widened as far as the radius needs.
+  bool Prepare(int radius);
+
+  const HarrisResponseImage& m_response;
+  MaximaFinder m_finder;
+  double m_threshold;
+  int m_width, m_height;
+  bool m_made = false;
+  int m_base = 0;                       // the radius whose maxima are the candidates
+  std::vector<Candidate> m_candidates;  // raster order
+  std::vector<int> m_open;              // the candidates not settled
+  std::vector<int> m_settled;           // how many settled candidates reach each radius exactly
+};
+
+bool MaximaByRadius::Widen(Candidate& c, int radius, int64_t& budget) const {
+  const float v = m_response.Row(c.y)[c.x];
+  const int target = std::min(radius, c.margin);
+  for (int k = c.known + 1; k <= target; ++k) {
+    // The ring that radius k adds: columns x - k + 1 and x + k over rows y - k .. y + k, and rows
+    // y - k and y + k over the columns between; within the image, as k is within the margin.
+    budget -= 4 * int64_t(k) + 2;
+    if (budget < 0) return false;
+    const int left = c.x - k + 1, right = c.x + k;
+    bool holds = true;
+    for (int y = c.y - k; y <= c.y + k && holds; ++y) {
+      const CtbGrayT<float>* row = m_response.Row(y);
+      holds = !(row[left] > v) && !(row[right] > v);
+    }
+    for (int y : {c.y - k, c.y + k}) {
+      const CtbGrayT<float>* row = m_response.Row(y);
+      for (int x = left + 1; x < right && holds; ++x) holds = !(row[x] > v);
+    }
+    if (!holds) {
+      c.last = true;
+      return true;
+    }
+    c.known = k;
+  }
+  return true;
+}
+
+bool MaximaByRadius::Prepare(int radius) {
+  if (radius == 0 || !(m_threshold >= 0)) return false;
+  if (!m_made || radius < m_base) {
+    // The maxima of this radius, by the finder, are the candidates of every larger one.
+    m_candidates.clear();
+    m_open.clear();
+    m_finder.Find(m_threshold, radius, [&](int x, int y) {
+      const int margin = std::min(std::min(x, m_width - 1 - x), std::min(y, m_height - 1 - y));
+      m_candidates.push_back(Candidate{x, y, margin, radius, false});
+    });
+    m_settled.assign(size_t(std::max(m_width, m_height)) + 1, 0);
+    for (size_t k = 0; k < m_candidates.size(); ++k) {
+      if (Settled(m_candidates[k]))
+        ++m_settled[size_t(Reach(m_candidates[k]))];
+      else
+        m_open.push_back(int(k));
+    }
+    m_base = radius;
+    m_made = true;
+    return true;
+  }
+  // An image's worth of ring pixels at most; past that the finder's pass is the cheaper.
+  int64_t budget = int64_t(m_width) * int64_t(m_height);
+  for (size_t k = 0; k < m_open.size();) {
+    Candidate& c = m_candidates[size_t(m_open[k])];
+    if (c.known < radius && !Widen(c, radius, budget)) return false;
+    if (Settled(c)) {
+      ++m_settled[size_t(Reach(c))];
+      m_open[k] = m_open.back();
+      m_open.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  return true;
+}
+
+int MaximaByRadius::Count(int radius) {
+  if (radius < 0) radius = 0;
+  if (2 * int64_t(radius) + 1 > m_width || 2 * int64_t(radius) + 1 > m_height) return 0;
+  if (!Prepare(radius)) {
+    int count = 0;
+    m_finder.Find(m_threshold, radius, [&](int, int) { ++count; });
+    return count;
+  }
+  int count = 0;
+  for (size_t r = size_t(radius); r < m_settled.size(); ++r) count += m_settled[r];
+  for (int k : m_open) count += Reach(m_candidates[size_t(k)]) >= radius;
+  return count;
+}
+
+template <class Emit>
+void MaximaByRadius::Find(int radius, Emit emit) {
+  if (radius < 0) radius = 0;
+  if (2 * int64_t(radius) + 1 > m_width || 2 * int64_t(radius) + 1 > m_height) return;
+  if (!Prepare(radius)) {
+    m_finder.Find(m_threshold, radius, emit);
+    return;
+  }
+  for (const Candidate& c : m_candidates)
+    if (Reach(c) >= radius) emit(c.x, c.y);
+}
+
 // The corner at (x, y) with its position refined by one Newton step on the quadratic fitted to the
 // 3 x 3 responses around it; an offset of a pixel or more is not taken.
 CornerRecord SubPixelCorner(const HarrisResponseImage& response, int x, int y) {
@@ -287,9 +435,9 @@ CornerRecord SubPixelCorner(const HarrisResponseImage& response, int x, int y) {
   return record;
 }
 
-void CollectMaxima(MaximaFinder& finder, const HarrisResponseImage& response, CornerMap* corners,
-                   double threshold, int radius, int& nextId, bool integerPositions) {
-  finder.Find(threshold, radius, [&](int x, int y) {
+void CollectMaxima(MaximaByRadius& maxima, const HarrisResponseImage& response, CornerMap* corners, int radius,
+                   int& nextId, bool integerPositions) {
+  maxima.Find(radius, [&](int x, int y) {
     if (corners != nullptr) {
       (*corners)[nextId] = integerPositions ? CornerRecord{double(x), double(y), double(response.Row(y)[x])}
                                             : SubPixelCorner(response, x, y);
@@ -304,22 +452,18 @@ int64_t CountDeviation(int64_t count, int target) { return std::llabs(100 * coun
 // The radius search's counts, each radius counted once.
 class RadiusCounter {
  public:
-  RadiusCounter(MaximaFinder& finder, const HarrisResponseImage& response, double threshold)
-      : m_response(response), m_finder(finder), m_threshold(threshold) {}
+  explicit RadiusCounter(MaximaByRadius& maxima) : m_maxima(maxima) {}
 
   int Count(int radius) {
     const auto found = m_counts.find(radius);
     if (found != m_counts.end()) return found->second;
-    int count = 0;
-    CollectMaxima(m_finder, m_response, nullptr, m_threshold, radius, count, true);
+    const int count = m_maxima.Count(radius);
     m_counts[radius] = count;
     return count;
   }
 
  private:
-  const HarrisResponseImage& m_response;
-  MaximaFinder& m_finder;
-  double m_threshold;
+  MaximaByRadius& m_maxima;
   std::map<int, int> m_counts;
 };
 
@@ -338,11 +482,11 @@ bool RoundedRadius(double value, int& radius) {
 // image), proportional steps r c / T move towards the target until the count crosses it (at most 10);
 // then up to 10 interpolation steps narrow the bracket [lo, hi], lo having more corners than wanted
 // and hi fewer. Without an acceptable count, the nearer of the two bracketing radii is left.
-bool SearchRadius(MaximaFinder& finder, const HarrisResponseImage& response, int target, int tolerancePercent,
-                  int minCount, int maxCount, int& radius, bool zeroThreshold) {
+bool SearchRadius(MaximaByRadius& maxima, const HarrisResponseImage& response, int target, int tolerancePercent,
+                  int minCount, int maxCount, int& radius) {
   // A target below one corner has no meaning as a divisor; ask for one corner instead.
   target = std::max(target, 1);
-  RadiusCounter counter(finder, response, zeroThreshold ? 0.0 : 1.0);
+  RadiusCounter counter(maxima);
   auto acceptable = [&](int count) {
     return CountDeviation(count, target) <= tolerancePercent && count > minCount;
   };
@@ -498,14 +642,30 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
 
 void CollectHarrisMaxima(const HarrisResponseImage& response, CornerMap* corners, double threshold, int radius,
                          int& nextId, bool integerPositions) {
-  MaximaFinder finder(response);
-  CollectMaxima(finder, response, corners, threshold, radius, nextId, integerPositions);
+  MaximaByRadius maxima(response, threshold);
+  CollectMaxima(maxima, response, corners, radius, nextId, integerPositions);
+}
+
+std::vector<int> CountHarrisMaximaInTurn(const HarrisResponseImage& response, double threshold,
+                                         const std::vector<int>& radii) {
+  MaximaByRadius maxima(response, threshold);
+  std::vector<int> counts;
+  for (size_t k = 0; k < radii.size(); ++k) {
+    // Counted alone and, every other time, through the maxima themselves.
+    int count = 0;
+    if (k % 2 == 0)
+      count = maxima.Count(radii[k]);
+    else
+      CollectMaxima(maxima, response, nullptr, radii[k], count, true);
+    counts.push_back(count);
+  }
+  return counts;
 }
 
 bool FindSuppressionRadius(const HarrisResponseImage& response, int targetCount, int tolerancePercent,
                            int minCount, int maxCount, int& radius, bool zeroThreshold) {
-  MaximaFinder finder(response);
-  return SearchRadius(finder, response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
+  MaximaByRadius maxima(response, zeroThreshold ? 0.0 : 1.0);
+  return SearchRadius(maxima, response, targetCount, tolerancePercent, minCount, maxCount, radius);
 }
 
 void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
@@ -513,15 +673,15 @@ void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTarg
                             bool integerPositions) {
   ResponseImagePtr response(ComputeHarrisResponseImage(image));
   if (!response) return;
-  MaximaFinder finder(*response);
+  MaximaByRadius maxima(*response, 1.0);
   int r = 0;
-  SearchRadius(finder, *response, targetCount, tolerancePercent, minCount, maxCount, r, false);
-  CollectMaxima(finder, *response, &points, 1.0, r, nextId, integerPositions);
+  SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, r);
+  CollectMaxima(maxima, *response, &points, r, nextId, integerPositions);
   const int64_t divisor = std::max(targetCount, 1);
   const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
   const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
-  SearchRadius(finder, *response, fineTargetCount, tolerancePercent, fineMin, fineMax, r, false);
-  CollectMaxima(finder, *response, &finePoints, 1.0, r, nextId, integerPositions);
+  SearchRadius(maxima, *response, fineTargetCount, tolerancePercent, fineMin, fineMax, r);
+  CollectMaxima(maxima, *response, &finePoints, r, nextId, integerPositions);
 }
 
 void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePercent, int minCount,
@@ -529,8 +689,7 @@ void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePe
                          bool zeroThreshold) {
   ResponseImagePtr response(ComputeHarrisResponseImage(image));
   if (!response) return;
-  MaximaFinder finder(*response);
-  if (tolerancePercent >= 0)
-    SearchRadius(finder, *response, targetCount, tolerancePercent, minCount, maxCount, radius, zeroThreshold);
-  CollectMaxima(finder, *response, &corners, zeroThreshold ? 0.0 : 1.0, radius, nextId, integerPositions);
+  MaximaByRadius maxima(*response, zeroThreshold ? 0.0 : 1.0);
+  if (tolerancePercent >= 0) SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, radius);
+  CollectMaxima(maxima, *response, &corners, radius, nextId, integerPositions);
 }

@@ -15,6 +15,8 @@
 //
 // Corner ids come from a counter owned by the caller, taken in raster order, so that the ids of
 // one run stay unique across images.
+#include <vector>
+
 #include "geometry/CornerMap.h"
 #include "image/CtbImage.h"
 
@@ -48,6 +50,12 @@ void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& r
 // The response of a whole image, computed tile by tile; 0.0 within 11 pixels of every edge. Null
 // only when the image cannot be had.
 HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image);
+
+// The number of maxima that CollectHarrisMaxima finds above `threshold` for each radius in turn,
+// counted as the radius search counts them: by one detector, each count using what those before it
+// learnt of the response.
+std::vector<int> CountHarrisMaximaInTurn(const HarrisResponseImage& response, double threshold,
+                                         const std::vector<int>& radii);
 
 // Leaves in `radius` the suppression radius whose corner count comes nearest the target (see the
 // .cpp for the search); true when that count is within tolerance of it.

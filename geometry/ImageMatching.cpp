@@ -844,22 +844,39 @@ double CorrelationScoreAtPoint(const CtbMatrix33& h, CtbImage* imageA, CtbImage*
     samplesB = heapB.data();
   }
 
-  // Every sample pair must be read; the first that is missing decides the answer.
-  int read = 0;
-  for (int l = -r; l <= r; ++l) {
-    for (int k = -r; k <= r; ++k) {
-      const double x = point.x + k, y = point.y + l;
-      const double w = h.m[6] * x + h.m[7] * y + h.m[8];
-      int ax, ay, bx, by;
-      if (!TruncateToInt(x + 0.5, ax) || !TruncateToInt(y + 0.5, ay) ||
-          !TruncateToInt((h.m[0] * x + h.m[1] * y + h.m[2]) / w + 0.5, bx) ||
-          !TruncateToInt((h.m[3] * x + h.m[4] * y + h.m[5]) / w + 0.5, by))
-        return 0;
-      if (!GetPixelAsDouble(imageA, ax, ay, &samplesA[read]) || !GetPixelAsDouble(imageB, bx, by, &samplesB[read]))
-        return 0;
-      ++read;
+  // Every sample pair must be read; the first that is missing decides the answer. Byte images, the
+  // usual case, are read directly, each value as GetPixelAsDouble reads it.
+  auto readSamples = [&](auto&& readA, auto&& readB) {
+    int read = 0;
+    for (int l = -r; l <= r; ++l) {
+      for (int k = -r; k <= r; ++k) {
+        const double x = point.x + k, y = point.y + l;
+        const double w = h.m[6] * x + h.m[7] * y + h.m[8];
+        int ax, ay, bx, by;
+        if (!TruncateToInt(x + 0.5, ax) || !TruncateToInt(y + 0.5, ay) ||
+            !TruncateToInt((h.m[0] * x + h.m[1] * y + h.m[2]) / w + 0.5, bx) ||
+            !TruncateToInt((h.m[3] * x + h.m[4] * y + h.m[5]) / w + 0.5, by))
+          return false;
+        if (!readA(ax, ay, samplesA[read]) || !readB(bx, by, samplesB[read])) return false;
+        ++read;
+      }
     }
-  }
+    return true;
+  };
+  auto byteReader = [](const CtbImage* image) {
+    const auto* grey = static_cast<const Grey8Image*>(image);
+    return [grey, width = grey->GetWidth(), height = grey->GetHeight()](int x, int y, double& value) {
+      if (x < 0 || y < 0 || x >= width || y >= height) return false;
+      value = grey->Row(y)[x].value;
+      return true;
+    };
+  };
+  auto anyReader = [](CtbImage* image) {
+    return [image](int x, int y, double& value) { return GetPixelAsDouble(image, x, y, &value); };
+  };
+  const bool bytes = imageA && imageB && imageA->GetPixelType() == kPixelGray8 && imageB->GetPixelType() == kPixelGray8;
+  if (!(bytes ? readSamples(byteReader(imageA), byteReader(imageB)) : readSamples(anyReader(imageA), anyReader(imageB))))
+    return 0;
 
   double meanA, varianceA, meanB, varianceB;
   ComputeMeanAndVariance(samplesA, samplesA + count, &meanA, &varianceA);

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <set>
-#include <span>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
@@ -30,9 +29,6 @@ constexpr int kVoteBins = 20;
 constexpr double kOpeningTolerance = 0.3;
 // Largest excess of the bisectors' difference over the turn the shots' orientations explain.
 constexpr double kBisectorTolerance = 0.9;
-// Samples and threshold of the two-point camera fit of a wedge pair.
-constexpr int kFitSamples = 10;
-constexpr int kFitThreshold = 5;
 // A proposal is kept when this many mapped texture corners hit texture, and at least half of those
 // that land inside the second shot do.
 constexpr int kMinimumHits = 4;
@@ -53,11 +49,19 @@ std::vector<VoteWedge> PackWedges(const CqlWedgeMap& wedges) {
   return packed;
 }
 
-// The positions of a point map, in id order.
-std::vector<CtbVect2<double>> PointsOf(const PointMap& points) {
-  std::vector<CtbVect2<double>> positions;
-  positions.reserve(points.size());
-  for (const auto& entry : points) positions.push_back(entry.second);
+// The positions of a point map, in id order, their x and their y apart.
+struct PointColumns {
+  std::vector<double> x, y;
+};
+
+PointColumns PointsOf(const PointMap& points) {
+  PointColumns positions;
+  positions.x.reserve(points.size());
+  positions.y.reserve(points.size());
+  for (const auto& entry : points) {
+    positions.x.push_back(entry.second.x);
+    positions.y.push_back(entry.second.y);
+  }
   return positions;
 }
 
@@ -85,39 +89,51 @@ struct PairVote {
   CtbVect2<double> peakMean;
 };
 
-// The camera fit and its two-point maps, made once per pair and reused for every wedge pair.
-struct WedgeFitter {
-  CtbImageLMSCam fitter;
-  PointMap first;
-  PointMap second;
-  explicit WedgeFitter(const CtbDisto1Camera& camera) : fitter(kFitSamples, kFitThreshold, camera) {
-    first[0] = first[1] = second[0] = second[1] = CtbVect2<double>();
-  }
-};
-
 // Votes every pair of similar wedges of i and j. `proceed` is asked after each accepted proposal;
 // false ends the vote at once (answer false), the proposals found so far kept.
+//
+// Each wedge pair proposes the camera that a CtbImageLMSCam fits to the apexes and bisector points
+// (two pairs: the one sample there is decides, whatever the sample count and threshold), and the
+// homography to it from shot i's camera; the fitter of exactly two pairs gives both without the
+// general fit's tables, the rays of each wedge made once.
 template <class Proceed>
 bool VoteWedgePairs(const std::vector<VoteWedge>& wedgesI, const std::vector<VoteWedge>& wedgesJ, int angleI,
-                    int angleJ, const CqlGreyImage& maskJ, std::span<const CtbVect2<double>> texturePointsI,
+                    int angleJ, const CqlGreyImage& maskJ, const PointColumns& texturePointsI,
                     const CtbDisto1Camera& cameraI, VoteFrame& frame, CqlCandidateList& found, Proceed&& proceed) {
   const double bisectorLimit = BisectorLimit(angleI, angleJ);
-  WedgeFitter fit(cameraI);
+  const TwoPairTurnFitter fitter(cameraI);
+  std::vector<TwoPairTurnFitter::Side> sidesJ;
+  sidesJ.reserve(wedgesJ.size());
+  for (const VoteWedge& v : wedgesJ) sidesJ.push_back(fitter.SecondSide(v.apex, v.bisectorPoint));
+  const int textureCount = int(texturePointsI.x.size());
+  bool fitted = false;
+  // The general fit seeds the generator for its samples: the thread's generator is left as its
+  // fits would leave it.
+  struct Reseed {
+    const bool& fitted;
+    ~Reseed() {
+      if (fitted) SeedSampleDraws();
+    }
+  } reseed{fitted};
   for (const VoteWedge& u : wedgesI) {
-    fit.first[0] = u.apex;
-    fit.first[1] = u.bisectorPoint;
-    for (const VoteWedge& v : wedgesJ) {
+    bool firstMade = false;
+    TwoPairTurnFitter::Side first;
+    for (size_t j = 0; j < wedgesJ.size(); ++j) {
+      const VoteWedge& v = wedgesJ[j];
       if (!(std::abs(u.opening - v.opening) <= kOpeningTolerance)) continue;
       // One-sided: a difference below the expected turn always passes.
       if (!(std::abs(u.bisector - v.bisector) <= bisectorLimit)) continue;
-      fit.second[0] = v.apex;
-      fit.second[1] = v.bisectorPoint;
+      if (!firstMade) {
+        first = fitter.FirstSide(u.apex, u.bisectorPoint);
+        firstMade = true;
+      }
+      fitted = true;
       // A fit without a model proposes nothing (its result would be the untouched reference).
-      if (!fit.fitter.Fit(fit.first, fit.second, false)) continue;
-      const CtbMatrix33 h = HomographyBetweenCameras(cameraI, fit.fitter.GetResult());
-      int inside = 0, hits = 0;
-      CountMarkedProjections(texturePointsI, maskJ, h, inside, hits);
-      if (hits < kMinimumHits || inside > 2 * hits) continue;
+      CtbMatrix33 h;
+      if (!fitter.Propose(first, sidesJ[j], h)) continue;
+      if (!ProjectionsMostlyMarked(texturePointsI.x.data(), texturePointsI.y.data(), textureCount, maskJ, h,
+                                   kMinimumHits))
+        continue;
       found.push_back(h);
       CtbVect2<double> landed;
       if (ApplyHomography(h, frame.centre, landed)) frame.histogram.Add(landed.x, landed.y);
@@ -289,7 +305,7 @@ double CqlStitchingComputationAuto::ScorePair(const CqlWedgeMap& wedgesI, const 
   const int width = maskJ.GetWidth(), height = maskJ.GetHeight();
   if (width <= 0 || height <= 0) return 0.0;
   const std::vector<VoteWedge> packedI = PackWedges(wedgesI), packedJ = PackWedges(wedgesJ);
-  const std::vector<CtbVect2<double>> textureI = PointsOf(texturePointsI);
+  const PointColumns textureI = PointsOf(texturePointsI);
   VoteFrame frame(width, height);
   if (!VoteWedgePairs(packedI, packedJ, angleI, angleJ, maskJ, textureI, cameraI, frame, candidates,
                       [this] { return ContinueProcess(); }))
@@ -357,7 +373,7 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
     int32_t id = 0;
     CqlAutoStitchData* data = nullptr;
     std::vector<VoteWedge> wedges;
-    std::vector<CtbVect2<double>> texturePoints;
+    PointColumns texturePoints;
     std::unique_ptr<CqlGreyImage> mask;
     int angle = 0;
   };

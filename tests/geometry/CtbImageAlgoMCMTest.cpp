@@ -2,8 +2,11 @@
 // the corner-mask check on hand-made masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -465,6 +468,59 @@ TEST(CountMarkedProjections, ArrayAndMapFormsAgreeWithPointByPointMapping) {
   CountMarkedProjections(std::span<const CtbVect2<double>>(array), Grey8(0, 0), CtbMatrix33(), inside, marked);
   EXPECT_EQ(inside, 0);
   EXPECT_EQ(marked, 0);
+}
+
+// The test that stops early against the full count, over point sets shorter than a block, of one
+// block, just past it and of several, and over every fewest count from none to more than there are
+// points: homographies that send the points onto the mask, past its edges, to infinity and to no
+// number, and masks marked densely, sparsely and not at all.
+TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
+  uint64_t state = 777;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * double(state >> 11) * (1.0 / 9007199254740992.0);
+  };
+  Grey8 dense(29, 17, true), sparse(29, 17, true), bare(29, 17, true);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 29; ++x) {
+      dense.Row(y)[x] = ((x + 2 * y) % 3 != 0) ? 255 : 0;
+      sparse.Row(y)[x] = ((x * 5 + y * 7) % 13 == 0) ? 9 : 0;
+    }
+  const double nan = std::nan("");
+  const CtbMatrix33 homographies[] = {
+      CtbMatrix33(),
+      CtbMatrix33(1, 0, 6, 0, 1, 4, 0, 0, 1),
+      CtbMatrix33(0.9, 0.1, 2, -0.1, 1.1, 1, 0.001, -0.002, 1),
+      CtbMatrix33(1, 0, 0, 0, 1, 0, 0.05, 0, 0),
+      CtbMatrix33(1, 0, 0, 0, 1, 0, 0, 0, 0),
+      CtbMatrix33(nan, 0, 0, 0, 1, 0, 0, 0, 1),
+      CtbMatrix33(1, 0, -20, 0, 1, 0, 0, 0, 1),
+  };
+  for (int n : {0, 1, 5, 63, 64, 65, 130, 257}) {
+    std::vector<double> xs, ys;
+    std::vector<CtbVect2<double>> points;
+    for (int k = 0; k < n; ++k) {
+      CtbVect2<double> p(uniform(-8, 36), uniform(-6, 22));
+      if (k % 5 == 0) p.x = std::floor(p.x);
+      if (k % 9 == 0) p.y = std::floor(p.y) - 1;
+      xs.push_back(p.x);
+      ys.push_back(p.y);
+      points.push_back(p);
+    }
+    const Grey8 empty(0, 0);
+    for (const Grey8* mask : std::initializer_list<const Grey8*>{&dense, &sparse, &bare, &empty}) {
+      const Grey8& m = *mask;
+      for (size_t hn = 0; hn < std::size(homographies); ++hn) {
+        int inside = -1, marked = -1;
+        CountMarkedProjections(std::span<const CtbVect2<double>>(points), m, homographies[hn], inside, marked);
+        for (int fewest = 0; fewest <= n + 1; fewest += std::max(1, n / 7)) {
+          const bool expected = marked >= fewest && inside <= 2 * marked;
+          EXPECT_EQ(ProjectionsMostlyMarked(xs.data(), ys.data(), n, m, homographies[hn], fewest), expected)
+              << "n " << n << ", homography " << hn << ", fewest " << fewest;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

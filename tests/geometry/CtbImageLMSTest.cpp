@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -9,9 +11,11 @@
 #include <vector>
 
 #include "core/CtbThreadPool.h"
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbImageLMSCam.h"
 #include "geometry/CtbImageLMSGeneric.h"
 #include "geometry/CtbImageLMSHomog.h"
+#include "geometry/Rotations.h"
 #include "mth/CrtRandom.h"
 #include "tests/support/SyntheticScene.h"
 
@@ -580,6 +584,60 @@ TEST(CtbImageLMSCam, OverAllCoresChoosesTheOneThreadSample) {
     EXPECT_EQ(fit(threads, manySecond), one) << threads;
     EXPECT_EQ(manySecond, oneSecond) << threads;
   }
+}
+
+// The fitter of two pairs against the general fit of the same two pairs and the homography of its
+// result, bit for bit: references with and without distortion, an aspect whose quotient does not
+// give the focal back, a turned and an off-centre one; points anywhere, a point given twice (its
+// rays parallel), points so far out that the transfer overflows, and points that are not numbers.
+TEST(TwoPairTurnFitter, ProposesWhatTheGeneralFitGives) {
+  uint64_t state = 4242;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * double(state >> 11) * (1.0 / 9007199254740992.0);
+  };
+  const double nan = std::nan("");
+  const CtbDisto1Camera references[] = {
+      CtbDisto1Camera(CtbVect3<double>(0, 0, 0), CtbMatrix33(), 170, 1, 80, 60, 0),
+      CtbDisto1Camera(CtbVect3<double>(0, 0, 0), CtbMatrix33(), 42.5, 1, 20, 15, -0.08),
+      CtbDisto1Camera(CtbVect3<double>(0, 0, 0), CtbMatrix33(), 333.3, 1.1, 161.5, 121, 0.05),
+      CtbDisto1Camera(CtbVect3<double>(0, 0, 0), EulerToMatrixZYX(0.3, -0.1, 0.05), 700, 0.97, 317.25, 239.5, -0.02),
+  };
+  int proposals = 0, failures = 0;
+  for (const CtbDisto1Camera& reference : references) {
+    const TwoPairTurnFitter fast(reference);
+    CtbImageLMSCam general(10, 5, reference);
+    for (int trial = 0; trial < 300; ++trial) {
+      CtbVect2<double> p[2], q[2];
+      for (int k = 0; k < 2; ++k) {
+        p[k] = CtbVect2<double>(uniform(-50, 400), uniform(-50, 300));
+        q[k] = CtbVect2<double>(uniform(-50, 400), uniform(-50, 300));
+      }
+      if (trial % 10 == 1) p[1] = p[0];
+      if (trial % 10 == 2) q[1] = q[0];
+      if (trial % 10 == 3) q[0] = CtbVect2<double>(1e300, -1e300);
+      if (trial % 10 == 4) p[1] = CtbVect2<double>(1e200, 3);
+      if (trial % 10 == 5) q[1].x = nan;
+      if (trial % 10 == 6) p[0].y = nan;
+      if (trial % 10 == 7) p[0] = CtbVect2<double>(reference.GetIntrinsicRows()[2], reference.GetIntrinsicRows()[5]);
+      const PointMap first{{0, p[0]}, {1, p[1]}};
+      PointMap second{{0, q[0]}, {1, q[1]}};
+      const bool expected = general.Fit(first, second, false);
+      CtbMatrix33 h;
+      const bool proposed = fast.Propose(fast.FirstSide(p[0], p[1]), fast.SecondSide(q[0], q[1]), h);
+      ASSERT_EQ(proposed, expected) << trial;
+      if (!expected) {
+        ++failures;
+        continue;
+      }
+      ++proposals;
+      const CtbMatrix33 wanted = HomographyBetweenCameras(reference, general.GetResult());
+      EXPECT_EQ(std::memcmp(h.m, wanted.m, sizeof(h.m)), 0) << trial;
+    }
+  }
+  // Both outcomes were met.
+  EXPECT_GT(proposals, 500);
+  EXPECT_GT(failures, 10);
 }
 
 TEST(CtbImageLMSCam, RepeatsItselfAndKeepsTheReferenceOnFailure) {

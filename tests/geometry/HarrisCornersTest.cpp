@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/CtbVect2.h"
+#include "geometry/DericheGreyFilter.h"
 #include "mth/CrtRandom.h"
 
 namespace {
@@ -139,6 +141,60 @@ TEST(HarrisMaxima, AgreesWithAPlainWindowSearchOnEveryRadius) {
     }
   }
   EXPECT_GT(total, 1000u);
+}
+
+// Counts of many radii by one detector, in the orders a radius search takes them (growing,
+// shrinking, back and forth, repeated, zero and past the image), against the plain window search:
+// responses with many ties, values that are not numbers, negatives and negative zeros, a response of
+// one plateau (every pixel equal) and noise; thresholds of 0, 1 and below 0.
+TEST(HarrisMaxima, CountsInTurnAgreeWithAPlainWindowSearch) {
+  auto plainCount = [](const Response& response, double threshold, int radius) {
+    radius = std::max(radius, 0);
+    const int width = response.GetWidth(), height = response.GetHeight();
+    int count = 0;
+    for (int y = radius; y + radius < height && 2 * radius < width; ++y)
+      for (int x = radius; x + radius < width; ++x) {
+        const float v = response.Row(y)[x];
+        if (!(double(v) > threshold) || !(v >= 0.0f)) continue;
+        bool maximum = true;
+        for (int yy = y - radius; yy <= y + radius && maximum; ++yy)
+          for (int xx = x - radius + 1; xx <= x + radius; ++xx)
+            if (response.Row(yy)[xx] > v) maximum = false;
+        count += maximum;
+      }
+    return count;
+  };
+  std::vector<std::unique_ptr<Response>> responses;
+  for (const auto& [width, height] : {std::pair{71, 53}, std::pair{40, 90}}) {
+    auto ties = ZeroResponse(width, height);
+    CrtSrand(unsigned(width + height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int draw = CrtRand() % 60;
+        float v = float(draw % 13);
+        if (draw == 59) v = std::nanf("");
+        if (draw == 58) v = -0.0f;
+        if (draw >= 55 && draw < 58) v = -float(draw);
+        ties->Row(y)[x] = v;
+      }
+    responses.push_back(std::move(ties));
+    auto plateau = ZeroResponse(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) plateau->Row(y)[x] = 7.0f;
+    responses.push_back(std::move(plateau));
+    responses.push_back(NoiseResponse(width, height, unsigned(width)));
+  }
+  const std::vector<std::vector<int>> orders = {
+      {1, 2, 3, 4, 5, 6, 8, 10, 13, 17, 22, 30}, {30, 22, 17, 13, 10, 8, 6, 5, 4, 3, 2, 1},
+      {5, 2, 9, 3, 7, 7, 4, 12, 0, 6, 1, 26, 27}, {0, 3, -2, 3, 40, 2}};
+  for (size_t n = 0; n < responses.size(); ++n)
+    for (double threshold : {0.0, 1.0, -1.0})
+      for (const std::vector<int>& radii : orders) {
+        std::vector<int> plain;
+        for (int radius : radii) plain.push_back(plainCount(*responses[n], threshold, radius));
+        EXPECT_EQ(CountHarrisMaximaInTurn(*responses[n], threshold, radii), plain)
+            << "response " << n << ", threshold " << threshold << ", first radius " << radii[0];
+      }
 }
 
 TEST(HarrisMaxima, ResponseMustExceedTheThresholdStrictly) {
@@ -360,6 +416,43 @@ TEST(HarrisResponse, TilesJoinWithoutSeams) {
     }
   EXPECT_GT(largest, 1000);
   EXPECT_LT(worst, 0.05 * largest);
+}
+
+// A tile's response against the response written out from its definition with the same filters:
+// the derivatives smoothed across, the tensor's products, each smoothed along the rows and down the
+// columns, then sxx syy - sxy^2 - k (sxx + syy)^2 in double precision. Bit for bit, on widths that
+// fill no whole vector, one that fills them exactly, and heights both odd and even.
+TEST(HarrisResponse, TileResponseFollowsItsDefinitionBitForBit) {
+  for (auto size : {std::pair{23, 22}, std::pair{37, 41}, std::pair{64, 30}, std::pair{101, 57}, std::pair{130, 23}}) {
+    const int width = size.first, height = size.second;
+    auto image = TexturedImage(width, height);
+    Response gx(width, height), gy(width, height), gxy(width, height);
+    DericheFilterGrey(*image, 1, 0, gx, 1.0);
+    DericheFilterGrey(gx, 0, 1, gx, 1.0);
+    DericheFilterGrey(*image, 0, 0, gy, 1.0);
+    DericheFilterGrey(gy, 1, 1, gy, 1.0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const float a = gx.Row(y)[x], b = gy.Row(y)[x];
+        gxy.Row(y)[x] = a * b;
+        gx.Row(y)[x] = a * a;
+        gy.Row(y)[x] = b * b;
+      }
+    for (Response* product : {&gx, &gy, &gxy}) {
+      DericheFilterGrey(*product, 0, 0, *product, 1.0);
+      DericheFilterGrey(*product, 0, 1, *product, 1.0);
+    }
+    Response response(width, height);
+    ComputeHarrisResponse(*image, response);
+    const double k = 0.04f;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double sxx = gx.Row(y)[x], syy = gy.Row(y)[x], sxy = gxy.Row(y)[x];
+        const float expected = float(sxx * syy - sxy * sxy - k * (sxx + syy) * (sxx + syy));
+        const float got = response.Row(y)[x];
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof(float)), 0) << width << " x " << height << " at " << x << ", " << y;
+      }
+  }
 }
 
 TEST(HarrisResponse, EveryTileIsItsOwnTileResponseBitForBit) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CameraGeometry.h"
@@ -658,6 +659,36 @@ TEST(CorrelationScoreAtPoint, GradesAgreementBetweenZeroAndOne) {
   // A sample outside either image gives 0.
   EXPECT_EQ(CorrelationScoreAtPoint(CtbMatrix33(), a.get(), a.get(), {3, 100}, 5), 0.0);
   EXPECT_EQ(CorrelationScoreAtPoint(Shift(0, 470), a.get(), a.get(), {100, 5}, 5), 0.0);
+}
+
+// Byte images are read directly: the same scores, bit for bit, as float copies of them give through
+// the general reader, at points well inside, near every edge and partly outside, with odd sizes.
+TEST(CorrelationScoreAtPoint, ByteImagesScoreAsTheirFloatCopies) {
+  TwoViews views;
+  auto a = views.world.RenderGrey(views.first);
+  auto b = views.world.RenderGrey(views.second);
+  auto floatCopy = [](const Grey8& grey) {
+    auto copy = std::make_unique<CtbFloatImage>(grey.GetWidth(), grey.GetHeight());
+    for (int y = 0; y < grey.GetHeight(); ++y)
+      for (int x = 0; x < grey.GetWidth(); ++x) copy->Row(y)[x] = float(grey.Row(y)[x].value);
+    return copy;
+  };
+  auto fa = floatCopy(*a), fb = floatCopy(*b);
+  const double right = a->GetWidth() - 1, bottom = a->GetHeight() - 1;
+  std::vector<CtbVect2<double>> points;
+  for (int id : views.WellInside()) points.push_back(views.points[id]);
+  for (double x : {0.0, 2.5, 4.6, 5.2, right - 5.4, right - 4.5, right, right + 0.7})
+    for (double y : {-0.6, 4.5, 5.0, 40.25, bottom - 5.5, bottom - 4.9, bottom + 0.4}) points.emplace_back(x, y);
+  int scored = 0;
+  for (const CtbVect2<double>& p : points)
+    for (const CtbMatrix33& h : {views.truth, Shift(6, -3) * views.truth, CtbMatrix33()})
+      for (int r : {0, 2, 5}) {
+        const double fast = CorrelationScoreAtPoint(h, a.get(), b.get(), p, r);
+        const double general = CorrelationScoreAtPoint(h, fa.get(), fb.get(), p, r);
+        EXPECT_EQ(std::memcmp(&fast, &general, sizeof(double)), 0) << p.x << ", " << p.y << " r " << r;
+        scored += fast != 0;
+      }
+  EXPECT_GT(scored, 50);
 }
 
 TEST(GetPixelAsDouble, ReadsGreyValuesOfEveryLayout) {
