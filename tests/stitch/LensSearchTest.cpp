@@ -307,7 +307,8 @@ TEST(LensSearchPrincipalPoint, ACentredLensGivesTheCamerasOfTheLensSearchAlone) 
 }
 
 // The minimiser's difference columns evaluated at once (the lens parts of their trials solved side
-// by side, the rotations put in place one trial after another) leave every camera exactly as the
+// by side, the rotations put in place one trial after another), alone or with the step at whose
+// point they are taken (the columns of a step turned down rewound), leave every camera exactly as the
 // trials evaluated one after another do, on one thread and on several: with the principal point
 // searched (four columns), with one or two lens values, with a shot outside the group (turned after
 // its nearest anchor) and when no trial solves.
@@ -339,7 +340,7 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
       StitchStatus status;
       std::map<int32_t, CtbCameraParameters> cameras;
     };
-    const auto run = [&](bool atOnce, int threads) {
+    const auto run = [&](bool atOnce, int threads, bool withSteps) {
       CtbThreadPool::Instance().SetThreadCount(threads);
       SetSerialWorkScale(0);
       Rig rig;
@@ -353,18 +354,21 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
       search.searchDistortion = c.distortion;
       search.searchPrincipalPoint = c.centre;
       search.columnsAtOnce = atOnce;
+      search.stepsWithColumns = withSteps;
       Result result{search.Run(false), {}};
       for (const auto& [id, shot] : rig.mosaic) result.cameras.emplace(id, shot.camera);
       SetSerialWorkScale(1);
       CtbThreadPool::Instance().SetThreadCount(0);
       return result;
     };
-    const Result alone = run(false, 1);
-    for (const int threads : {1, 4}) {
-      const Result atOnce = run(true, threads);
-      EXPECT_EQ(atOnce.status, alone.status) << c.name << ", " << threads << " threads";
-      EXPECT_EQ(atOnce.cameras, alone.cameras) << c.name << ", " << threads << " threads";
-    }
+    const Result alone = run(false, 1, false);
+    for (const int threads : {1, 4})
+      for (const bool withSteps : {false, true}) {
+        const Result atOnce = run(true, threads, withSteps);
+        const char* how = withSteps ? " threads, steps with their columns" : " threads";
+        EXPECT_EQ(atOnce.status, alone.status) << c.name << ", " << threads << how;
+        EXPECT_EQ(atOnce.cameras, alone.cameras) << c.name << ", " << threads << how;
+      }
   }
 }
 
