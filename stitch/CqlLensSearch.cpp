@@ -71,7 +71,7 @@ void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* m
   searchFocal = false;
   searchDistortion = false;
   columnsAtOnce = true;
-  stepsWithColumns = CtbThreadPool::Instance().GetThreadCount() > 1;
+  stepsWithColumnsUpTo = CtbThreadPool::Instance().GetThreadCount() - 1;
 }
 
 void CqlLensSearch::Unpack(const double* parameters, double& focal, double& distortion) const {
@@ -165,7 +165,7 @@ bool CqlLensSearch::Solve(int m, int n, double* x, double* residuals) {
   if (!columnsAtOnce)
     return miniMinpackSolveBatched(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate, nullptr,
                                    &SilentMonitor, tolerance, 0) != 0;
-  if (!stepsWithColumns)
+  if (n > stepsWithColumnsUpTo)
     return miniMinpackSolveBatched(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate,
                                    &CqlLensSearch::EvaluateMany, &SilentMonitor, tolerance, 0) != 0;
   const bool solved = miniMinpackSolveAhead(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate,
@@ -205,23 +205,23 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
     });
   } catch (const std::bad_alloc&) {
     // Short of memory: one trial after another, as Evaluate runs them.
-    if (stepsWithColumns) NoteCameras(0);
+    if (n <= stepsWithColumnsUpTo) NoteCameras(0);
     for (int k = 0; k < count; ++k) {
       Evaluate(m, n, parameters[k], residuals[k]);
-      if (stepsWithColumns) NoteCameras(size_t(k) + 1);
+      if (n <= stepsWithColumnsUpTo) NoteCameras(size_t(k) + 1);
     }
     return;
   }
   // The rotations, one trial after another: each puts its turns after the rotations the one before
   // left. The cameras each leaves are kept for its residuals.
   std::vector<std::vector<CtbCameraParameters>> solved(trials);
-  if (stepsWithColumns) NoteCameras(0);
+  if (n <= stepsWithColumnsUpTo) NoteCameras(0);
   for (size_t k = 0; k < trials; ++k) {
     double focal = 0, distortion = 0;
     Unpack(parameters[k], focal, distortion);
     if (centreSearched_) SetPrincipalPoint(parameters[k][n - 2], parameters[k][n - 1]);
     const bool applied = ApplyTrial(focal, distortion, &turns[k]);
-    if (stepsWithColumns) NoteCameras(k + 1);
+    if (n <= stepsWithColumnsUpTo) NoteCameras(k + 1);
     if (!applied) continue;
     solved[k].reserve(ids.size());
     for (int32_t id : ids) solved[k].push_back(mosaic_->GetCamera(id));

@@ -71,11 +71,13 @@ public:
   // The minimiser's difference columns evaluated at once (EvaluateMany); false evaluates them one
   // after another, which gives the same cameras.
   bool columnsAtOnce = true;
-  // With the columns at once: each step the minimiser tries is evaluated together with the columns at
-  // its point, which it asks for next when it takes the step (one round of trials per step instead of
-  // two; the columns of a step it turns down are dropped). The same cameras either way; Init sets it
-  // when the pool has more than one thread, where the trials of a round run side by side.
-  bool stepsWithColumns = false;
+  // With the columns at once, for searches of at most this many parameters: each step the minimiser
+  // tries is evaluated together with the columns at its point, which it asks for next when it takes
+  // the step (one round of trials per step instead of two; the columns of a step it turns down are
+  // dropped). The same cameras either way. Init sets it to one less than the pool's threads, so that
+  // a round's trials still run side by side: with fewer threads the extra round costs less than the
+  // columns evaluated in vain.
+  int stepsWithColumnsUpTo = 0;
 
 private:
   // Sets the trial lens on every shot (searched values only), solves, and fills one residual per

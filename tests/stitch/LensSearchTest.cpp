@@ -354,7 +354,7 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
       search.searchDistortion = c.distortion;
       search.searchPrincipalPoint = c.centre;
       search.columnsAtOnce = atOnce;
-      search.stepsWithColumns = withSteps;
+      search.stepsWithColumnsUpTo = withSteps ? 4 : 0;
       Result result{search.Run(false), {}};
       for (const auto& [id, shot] : rig.mosaic) result.cameras.emplace(id, shot.camera);
       SetSerialWorkScale(1);

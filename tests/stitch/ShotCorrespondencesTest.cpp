@@ -133,6 +133,7 @@ TEST(ShotCorrespondences, RaysInPairsAreThePlainRaysBitForBit) {
       PixelsToUnitRays({lens.cx, lens.cy}, lens.aspect, lens.focal, lens.k, pixels.data(), count, plain.data());
       PixelsToUnitRaysInPairs({lens.cx, lens.cy}, lens.aspect, lens.focal, lens.k, pixels.data(), count,
                               paired.data());
+      if (count == 0) continue;
       ASSERT_EQ(std::memcmp(plain.data(), paired.data(), count * sizeof(CtbVect3<double>)), 0)
           << lens.focal << " " << count;
     }
