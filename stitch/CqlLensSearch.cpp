@@ -66,6 +66,7 @@ void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* m
   mosaic_ = mosaic;
   matches_ = matches;
   correspondences_.reset();
+  trialCorrespondences_.clear();
   tolerance = -1.0;
   evaluationLimit = -1;
   searchFocal = false;
@@ -393,8 +394,9 @@ StitchStatus CqlLensSearch::Run(bool fineOnly) {
   CurrentSearch current(this);
   if (mosaic_ == nullptr || computation_ == nullptr || mosaic_->GetShotCount() == 0)
     return kStitchUnspecifiedFailure;
-  // Gathered again: the links may have changed since an earlier run.
+  // Gathered again: the links may have changed since an earlier run (the trials' copies with them).
   correspondences_.reset();
+  trialCorrespondences_.clear();
   const auto [firstId, first] = *mosaic_->begin();
   startFocal_ = first.camera.focal;
   startDistortion_ = first.camera.distortion;

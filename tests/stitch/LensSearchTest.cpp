@@ -372,6 +372,45 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
   }
 }
 
+// A search run again, on another mosaic or after the links changed, gathers the correspondences of
+// its trials evaluated at once anew: it gives the cameras of a search of its own.
+TEST(LensSearch, ARunAgainGathersItsTrialsCorrespondencesAnew) {
+  const auto search = [](CqlLensSearch& lens, Computation& computation, Rig& rig, const MatchMap& matches) {
+    lens.Init(&computation, &rig.mosaic, &matches);
+    lens.tolerance = 1e-9;
+    lens.searchFocal = true;
+    lens.searchDistortion = true;
+    lens.stepsWithColumnsUpTo = 2;
+    EXPECT_EQ(lens.Run(false), kStitchSuccess);
+  };
+  Computation computation;
+  Rig fresh, first, second;
+  MatchMap freshMatches, firstMatches, secondMatches;
+  BuildTwoRows(fresh, freshMatches, 700, 0.05, 660, 0);
+  BuildOffCentreTurn(first, firstMatches, CtbVect2<double>(0, 0));
+  BuildTwoRows(second, secondMatches, 700, 0.05, 660, 0);
+  CqlLensSearch alone, again;
+  search(alone, computation, fresh, freshMatches);
+  search(again, computation, first, firstMatches);
+  search(again, computation, second, secondMatches);
+  for (const auto& [id, shot] : fresh.mosaic) EXPECT_EQ(shot.camera, second.mosaic.GetCamera(id)) << id;
+
+  // The same mosaic with a link fewer, run again by the search that ran on all its links.
+  Rig linked, unlinked;
+  MatchMap linkedMatches, unlinkedMatches;
+  BuildTwoRows(linked, linkedMatches, 700, 0.05, 660, 0);
+  BuildTwoRows(unlinked, unlinkedMatches, 700, 0.05, 660, 0);
+  CqlLensSearch reused, own;
+  search(reused, computation, linked, linkedMatches);
+  for (const auto& [id, shot] : unlinked.mosaic) linked.mosaic.SetCamera(id, shot.camera);
+  ASSERT_TRUE(linked.mosaic.IsLinked(1, 2));
+  linked.mosaic.Unlink(1, 2);
+  unlinked.mosaic.Unlink(1, 2);
+  EXPECT_EQ(reused.Run(false), kStitchSuccess);
+  search(own, computation, unlinked, unlinkedMatches);
+  for (const auto& [id, shot] : unlinked.mosaic) EXPECT_EQ(shot.camera, linked.mosaic.GetCamera(id)) << id;
+}
+
 TEST(LensSearch, AnEmptyMosaicHasNoLens) {
   CtbMosaic empty;
   Computation computation;
