@@ -16,6 +16,16 @@
 // either way (too small to spread). Before the correspondences were gathered once per search, with
 // each point's ray computed once per trial lens, the rows took 0.82 to 1.36 s and the row 150 to
 // 170 ms, with the same cameras.
+//
+// The correspondences' rays now two pixels at a time in vector registers, and on several threads
+// each step of the two-parameter search evaluated together with the difference columns at its point
+// (columns of a step not taken rewound). Machine shared with other builds (load 4 to 8, so compare
+// like with like), the old and new binaries alternated, best of 3 to 5 runs: rows on one core 325 to
+// 330 ms before, 310 to 317 after; row 44 to 46 ms before, 42 to 43 after. On 4 cores (taskset -c 2-5)
+// the steps with their columns against the steps alone, the same binary: rows 124 to 135 ms against
+// 144 to 195 (four alternations at load 5); with the columns of the four-parameter search (lens
+// centre) taken along too, no gain (a round of five trials on four threads costs what a round of four
+// and a step alone cost), so that search keeps its steps alone below five threads. The same cameras.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

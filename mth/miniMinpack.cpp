@@ -24,6 +24,10 @@ constexpr double kGradientTolerance = 0.0;
 // points once evaluated together.
 struct DifferenceColumns {
   miniBatchResidualFunction batch = nullptr;
+  // Set when every step is evaluated with the columns at its point (see miniMinpackSolveAhead).
+  miniBatchRewindFunction rewind = nullptr;
+  // Columns of that batch evaluated but not yet asked for: the evaluations a rewind drops.
+  int foreseen = 0;
   std::vector<double> base;   // n; the last point evaluated
   bool baseKnown = false;
   std::vector<double> points;  // n x n: the stepped points, one after another
@@ -48,6 +52,30 @@ void ComputeWeightedResiduals(const SolveContext& c, int m, int n, const double*
   c.residual(m, n, x, fvec);
   if (c.weights)
     for (int i = 0; i < m; ++i) fvec[i] *= c.weights[i];
+}
+
+// The stepped points of the forward differences at `base` (n x n, one after another), each stepped
+// as MINPACK's forward differences step it: h = sqrt(max(epsfcn, machine precision)) |x_j|, or that
+// root when x_j is 0.
+void SteppedPoints(int n, const double* base, std::vector<double>& points) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  const double eps = std::sqrt(std::fmax(kDifferenceStep, dpmpar(1)));
+  points.resize(count * count);
+  for (std::size_t j = 0; j < count; ++j) {
+    double* point = points.data() + j * count;
+    std::memcpy(point, base, count * sizeof(double));
+    const double temp = point[j];
+    double h = eps * std::fabs(temp);
+    if (h == 0.0) h = eps;
+    point[j] = temp + h;
+  }
+}
+
+// Drops the columns of the last step's batch that were not asked for: the evaluations since are
+// then those the solver asked for, one after another.
+void DropForeseenColumns(DifferenceColumns& d, int n) {
+  if (d.foreseen > 0) d.rewind(n + 1 - d.foreseen);
+  d.foreseen = 0;
 }
 
 void ComputeWeightedJacobian(const SolveContext& c, int m, int n, const double* x, double* fjac, int ldfjac) {
@@ -81,16 +109,7 @@ void ComputeDifferenceColumn(const SolveContext& c, int m, int n, const double* 
   DifferenceColumns& d = *c.columns;
   const std::size_t count = static_cast<std::size_t>(n);
   if (!d.ready && d.next == 0 && d.baseKnown) {
-    const double eps = std::sqrt(std::fmax(kDifferenceStep, dpmpar(1)));
-    d.points.resize(count * count);
-    for (std::size_t j = 0; j < count; ++j) {
-      double* point = d.points.data() + j * count;
-      std::memcpy(point, d.base.data(), count * sizeof(double));
-      const double temp = point[j];
-      double h = eps * std::fabs(temp);
-      if (h == 0.0) h = eps;
-      point[j] = temp + h;
-    }
+    SteppedPoints(n, d.base.data(), d.points);
     if (std::memcmp(x, d.points.data(), count * sizeof(double)) == 0) {
       d.values.resize(count * static_cast<std::size_t>(m));
       std::vector<const double*> points(count);
@@ -110,15 +129,45 @@ void ComputeDifferenceColumn(const SolveContext& c, int m, int n, const double* 
       std::memcmp(x, d.points.data() + static_cast<std::size_t>(d.next) * count, count * sizeof(double)) == 0) {
     std::memcpy(fvec, d.values.data() + static_cast<std::size_t>(d.next) * static_cast<std::size_t>(m),
                 static_cast<std::size_t>(m) * sizeof(double));
+    if (d.foreseen > 0) --d.foreseen;
     if (++d.next == n) {
       d.ready = false;
       d.next = 0;
     }
     return;
   }
+  if (d.rewind != nullptr) DropForeseenColumns(d, n);
   d.ready = false;
   d.next = 0;
   ComputeWeightedResiduals(c, m, n, x, fvec);
+}
+
+// A step of a solve that evaluates steps ahead: the step's point and the columns at it in one batch;
+// the step's residuals go to the solver, the columns wait for it to ask for them.
+void ComputeStepWithColumns(const SolveContext& c, int m, int n, const double* x, double* fvec) {
+  DifferenceColumns& d = *c.columns;
+  DropForeseenColumns(d, n);
+  const std::size_t count = static_cast<std::size_t>(n);
+  const std::size_t length = static_cast<std::size_t>(m);
+  d.base.assign(x, x + n);
+  d.baseKnown = true;
+  SteppedPoints(n, x, d.points);
+  d.values.resize(count * length);
+  std::vector<const double*> points(count + 1);
+  std::vector<double*> values(count + 1);
+  points[0] = x;
+  values[0] = fvec;
+  for (std::size_t j = 0; j < count; ++j) {
+    points[j + 1] = d.points.data() + j * count;
+    values[j + 1] = d.values.data() + j * length;
+  }
+  d.batch(m, n, n + 1, points.data(), values.data());
+  if (c.weights)
+    for (std::size_t j = 0; j <= count; ++j)
+      for (int i = 0; i < m; ++i) values[j][i] *= c.weights[i];
+  d.ready = true;
+  d.next = 0;
+  d.foreseen = n;
 }
 
 // MINPACK's callbacks. Request 0 is the print hook; a negative answer would stop the solver, so the
@@ -129,6 +178,8 @@ int DifferencesAdapter(void* p, int m, int n, const double* x, double* fvec, int
     CallMonitor(c, m, n, x, fvec, nullptr);
   } else if (request == 2 && c.columns != nullptr) {
     ComputeDifferenceColumn(c, m, n, x, fvec);
+  } else if (c.columns != nullptr && c.columns->rewind != nullptr) {
+    ComputeStepWithColumns(c, m, n, x, fvec);
   } else {
     ComputeWeightedResiduals(c, m, n, x, fvec);
     if (c.columns != nullptr) {
@@ -192,7 +243,7 @@ namespace {
 
 int Solve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
           miniResidualFunction residual, miniJacobianFunction jacobian, miniBatchResidualFunction batch,
-          miniMonitorFunction monitor, double tolerance, int nprint, int rowOrder) {
+          miniBatchRewindFunction rewind, miniMonitorFunction monitor, double tolerance, int nprint, int rowOrder) {
   if (residual == nullptr || m < n) return 0;
 
   SolveArrays arrays;
@@ -220,6 +271,7 @@ int Solve(int m, int n, double* x, const double* weights, double* fvec, double* 
 
   DifferenceColumns columns;
   columns.batch = batch;
+  columns.rewind = batch != nullptr ? rewind : nullptr;
   SolveContext context = {residual, jacobian, monitor, weights, rowOrder, arrays.rowOrderJacobian,
                           batch != nullptr && jacobian == nullptr ? &columns : nullptr};
   const double ftol = std::sqrt(dpmpar(1));
@@ -237,6 +289,8 @@ int Solve(int m, int n, double* x, const double* weights, double* fvec, double* 
     info = lmdif(DifferencesAdapter, &context, m, n, x, fvec, ftol, xtol, kGradientTolerance, maxfev,
                  kDifferenceStep, diag, kScaleInternally, kStepBound, nprint, &evaluations, arrays.jacobian, m,
                  arrays.pivots, qtf, wa1, wa2, wa3, wa4);
+    // The columns of a last step the solver did not go on from.
+    if (columns.rewind != nullptr) DropForeseenColumns(columns, n);
   }
   if (info <= 0) return 0;
 
@@ -251,13 +305,20 @@ int Solve(int m, int n, double* x, const double* weights, double* fvec, double* 
 int miniMinpackSolve(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                      miniResidualFunction residual, miniJacobianFunction jacobian, miniMonitorFunction monitor,
                      double tolerance, int nprint, int rowOrder) {
-  return Solve(m, n, x, weights, fvec, covariance, residual, jacobian, nullptr, monitor, tolerance, nprint, rowOrder);
+  return Solve(m, n, x, weights, fvec, covariance, residual, jacobian, nullptr, nullptr, monitor, tolerance, nprint,
+               rowOrder);
 }
 
 int miniMinpackSolveBatched(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                             miniResidualFunction residual, miniBatchResidualFunction batch,
                             miniMonitorFunction monitor, double tolerance, int nprint) {
-  return Solve(m, n, x, weights, fvec, covariance, residual, nullptr, batch, monitor, tolerance, nprint, 0);
+  return Solve(m, n, x, weights, fvec, covariance, residual, nullptr, batch, nullptr, monitor, tolerance, nprint, 0);
+}
+
+int miniMinpackSolveAhead(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                          miniResidualFunction residual, miniBatchResidualFunction batch,
+                          miniBatchRewindFunction rewind, miniMonitorFunction monitor, double tolerance, int nprint) {
+  return Solve(m, n, x, weights, fvec, covariance, residual, nullptr, batch, rewind, monitor, tolerance, nprint, 0);
 }
 
 int miniMinpackSolveF(int m, int n, double* x, const double* weights, double* fvec, double* covariance,

@@ -16,6 +16,10 @@ typedef int (*miniJacobianFunction)(int m, int n, const double* x, double* fjac)
 // calling the residual function on each point in turn, in that order, would; the evaluations may
 // run at once. The result is ignored.
 typedef int (*miniBatchResidualFunction)(int m, int n, int count, const double* const* points, double* const* fvecs);
+// For residual functions whose results depend on the evaluations made before them (state that each
+// evaluation leaves behind): puts that state back as the first `kept` points of the last batch left
+// it, as though the batch's later points had never been evaluated. The result is ignored.
+typedef int (*miniBatchRewindFunction)(int kept);
 // Progress hook: fjac is null without a Jacobian function, else the solver's current Jacobian array
 // in the caller's order. The result is ignored.
 typedef int (*miniMonitorFunction)(int m, int n, const double* x, const double* fvec, const double* fjac);
@@ -42,3 +46,12 @@ int miniMinpackSolveC(int m, int n, double* x, const double* weights, double* fv
 int miniMinpackSolveBatched(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                             miniResidualFunction residual, miniBatchResidualFunction batch,
                             miniMonitorFunction monitor, double tolerance, int nprint);
+// miniMinpackSolveBatched that also hands every step the solver tries to `batch` together with the
+// difference columns at the step's point (the step first, then the columns in order), foreseeing
+// that the solver takes the step and asks for its Jacobian there next: one batch per iteration in
+// place of two. When it does not (the step turned down, or the solve ended), `rewind` drops the
+// columns not asked for. The solve, the points asked for and their residuals are those of
+// miniMinpackSolveF; only the columns foreseen in vain are evaluated beyond them.
+int miniMinpackSolveAhead(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                          miniResidualFunction residual, miniBatchResidualFunction batch,
+                          miniBatchRewindFunction rewind, miniMonitorFunction monitor, double tolerance, int nprint);

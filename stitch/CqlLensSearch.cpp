@@ -66,11 +66,13 @@ void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* m
   mosaic_ = mosaic;
   matches_ = matches;
   correspondences_.reset();
+  trialCorrespondences_.clear();
   tolerance = -1.0;
   evaluationLimit = -1;
   searchFocal = false;
   searchDistortion = false;
   columnsAtOnce = true;
+  stepsWithColumnsUpTo = CtbThreadPool::Instance().GetThreadCount() - 1;
 }
 
 void CqlLensSearch::Unpack(const double* parameters, double& focal, double& distortion) const {
@@ -135,10 +137,43 @@ int CqlLensSearch::EvaluateMany(int m, int n, int count, const double* const* pa
   CqlLensSearch* search = currentSearch;
   if (search == nullptr || n != search->ParameterCount()) {
     for (int k = 0; k < count; ++k) std::fill(residuals[k], residuals[k] + m, kFailedSolveResidual);
+    // Nothing was evaluated, so there is nothing to rewind.
+    if (search != nullptr) search->camerasAfterTrial_.clear();
     return 0;
   }
   search->EvaluatePoints(m, n, count, parameters, residuals);
   return 0;
+}
+
+int CqlLensSearch::RewindMany(int kept) {
+  CqlLensSearch* search = currentSearch;
+  if (search == nullptr || kept < 0 || size_t(kept) >= search->camerasAfterTrial_.size()) return 0;
+  const std::vector<CtbCameraParameters>& cameras = search->camerasAfterTrial_[size_t(kept)];
+  if (cameras.size() != size_t(search->mosaic_->GetShotCount())) return 0;
+  size_t k = 0;
+  for (auto [id, shot] : *search->mosaic_) shot.camera = cameras[k++];
+  return 0;
+}
+
+void CqlLensSearch::NoteCameras(size_t index) {
+  if (camerasAfterTrial_.size() <= index) camerasAfterTrial_.resize(index + 1);
+  std::vector<CtbCameraParameters>& cameras = camerasAfterTrial_[index];
+  cameras.clear();
+  for (const auto& [id, shot] : *mosaic_) cameras.push_back(shot.camera);
+}
+
+bool CqlLensSearch::Solve(int m, int n, double* x, double* residuals) {
+  if (!columnsAtOnce)
+    return miniMinpackSolveBatched(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate, nullptr,
+                                   &SilentMonitor, tolerance, 0) != 0;
+  if (n > stepsWithColumnsUpTo)
+    return miniMinpackSolveBatched(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate,
+                                   &CqlLensSearch::EvaluateMany, &SilentMonitor, tolerance, 0) != 0;
+  const bool solved = miniMinpackSolveAhead(m, n, x, nullptr, residuals, nullptr, &CqlLensSearch::Evaluate,
+                                            &CqlLensSearch::EvaluateMany, &CqlLensSearch::RewindMany,
+                                            &SilentMonitor, tolerance, 0) != 0;
+  camerasAfterTrial_.clear();
+  return solved;
 }
 
 void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const* parameters,
@@ -171,17 +206,24 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
     });
   } catch (const std::bad_alloc&) {
     // Short of memory: one trial after another, as Evaluate runs them.
-    for (int k = 0; k < count; ++k) Evaluate(m, n, parameters[k], residuals[k]);
+    if (n <= stepsWithColumnsUpTo) NoteCameras(0);
+    for (int k = 0; k < count; ++k) {
+      Evaluate(m, n, parameters[k], residuals[k]);
+      if (n <= stepsWithColumnsUpTo) NoteCameras(size_t(k) + 1);
+    }
     return;
   }
   // The rotations, one trial after another: each puts its turns after the rotations the one before
   // left. The cameras each leaves are kept for its residuals.
   std::vector<std::vector<CtbCameraParameters>> solved(trials);
+  if (n <= stepsWithColumnsUpTo) NoteCameras(0);
   for (size_t k = 0; k < trials; ++k) {
     double focal = 0, distortion = 0;
     Unpack(parameters[k], focal, distortion);
     if (centreSearched_) SetPrincipalPoint(parameters[k][n - 2], parameters[k][n - 1]);
-    if (!ApplyTrial(focal, distortion, &turns[k])) continue;
+    const bool applied = ApplyTrial(focal, distortion, &turns[k]);
+    if (n <= stepsWithColumnsUpTo) NoteCameras(k + 1);
+    if (!applied) continue;
     solved[k].reserve(ids.size());
     for (int32_t id : ids) solved[k].push_back(mosaic_->GetCamera(id));
   }
@@ -206,9 +248,7 @@ bool CqlLensSearch::Minimize(double focal, double distortion) {
   if (searchDistortion) x[i] = distortion;
   std::vector<double> residuals(static_cast<size_t>(m));
   // Fewer residuals than parameters is refused by the driver: the grid search takes over.
-  if (!miniMinpackSolveBatched(m, n, x, nullptr, residuals.data(), nullptr, &CqlLensSearch::Evaluate,
-                               columnsAtOnce ? &CqlLensSearch::EvaluateMany : nullptr, &SilentMonitor, tolerance, 0))
-    return false;
+  if (!Solve(m, n, x, residuals.data())) return false;
 
   if (searchFocal && x[0] < 0) x[0] = -x[0];
   double fittedFocal = 0, fittedDistortion = 0;
@@ -270,8 +310,7 @@ bool CqlLensSearch::RefinePrincipalPoint() {
     x[i++] = first.camera.principalX / (0.5 * width);
     x[i] = first.camera.principalY / (0.5 * height);
     std::vector<double> fvec(static_cast<size_t>(m));
-    if (miniMinpackSolveBatched(m, n, x, nullptr, fvec.data(), nullptr, &CqlLensSearch::Evaluate,
-                                columnsAtOnce ? &CqlLensSearch::EvaluateMany : nullptr, &SilentMonitor, tolerance, 0)) {
+    if (Solve(m, n, x, fvec.data())) {
       double focal = 0, distortion = 0;
       Unpack(x, focal, distortion);
       SetPrincipalPoint(x[n - 2], x[n - 1]);
@@ -355,8 +394,9 @@ StitchStatus CqlLensSearch::Run(bool fineOnly) {
   CurrentSearch current(this);
   if (mosaic_ == nullptr || computation_ == nullptr || mosaic_->GetShotCount() == 0)
     return kStitchUnspecifiedFailure;
-  // Gathered again: the links may have changed since an earlier run.
+  // Gathered again: the links may have changed since an earlier run (the trials' copies with them).
   correspondences_.reset();
+  trialCorrespondences_.clear();
   const auto [firstId, first] = *mosaic_->begin();
   startFocal_ = first.camera.focal;
   startDistortion_ = first.camera.distortion;

@@ -56,6 +56,9 @@ public:
   // over all cores, the rotations put in place one trial after another, and the residuals scored at
   // once again.
   static int EvaluateMany(int m, int n, int count, const double* const* parameters, double* const* residuals);
+  // Puts every camera back as the first `kept` trials of the last EvaluateMany left them (0: as they
+  // were before it), as though its later trials had never been evaluated.
+  static int RewindMany(int kept);
 
   // Relative parameter tolerance of the minimiser; negative for its default.
   double tolerance = -1.0;
@@ -68,11 +71,22 @@ public:
   // The minimiser's difference columns evaluated at once (EvaluateMany); false evaluates them one
   // after another, which gives the same cameras.
   bool columnsAtOnce = true;
+  // With the columns at once, for searches of at most this many parameters: each step the minimiser
+  // tries is evaluated together with the columns at its point, which it asks for next when it takes
+  // the step (one round of trials per step instead of two; the columns of a step it turns down are
+  // dropped). The same cameras either way. Init sets it to one less than the pool's threads, so that
+  // a round's trials still run side by side: with fewer threads the extra round costs less than the
+  // columns evaluated in vain.
+  int stepsWithColumnsUpTo = 0;
 
 private:
   // Sets the trial lens on every shot (searched values only), solves, and fills one residual per
   // shot. False when the solve failed (the residuals then hold the failure value).
   bool Trial(double focal, double distortion, std::vector<double>& residuals);
+  // The minimiser over Evaluate and, as the flags ask, EvaluateMany and RewindMany.
+  bool Solve(int m, int n, double* x, double* residuals);
+  // Notes every shot's camera as camerasAfterTrial_[index].
+  void NoteCameras(size_t index);
   // Sets the trial lens and solves (with the groups' turns of `presolved` when given); false when the
   // solve failed.
   bool ApplyTrial(double focal, double distortion, const CqlStitchingComputationBasic::LensTurns* presolved);
@@ -98,6 +112,9 @@ private:
   std::unique_ptr<CqlShotCorrespondences> correspondences_;
   // Copies of them with rays of their own, one per trial evaluated at once.
   std::vector<std::unique_ptr<CqlShotCorrespondences>> trialCorrespondences_;
+  // Every shot's camera (in the mosaic's order) before the last EvaluateMany and after each of its
+  // trials, for RewindMany.
+  std::vector<std::vector<CtbCameraParameters>> camerasAfterTrial_;
   // The lens of the first shot when the search began.
   double startFocal_ = 0;
   double startDistortion_ = 0;

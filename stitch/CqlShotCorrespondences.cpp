@@ -8,6 +8,10 @@
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CtbMosaic.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Rays below this many (about 0.3 ms of work) are computed on the calling thread.
@@ -21,6 +25,37 @@ std::atomic<double> serialWorkScale{1.0};
 }  // namespace
 
 void SetSerialWorkScale(double scale) { serialWorkScale.store(scale); }
+
+void PixelsToUnitRaysInPairs(const CtbVect2<double>& principal, double aspect, double focal, double k,
+                             const CtbVect2<double>* pixels, size_t count, CtbVect3<double>* rays) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Lanes hold two pixels' x (or y); per lane: d = (p - c) / f, s = 1 + k (dx dx + dy dy), the ray
+  // (s dx, s dy, 1) scaled by 1 / sqrt(its squared length), summed x, y, z in that order.
+  static_assert(sizeof(CtbVect2<double>) == 2 * sizeof(double) && sizeof(CtbVect3<double>) == 3 * sizeof(double),
+                "points and rays are packed doubles");
+  const double focalY = focal * aspect;
+  const __m128d cx = _mm_set1_pd(principal.x), cy = _mm_set1_pd(principal.y);
+  const __m128d fx = _mm_set1_pd(focal), fy = _mm_set1_pd(focalY);
+  const __m128d kk = _mm_set1_pd(k), one = _mm_set1_pd(1.0);
+  for (; i + 2 <= count; i += 2) {
+    const double* in = &pixels[i].x;
+    const __m128d a = _mm_loadu_pd(in), b = _mm_loadu_pd(in + 2);
+    const __m128d dx = _mm_div_pd(_mm_sub_pd(_mm_unpacklo_pd(a, b), cx), fx);
+    const __m128d dy = _mm_div_pd(_mm_sub_pd(_mm_unpackhi_pd(a, b), cy), fy);
+    const __m128d s = _mm_add_pd(one, _mm_mul_pd(kk, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
+    const __m128d x = _mm_mul_pd(s, dx), y = _mm_mul_pd(s, dy);
+    const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(one, one));
+    const __m128d r = _mm_div_pd(one, _mm_sqrt_pd(squared));
+    const __m128d rx = _mm_mul_pd(x, r), ry = _mm_mul_pd(y, r), rz = _mm_mul_pd(one, r);
+    double* out = &rays[i].x;
+    _mm_storeu_pd(out, _mm_unpacklo_pd(rx, ry));
+    _mm_storeu_pd(out + 2, _mm_shuffle_pd(rz, rx, 2));
+    _mm_storeu_pd(out + 4, _mm_unpackhi_pd(ry, rz));
+  }
+#endif
+  if (i < count) PixelsToUnitRays(principal, aspect, focal, k, pixels + i, count - i, rays + i);
+}
 
 void RunInBalancedChunks(int count, const std::function<double(int)>& cost, double serialBelow,
                          const std::function<void(int)>& item) {
@@ -186,8 +221,8 @@ void CqlShotCorrespondences::EnsureRays(int position) {
   const double* k = wanted.values;
   std::vector<CtbVect3<double>>& rays = rays_[s];
   rays.resize(points_[s].size());
-  PixelsToUnitRays(CtbVect2<double>(k[2], k[5]), k[4] / k[0], k[0], k[6], points_[s].data(), rays.size(),
-                   rays.data());
+  PixelsToUnitRaysInPairs(CtbVect2<double>(k[2], k[5]), k[4] / k[0], k[0], k[6], points_[s].data(), rays.size(),
+                          rays.data());
   held = wanted;
 }
 

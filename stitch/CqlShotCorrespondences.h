@@ -38,6 +38,11 @@ void RunInBalancedChunks(int count, const std::function<double(int)>& cost, doub
 // the tests of the threaded paths do.
 void SetSerialWorkScale(double scale);
 
+// PixelsToUnitRays (geometry/CameraGeometry.h), two pixels at a time in the processor's vectors where
+// it has them: the same operations in the same order on each pixel, so the same rays bit for bit.
+void PixelsToUnitRaysInPairs(const CtbVect2<double>& principal, double aspect, double focal, double k,
+                             const CtbVect2<double>* pixels, size_t count, CtbVect3<double>* rays);
+
 class CqlShotCorrespondences {
 public:
   struct Pair {

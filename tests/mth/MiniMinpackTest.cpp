@@ -444,3 +444,70 @@ TEST(MiniMinpackSolve, DifferenceColumnsAtOnceGiveTheSolveOfOneAtATime) {
   }
   exponentialData = nullptr;
 }
+
+namespace {
+
+// A residual function with state: every evaluation is logged, and the residuals move by a few units
+// of the last place with the number of evaluations before them, so that a solve whose evaluations
+// did not follow one another as asked would differ in its bits. A rewind drops what the log got
+// from the last batch beyond its first `kept` points.
+std::vector<std::vector<double>> evaluationLog;
+size_t logBeforeBatch = 0;
+int rewinds = 0;
+
+int LoggedResidual(int m, int n, const double* x, double* fvec) {
+  ExponentialResidual(m, n, x, fvec);
+  const double drift = 1 + 0x1p-50 * double(evaluationLog.size() % 5);
+  for (int i = 0; i < m; ++i) fvec[i] *= drift;
+  evaluationLog.emplace_back(x, x + n);
+  return 0;
+}
+
+int LoggedBatch(int m, int n, int count, const double* const* points, double* const* fvecs) {
+  ++batchCalls;
+  batchPoints += count;
+  logBeforeBatch = evaluationLog.size();
+  for (int k = 0; k < count; ++k) LoggedResidual(m, n, points[k], fvecs[k]);
+  return 0;
+}
+
+int LoggedRewind(int kept) {
+  ++rewinds;
+  evaluationLog.resize(logBeforeBatch + size_t(kept));
+  return 0;
+}
+
+}  // namespace
+
+// Steps evaluated together with the difference columns at their points, the columns of a step not
+// taken rewound: the solve of one evaluation at a time, to the bit, with the evaluations it leaves
+// behind those of one at a time, in order, for a residual function whose results depend on them.
+TEST(MiniMinpackSolve, StepsWithTheirColumnsGiveTheSolveOfOneAtATime) {
+  ExponentialData data = MakeExponential(40, 0.02);
+  exponentialData = &data;
+  const int m = 40;
+  std::vector<double> twos(m, 2.0);
+  for (const double* weights : {static_cast<const double*>(nullptr), static_cast<const double*>(twos.data())})
+    for (const double start : {1.0, 5.0}) {
+      double alone[2] = {start, 0.0}, ahead[2] = {start, 0.0};
+      std::vector<double> aloneFvec(m), aheadFvec(m);
+      evaluationLog.clear();
+      ASSERT_EQ(miniMinpackSolveF(m, 2, alone, weights, aloneFvec.data(), nullptr, LoggedResidual, nullptr, nullptr,
+                                  0.0, 0),
+                1);
+      const std::vector<std::vector<double>> aloneLog = evaluationLog;
+      evaluationLog.clear();
+      batchCalls = batchPoints = rewinds = 0;
+      ASSERT_EQ(miniMinpackSolveAhead(m, 2, ahead, weights, aheadFvec.data(), nullptr, LoggedResidual, LoggedBatch,
+                                      LoggedRewind, nullptr, 0.0, 0),
+                1);
+      EXPECT_GT(batchCalls, 0);
+      EXPECT_EQ(batchPoints, 3 * batchCalls);
+      // At least the columns of the last step, at which the solve ended.
+      EXPECT_GT(rewinds, 0);
+      EXPECT_EQ(evaluationLog, aloneLog);
+      EXPECT_EQ(std::memcmp(alone, ahead, sizeof alone), 0);
+      EXPECT_EQ(std::memcmp(aloneFvec.data(), aheadFvec.data(), sizeof(double) * size_t(m)), 0);
+    }
+  exponentialData = nullptr;
+}

@@ -307,7 +307,8 @@ TEST(LensSearchPrincipalPoint, ACentredLensGivesTheCamerasOfTheLensSearchAlone) 
 }
 
 // The minimiser's difference columns evaluated at once (the lens parts of their trials solved side
-// by side, the rotations put in place one trial after another) leave every camera exactly as the
+// by side, the rotations put in place one trial after another), alone or with the step at whose
+// point they are taken (the columns of a step turned down rewound), leave every camera exactly as the
 // trials evaluated one after another do, on one thread and on several: with the principal point
 // searched (four columns), with one or two lens values, with a shot outside the group (turned after
 // its nearest anchor) and when no trial solves.
@@ -339,7 +340,7 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
       StitchStatus status;
       std::map<int32_t, CtbCameraParameters> cameras;
     };
-    const auto run = [&](bool atOnce, int threads) {
+    const auto run = [&](bool atOnce, int threads, bool withSteps) {
       CtbThreadPool::Instance().SetThreadCount(threads);
       SetSerialWorkScale(0);
       Rig rig;
@@ -353,19 +354,61 @@ TEST(LensSearch, ColumnsAtOnceGiveTheCamerasOfOneTrialAfterAnother) {
       search.searchDistortion = c.distortion;
       search.searchPrincipalPoint = c.centre;
       search.columnsAtOnce = atOnce;
+      search.stepsWithColumnsUpTo = withSteps ? 4 : 0;
       Result result{search.Run(false), {}};
       for (const auto& [id, shot] : rig.mosaic) result.cameras.emplace(id, shot.camera);
       SetSerialWorkScale(1);
       CtbThreadPool::Instance().SetThreadCount(0);
       return result;
     };
-    const Result alone = run(false, 1);
-    for (const int threads : {1, 4}) {
-      const Result atOnce = run(true, threads);
-      EXPECT_EQ(atOnce.status, alone.status) << c.name << ", " << threads << " threads";
-      EXPECT_EQ(atOnce.cameras, alone.cameras) << c.name << ", " << threads << " threads";
-    }
+    const Result alone = run(false, 1, false);
+    for (const int threads : {1, 4})
+      for (const bool withSteps : {false, true}) {
+        const Result atOnce = run(true, threads, withSteps);
+        const char* how = withSteps ? " threads, steps with their columns" : " threads";
+        EXPECT_EQ(atOnce.status, alone.status) << c.name << ", " << threads << how;
+        EXPECT_EQ(atOnce.cameras, alone.cameras) << c.name << ", " << threads << how;
+      }
   }
+}
+
+// A search run again, on another mosaic or after the links changed, gathers the correspondences of
+// its trials evaluated at once anew: it gives the cameras of a search of its own.
+TEST(LensSearch, ARunAgainGathersItsTrialsCorrespondencesAnew) {
+  const auto search = [](CqlLensSearch& lens, Computation& computation, Rig& rig, const MatchMap& matches) {
+    lens.Init(&computation, &rig.mosaic, &matches);
+    lens.tolerance = 1e-9;
+    lens.searchFocal = true;
+    lens.searchDistortion = true;
+    lens.stepsWithColumnsUpTo = 2;
+    EXPECT_EQ(lens.Run(false), kStitchSuccess);
+  };
+  Computation computation;
+  Rig fresh, first, second;
+  MatchMap freshMatches, firstMatches, secondMatches;
+  BuildTwoRows(fresh, freshMatches, 700, 0.05, 660, 0);
+  BuildOffCentreTurn(first, firstMatches, CtbVect2<double>(0, 0));
+  BuildTwoRows(second, secondMatches, 700, 0.05, 660, 0);
+  CqlLensSearch alone, again;
+  search(alone, computation, fresh, freshMatches);
+  search(again, computation, first, firstMatches);
+  search(again, computation, second, secondMatches);
+  for (const auto& [id, shot] : fresh.mosaic) EXPECT_EQ(shot.camera, second.mosaic.GetCamera(id)) << id;
+
+  // The same mosaic with a link fewer, run again by the search that ran on all its links.
+  Rig linked, unlinked;
+  MatchMap linkedMatches, unlinkedMatches;
+  BuildTwoRows(linked, linkedMatches, 700, 0.05, 660, 0);
+  BuildTwoRows(unlinked, unlinkedMatches, 700, 0.05, 660, 0);
+  CqlLensSearch reused, own;
+  search(reused, computation, linked, linkedMatches);
+  for (const auto& [id, shot] : unlinked.mosaic) linked.mosaic.SetCamera(id, shot.camera);
+  ASSERT_TRUE(linked.mosaic.IsLinked(1, 2));
+  linked.mosaic.Unlink(1, 2);
+  unlinked.mosaic.Unlink(1, 2);
+  EXPECT_EQ(reused.Run(false), kStitchSuccess);
+  search(own, computation, unlinked, unlinkedMatches);
+  for (const auto& [id, shot] : unlinked.mosaic) EXPECT_EQ(shot.camera, linked.mosaic.GetCamera(id)) << id;
 }
 
 TEST(LensSearch, AnEmptyMosaicHasNoLens) {

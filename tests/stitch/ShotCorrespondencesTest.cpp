@@ -3,12 +3,15 @@
 // exactly what walking the point maps gives, on one core or on all of them.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/CtbThreadPool.h"
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CqlShotCorrespondences.h"
 #include "tests/stitch/CameraSolvingTestRig.h"
@@ -107,6 +110,33 @@ TEST(ShotCorrespondences, BalancedChunksRunEveryItemOnce) {
     });
   }
   RunInBalancedChunks(0, [](int) { return 1.0; }, 0, [](int) { FAIL(); });
+}
+
+// The rays two pixels at a time are those of the plain form, bit for bit, for any count (an odd last
+// pixel included), lens and pixel, beyond the image and at its centre, and not-a-number alike.
+TEST(ShotCorrespondences, RaysInPairsAreThePlainRaysBitForBit) {
+  std::vector<CtbVect2<double>> pixels;
+  for (double y : {-35.5, 0.0, 17.25, 239.25, 479.5, 2210.0})
+    for (double x : {-800.0, 0.0, 1.0 / 3, 321.5, 639.9, 1e6}) pixels.emplace_back(x, y);
+  pixels.emplace_back(std::numeric_limits<double>::quiet_NaN(), 3.0);
+  pixels.emplace_back(5.0, std::numeric_limits<double>::infinity());
+  struct Lens {
+    double cx, cy, aspect, focal, k;
+  };
+  const Lens lenses[] = {{321.5, 239.25, 1.07, 1234.567, 0.0},
+                         {320, 240, 1, 430, 0.08},
+                         {300.25, 251.5, 0.93, 11.5, -0.3},
+                         {0, 0, 1, 4321.125, 4.5}};
+  for (const Lens& lens : lenses)
+    for (size_t count = 0; count <= pixels.size(); ++count) {
+      std::vector<CtbVect3<double>> plain(count), paired(count);
+      PixelsToUnitRays({lens.cx, lens.cy}, lens.aspect, lens.focal, lens.k, pixels.data(), count, plain.data());
+      PixelsToUnitRaysInPairs({lens.cx, lens.cy}, lens.aspect, lens.focal, lens.k, pixels.data(), count,
+                              paired.data());
+      if (count == 0) continue;
+      ASSERT_EQ(std::memcmp(plain.data(), paired.data(), count * sizeof(CtbVect3<double>)), 0)
+          << lens.focal << " " << count;
+    }
 }
 
 TEST(ShotCorrespondences, RaysFollowTheLensOfEachShot) {
