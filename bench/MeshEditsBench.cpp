@@ -186,6 +186,50 @@
 // little less memory with the process than the next one needs) and none after the merge. A fault costs tens
 // of microseconds on this machine; faults_per_face shows them. In the whole run only ExtrudeEachFace at 1M
 // took any (0.025 per face).
+//
+// Instructions per face of every row, 15 December 2026 (same build; callgrind counting only the row's
+// edit, the untimed first run and the timed one, halved, so the counts hold whatever the load). Each row
+// counts per what its cost is given per: per corner of the longer loop in the loop rows, per chain edge,
+// per corner pair, and per subdivided face in the flagged subdivision, with its count per mesh face
+// below it. A dash: not counted at that size.
+//
+//   edit                                10k      100k        1M
+//   ExtrudeAllFacesAsOneBlock         16,040    15,800         -
+//   ExtrudeEachFace                   24,630    24,540         -
+//   MergeAllFaces                      6,974     6,984         -
+//   ChamferEveryOtherVertex           54,630    54,880         -
+//   DeleteEveryOtherFace               1,505     1,493         -
+//   ConnectDiagonalOfEachFace         11,130    11,150         -
+//   CutAlongWindingChain              71,740    71,870         -
+//   MirrorIntoItself                   7,686     7,559         -
+//   AppendToItself                     7,896     7,783         -
+//   FlipAllFaces                       9,362     9,142         -
+//   SubdivideAllFaces                 40,570    40,430         -
+//   TriangulateEachFace                6,532     6,528         -
+//   DeleteEvenVertices                 4,861     4,840         -
+//   WeldRowsTogether                   2,984     2,981         -
+//   BevelEveryFourthGridLine          23,130    23,240         -
+//   BridgeUnequalLoops                19,310    21,600         -
+//   WeldUnequalLoops                  17,560    20,650         -
+//   JoinLongEdgeChain                  2,617     2,574         -
+//   WeldFacingPolygons                 4,437     5,235         -
+//   SubdivideThousandFlaggedFaces     40,060    46,250    73,280
+//     per mesh face                    4,006       463        73
+//   SelectSmoothRegionOfBumpyGrid      2,910     2,957         -
+//
+// Every row but four counts within 3 % of its 10k figure at each larger size. In three of the four what
+// grows is a search by order. The loop bridge and weld find each cell their nearest-vertex search reads
+// by a binary search of the loop's vertices sorted by cell (NearestUntaken::Visit, a step more each time
+// the loop doubles): 9,830 instructions per corner at 10k and 11,910 at 100k in Visit alone, all of the
+// rows' growth. The facing-polygon weld sorts the second polygon's corners, builds its tree of boxes by
+// median splits and walks the tree down from every corner of the first: from 10k to 100k the sort adds
+// 205 instructions per corner pair, the splits 156 and the walks 344. The flagged subdivision's
+// whole-mesh passes count the same per mesh face at every size, 25 instructions for the stamp written
+// into every edge and vertex and 6 for the scan of every face's flag; the rest, about 39,800
+// instructions per subdivided face at 10k and 42,300 at 1M, grows a little as well: at 10k ten flagged
+// faces share each block of the record pool, at 1M each has blocks of its own, so more of its releases
+// and allocations open or close a block's free list (an ordered insertion into or removal from the
+// pool's set of blocks with free records).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
