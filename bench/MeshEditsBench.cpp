@@ -186,6 +186,56 @@
 // little less memory with the process than the next one needs) and none after the merge. A fault costs tens
 // of microseconds on this machine; faults_per_face shows them. In the whole run only ExtrudeEachFace at 1M
 // took any (0.025 per face).
+//
+// Instructions per face of every row, 15 December 2026 (same build; callgrind counting only the row's
+// edit, the untimed first run and the timed one, halved, so the counts hold whatever the load). Each row
+// counts per what its cost is given per: per corner of the longer loop in the loop rows, per chain edge,
+// per corner pair, and per subdivided face in the flagged subdivision, with its count per mesh face
+// below it. A dash: not counted at that size.
+//
+//   edit                                10k      100k        1M
+//   ExtrudeAllFacesAsOneBlock         16,040    15,800    15,700
+//   ExtrudeEachFace                   24,630    24,540         -
+//   MergeAllFaces                      6,974     6,984     6,985
+//   ChamferEveryOtherVertex           54,630    54,880         -
+//   DeleteEveryOtherFace               1,505     1,493     1,475
+//   ConnectDiagonalOfEachFace         11,130    11,150    11,220
+//   CutAlongWindingChain              71,740    71,870         -
+//   MirrorIntoItself                   7,686     7,559     7,486
+//   AppendToItself                     7,896     7,783     7,709
+//   FlipAllFaces                       9,362     9,142     9,086
+//   SubdivideAllFaces                 40,570    40,430         -
+//   TriangulateEachFace                6,532     6,528     6,522
+//   DeleteEvenVertices                 4,861     4,840     4,821
+//   WeldRowsTogether                   2,984     2,981     2,985
+//   BevelEveryFourthGridLine          23,130    23,240         -
+//   BridgeUnequalLoops                19,310    21,600    23,670
+//   WeldUnequalLoops                  17,560    20,650    22,800
+//   JoinLongEdgeChain                  2,617     2,574     2,485
+//   WeldFacingPolygons                 4,437     5,235     5,658
+//   SubdivideThousandFlaggedFaces     40,060    46,250    73,280
+//     per mesh face                    4,006       463        73
+//   SelectSmoothRegionOfBumpyGrid      2,910     2,957     3,016
+//
+// Four rows count more per face as the size grows; every other row stays within 4 % above its 10k figure
+// at each larger size (and up to 5 % below). In three of the four what grows is a search by order. The
+// loop bridge and weld find each cell their nearest-vertex search reads by a binary search of the loop's
+// vertices sorted by cell (NearestUntaken::Visit, a step more each time the loop doubles): 9,830, 11,910
+// and 13,820 instructions per corner at 10k, 100k and 1M in Visit alone, the same step for each tenfold
+// (and the sort of the vertices by cell, 540, 720 and 930 in the weld), all of the bridge's growth and
+// most of the weld's. The rest of the weld's, the same at 100k and 1M, is the edge pool: the two loops'
+// 175,000 (1,750,000) edges fill their pool blocks exactly, so each of the weld's edge splits opens a
+// block for its new edge and a later release closes it again (a heap block, its chunk entries and the set
+// of blocks with free records each time), 820 instructions per corner; at 10k the last block has room.
+// That cost goes with the loop's length modulo the block size, not with its length. The facing-polygon
+// weld sorts the second polygon's corners, builds its tree of boxes by median splits and walks the tree
+// down from every corner of the first: from 10k to 1M the sort adds 360 instructions per corner pair, the
+// splits 265 and the walks 648, about half of each by 100k. The flagged subdivision's whole-mesh passes
+// count the same per mesh face at every size, 25 instructions for the stamp written into every edge and
+// vertex and 6 for the scan of every face's flag; the rest, about 39,800 instructions per subdivided face
+// at 10k and 42,300 at 1M, grows a little as well: at 10k ten flagged faces share each block of the record
+// pool, at 1M each has blocks of its own, so more of its releases and allocations open or close a block's
+// free list (an ordered insertion into or removal from the pool's set of blocks with free records).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
