@@ -236,6 +236,13 @@
 // at 10k and 42,300 at 1M, grows a little as well: at 10k ten flagged faces share each block of the record
 // pool, at 1M each has blocks of its own, so more of its releases and allocations open or close a block's
 // free list (an ordered insertion into or removal from the pool's set of blocks with free records).
+//
+// The loop searches then found a cell's vertices through a hash table of the occupied cells instead (and
+// group the vertices by cell in one counting pass, without the sort): from 10k to 100k the bridge's whole
+// nearest-vertex search (NearestUntaken::Find with everything it calls) now counts 4.9 % more per corner
+// (its Visit alone grew 21 % before), and the grouping 3.5 % less. Wall time, one run each on one core at
+// load 4 to 6: the bridge 0.98, 1.39 and 2.33 us per corner at 10k, 100k and 1M, the weld 0.84, 1.42 and
+// 2.04 (at 1M, as elsewhere, what is left is memory traffic).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace mesh_editor {
@@ -10,6 +11,8 @@ namespace {
 
 // Cell numbers stay well inside a long long: a position further out leaves every search to the scan.
 constexpr double kFarthestCell = 1e15;
+// Places in the loop are held in 32 bits: a longer loop is searched by the scan.
+constexpr std::size_t kMostVertices = 0x7fffffff;
 
 double Distance(const CtbVect3<double>& a, const CtbVect3<double>& b) {
   const CtbVect3<double> d = a - b;
@@ -23,29 +26,46 @@ NearestUntaken::NearestUntaken(const std::vector<CtbVertex*>& loop) : loop_(loop
   double length = 0;
   for (std::size_t i = 0; i < n; ++i) length += Distance(loop[i]->Position(), loop[(i + 1) % n]->Position());
   cell_ = n > 0 ? 2 * length / static_cast<double>(n) : 0;
-  if (!(cell_ > 0) || !std::isfinite(cell_)) return;
+  if (!(cell_ > 0) || !std::isfinite(cell_) || n > kMostVertices) return;
   origin_ = loop[0]->Position();
-  cells_.reserve(n);
+  std::vector<Cell> cells(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!Fits(loop[i]->Position())) {
-      cells_.clear();
-      return;
-    }
-    cells_.push_back({CellOf(loop[i]->Position()), i});
+    if (!Fits(loop[i]->Position())) return;
+    cells[i] = CellOf(loop[i]->Position());
   }
-  std::sort(cells_.begin(), cells_.end());
-  low_ = high_ = cells_.front().first;
-  for (const auto& [cell, i] : cells_) {
+  std::size_t size = 2;
+  while (size < 2 * n) size *= 2;
+  slots_.assign(size, Slot{{}, 0, 0});
+  // Each vertex counted into its cell's slot, ...
+  std::vector<std::uint32_t> slotOfVertex(n);
+  low_ = high_ = cells[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t s = SlotOf(cells[i]);
+    slots_[s].cell = cells[i];
+    ++slots_[s].count;
+    slotOfVertex[i] = static_cast<std::uint32_t>(s);
     for (int axis = 0; axis < 3; ++axis) {
-      low_[axis] = std::min(low_[axis], cell[axis]);
-      high_[axis] = std::max(high_[axis], cell[axis]);
+      low_[axis] = std::min(low_[axis], cells[i][axis]);
+      high_[axis] = std::max(high_[axis], cells[i][axis]);
     }
+  }
+  // ... the cells given their runs of order_, and the vertices placed in them.
+  std::uint32_t next = 0;
+  for (Slot& slot : slots_) {
+    slot.begin = next;
+    next += slot.count;
+  }
+  std::vector<std::uint32_t> filled(size, 0);
+  order_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t s = slotOfVertex[i];
+    order_[slots_[s].begin + filled[s]++] = static_cast<std::uint32_t>(i);
   }
 }
 
 CtbVertex* NearestUntaken::Find(const CtbVect3<double>& target, double reach, const PointerTable<bool>& taken) const {
   Best best{reach, loop_.size()};
-  if (cells_.empty() || !Fits(target)) return Scan(target, taken, best);
+  if (order_.empty() || !Fits(target)) return Scan(target, taken, best);
   const Cell centre = CellOf(target);
   // The rings that meet the cells' box: from the box's nearest cell (none nearer when the target's
   // cell is outside the box) to its farthest.
@@ -95,10 +115,22 @@ NearestUntaken::Cell NearestUntaken::CellOf(const CtbVect3<double>& p) const {
           static_cast<long long>(std::floor(d.z / cell_))};
 }
 
+std::size_t NearestUntaken::SlotOf(const Cell& cell) const {
+  // The cell's numbers mixed into one; unsigned, so that wrapping is defined.
+  std::uint64_t h = static_cast<std::uint64_t>(cell[0]) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::uint64_t>(cell[1]) * 0xC2B2AE3D27D4EB4Full;
+  h ^= static_cast<std::uint64_t>(cell[2]) * 0x165667B19E3779F9ull;
+  h ^= h >> 29;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t s = static_cast<std::size_t>(h) & mask;
+  while (slots_[s].count != 0 && slots_[s].cell != cell) s = (s + 1) & mask;
+  return s;
+}
+
 void NearestUntaken::Visit(const Cell& cell, const CtbVect3<double>& target, const PointerTable<bool>& taken,
                            Best& best) const {
-  auto at = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(cell, std::size_t{0}));
-  for (; at != cells_.end() && at->first == cell; ++at) Consider(at->second, target, taken, best);
+  const Slot& slot = slots_[SlotOf(cell)];
+  for (std::uint32_t k = slot.begin; k < slot.begin + slot.count; ++k) Consider(order_[k], target, taken, best);
 }
 
 void NearestUntaken::Consider(std::size_t i, const CtbVect3<double>& target, const PointerTable<bool>& taken,

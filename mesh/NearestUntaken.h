@@ -7,6 +7,7 @@
 // order answers: the first of the nearest vertices not taken, nearer than the reach.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,15 @@ class NearestUntaken {
     std::size_t index;
   };
 
+  // A cell's vertices: order_[begin, begin + count). A slot with no vertices is free.
+  struct Slot {
+    Cell cell;
+    std::uint32_t begin;
+    std::uint32_t count;
+  };
+
   bool Fits(const CtbVect3<double>& p) const;
+  std::size_t SlotOf(const Cell& cell) const;
   Cell CellOf(const CtbVect3<double>& p) const;
   void Visit(const Cell& cell, const CtbVect3<double>& target, const PointerTable<bool>& taken, Best& best) const;
   void Consider(std::size_t i, const CtbVect3<double>& target, const PointerTable<bool>& taken, Best& best) const;
@@ -42,8 +51,10 @@ class NearestUntaken {
   const std::vector<CtbVertex*>& loop_;
   double cell_ = 0;
   CtbVect3<double> origin_;
-  // Each vertex's cell and place in the loop, in cell order.
-  std::vector<std::pair<Cell, std::size_t>> cells_;
+  // The occupied cells in an open-addressed table (a power of two long, at most half full), and the
+  // vertices' places in the loop grouped by cell.
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> order_;
   Cell low_{}, high_{};
 };
 
