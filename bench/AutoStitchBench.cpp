@@ -163,6 +163,17 @@
 // cores the row 5.3 and 6.0 x, the full turn 5.0 x. Seams 0.026 px (row) and 0.013 px (full turn);
 // every fingerprint as before, one core as all cores.
 //
+// Whole runs after the pair scoring's own two-point fit, the Harris search's nested candidates, the
+// render's bound at photo edges and normalisation in pieces, and the rays two at a time, on a quiet
+// machine (load 1.2 to 2.7, Release, four cores taskset -c 2-5, 15 December 2026), three runs each: the
+// row 5.71, 6.07 and 6.60 x its floor (floor 0.060 to 0.065 s; prepare 0.085 to 0.094, render 0.096 to
+// 0.105, link 0.060 to 0.064, solve 0.046 to 0.052, score 0.030 to 0.033, load 0.028 to 0.031, save
+// 0.022 to 0.025), the full turn 5.95, 6.14 and 6.27 x (floor 0.354 to 0.362 s; link 0.80 to 0.82,
+// render 0.52 to 0.58, prepare 0.38 to 0.40, load 0.15 to 0.16, score 0.14 to 0.15, solve 0.076 to 0.080,
+// save 0.058 to 0.063), peak 810 MB. The same morning, before: the row 6.46 to 7.1 x, the full turn 6.26
+// to 6.69 x. On one thread the row's prepare went 0.31 to 0.23 s, its score 0.17 to 0.115 s, and a render
+// of the row 0.37 to 0.31 s of processor time. Every fingerprint as before, one core as all cores.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).

@@ -115,8 +115,10 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "cat " + Quoted(folder.File("drag.txt")) + "\n"
       "sleep 3\n"
       "import -window $W " + Quoted(dropped) + "\n"
+      // The stitch of five small photos takes well under a second in an optimised build: the
+      // progress page is taken, and Escape pressed, as soon as the page is up.
       "xdotool mousemove --window $W 561 464 && sleep 0.2 && xdotool click 1\n"
-      "sleep 2\n"
+      "sleep 0.3\n"
       "import -window $W " + Quoted(progress) + "\n"
       // Escape while the stitch runs: the wizard asks whether to quit.
       "xdotool windowfocus --sync $W 2>/dev/null; xdotool key Escape\n"
@@ -154,7 +156,8 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
   const Screenshot stitching = testsupport::ReadScreenshot(progress);
   ExpectBanner(stitching, 152, "the progress page");
   // The wizard still listens to the display while it stitches.
-  EXPECT_FALSE(v["question"].empty()) << "no quit question during the stitch\n" << output;
+  EXPECT_FALSE(v["question"].empty()) << "no quit question during the stitch\n"
+                                      << output << testsupport::ReadFileBytes(folder.File("host.txt"));
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ struct Render {
   int questions = 0;
 };
 
+// What a render left: copies of its image and mask, and the progress and questions it reported.
+Render Taken(const CqlRenderingData& request, const Computation& computation) {
+  Render r;
+  r.image.reset(static_cast<Colour*>(request.outputImage->Clone()));
+  r.mask.reset(static_cast<Mask*>(request.maskImage->Clone()));
+  r.progress = computation.progress;
+  r.questions = computation.questions;
+  return r;
+}
+
 // Renders the request (whole, or in tiles when tile sides are given) on a pool of `threads`.
 Render RenderWith(CqlRenderingData& request, int threads, int tileWidth = 0, int tileHeight = 0) {
   CtbThreadPool::Instance().SetThreadCount(threads);
@@ -46,12 +56,7 @@ Render RenderWith(CqlRenderingData& request, int threads, int tileWidth = 0, int
   EXPECT_TRUE(done);
   EXPECT_EQ(computation.Outstanding(), 0);
   CtbThreadPool::Instance().SetThreadCount(0);
-  Render r;
-  r.image.reset(static_cast<Colour*>(request.outputImage->Clone()));
-  r.mask.reset(static_cast<Mask*>(request.maskImage->Clone()));
-  r.progress = computation.progress;
-  r.questions = computation.questions;
-  return r;
+  return Taken(request, computation);
 }
 
 template <class P>
@@ -139,12 +144,7 @@ TEST_P(RenderPlainPathTest, GivesTheBytesOfTheGeneralPath) {
     request.CreateOutputImage(true);
     EXPECT_TRUE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
     CtbThreadPool::Instance().SetThreadCount(0);
-    Render r;
-    r.image.reset(static_cast<Colour*>(request.outputImage->Clone()));
-    r.mask.reset(static_cast<Mask*>(request.maskImage->Clone()));
-    r.progress = computation.progress;
-    r.questions = computation.questions;
-    return r;
+    return Taken(request, computation);
   };
   const Render plain = render(false, 8), plainOne = render(false, 1), general = render(true, 1);
   EXPECT_TRUE(SamePixels(*plain.image, *general.image));

@@ -24,6 +24,24 @@ void PrintTo(const ShotCase& c, std::ostream* out) { *out << c.name; }
 
 class ProjectionPlacementTest : public ::testing::TestWithParam<ShotCase> {};
 
+// The placement must answer what the full mapping answers: no point where it maps none, inside with
+// the same position where that lands in the width x height image, outside otherwise. Counts where the
+// point landed.
+void ExpectPlacement(bool mapped, double mx, double my, CqlProjection::Placement placement, double wx, double wy,
+                     int width, int height, int& inside, int& outside) {
+  if (!mapped) {
+    ASSERT_EQ(placement, CqlProjection::kNoPoint);
+  } else if (mx >= 0 && mx < width && my >= 0 && my < height) {
+    ASSERT_EQ(placement, CqlProjection::kInside);
+    ASSERT_EQ(wx, mx);
+    ASSERT_EQ(wy, my);
+    ++inside;
+  } else {
+    ASSERT_EQ(placement, CqlProjection::kOutside);
+    ++outside;
+  }
+}
+
 TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersOverTheWholeSphere) {
   const ShotCase& c = GetParam();
   constexpr int kWidth = 320, kHeight = 240;
@@ -53,17 +71,8 @@ TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersOverTheWholeSphe
         double mx = 0, my = 0, wx = 0, wy = 0;
         const bool mapped = p.Map(u, v, mx, my);
         const CqlProjection::Placement placement = p.MapWithin(u, v, kWidth, kHeight, wx, wy);
-        if (!mapped) {
-          ASSERT_EQ(placement, CqlProjection::kNoPoint) << x << ", " << y;
-        } else if (mx >= 0 && mx < kWidth && my >= 0 && my < kHeight) {
-          ASSERT_EQ(placement, CqlProjection::kInside) << x << ", " << y;
-          ASSERT_EQ(wx, mx);
-          ASSERT_EQ(wy, my);
-          ++inside;
-        } else {
-          ASSERT_EQ(placement, CqlProjection::kOutside) << x << ", " << y;
-          ++outside;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPlacement(mapped, mx, my, placement, wx, wy, kWidth, kHeight, inside, outside))
+            << x << ", " << y;
       }
     EXPECT_GT(inside, 1000);
     EXPECT_GT(outside, 1000);
@@ -94,17 +103,8 @@ TEST_P(ProjectionPlacementTest, AnswersWhatTheFullMappingAnswersAcrossTheImageBo
     double mx = 0, my = 0, wx = 0, wy = 0;
     const bool mapped = p.Project(d, mx, my);
     const CqlProjection::Placement placement = p.PlaceWithin(d, kWidth, kHeight, wx, wy);
-    if (!mapped) {
-      ASSERT_EQ(placement, CqlProjection::kNoPoint) << x << ", " << y;
-    } else if (mx >= 0 && mx < kWidth && my >= 0 && my < kHeight) {
-      ASSERT_EQ(placement, CqlProjection::kInside) << x << ", " << y;
-      ASSERT_EQ(wx, mx);
-      ASSERT_EQ(wy, my);
-      ++inside;
-    } else {
-      ASSERT_EQ(placement, CqlProjection::kOutside) << x << ", " << y;
-      ++outside;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlacement(mapped, mx, my, placement, wx, wy, kWidth, kHeight, inside, outside))
+        << x << ", " << y;
   };
   constexpr double kBand = 60, kStep = 0.37;
   for (double t = -kBand; t <= kBand; t += kStep) {
