@@ -16,6 +16,8 @@
 #include "tests/mesh/MeshTestUtil.h"
 
 namespace mesh_test {
+// A namespace of its own: the helpers' short names are taken in other mesh test files.
+namespace closest_corner_pair {
 namespace {
 
 using mesh_editor::ClosestCornerPair;
@@ -231,8 +233,10 @@ TEST_P(ClosestCornerPairTable, IsThePairTheScanOfEveryPairGives) {
   ASSERT_GT(first.size() * second.size(), 1024u);
   const CornerPair found = ClosestCornerPair(first, second);
   EXPECT_EQ(std::make_pair(found.first, found.second), ScanEveryPair(first, second));
-  if (row.search) EXPECT_EQ(found.search, *row.search);
-  // The second loop as the first gives the mirrored answer's distance.
+  if (row.search) {
+    EXPECT_EQ(found.search, *row.search);
+  }
+  // With the loops swapped, again the pair the scan gives.
   const CornerPair mirrored = ClosestCornerPair(second, first);
   EXPECT_EQ(std::make_pair(mirrored.first, mirrored.second), ScanEveryPair(second, first));
 }
@@ -262,4 +266,5 @@ TEST(ClosestCornerPair, RandomLayoutsGiveTheScanPair) {
 }
 
 }  // namespace
+}  // namespace closest_corner_pair
 }  // namespace mesh_test
