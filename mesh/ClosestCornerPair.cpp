@@ -15,7 +15,7 @@ using Points = std::vector<CtbVect3<double>>;
 // Loops with at most this many corner pairs are scanned pair by pair.
 constexpr std::size_t kScannedPairs = 1024;
 // Corners in a run at the bottom of the run boxes.
-constexpr std::size_t kRun = 8;
+constexpr std::size_t kRun = 4;
 // Steps (a pair of boxes visited, a pair of corners compared) the run-box search may take per corner
 // of the two loops before the median tree takes over. A face's loop needs a few dozen at most.
 constexpr std::size_t kStepsPerCorner = 64;
