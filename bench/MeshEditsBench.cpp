@@ -243,6 +243,20 @@
 // (its Visit alone grew 21 % before), and the grouping 3.5 % less. Wall time, one run each on one core at
 // load 4 to 6: the bridge 0.98, 1.39 and 2.33 us per corner at 10k, 100k and 1M, the weld 0.84, 1.42 and
 // 2.04 (at 1M, as elsewhere, what is left is memory traffic).
+//
+// The facing-polygon weld then found its closest corner pair by walking boxes round runs of four
+// consecutive corners of both loops together, built in loop order (no sort, no median splits); the
+// median tree answers only when a loop's order jumps about so much that the walk would take more than
+// 64 steps per corner of the two loops (here it takes 3 to 5). Instructions per corner pair (callgrind, the weld
+// alone, as above) and per_face in microseconds (one core, load average 16 to 18, best of three runs,
+// before and after taken in turn), 15 December 2026:
+//
+//   WeldFacingPolygons          before: 10k    100k     1M    after: 10k    100k     1M
+//   instructions                       4,462   5,236  5,654         2,805   2,897  2,744
+//   per_face                            0.43    0.70   0.91          0.24    0.40   0.59
+//
+// The search alone counts 604, 603 and 603 instructions per corner pair after, about 2,260, 2,940 and
+// 3,510 before; the rest of the weld counts 2,200, 2,290 and 2,140.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
