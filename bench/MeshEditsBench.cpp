@@ -247,7 +247,8 @@
 // The facing-polygon weld then found its closest corner pair by walking boxes round runs of four
 // consecutive corners of both loops together, built in loop order (no sort, no median splits); the
 // median tree answers only when a loop's order jumps about so much that the walk would take more than
-// 64 steps per corner of the two loops (here it takes 3 to 5). Instructions per corner pair (callgrind, the weld
+// 24 steps per corner of the two loops (a step per pair of corners compared, four per pair of boxes;
+// here it takes 4 to 8). Instructions per corner pair (callgrind, the weld
 // alone, as above) and per_face in microseconds (one core, load average 16 to 18, best of three runs,
 // before and after taken in turn), 15 December 2026:
 //

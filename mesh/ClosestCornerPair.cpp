@@ -16,9 +16,12 @@ using Points = std::vector<CtbVect3<double>>;
 constexpr std::size_t kScannedPairs = 1024;
 // Corners in a run at the bottom of the run boxes.
 constexpr std::size_t kRun = 4;
-// Steps (a pair of boxes visited, a pair of corners compared) the run-box search may take per corner
-// of the two loops before the median tree takes over. A face's loop needs a few dozen at most.
-constexpr std::size_t kStepsPerCorner = 64;
+// Steps the run-box search may take per corner of the two loops before the median tree takes over: a
+// pair of corners compared is one step, a pair of boxes visited (two gaps measured) kVisitSteps. Two
+// facing regular polygons take 4 to 8 per corner; loops in random order use them all up, which costs
+// about half as much again as the median tree itself.
+constexpr std::size_t kStepsPerCorner = 24;
+constexpr std::size_t kVisitSteps = 4;
 
 bool IsFinite(const CtbVect3<double>& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -138,7 +141,7 @@ class RunBoxSearch {
   }
 
   void Visit(int levelA, std::size_t a, int levelB, std::size_t b) {
-    if (!Spend(1)) return;
+    if (!Spend(kVisitSteps)) return;
     if (levelA == 0 && levelB == 0) {
       CompareRuns(a, b);
       return;
