@@ -1,6 +1,7 @@
 #include "mesh/ClosestCornerPair.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <utility>
