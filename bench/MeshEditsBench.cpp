@@ -243,6 +243,23 @@
 // (its Visit alone grew 21 % before), and the grouping 3.5 % less. Wall time, one run each on one core at
 // load 4 to 6: the bridge 0.98, 1.39 and 2.33 us per corner at 10k, 100k and 1M, the weld 0.84, 1.42 and
 // 2.04 (at 1M, as elsewhere, what is left is memory traffic).
+//
+// The record pool, 15 December 2026 (same build; callgrind counting only the row's edit, both runs,
+// halved). An emptied pool block now stays as the spare while other blocks hold records, so a count
+// going back and forth across a block's end no longer takes a heap block and gives it back each time;
+// and the blocks with a free record are keys of a trie of 64-way nodes by address instead of an
+// ordered set, so a block entering or leaving costs the same few steps at any mesh size and no heap
+// allocation. The order records are handed out in is the same. Instructions per corner (weld) and per
+// subdivided face:
+//
+//   edit                               before: 10k    100k      1M    after: 10k    100k      1M
+//   WeldUnequalLoops                           9,015  10,107  10,423         9,016   9,364      -
+//   SubdivideThousandFlaggedFaces             40,189  46,369  73,207        40,149  46,278  71,589
+//
+// (Counted here with the weld's own function as the only one collected, hence lower weld figures than
+// in the table above.) In the flagged subdivision the set's insertions and removals had cost 407
+// instructions per subdivided face at 10k and 2,370 at 1M; the facing-polygon weld counts the same
+// (4,462 and 5,236 at 10k and 100k before, 4,428 and 5,236 after).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>

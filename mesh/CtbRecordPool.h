@@ -17,11 +17,10 @@
 // so a count of records that goes back and forth across a block's end costs no heap allocation and the
 // order records are handed out in stays the one above.
 //
-// The blocks sit in a table ordered by address, with a bit per place for "the block there has a free
-// record": the lowest such block is found from the lowest set bit, so every step of allocation and
-// release is constant time in the number of blocks. Opening a block inserts it into the table (at the
-// end when the heap hands out ascending addresses; elsewhere once in a while a pass over the table);
-// closing one leaves an empty place, and the places are closed up once they are half of the table.
+// The blocks with a free record (the spare aside) are the keys of a trie of 64-way nodes, keyed by
+// the block's address, each node with a bit per child that holds a key: the lowest-addressed such
+// block is found by following the lowest bit down, and a block enters or leaves in as many steps as
+// the trie has levels, whatever the number of blocks. Nodes stay until the pool holds no record.
 // Releasing finds the block through a table of the fixed-size address ranges ("chunks") that blocks
 // cover: a chunk is no longer than a block, so it meets at most two. An address inside no block goes
 // back to the general heap.
@@ -33,12 +32,12 @@
 // One pool per record type serves the whole process. Mesh work runs on one thread at a time, so the
 // pools are not locked. The bookkeeping is never destroyed, so meshes released during static
 // destruction still find it; a pool that holds no record holds no block and gives its tables back.
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <queue>
 #include <unordered_map>
@@ -113,9 +112,7 @@ class CtbRecordPool {
   static int BlockCount() { return GetState().blockCount; }
   static int RecordsInUse() {
     int total = 0;
-    for (const Place& place : GetState().places) {
-      if (place.block != nullptr) total += place.block->inUse;
-    }
+    for (const Block* block = GetState().firstBlock; block != nullptr; block = block->nextBlock) total += block->inUse;
     return total;
   }
 
@@ -134,8 +131,8 @@ class CtbRecordPool {
     int untouched = 0;
     int inUse = 0;
     int number = 0;
-    // The block's place in the table of blocks by address.
-    std::size_t place = 0;
+    Block* previousBlock = nullptr;
+    Block* nextBlock = nullptr;
 
     Slot* Slots() { return reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(this) - kHeaderOffset); }
     bool HasFree() const { return freeHead != nullptr || untouched < kRecordsPerBlock; }
@@ -150,27 +147,33 @@ class CtbRecordPool {
     return shift;
   }();
 
-  // A place of the table of blocks by address. A closed block's place keeps its address (so the table
-  // stays ordered) and no block, until the table is closed up or a block opening there takes it.
-  struct Place {
-    std::uintptr_t address;
-    Block* block;
-  };
+  // The trie's key of a block: the chunk its first record lies in. A block is longer than a chunk, so
+  // no two blocks start in the same chunk, and the keys are in the blocks' address order.
+  static std::uintptr_t KeyOf(Block* block) { return reinterpret_cast<std::uintptr_t>(block->Slots()) >> kChunkShift; }
 
-  static constexpr std::size_t kBits = 64;
+  static constexpr int kKeyBits = 64 - kChunkShift;
+  static constexpr int kFanBits = 6;
+  static constexpr int kLevels = (kKeyBits + kFanBits - 1) / kFanBits;
+
+  // A node of the trie: on the lowest level its children are blocks, above it nodes.
+  struct Node {
+    std::uint64_t held = 0;  // a bit per child that holds a key
+    std::array<void*, std::size_t{1} << kFanBits> child{};
+  };
+  static std::size_t ChildIndex(std::uintptr_t key, int level) {
+    return static_cast<std::size_t>((key >> ((kLevels - 1 - level) * kFanBits)) & ((std::uintptr_t{1} << kFanBits) - 1));
+  }
 
   struct State {
-    std::vector<Place> places;
-    // A bit per place, set while the block there has a free record and is not the spare; and a bit per
-    // word of those, set while the word is not zero.
-    std::vector<std::uint64_t> freeBits;
-    std::vector<std::uint64_t> freeWords;
-    // The block of the lowest set bit, null when no bit is set.
+    // The trie of blocks with a free record, the spare aside; every node made is kept in `nodes`.
+    Node root;
+    std::vector<std::unique_ptr<Node>> nodes;
+    // The lowest-addressed block in the trie, null when it is empty.
     Block* lowestWithFree = nullptr;
     // An empty block kept for the next opening, null when there is none.
     Block* spare = nullptr;
-    std::size_t closedPlaces = 0;
     std::unordered_map<std::uintptr_t, std::array<Block*, 2>> chunks;
+    Block* firstBlock = nullptr;
     int blockCount = 0;
     // Numbers given back by closed blocks, lowest first, and the next number never given.
     std::priority_queue<int, std::vector<int>, std::greater<int>> freeNumbers;
@@ -187,37 +190,46 @@ class CtbRecordPool {
       return nullptr;
     }
 
-    void SetBit(std::size_t place) {
-      const std::size_t word = place / kBits;
-      freeBits[word] |= std::uint64_t{1} << (place % kBits);
-      freeWords[word / kBits] |= std::uint64_t{1} << (word % kBits);
-    }
-    void ClearBit(std::size_t place) {
-      const std::size_t word = place / kBits;
-      freeBits[word] &= ~(std::uint64_t{1} << (place % kBits));
-      if (freeBits[word] == 0) freeWords[word / kBits] &= ~(std::uint64_t{1} << (word % kBits));
-    }
-    bool Bit(std::size_t place) const { return (freeBits[place / kBits] >> (place % kBits) & 1) != 0; }
-    Block* LowestSetBit() const {
-      for (std::size_t w = 0; w < freeWords.size(); ++w) {
-        if (freeWords[w] == 0) continue;
-        const std::size_t word = w * kBits + static_cast<std::size_t>(std::countr_zero(freeWords[w]));
-        return places[word * kBits + static_cast<std::size_t>(std::countr_zero(freeBits[word]))].block;
+    void Insert(Block* block) {
+      const std::uintptr_t key = KeyOf(block);
+      Node* node = &root;
+      for (int level = 0;; ++level) {
+        const std::size_t index = ChildIndex(key, level);
+        node->held |= std::uint64_t{1} << index;
+        if (level == kLevels - 1) {
+          node->child[index] = block;
+          return;
+        }
+        if (node->child[index] == nullptr) {
+          nodes.push_back(std::make_unique<Node>());
+          node->child[index] = nodes.back().get();
+        }
+        node = static_cast<Node*>(node->child[index]);
       }
-      return nullptr;
     }
-    // Sizes the bit tables for the places, every bit clear.
-    void ResizeBits() {
-      const std::size_t words = (places.size() + kBits - 1) / kBits;
-      freeBits.assign(words, 0);
-      freeWords.assign((words + kBits - 1) / kBits, 0);
+    void Erase(Block* block) {
+      const std::uintptr_t key = KeyOf(block);
+      std::array<Node*, kLevels> path{};
+      Node* node = &root;
+      for (int level = 0; level < kLevels - 1; ++level) {
+        path[static_cast<std::size_t>(level)] = node;
+        node = static_cast<Node*>(node->child[ChildIndex(key, level)]);
+      }
+      path[kLevels - 1] = node;
+      // Bits are cleared upwards while the node below holds no key any more.
+      for (int level = kLevels - 1; level >= 0; --level) {
+        Node* at = path[static_cast<std::size_t>(level)];
+        at->held &= ~(std::uint64_t{1} << ChildIndex(key, level));
+        if (at->held != 0) return;
+      }
     }
-    // Makes room for one more place at the end.
-    void AddPlace(Place place) {
-      places.push_back(place);
-      const std::size_t words = (places.size() + kBits - 1) / kBits;
-      if (freeBits.size() < words) freeBits.push_back(0);
-      if (freeWords.size() < (words + kBits - 1) / kBits) freeWords.push_back(0);
+    Block* Lowest() const {
+      if (root.held == 0) return nullptr;
+      const Node* node = &root;
+      for (int level = 0; level < kLevels - 1; ++level) {
+        node = static_cast<const Node*>(node->child[static_cast<std::size_t>(std::countr_zero(node->held))]);
+      }
+      return static_cast<Block*>(node->child[static_cast<std::size_t>(std::countr_zero(node->held))]);
     }
   };
 
@@ -232,12 +244,12 @@ class CtbRecordPool {
   }
 
   static void MarkFree(State& state, Block* block) {
-    state.SetBit(block->place);
-    if (state.lowestWithFree == nullptr || block->place < state.lowestWithFree->place) state.lowestWithFree = block;
+    state.Insert(block);
+    if (state.lowestWithFree == nullptr || KeyOf(block) < KeyOf(state.lowestWithFree)) state.lowestWithFree = block;
   }
   static void MarkFull(State& state, Block* block) {
-    state.ClearBit(block->place);
-    if (state.lowestWithFree == block) state.lowestWithFree = state.LowestSetBit();
+    state.Erase(block);
+    if (state.lowestWithFree == block) state.lowestWithFree = state.Lowest();
   }
 
   template <class Visit>
@@ -255,7 +267,7 @@ class CtbRecordPool {
     return number;
   }
 
-  // A block with every record free, marked as having one: the spare, or a new one from the heap.
+  // A block with every record free, in the trie: the spare, or a new one from the heap.
   static Block* OpenBlock(State& state) {
     Block* block = state.spare;
     if (block != nullptr) {
@@ -273,64 +285,16 @@ class CtbRecordPool {
     VELQUIN_POOL_POISON(storage, kSlotBytes);
     block = new (storage + kHeaderOffset) Block;
     block->number = TakeNumber(state);
+    block->nextBlock = state.firstBlock;
+    if (state.firstBlock != nullptr) state.firstBlock->previousBlock = block;
+    state.firstBlock = block;
     ++state.blockCount;
     ForEachChunkOf(block, [&state, block](std::uintptr_t chunk) {
       std::array<Block*, 2>& held = state.chunks.try_emplace(chunk, std::array<Block*, 2>{nullptr, nullptr}).first->second;
       (held[0] == nullptr ? held[0] : held[1]) = block;
     });
-    InsertPlace(state, block);
     MarkFree(state, block);
     return block;
-  }
-
-  // Enters the block into the table by address: into a closed block's place where that keeps the
-  // order, at the end when it belongs there, else by building the table again.
-  static void InsertPlace(State& state, Block* block) {
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block->Slots());
-    std::vector<Place>& places = state.places;
-    const std::size_t at = static_cast<std::size_t>(
-        std::lower_bound(places.begin(), places.end(), address,
-                         [](const Place& place, std::uintptr_t key) { return place.address < key; }) -
-        places.begin());
-    for (const std::size_t candidate : {at, at - 1}) {
-      if (candidate < places.size() && places[candidate].block == nullptr) {
-        places[candidate] = Place{address, block};
-        block->place = candidate;
-        --state.closedPlaces;
-        return;
-      }
-    }
-    if (at == places.size()) {
-      block->place = places.size();
-      state.AddPlace(Place{address, block});
-      return;
-    }
-    Rebuild(state, block);
-  }
-
-  // Builds the table of places again without the closed ones, with the given block (if any) in its
-  // place; the free bits go with their blocks.
-  static void Rebuild(State& state, Block* adding) {
-    std::vector<Place> places;
-    places.reserve(state.places.size() - state.closedPlaces + 1);
-    std::vector<Block*> withFree;
-    const std::uintptr_t address = adding != nullptr ? reinterpret_cast<std::uintptr_t>(adding->Slots()) : 0;
-    for (std::size_t k = 0; k < state.places.size(); ++k) {
-      const Place& place = state.places[k];
-      if (adding != nullptr && place.address > address) {
-        places.push_back(Place{address, adding});
-        adding = nullptr;
-      }
-      if (place.block == nullptr) continue;
-      if (state.Bit(k)) withFree.push_back(place.block);
-      places.push_back(place);
-    }
-    if (adding != nullptr) places.push_back(Place{address, adding});
-    state.places = std::move(places);
-    state.closedPlaces = 0;
-    for (std::size_t k = 0; k < state.places.size(); ++k) state.places[k].block->place = k;
-    state.ResizeBits();
-    for (Block* block : withFree) state.SetBit(block->place);
   }
 
   // The block's last record was released: it becomes the spare, or goes back to the heap.
@@ -359,9 +323,12 @@ class CtbRecordPool {
       if (held[1] == block) held[1] = nullptr;
       if (held[0] == nullptr && held[1] == nullptr) state.chunks.erase(found);
     });
-    state.places[block->place].block = nullptr;
-    ++state.closedPlaces;
-    if (state.closedPlaces * 2 > state.places.size()) Rebuild(state, nullptr);
+    if (block->previousBlock != nullptr) {
+      block->previousBlock->nextBlock = block->nextBlock;
+    } else {
+      state.firstBlock = block->nextBlock;
+    }
+    if (block->nextBlock != nullptr) block->nextBlock->previousBlock = block->previousBlock;
     --state.blockCount;
     state.freeNumbers.push(block->number);
     unsigned char* storage = reinterpret_cast<unsigned char*>(block->Slots());
