@@ -260,6 +260,8 @@
 // in the table above.) In the flagged subdivision the set's insertions and removals had cost 407
 // instructions per subdivided face at 10k and 2,370 at 1M; the facing-polygon weld counts the same
 // (4,462 and 5,236 at 10k and 100k before, 4,428 and 5,236 after).
+// Whole runs at 10k (grid made, edit run twice, grid released) count 0.1 to 0.5 % fewer instructions
+// after in the extrusion, deletion and chamfer rows, 0.25 % more in the merge row.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
