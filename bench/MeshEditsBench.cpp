@@ -258,6 +258,25 @@
 //
 // The search alone counts 604, 603 and 603 instructions per corner pair after, about 2,260, 2,940 and
 // 3,510 before; the rest of the weld counts 2,200, 2,290 and 2,140.
+//
+// The record pool, 15 December 2026 (same build; callgrind counting only the row's edit, both runs,
+// halved). An emptied pool block now stays as the spare while other blocks hold records, so a count
+// going back and forth across a block's end no longer takes a heap block and gives it back each time;
+// and the blocks with a free record are keys of a trie of 64-way nodes by address instead of an
+// ordered set, so a block entering or leaving costs the same few steps at any mesh size and no heap
+// allocation. The order records are handed out in is the same. Instructions per corner (weld) and per
+// subdivided face:
+//
+//   edit                               before: 10k    100k      1M    after: 10k    100k      1M
+//   WeldUnequalLoops                           9,015  10,107  10,423         9,016   9,364      -
+//   SubdivideThousandFlaggedFaces             40,189  46,369  73,207        40,149  46,278  71,589
+//
+// (Counted here with the weld's own function as the only one collected, hence lower weld figures than
+// in the table above.) In the flagged subdivision the set's insertions and removals had cost 407
+// instructions per subdivided face at 10k and 2,370 at 1M; the facing-polygon weld, counted with its
+// old search, counts the same (4,462 and 5,236 at 10k and 100k before, 4,428 and 5,236 after).
+// Whole runs at 10k (grid made, edit run twice, grid released) count 0.1 to 0.5 % fewer instructions
+// after in the extrusion, deletion and chamfer rows, 0.25 % more in the merge row.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
