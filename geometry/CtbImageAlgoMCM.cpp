@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "core/CtbThreadPool.h"
@@ -261,6 +262,23 @@ VELQUIN_PROJECTION_CLONES void ProjectBlock(const double* px, const double* py, 
   }
 }
 
+// ProjectBlock for a mask read through its marked pixels: index[k] is the landed pixel's place in
+// them (x + y * stride), or `outside` for a point that did not land; answers how many landed.
+VELQUIN_PROJECTION_CLONES int ProjectBlockToPixels(const double* px, const double* py, int n, const double* m,
+                                                   double width, double height, int stride, int outside, int* index) {
+  int inside = 0;
+  for (int k = 0; k < n; ++k) {
+    const double w = m[6] * px[k] + m[7] * py[k] + m[8];
+    const double x = (m[0] * px[k] + m[1] * py[k] + m[2]) / w;
+    const double y = (m[3] * px[k] + m[4] * py[k] + m[5]) / w;
+    const bool in = (x > -1.0) & (x < width) & (y > -1.0) & (y < height);
+    const int u = int(in ? x : 0.0), v = int(in ? y : 0.0);
+    inside += in;
+    index[k] = in ? v * stride + u : outside;
+  }
+  return inside;
+}
+
 template <class Points, class PositionOf>
 void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                  const CtbMatrix33& h, int& inside, int& marked) {
@@ -295,18 +313,32 @@ void CountMarked(const Points& points, PositionOf positionOf, const CtbImageT<Ct
 
 bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                              const CtbMatrix33& h, int fewestMarked) {
+  return ProjectionsMostlyMarked(x, y, n, MarkedPixels(mask), h, fewestMarked);
+}
+
+MarkedPixels::MarkedPixels(const CtbImageT<CtbGrayT<unsigned char>>& mask)
+    : width_(std::max(mask.GetWidth(), 0)), height_(std::max(mask.GetHeight(), 0)) {
+  if (int64_t(width_) * height_ >= INT32_MAX) throw std::length_error("mask too large to index");
+  bytes_.assign(size_t(width_) * height_ + 1, 0);
+  for (int y = 0; y < height_; ++y) {
+    const CtbGrayT<unsigned char>* row = mask.Row(y);
+    unsigned char* out = bytes_.data() + size_t(y) * width_;
+    for (int x = 0; x < width_; ++x) out[x] = row[x].value != 0;
+  }
+}
+
+bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const MarkedPixels& mask, const CtbMatrix33& h,
+                             int fewestMarked) {
   int inside = 0, marked = 0;
-  if (mask.GetWidth() > 0 && mask.GetHeight() > 0) {
-    const double width = mask.GetWidth(), height = mask.GetHeight();
-    int u[kProjectionBlock], v[kProjectionBlock];
-    unsigned char in[kProjectionBlock];
+  if (mask.Width() > 0 && mask.Height() > 0) {
+    const double width = mask.Width(), height = mask.Height();
+    const int outside = mask.Width() * mask.Height();
+    const unsigned char* bytes = mask.Bytes();
+    int index[kProjectionBlock];
     for (int first = 0; first < n; first += kProjectionBlock) {
       const int count = std::min(kProjectionBlock, n - first);
-      ProjectBlock(x + first, y + first, count, h.m, width, height, u, v, in);
-      for (int k = 0; k < count; ++k) {
-        inside += in[k];
-        marked += in[k] & (mask.Row(v[k])[u[k]].value != 0);
-      }
+      inside += ProjectBlockToPixels(x + first, y + first, count, h.m, width, height, mask.Width(), outside, index);
+      for (int k = 0; k < count; ++k) marked += bytes[index[k]];
       // The rest can add at most one marked point each, and each such point takes at most one off
       // the excess of the points inside over twice the marked ones.
       const int rest = n - first - count;

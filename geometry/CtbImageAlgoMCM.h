@@ -18,6 +18,7 @@
 //     checks decide;
 //   - the progress sink is asked between steps, but its answers do not stop a registration.
 #include <span>
+#include <vector>
 
 #include "core/CtbComputationProgress_Itf.h"
 #include "geometry/CtbMatrix33.h"
@@ -107,3 +108,23 @@ void CountMarkedProjections(std::span<const CtbVect2<double>> points, const CtbI
 // answer.
 bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const CtbImageT<CtbGrayT<unsigned char>>& mask,
                              const CtbMatrix33& h, int fewestMarked);
+
+// The marked (non-zero) pixels of a mask, one byte each (1 marked, 0 not), row after row, and one
+// unmarked byte past the last pixel: the form in which a mask that many homographies are checked
+// against is read. A mask of 2^31 pixels or more is refused (std::length_error).
+class MarkedPixels {
+ public:
+  explicit MarkedPixels(const CtbImageT<CtbGrayT<unsigned char>>& mask);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Pixel (x, y) at x + y * Width(); Width() * Height() is the unmarked byte past them.
+  const unsigned char* Bytes() const { return bytes_.data(); }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> bytes_;
+};
+
+// ProjectionsMostlyMarked over the marked pixels of a mask; the same answer.
+bool ProjectionsMostlyMarked(const double* x, const double* y, int n, const MarkedPixels& mask, const CtbMatrix33& h,
+                             int fewestMarked);

@@ -98,7 +98,7 @@ struct PairVote {
 // general fit's tables, the rays of each wedge made once.
 template <class Proceed>
 bool VoteWedgePairs(const std::vector<VoteWedge>& wedgesI, const std::vector<VoteWedge>& wedgesJ, int angleI,
-                    int angleJ, const CqlGreyImage& maskJ, const PointColumns& texturePointsI,
+                    int angleJ, const MarkedPixels& maskJ, const PointColumns& texturePointsI,
                     const CtbDisto1Camera& cameraI, VoteFrame& frame, CqlCandidateList& found, Proceed&& proceed) {
   const double bisectorLimit = BisectorLimit(angleI, angleJ);
   const TwoPairTurnFitter fitter(cameraI);
@@ -307,7 +307,7 @@ double CqlStitchingComputationAuto::ScorePair(const CqlWedgeMap& wedgesI, const 
   const std::vector<VoteWedge> packedI = PackWedges(wedgesI), packedJ = PackWedges(wedgesJ);
   const PointColumns textureI = PointsOf(texturePointsI);
   VoteFrame frame(width, height);
-  if (!VoteWedgePairs(packedI, packedJ, angleI, angleJ, maskJ, textureI, cameraI, frame, candidates,
+  if (!VoteWedgePairs(packedI, packedJ, angleI, angleJ, MarkedPixels(maskJ), textureI, cameraI, frame, candidates,
                       [this] { return ContinueProcess(); }))
     return 0.0;
   PairVote vote;
@@ -375,6 +375,7 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
     std::vector<VoteWedge> wedges;
     PointColumns texturePoints;
     std::unique_ptr<CqlGreyImage> mask;
+    std::unique_ptr<MarkedPixels> marked;  // the mask's marked pixels
     int angle = 0;
   };
   std::vector<Shot> shots;
@@ -415,6 +416,7 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
       shot.mask = std::make_unique<CqlGreyImage>(coarse.GetWidth(), coarse.GetHeight(), true);
       PointMap texturePoints;
       MarkHarrisCorners(coarse, texturePoints, *shot.mask);
+      shot.marked = std::make_unique<MarkedPixels>(*shot.mask);
       shot.texturePoints = PointsOf(texturePoints);
     });
   }
@@ -482,7 +484,7 @@ int CqlStitchingComputationAuto::ScorePairs(ScoredPairSet& scoredPairs, CqlAutoS
     if (width <= 0 || height <= 0) return;
     VoteFrame frame(width, height);
     PairVote& vote = votes[size_t(p)];
-    if (!VoteWedgePairs(shotI.wedges, shotJ.wedges, shotI.angle, shotJ.angle, *shotJ.mask, shotI.texturePoints,
+    if (!VoteWedgePairs(shotI.wedges, shotJ.wedges, shotI.angle, shotJ.angle, *shotJ.marked, shotI.texturePoints,
                         cameras[size_t(p)], frame, vote.found, [&] { return !stopped.load(std::memory_order_relaxed); }))
       return;
     TakePeak(frame, vote);

@@ -470,10 +470,27 @@ TEST(CountMarkedProjections, ArrayAndMapFormsAgreeWithPointByPointMapping) {
   EXPECT_EQ(marked, 0);
 }
 
-// The test that stops early against the full count, over point sets shorter than a block, of one
-// block, just past it and of several, and over every fewest count from none to more than there are
+// A mask's marked pixels: 1 wherever the mask is not 0, row after row, then one unmarked byte.
+TEST(MarkedPixels, OneByteForEveryPixelAndAnUnmarkedOnePast) {
+  Grey8 mask(3, 2, true);
+  mask.Row(0)[1] = 255;
+  mask.Row(1)[0] = 7;
+  mask.Row(1)[2] = 1;
+  const MarkedPixels marks(mask);
+  ASSERT_EQ(marks.Width(), 3);
+  ASSERT_EQ(marks.Height(), 2);
+  const unsigned char expected[] = {0, 1, 0, 1, 0, 1, 0};
+  for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(marks.Bytes()[k], expected[k]) << k;
+  const MarkedPixels none((Grey8(0, 0)));
+  EXPECT_EQ(none.Width(), 0);
+  EXPECT_EQ(none.Bytes()[0], 0);
+}
+
+// The test that stops early against the full count, over point sets shorter than a block, of the
+// fewest points mapped at a time and just past it, of one block, just past it and of several, and over every fewest count from none to more than there are
 // points: homographies that send the points onto the mask, past its edges, to infinity and to no
-// number, and masks marked densely, sparsely and not at all.
+// number, and masks marked densely, sparsely and not at all; the mask read as it is and through its
+// marked pixels.
 TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
   uint64_t state = 777;
   auto uniform = [&state](double lo, double hi) {
@@ -496,7 +513,7 @@ TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
       CtbMatrix33(nan, 0, 0, 0, 1, 0, 0, 0, 1),
       CtbMatrix33(1, 0, -20, 0, 1, 0, 0, 0, 1),
   };
-  for (int n : {0, 1, 5, 63, 64, 65, 130, 257}) {
+  for (int n : {0, 1, 5, 8, 9, 63, 64, 65, 130, 257, 611}) {
     std::vector<double> xs, ys;
     std::vector<CtbVect2<double>> points;
     for (int k = 0; k < n; ++k) {
@@ -510,6 +527,7 @@ TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
     const Grey8 empty(0, 0);
     for (const Grey8* mask : std::initializer_list<const Grey8*>{&dense, &sparse, &bare, &empty}) {
       const Grey8& m = *mask;
+      const MarkedPixels marks(m);
       for (size_t hn = 0; hn < std::size(homographies); ++hn) {
         int inside = -1, marked = -1;
         CountMarkedProjections(std::span<const CtbVect2<double>>(points), m, homographies[hn], inside, marked);
@@ -517,6 +535,8 @@ TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
           const bool expected = marked >= fewest && inside <= 2 * marked;
           EXPECT_EQ(ProjectionsMostlyMarked(xs.data(), ys.data(), n, m, homographies[hn], fewest), expected)
               << "n " << n << ", homography " << hn << ", fewest " << fewest;
+          EXPECT_EQ(ProjectionsMostlyMarked(xs.data(), ys.data(), n, marks, homographies[hn], fewest), expected)
+              << "marked pixels, n " << n << ", homography " << hn << ", fewest " << fewest;
         }
       }
     }
