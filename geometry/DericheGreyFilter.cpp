@@ -16,6 +16,7 @@
 
 #include "image/DericheLanes.h"
 #include "image/DericheWeights.h"
+#include "platform/PlatBitmap.h"
 
 DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
   // The pole is kept in extended precision and its square rounded to double before the weights
@@ -322,12 +323,55 @@ void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double 
   DericheFilterGrey(dst, 0, 1, dst, alpha);
 }
 
-void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha) {
-  if (dst.GetWidth() != image.GetWidth() || dst.GetHeight() != image.GetHeight() || image.IsEmpty()) return;
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha, GreyFloatWork* rows) {
+  const int width = image.GetWidth(), height = image.GetHeight();
+  if (dst.GetWidth() != width || dst.GetHeight() != height || image.IsEmpty()) return;
   // The rows in floats, then each strip of columns filtered and rounded straight into the bytes.
-  CtbGreyImageFloat rows(image.GetWidth(), image.GetHeight());
-  if (rows.IsEmpty()) throw std::bad_alloc();
-  DericheFilterGrey(image, 0, 0, rows, alpha);
-  const DericheGreyCoefficients coefficients(0, alpha);
-  FilterColumns(rows, dst, GreySteps(coefficients), false);
+  // The row pass writes every float before the column pass reads it.
+  auto filter = [&](CtbGreyImageFloat& floats) {
+    DericheFilterGrey(image, 0, 0, floats, alpha);
+    const DericheGreyCoefficients coefficients(0, alpha);
+    FilterColumns(floats, dst, GreySteps(coefficients), false);
+  };
+  if (rows) {
+    if (!rows->Reserve(1, width, height)) throw std::bad_alloc();
+    CtbGreyImageFloat floats = rows->Image(0, width, height);
+    filter(floats);
+    return;
+  }
+  CtbGreyImageFloat floats(width, height);
+  if (floats.IsEmpty()) throw std::bad_alloc();
+  filter(floats);
+}
+
+GreyFloatWork::~GreyFloatWork() { Release(); }
+
+void GreyFloatWork::Release() {
+  plat::FreePixelMemory(m_storage, m_bytes);
+  m_storage = nullptr;
+  m_bytes = m_floats = m_stride = 0;
+}
+
+bool GreyFloatWork::Reserve(int count, int width, int height) {
+  if (count <= 0 || width <= 0 || height <= 0) return true;
+  const size_t pixels = size_t(width) * size_t(height);
+  const size_t floats = pixels * size_t(count);
+  if (floats > m_floats) {
+    Release();
+    // The pixel memory, whose large blocks are offered huge pages; rounded up to whole ones, so that
+    // no tail of 4 KiB pages is left.
+    constexpr size_t kHugePage = size_t(2) << 20;
+    size_t bytes = floats * sizeof(float);
+    if (bytes >= kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    m_storage = static_cast<float*>(plat::AllocatePixelMemory(bytes));
+    if (!m_storage) return false;
+    m_bytes = bytes;
+    m_floats = bytes / sizeof(float);
+  }
+  m_stride = pixels;
+  return true;
+}
+
+CtbGreyImageFloat GreyFloatWork::Image(int k, int width, int height) {
+  return CtbGreyImageFloat(width, height, width * int(sizeof(float)), m_storage + size_t(k) * m_stride);
 }

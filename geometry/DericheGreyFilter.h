@@ -11,6 +11,8 @@
 // DericheGreyLine filters one line; the whole-image passes run many lines side by side (columns
 // that are neighbours in memory, or a few rows at once) with exactly the same arithmetic, which
 // lets the processor work on several independent recursions together.
+#include <cstddef>
+
 #include "image/CtbImage.h"
 
 using CtbGreyImage8 = CtbImageT<CtbGrayT<unsigned char>>;
@@ -57,5 +59,34 @@ void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double 
 // The same smoothing rounded to bytes as ConvertPixels rounds floats (the value plus one half,
 // truncated, its low eight bits): the bytes of the float form converted, without a float image of
 // the result. `dst` must have the size of `image` (otherwise nothing is done) and may be `image`.
-// Throws std::bad_alloc when the float rows it works in cannot be had.
-void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha);
+// Throws std::bad_alloc when the float rows it works in cannot be had. With `rows`, they are had
+// from there (kept by the caller from one image to the next).
+class GreyFloatWork;
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha, GreyFloatWork* rows = nullptr);
+
+// Float images that a caller keeps from one image to the next, so that work repeated on images of
+// about one size neither allocates nor touches fresh pages each time. The memory only grows (in
+// whole huge pages once it is large: a few page faults where 4 KiB pages would cost one each), is
+// never cleared after it is first had, and holds whatever its last user left there: for work that
+// writes every pixel before it reads it. One user at a time.
+class GreyFloatWork {
+public:
+  GreyFloatWork() = default;
+  ~GreyFloatWork();
+  GreyFloatWork(const GreyFloatWork&) = delete;
+  GreyFloatWork& operator=(const GreyFloatWork&) = delete;
+
+  // Room for `count` images of width x height floats; false (and nothing held) when it cannot be had.
+  bool Reserve(int count, int width, int height);
+  // The k-th of the images the last Reserve made room for (k below its count), as a width x height
+  // image over this memory, valid until the next Reserve; width and height at most the reserved ones.
+  CtbGreyImageFloat Image(int k, int width, int height);
+
+private:
+  void Release();
+
+  float* m_storage = nullptr;
+  size_t m_bytes = 0;  // as asked for
+  size_t m_floats = 0;
+  size_t m_stride = 0;  // floats from one image to the next
+};

@@ -46,29 +46,6 @@ struct TileWork {
   HarrisResponseImage* gxy;
 };
 
-// Work and response images of every tile of one image, made once at the largest tile's size: each
-// tile sees them as images of its own size over the same memory, so the tiles after the first
-// neither allocate nor fault in fresh pages. Every pixel of a tile's images is written before it is
-// read, so what an earlier tile left there does not matter.
-class TileScratch {
- public:
-  bool Reserve(int width, int height) {
-    const size_t pixels = size_t(width) * size_t(height);
-    if (pixels <= m_pixels) return true;
-    m_storage.reset(new (std::nothrow) float[4 * pixels]);
-    m_pixels = m_storage ? pixels : 0;
-    return m_storage != nullptr;
-  }
-  // The k-th image (0 to 3) as a w x h image; Reserve must have held w x h.
-  HarrisResponseImage View(int k, int w, int h) {
-    return HarrisResponseImage(w, h, w * int(sizeof(float)), m_storage.get() + size_t(k) * m_pixels);
-  }
-
- private:
-  std::unique_ptr<float[]> m_storage;
-  size_t m_pixels = 0;
-};
-
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 // The loops over whole rows run in the processor's widest vectors (the build never fuses a multiply
 // and an add, so every form computes the same values). ThreadSanitizer's runtime is not up yet when
@@ -586,12 +563,16 @@ void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& r
   ComputeResponseOfTile(tile, response);
 }
 
-HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+namespace {
+
+// The response of a whole image into `response`, of the image's size, tile by tile. Every pixel is
+// written: the tiles' inner parts, which meet edge to edge, or zero. The work and response images of
+// every tile come from `tiles`, held at the largest tile's size: each tile sees them as images of its
+// own size over the same memory, so the tiles after the first neither allocate nor fault in fresh
+// pages; every pixel of a tile's images is written before it is read, so what an earlier tile left
+// there does not matter.
+void ComputeResponseInto(const CtbImage& image, HarrisResponseImage& response, GreyFloatWork& tiles) {
   const int width = image.GetWidth(), height = image.GetHeight();
-  // Every pixel is written below: the tiles' inner parts, which meet edge to edge, or zero.
-  ResponseImagePtr response = NewResponse(width, height, false);
-  if (!response) return nullptr;
-  TileScratch scratch;
   // The end of the tiles' inner parts along each axis (the margin where no tile was made).
   int innerRight = kTileMargin, innerBottom = kTileMargin;
   for (int ty = 0; ty < height; ty += kTileStep) {
@@ -603,10 +584,10 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
       if (w < kSmallestTile) break;
       innerRight = tx + w - kTileMargin;
       std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
-      bool made = tile && tile->GetWidth() == w && tile->GetHeight() == h && scratch.Reserve(w, h);
+      bool made = tile && tile->GetWidth() == w && tile->GetHeight() == h && tiles.Reserve(4, w, h);
       if (made) {
-        HarrisResponseImage gx = scratch.View(0, w, h), gy = scratch.View(1, w, h), gxy = scratch.View(2, w, h);
-        HarrisResponseImage tileResponse = scratch.View(3, w, h);
+        HarrisResponseImage gx = tiles.Image(0, w, h), gy = tiles.Image(1, w, h), gxy = tiles.Image(2, w, h);
+        HarrisResponseImage tileResponse = tiles.Image(3, w, h);
         const TileWork work{&gx, &gy, &gxy};
         if (tile->GetPixelType() == kPixelGray8)
           ComputeResponseOfTile(static_cast<const HarrisGreyImage8&>(*tile), tileResponse, work);
@@ -614,12 +595,12 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
           ComputeResponseOfTile(static_cast<const HarrisGreyImage16&>(*tile), tileResponse, work);
         for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
           const CtbGrayT<float>* in = tileResponse.Row(y);
-          std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+          std::copy(in + kTileMargin, in + w - kTileMargin, response.Row(ty + y) + tx + kTileMargin);
         }
       } else {
         // A tile that could not be made leaves its inner part at zero.
         for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y)
-          std::fill(response->Row(ty + y) + tx + kTileMargin, response->Row(ty + y) + tx + w - kTileMargin,
+          std::fill(response.Row(ty + y) + tx + kTileMargin, response.Row(ty + y) + tx + w - kTileMargin,
                     CtbGrayT<float>(0.0f));
       }
     }
@@ -629,7 +610,7 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
   innerBottom = std::clamp(innerBottom, 0, height);
   const int innerTop = std::min(kTileMargin, innerBottom), innerLeft = std::min(kTileMargin, innerRight);
   for (int y = 0; y < height; ++y) {
-    CtbGrayT<float>* row = response->Row(y);
+    CtbGrayT<float>* row = response.Row(y);
     if (y < innerTop || y >= innerBottom) {
       std::fill(row, row + width, CtbGrayT<float>(0.0f));
     } else {
@@ -637,6 +618,36 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
       std::fill(row + innerRight, row + width, CtbGrayT<float>(0.0f));
     }
   }
+}
+
+// Calls use(response) with the response of `image`, made in the work memory of `work` (held there
+// until its next use) or, without one, in an image of its own; false, without the call, when the
+// response cannot be had.
+template <class Use>
+bool WithResponse(const CtbImage& image, HarrisWorkspace* work, Use use) {
+  if (!work) {
+    ResponseImagePtr owned(ComputeHarrisResponseImage(image));
+    if (!owned) return false;
+    use(static_cast<const HarrisResponseImage&>(*owned));
+    return true;
+  }
+  const int width = image.GetWidth(), height = image.GetHeight();
+  if (!work->response.Reserve(1, width, height)) return false;
+  HarrisResponseImage response = work->response.Image(0, width, height);
+  if (response.GetWidth() != width || response.GetHeight() != height) return false;
+  ComputeResponseInto(image, response, work->tiles);
+  use(static_cast<const HarrisResponseImage&>(response));
+  return true;
+}
+
+}  // namespace
+
+HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+  // Every pixel is written: no clearing.
+  ResponseImagePtr response = NewResponse(image.GetWidth(), image.GetHeight(), false);
+  if (!response) return nullptr;
+  GreyFloatWork tiles;
+  ComputeResponseInto(image, *response, tiles);
   return response.release();
 }
 
@@ -670,26 +681,27 @@ bool FindSuppressionRadius(const HarrisResponseImage& response, int targetCount,
 
 void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
                             int minCount, int maxCount, CornerMap& points, CornerMap& finePoints, int& nextId,
-                            bool integerPositions) {
-  ResponseImagePtr response(ComputeHarrisResponseImage(image));
-  if (!response) return;
-  MaximaByRadius maxima(*response, 1.0);
-  int r = 0;
-  SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, r);
-  CollectMaxima(maxima, *response, &points, r, nextId, integerPositions);
-  const int64_t divisor = std::max(targetCount, 1);
-  const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
-  const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
-  SearchRadius(maxima, *response, fineTargetCount, tolerancePercent, fineMin, fineMax, r);
-  CollectMaxima(maxima, *response, &finePoints, r, nextId, integerPositions);
+                            bool integerPositions, HarrisWorkspace* work) {
+  WithResponse(image, work, [&](const HarrisResponseImage& response) {
+    MaximaByRadius maxima(response, 1.0);
+    int r = 0;
+    SearchRadius(maxima, response, targetCount, tolerancePercent, minCount, maxCount, r);
+    CollectMaxima(maxima, response, &points, r, nextId, integerPositions);
+    const int64_t divisor = std::max(targetCount, 1);
+    const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
+    const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
+    SearchRadius(maxima, response, fineTargetCount, tolerancePercent, fineMin, fineMax, r);
+    CollectMaxima(maxima, response, &finePoints, r, nextId, integerPositions);
+  });
 }
 
 void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePercent, int minCount,
                          int maxCount, int& radius, CornerMap& corners, int& nextId, bool integerPositions,
-                         bool zeroThreshold) {
-  ResponseImagePtr response(ComputeHarrisResponseImage(image));
-  if (!response) return;
-  MaximaByRadius maxima(*response, zeroThreshold ? 0.0 : 1.0);
-  if (tolerancePercent >= 0) SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, radius);
-  CollectMaxima(maxima, *response, &corners, radius, nextId, integerPositions);
+                         bool zeroThreshold, HarrisWorkspace* work) {
+  WithResponse(image, work, [&](const HarrisResponseImage& response) {
+    MaximaByRadius maxima(response, zeroThreshold ? 0.0 : 1.0);
+    if (tolerancePercent >= 0)
+      SearchRadius(maxima, response, targetCount, tolerancePercent, minCount, maxCount, radius);
+    CollectMaxima(maxima, response, &corners, radius, nextId, integerPositions);
+  });
 }
