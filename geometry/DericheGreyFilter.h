@@ -45,24 +45,26 @@ void DericheGreyLine(const CtbGreyImageFloat& src, CtbGreyImageFloat& dst, int x
                      bool vertical);
 
 // Filters every row (direction 0) or every column (direction 1) of `src` into `dst`, which must
-// have the size of `src`; any other direction, or a destination of another size, does nothing.
+// have the size of `src`; any other direction, or a destination of another size, does nothing. The
+// pass's lanes come from `lanes` when given (see GreyFloatWork).
+class GreyFloatWork;
 void DericheFilterGrey(const CtbGreyImage8& src, int kind, int direction, CtbGreyImageFloat& dst,
-                       double alpha);
+                       double alpha, GreyFloatWork* lanes = nullptr);
 void DericheFilterGrey(const CtbGreyImage16& src, int kind, int direction, CtbGreyImageFloat& dst,
-                       double alpha);
+                       double alpha, GreyFloatWork* lanes = nullptr);
 // `dst` may be `src`.
 void DericheFilterGrey(const CtbGreyImageFloat& src, int kind, int direction,
-                       CtbGreyImageFloat& dst, double alpha);
+                       CtbGreyImageFloat& dst, double alpha, GreyFloatWork* lanes = nullptr);
 
 // Smooths `image` along its rows into `dst`, then smooths the columns of `dst` in place.
 void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double alpha);
 // The same smoothing rounded to bytes as ConvertPixels rounds floats (the value plus one half,
 // truncated, its low eight bits): the bytes of the float form converted, without a float image of
 // the result. `dst` must have the size of `image` (otherwise nothing is done) and may be `image`.
-// Throws std::bad_alloc when the float rows it works in cannot be had. With `rows`, they are had
-// from there (kept by the caller from one image to the next).
-class GreyFloatWork;
-void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha, GreyFloatWork* rows = nullptr);
+// Throws std::bad_alloc when the float rows it works in cannot be had. With `work`, they and the
+// passes' lanes are had from there (kept by the caller from one image to the next).
+struct GreyFilterWork;
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha, GreyFilterWork* work = nullptr);
 
 // Float images that a caller keeps from one image to the next, so that work repeated on images of
 // about one size neither allocates nor touches fresh pages each time. The memory only grows (in
@@ -81,6 +83,8 @@ public:
   // The k-th of the images the last Reserve made room for (k below its count), as a width x height
   // image over this memory, valid until the next Reserve; width and height at most the reserved ones.
   CtbGreyImageFloat Image(int k, int width, int height);
+  // The first float of the k-th of those images.
+  float* Floats(int k);
 
 private:
   void Release();
@@ -89,4 +93,10 @@ private:
   size_t m_bytes = 0;  // as asked for
   size_t m_floats = 0;
   size_t m_stride = 0;  // floats from one image to the next
+};
+
+// The work memory of the smoothing into bytes: its float rows and its passes' lanes.
+struct GreyFilterWork {
+  GreyFloatWork rows;
+  GreyFloatWork lanes;
 };

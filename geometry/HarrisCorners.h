@@ -15,6 +15,7 @@
 //
 // Corner ids come from a counter owned by the caller, taken in raster order, so that the ids of
 // one run stay unique across images.
+#include <memory>
 #include <vector>
 
 #include "geometry/CornerMap.h"
@@ -26,12 +27,20 @@ using HarrisGreyImage16 = CtbImageT<CtbGrayT<unsigned short>>;
 using HarrisResponseImage = CtbImageT<CtbGrayT<float>>;
 
 // Work memory of the detector that a caller may keep from one image to the next (the response of the
-// whole image and the work images of its tiles), so that a run of detections on images of about one
+// whole image, its tiles and their work images and filters' lanes), so that a run of detections on images of about one
 // size neither allocates nor faults in fresh pages for them; one detection at a time. The detections
 // that take one find the same corners as those that do not.
+class HarrisTileCrops;
 struct HarrisWorkspace {
+  HarrisWorkspace();
+  ~HarrisWorkspace();
+  HarrisWorkspace(const HarrisWorkspace&) = delete;
+  HarrisWorkspace& operator=(const HarrisWorkspace&) = delete;
+
   GreyFloatWork response;
   GreyFloatWork tiles;
+  GreyFloatWork lanes;
+  std::unique_ptr<HarrisTileCrops> crops;  // the tiles of 8-bit grey images
 };
 
 // Two sets of corners at two densities: `points` near targetCount corners and `finePoints` near

@@ -85,7 +85,7 @@ struct FirstPreparation {
 // fault in fresh pages.
 struct PreparationWork {
   HarrisWorkspace corners;
-  GreyFloatWork smoothing;
+  GreyFilterWork smoothing;
 };
 
 // The work memory of the pieces of one preparation: a piece takes a set (a new one when every set
@@ -215,9 +215,9 @@ void CqlStitchingComputationAuto::ChooseLevelCounts(int width, int height, int& 
   }
 }
 
-void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFloatWork* rows) {
+void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFilterWork* work) {
   // Rounded back to bytes: the value plus one half, truncated.
-  SmoothGreyImage(grey, grey, kPreSmoothAlpha, rows);
+  SmoothGreyImage(grey, grey, kPreSmoothAlpha, work);
 }
 
 int CqlStitchingComputationAuto::GetShotIndex(int32_t shot) const {
@@ -304,8 +304,8 @@ int CqlStitchingComputationAuto::ShotsAtOnce(int64_t bytesPerShot) {
 }
 
 std::unique_ptr<CtbPyramid> CqlStitchingComputationAuto::MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey,
-                                                                          int levelCount, GreyFloatWork* rows) {
-  PreSmooth(*grey, rows);
+                                                                          int levelCount, GreyFilterWork* work) {
+  PreSmooth(*grey, work);
   return std::make_unique<CtbPyramid>(grey.release(), levelCount, true);
 }
 

@@ -244,14 +244,14 @@ TEST(SmoothGreyImage, HandlesImagesOnePixelWideOrHigh) {
 }
 
 // Smoothing into bytes gives, byte for byte, the float smoothing converted as ConvertPixels converts
-// floats, over every width of the column strips (64, 8 and single columns), in place, and with float
-// rows kept from case to case (left spoilt by the case before).
+// floats, over every width of the column strips (64, 8 and single columns), in place, and with work
+// memory kept from case to case (left spoilt by the case before).
 TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
   const struct {
     int w, h, levels;
     double alpha;
   } cases[] = {{1, 5, 256, 1.0}, {5, 1, 256, 1.0}, {73, 9, 256, 0.7}, {130, 40, 256, 0.7}, {64, 17, 2, 0.3}};
-  GreyFloatWork rows;
+  GreyFilterWork work;
   for (const auto& c : cases) {
     CtbGreyImage8 image(c.w, c.h);
     FillTexture(image, c.levels);
@@ -267,15 +267,17 @@ TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
     CtbGreyImage8 inPlace(image);
     SmoothGreyImage(inPlace, inPlace, c.alpha);
     CtbGreyImage8 kept(image);
-    SmoothGreyImage(kept, kept, c.alpha, &rows);
+    SmoothGreyImage(kept, kept, c.alpha, &work);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
         EXPECT_EQ(bytes.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
         EXPECT_EQ(inPlace.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
         EXPECT_EQ(kept.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
       }
-    CtbGreyImageFloat spoilt = rows.Image(0, c.w, c.h);
-    for (int y = 0; y < c.h; ++y) std::fill(spoilt.Row(y), spoilt.Row(y) + c.w, CtbGrayT<float>(-3e30f));
+    for (GreyFloatWork* memory : {&work.rows, &work.lanes}) {
+      ASSERT_TRUE(memory->Reserve(3, c.w + 64, c.h + 64));
+      std::fill(memory->Floats(0), memory->Floats(3), -3e30f);
+    }
   }
   // A destination of another size is left as it was.
   CtbGreyImage8 image(8, 8), other(7, 8);

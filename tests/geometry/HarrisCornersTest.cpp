@@ -683,6 +683,7 @@ TEST(HarrisDetection, AWorkspaceKeptFromImageToImageFindsTheSameCorners) {
     if (spoil) {
       Spoil(work.response, 1, 1200, 1100);
       Spoil(work.tiles, 4, 512, 512);
+      Spoil(work.lanes, 3, 1200, 64);
     }
     spoil = !spoil;
     {
