@@ -336,14 +336,14 @@ void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alph
   // The rows in floats, then each strip of columns filtered and rounded straight into the bytes.
   // The row pass writes every float before the column pass reads it.
   auto filter = [&](CtbGreyImageFloat& floats) {
-    GreyFloatWork* lanes = work ? &work->lanes : nullptr;
+    GreyFloatWork* lanes = work ? work->lanes : nullptr;
     DericheFilterGrey(image, 0, 0, floats, alpha, lanes);
     const DericheGreyCoefficients coefficients(0, alpha);
     FilterColumns(floats, dst, GreySteps(coefficients), false, lanes);
   };
   if (work) {
-    if (!work->rows.Reserve(1, width, height)) throw std::bad_alloc();
-    CtbGreyImageFloat floats = work->rows.Image(0, width, height);
+    if (!work->rows->Reserve(1, width, height)) throw std::bad_alloc();
+    CtbGreyImageFloat floats = work->rows->Image(0, width, height);
     filter(floats);
     return;
   }

@@ -95,8 +95,9 @@ private:
   size_t m_stride = 0;  // floats from one image to the next
 };
 
-// The work memory of the smoothing into bytes: its float rows and its passes' lanes.
+// The work memory of the smoothing into bytes: its float rows and its passes' lanes, two sets the
+// caller keeps (which other work may use between smoothings).
 struct GreyFilterWork {
-  GreyFloatWork rows;
-  GreyFloatWork lanes;
+  GreyFloatWork* rows;
+  GreyFloatWork* lanes;
 };

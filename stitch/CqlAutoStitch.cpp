@@ -85,7 +85,9 @@ struct FirstPreparation {
 // fault in fresh pages.
 struct PreparationWork {
   HarrisWorkspace corners;
-  GreyFilterWork smoothing;
+  // The smoothing works in the corner detections' response and lanes: a shot's detections and its
+  // smoothing take turns, so the set holds the largest of them once.
+  GreyFilterWork smoothing{&corners.response, &corners.lanes};
 };
 
 // The work memory of the pieces of one preparation: a piece takes a set (a new one when every set

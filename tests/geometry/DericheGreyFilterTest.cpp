@@ -251,7 +251,8 @@ TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
     int w, h, levels;
     double alpha;
   } cases[] = {{1, 5, 256, 1.0}, {5, 1, 256, 1.0}, {73, 9, 256, 0.7}, {130, 40, 256, 0.7}, {64, 17, 2, 0.3}};
-  GreyFilterWork work;
+  GreyFloatWork rows, lanes;
+  GreyFilterWork work{&rows, &lanes};
   for (const auto& c : cases) {
     CtbGreyImage8 image(c.w, c.h);
     FillTexture(image, c.levels);
@@ -274,7 +275,7 @@ TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
         EXPECT_EQ(inPlace.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
         EXPECT_EQ(kept.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
       }
-    for (GreyFloatWork* memory : {&work.rows, &work.lanes}) {
+    for (GreyFloatWork* memory : {&rows, &lanes}) {
       ASSERT_TRUE(memory->Reserve(3, c.w + 64, c.h + 64));
       std::fill(memory->Floats(0), memory->Floats(3), -3e30f);
     }
