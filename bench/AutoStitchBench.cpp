@@ -16,7 +16,8 @@
 // "cpu" is the CPU time of the process during a run (every thread), in seconds, so that a run on a
 // busy machine can be judged by its CPU cost as well as its wall time; "cpu:link" that of the
 // linking, and "cpu:linkCaller" the part of it spent on the calling thread (what the linking does
-// while the other threads wait shows there, however busy the machine).
+// while the other threads wait shows there, however busy the machine); "cpu:prepare" that of the
+// preparation (against its wall time, how well it spreads over the threads).
 // Memory, per megapixel of the photos: "peakB/px" the process's peak resident memory during a run
 // (the photos, held decoded as a loader would, included), "addedB/px" what the run adds over the
 // memory resident before it (bytes per pixel both). "registrations": the candidate registrations the
@@ -300,6 +301,7 @@ public:
 
   void OnShotPrepared(int32_t) override {
     prepared = Clock::now();
+    preparedCpu = CpuSeconds();
     MarkMemory(kPrepare);
   }
   void OnPairsScored(int) override {
@@ -316,12 +318,16 @@ public:
   }
   void Reset() {
     prepared = scored = placed = Clock::time_point();
-    scoredCpu = placedCpu = scoredCallerCpu = placedCallerCpu = 0;
+    scoredCpu = placedCpu = scoredCallerCpu = placedCallerCpu = preparedCpu = 0;
+    startCpu = CpuSeconds();
   }
   // The processor time of the linking, in seconds: every thread's, and the calling thread's alone
   // (the share of the linking that no other thread helps with shows in it); 0 when not reached.
   double LinkCpu() const { return placedCpu > scoredCpu && scoredCpu > 0 ? placedCpu - scoredCpu : 0; }
   double LinkCallerCpu() const { return LinkCpu() > 0 ? placedCallerCpu - scoredCallerCpu : 0; }
+  // The processor time of the preparation (every thread): from the reset before the stitch to the
+  // last shot prepared; 0 when not reached.
+  double PrepareCpu() const { return preparedCpu > startCpu && startCpu > 0 ? preparedCpu - startCpu : 0; }
   // The run's stages, added to the sums of the counters.
   void AddStages(Clock::time_point start, Clock::time_point end, double& prepare, double& score, double& link,
                  double& solve) const {
@@ -343,6 +349,7 @@ public:
 
   Clock::time_point prepared, scored, placed;
   double scoredCpu = 0, placedCpu = 0, scoredCallerCpu = 0, placedCallerCpu = 0;
+  double startCpu = 0, preparedCpu = 0;
   bool trackMemory = false;
   double stagePeaks[kStages] = {};
 };
@@ -456,6 +463,7 @@ Views& TwentyFourViews() {
 // memory high-water marks, and the last run's outcome.
 struct RunFigures {
   double prepare = 0, score = 0, link = 0, solve = 0, cpu = 0, linkCpu = 0, linkCallerCpu = 0, peak = 0, added = 0;
+  double prepareCpu = 0;
   int result = 0, stitched = 0, registrations = 0;
   benchseams::WorstSeam seam;  // of the last run
 
@@ -467,6 +475,7 @@ struct RunFigures {
     state.counters["cpu"] = cpu / runs;
     state.counters["cpu:link"] = linkCpu / runs;
     state.counters["cpu:linkCaller"] = linkCallerCpu / runs;
+    state.counters["cpu:prepare"] = prepareCpu / runs;
     state.counters["peakB/px"] = peak / pixels;
     state.counters["addedB/px"] = added / pixels;
     state.counters["stitched"] = stitched;
@@ -503,6 +512,7 @@ void RunStitch(benchmark::State& state, Views& views, bool sequential) {
                                 figures.solve);
     figures.linkCpu += views.computation.LinkCpu();
     figures.linkCallerCpu += views.computation.LinkCallerCpu();
+    figures.prepareCpu += views.computation.PrepareCpu();
     state.SetLabel(CameraFingerprint(mosaic));
     figures.seam = benchseams::LargestSeamError(mosaic, views.truth);
   }
@@ -606,6 +616,7 @@ void RunWhole(benchmark::State& state, Views& views) {
                           figures.solve);
     figures.linkCpu += computation.LinkCpu();
     figures.linkCallerCpu += computation.LinkCallerCpu();
+    figures.prepareCpu += computation.PrepareCpu();
     render += Between(stitchedAt, renderedAt);
     save += Between(renderedAt, end);
   }

@@ -16,6 +16,7 @@
 
 #include "image/DericheLanes.h"
 #include "image/DericheWeights.h"
+#include "platform/PlatBitmap.h"
 
 DericheGreyCoefficients::DericheGreyCoefficients(int kind, double alpha) {
   // The pole is kept in extended precision and its square rounded to double before the weights
@@ -84,10 +85,17 @@ VELQUIN_LANE_CLONES __attribute__((flatten)) void FilterLanes(const float* x, fl
   for (size_t i = 0; i < total; ++i) y[i] = s.Combine(oddKind, y[i], z[i]);
 }
 
-// Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines. Not
-// cleared: every value is written before it is read.
+// Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines, from
+// the caller's work memory when it gives some. Not cleared: every value is written before it is read.
 struct LaneBuffers {
-  LaneBuffers(int count, int lanes) : storage(new float[3 * size_t(count) * size_t(lanes)]) {
+  LaneBuffers(int count, int lanes, GreyFloatWork* work) {
+    if (work && work->Reserve(3, count, lanes)) {
+      x = work->Floats(0);
+      y = work->Floats(1);
+      z = work->Floats(2);
+      return;
+    }
+    storage.reset(new float[3 * size_t(count) * size_t(lanes)]);
     x = storage.get();
     y = x + size_t(count) * lanes;
     z = y + size_t(count) * lanes;
@@ -242,9 +250,9 @@ void GreyLine(const CtbImageT<CtbGrayT<S>>& src, CtbGreyImageFloat& dst, int x, 
 // Every column of `src`, side by side in strips, into `dst` of the same size.
 template <class S, class D>
 void FilterColumns(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, const GreySteps& w,
-                   bool oddKind) {
+                   bool oddKind, GreyFloatWork* lanes) {
   const int width = src.GetWidth(), height = src.GetHeight();
-  LaneBuffers buffers(height, kColumnLanes);
+  LaneBuffers buffers(height, kColumnLanes, lanes);
   int x = 0;
   for (; x + kColumnLanes <= width; x += kColumnLanes)
     FilterColumnStrip<kColumnLanes>(src, dst, x, buffers, w, oddKind);
@@ -254,7 +262,7 @@ void FilterColumns(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& ds
 
 template <class S>
 void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbGreyImageFloat& dst,
-                double alpha) {
+                double alpha, GreyFloatWork* lanes) {
   const int width = src.GetWidth();
   const int height = src.GetHeight();
   if (direction != 0 && direction != 1) return;
@@ -268,7 +276,7 @@ void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbG
     // level cache: each recursion step waits on the one before, so more independent lanes fill
     // the processor's pipelines.
     const bool wide = size_t(width) * kWideRowLanes * 3 * sizeof(float) <= kRowGroupBytes;
-    LaneBuffers buffers(width, wide ? kWideRowLanes : kRowLanes);
+    LaneBuffers buffers(width, wide ? kWideRowLanes : kRowLanes, lanes);
     int y = 0;
     if (wide) {
       for (; y + kWideRowLanes <= height; y += kWideRowLanes)
@@ -278,7 +286,7 @@ void FilterGrey(const CtbImageT<CtbGrayT<S>>& src, int kind, int direction, CtbG
       FilterRowGroup<kRowLanes>(src, dst, y, buffers, w, oddKind);
     for (; y < height; ++y) FilterRowGroup<1>(src, dst, y, buffers, w, oddKind);
   } else {
-    FilterColumns(src, dst, w, oddKind);
+    FilterColumns(src, dst, w, oddKind, lanes);
   }
 }
 
@@ -303,18 +311,18 @@ void DericheGreyLine(const CtbGreyImageFloat& src, CtbGreyImageFloat& dst, int x
 }
 
 void DericheFilterGrey(const CtbGreyImage8& src, int kind, int direction, CtbGreyImageFloat& dst,
-                       double alpha) {
-  FilterGrey(src, kind, direction, dst, alpha);
+                       double alpha, GreyFloatWork* lanes) {
+  FilterGrey(src, kind, direction, dst, alpha, lanes);
 }
 
 void DericheFilterGrey(const CtbGreyImage16& src, int kind, int direction, CtbGreyImageFloat& dst,
-                       double alpha) {
-  FilterGrey(src, kind, direction, dst, alpha);
+                       double alpha, GreyFloatWork* lanes) {
+  FilterGrey(src, kind, direction, dst, alpha, lanes);
 }
 
 void DericheFilterGrey(const CtbGreyImageFloat& src, int kind, int direction,
-                       CtbGreyImageFloat& dst, double alpha) {
-  FilterGrey(src, kind, direction, dst, alpha);
+                       CtbGreyImageFloat& dst, double alpha, GreyFloatWork* lanes) {
+  FilterGrey(src, kind, direction, dst, alpha, lanes);
 }
 
 void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double alpha) {
@@ -322,12 +330,58 @@ void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImageFloat& dst, double 
   DericheFilterGrey(dst, 0, 1, dst, alpha);
 }
 
-void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha) {
-  if (dst.GetWidth() != image.GetWidth() || dst.GetHeight() != image.GetHeight() || image.IsEmpty()) return;
+void SmoothGreyImage(const CtbGreyImage8& image, CtbGreyImage8& dst, double alpha, GreyFilterWork* work) {
+  const int width = image.GetWidth(), height = image.GetHeight();
+  if (dst.GetWidth() != width || dst.GetHeight() != height || image.IsEmpty()) return;
   // The rows in floats, then each strip of columns filtered and rounded straight into the bytes.
-  CtbGreyImageFloat rows(image.GetWidth(), image.GetHeight());
-  if (rows.IsEmpty()) throw std::bad_alloc();
-  DericheFilterGrey(image, 0, 0, rows, alpha);
-  const DericheGreyCoefficients coefficients(0, alpha);
-  FilterColumns(rows, dst, GreySteps(coefficients), false);
+  // The row pass writes every float before the column pass reads it.
+  auto filter = [&](CtbGreyImageFloat& floats) {
+    GreyFloatWork* lanes = work ? work->lanes : nullptr;
+    DericheFilterGrey(image, 0, 0, floats, alpha, lanes);
+    const DericheGreyCoefficients coefficients(0, alpha);
+    FilterColumns(floats, dst, GreySteps(coefficients), false, lanes);
+  };
+  if (work) {
+    if (!work->rows->Reserve(1, width, height)) throw std::bad_alloc();
+    CtbGreyImageFloat floats = work->rows->Image(0, width, height);
+    filter(floats);
+    return;
+  }
+  CtbGreyImageFloat floats(width, height);
+  if (floats.IsEmpty()) throw std::bad_alloc();
+  filter(floats);
+}
+
+GreyFloatWork::~GreyFloatWork() { Release(); }
+
+void GreyFloatWork::Release() {
+  plat::FreePixelMemory(m_storage, m_bytes);
+  m_storage = nullptr;
+  m_bytes = m_floats = m_stride = 0;
+}
+
+bool GreyFloatWork::Reserve(int count, int width, int height) {
+  if (count <= 0 || width <= 0 || height <= 0) return true;
+  const size_t pixels = size_t(width) * size_t(height);
+  const size_t floats = pixels * size_t(count);
+  if (floats > m_floats) {
+    Release();
+    // The pixel memory, whose large blocks are offered huge pages; rounded up to whole ones, so that
+    // no tail of 4 KiB pages is left.
+    constexpr size_t kHugePage = size_t(2) << 20;
+    size_t bytes = floats * sizeof(float);
+    if (bytes >= kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    m_storage = static_cast<float*>(plat::AllocatePixelMemory(bytes));
+    if (!m_storage) return false;
+    m_bytes = bytes;
+    m_floats = bytes / sizeof(float);
+  }
+  m_stride = pixels;
+  return true;
+}
+
+float* GreyFloatWork::Floats(int k) { return m_storage + size_t(k) * m_stride; }
+
+CtbGreyImageFloat GreyFloatWork::Image(int k, int width, int height) {
+  return CtbGreyImageFloat(width, height, width * int(sizeof(float)), m_storage + size_t(k) * m_stride);
 }

@@ -39,34 +39,12 @@ ResponseImagePtr NewResponse(int width, int height, bool clear) {
 }
 
 // The three work images of one tile's response (derivatives, then the tensor's products), each of
-// the tile's size.
+// the tile's size, and the filters' lanes (their own when null).
 struct TileWork {
   HarrisResponseImage* gx;
   HarrisResponseImage* gy;
   HarrisResponseImage* gxy;
-};
-
-// Work and response images of every tile of one image, made once at the largest tile's size: each
-// tile sees them as images of its own size over the same memory, so the tiles after the first
-// neither allocate nor fault in fresh pages. Every pixel of a tile's images is written before it is
-// read, so what an earlier tile left there does not matter.
-class TileScratch {
- public:
-  bool Reserve(int width, int height) {
-    const size_t pixels = size_t(width) * size_t(height);
-    if (pixels <= m_pixels) return true;
-    m_storage.reset(new (std::nothrow) float[4 * pixels]);
-    m_pixels = m_storage ? pixels : 0;
-    return m_storage != nullptr;
-  }
-  // The k-th image (0 to 3) as a w x h image; Reserve must have held w x h.
-  HarrisResponseImage View(int k, int w, int h) {
-    return HarrisResponseImage(w, h, w * int(sizeof(float)), m_storage.get() + size_t(k) * m_pixels);
-  }
-
- private:
-  std::unique_ptr<float[]> m_storage;
-  size_t m_pixels = 0;
+  GreyFloatWork* lanes = nullptr;
 };
 
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
@@ -110,10 +88,11 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
     if (image->GetWidth() != w || image->GetHeight() != h) return;
 
   // Smoothed derivatives: the derivative along one direction, smoothing along the other.
-  DericheFilterGrey(tile, 1, 0, *gx, kFilterAlpha);
-  DericheFilterGrey(*gx, 0, 1, *gx, kFilterAlpha);
-  DericheFilterGrey(tile, 0, 0, *gy, kFilterAlpha);
-  DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha);
+  GreyFloatWork* lanes = work.lanes;
+  DericheFilterGrey(tile, 1, 0, *gx, kFilterAlpha, lanes);
+  DericheFilterGrey(*gx, 0, 1, *gx, kFilterAlpha, lanes);
+  DericheFilterGrey(tile, 0, 0, *gy, kFilterAlpha, lanes);
+  DericheFilterGrey(*gy, 1, 1, *gy, kFilterAlpha, lanes);
 
   // The tensor's products, kept as floats; each replaces what it was made from.
   for (int y = 0; y < h; ++y)
@@ -123,8 +102,8 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response, cons
   // apart from the image until it is complete, so filtering in place gives what a fresh
   // destination would.
   for (HarrisResponseImage* product : {gx, gy, gxy}) {
-    DericheFilterGrey(*product, 0, 0, *product, kFilterAlpha);
-    DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha);
+    DericheFilterGrey(*product, 0, 0, *product, kFilterAlpha, lanes);
+    DericheFilterGrey(*product, 0, 1, *product, kFilterAlpha, lanes);
   }
 
   for (int y = 0; y < h; ++y)
@@ -140,7 +119,7 @@ void ComputeResponseOfTile(const Tile& tile, HarrisResponseImage& response) {
   ResponseImagePtr gx = NewResponse(w, h, false), gy = NewResponse(w, h, false);
   ResponseImagePtr gxy = NewResponse(w, h, false);
   if (!gx || !gy || !gxy) return;
-  ComputeResponseOfTile(tile, response, TileWork{gx.get(), gy.get(), gxy.get()});
+  ComputeResponseOfTile(tile, response, TileWork{gx.get(), gy.get(), gxy.get(), nullptr});
 }
 
 // The larger of two values, the first when they compare equal or the second is not a number: the
@@ -586,12 +565,47 @@ void ComputeHarrisResponse(const HarrisGreyImage16& tile, HarrisResponseImage& r
   ComputeResponseOfTile(tile, response);
 }
 
-HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+// Tile images of an 8-bit grey image, one of each size asked for, made once and filled again for
+// every tile of that size (a few sizes per image: the full tiles and those cut by its right and
+// bottom edges).
+class HarrisTileCrops {
+ public:
+  // The w x h tile of `image` at (x, y) as an 8-bit grey image; null when it cannot be had.
+  const HarrisGreyImage8* Crop(const HarrisGreyImage8& image, int x, int y, int w, int h) {
+    HarrisGreyImage8* tile = nullptr;
+    for (const auto& kept : m_tiles)
+      if (kept->GetWidth() == w && kept->GetHeight() == h) tile = kept.get();
+    if (!tile) {
+      // Sizes of earlier images go when the set grows past a few.
+      if (m_tiles.size() >= kKeptSizes) m_tiles.clear();
+      auto made = std::make_unique<HarrisGreyImage8>(w, h);
+      if (made->GetWidth() != w || made->GetHeight() != h) return nullptr;
+      tile = made.get();
+      m_tiles.push_back(std::move(made));
+    }
+    for (int row = 0; row < h; ++row) std::memcpy(tile->Row(row), image.Row(y + row) + x, size_t(w));
+    return tile;
+  }
+
+ private:
+  static constexpr size_t kKeptSizes = 8;
+  std::vector<std::unique_ptr<HarrisGreyImage8>> m_tiles;
+};
+
+HarrisWorkspace::HarrisWorkspace() : crops(std::make_unique<HarrisTileCrops>()) {}
+HarrisWorkspace::~HarrisWorkspace() = default;
+
+namespace {
+
+// The response of a whole image into `response`, of the image's size, tile by tile. Every pixel is
+// written: the tiles' inner parts, which meet edge to edge, or zero. The work and response images of
+// every tile come from `tiles`, held at the largest tile's size: each tile sees them as images of its
+// own size over the same memory, so the tiles after the first neither allocate nor fault in fresh
+// pages; every pixel of a tile's images is written before it is read, so what an earlier tile left
+// there does not matter. So do the filters' lanes, from `lanes`.
+void ComputeResponseInto(const CtbImage& image, HarrisResponseImage& response, GreyFloatWork& tiles,
+                         GreyFloatWork& lanes, HarrisTileCrops& crops) {
   const int width = image.GetWidth(), height = image.GetHeight();
-  // Every pixel is written below: the tiles' inner parts, which meet edge to edge, or zero.
-  ResponseImagePtr response = NewResponse(width, height, false);
-  if (!response) return nullptr;
-  TileScratch scratch;
   // The end of the tiles' inner parts along each axis (the margin where no tile was made).
   int innerRight = kTileMargin, innerBottom = kTileMargin;
   for (int ty = 0; ty < height; ty += kTileStep) {
@@ -602,24 +616,32 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
       const int w = std::min(kTileSize, width - tx);
       if (w < kSmallestTile) break;
       innerRight = tx + w - kTileMargin;
-      std::unique_ptr<CtbImage> tile(CropAsGrey(image, tx, ty, w, h));
-      bool made = tile && tile->GetWidth() == w && tile->GetHeight() == h && scratch.Reserve(w, h);
+      // An 8-bit grey image's tiles are copied into the kept tile images; other types are converted.
+      std::unique_ptr<CtbImage> converted;
+      const CtbImage* tile = nullptr;
+      if (image.GetPixelType() == kPixelGray8) {
+        tile = crops.Crop(static_cast<const HarrisGreyImage8&>(image), tx, ty, w, h);
+      } else {
+        converted.reset(CropAsGrey(image, tx, ty, w, h));
+        tile = converted.get();
+      }
+      bool made = tile && tile->GetWidth() == w && tile->GetHeight() == h && tiles.Reserve(4, w, h);
       if (made) {
-        HarrisResponseImage gx = scratch.View(0, w, h), gy = scratch.View(1, w, h), gxy = scratch.View(2, w, h);
-        HarrisResponseImage tileResponse = scratch.View(3, w, h);
-        const TileWork work{&gx, &gy, &gxy};
+        HarrisResponseImage gx = tiles.Image(0, w, h), gy = tiles.Image(1, w, h), gxy = tiles.Image(2, w, h);
+        HarrisResponseImage tileResponse = tiles.Image(3, w, h);
+        const TileWork work{&gx, &gy, &gxy, &lanes};
         if (tile->GetPixelType() == kPixelGray8)
           ComputeResponseOfTile(static_cast<const HarrisGreyImage8&>(*tile), tileResponse, work);
         else
           ComputeResponseOfTile(static_cast<const HarrisGreyImage16&>(*tile), tileResponse, work);
         for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y) {
           const CtbGrayT<float>* in = tileResponse.Row(y);
-          std::copy(in + kTileMargin, in + w - kTileMargin, response->Row(ty + y) + tx + kTileMargin);
+          std::copy(in + kTileMargin, in + w - kTileMargin, response.Row(ty + y) + tx + kTileMargin);
         }
       } else {
         // A tile that could not be made leaves its inner part at zero.
         for (int y = kTileMargin; y <= h - kTileMargin - 1; ++y)
-          std::fill(response->Row(ty + y) + tx + kTileMargin, response->Row(ty + y) + tx + w - kTileMargin,
+          std::fill(response.Row(ty + y) + tx + kTileMargin, response.Row(ty + y) + tx + w - kTileMargin,
                     CtbGrayT<float>(0.0f));
       }
     }
@@ -629,7 +651,7 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
   innerBottom = std::clamp(innerBottom, 0, height);
   const int innerTop = std::min(kTileMargin, innerBottom), innerLeft = std::min(kTileMargin, innerRight);
   for (int y = 0; y < height; ++y) {
-    CtbGrayT<float>* row = response->Row(y);
+    CtbGrayT<float>* row = response.Row(y);
     if (y < innerTop || y >= innerBottom) {
       std::fill(row, row + width, CtbGrayT<float>(0.0f));
     } else {
@@ -637,6 +659,37 @@ HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
       std::fill(row + innerRight, row + width, CtbGrayT<float>(0.0f));
     }
   }
+}
+
+// Calls use(response) with the response of `image`, made in the work memory of `work` (held there
+// until its next use) or, without one, in an image of its own; false, without the call, when the
+// response cannot be had.
+template <class Use>
+bool WithResponse(const CtbImage& image, HarrisWorkspace* work, Use use) {
+  if (!work) {
+    ResponseImagePtr owned(ComputeHarrisResponseImage(image));
+    if (!owned) return false;
+    use(static_cast<const HarrisResponseImage&>(*owned));
+    return true;
+  }
+  const int width = image.GetWidth(), height = image.GetHeight();
+  if (!work->response.Reserve(1, width, height)) return false;
+  HarrisResponseImage response = work->response.Image(0, width, height);
+  if (response.GetWidth() != width || response.GetHeight() != height) return false;
+  ComputeResponseInto(image, response, work->tiles, work->lanes, *work->crops);
+  use(static_cast<const HarrisResponseImage&>(response));
+  return true;
+}
+
+}  // namespace
+
+HarrisResponseImage* ComputeHarrisResponseImage(const CtbImage& image) {
+  // Every pixel is written: no clearing.
+  ResponseImagePtr response = NewResponse(image.GetWidth(), image.GetHeight(), false);
+  if (!response) return nullptr;
+  GreyFloatWork tiles, lanes;
+  HarrisTileCrops crops;
+  ComputeResponseInto(image, *response, tiles, lanes, crops);
   return response.release();
 }
 
@@ -670,26 +723,27 @@ bool FindSuppressionRadius(const HarrisResponseImage& response, int targetCount,
 
 void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
                             int minCount, int maxCount, CornerMap& points, CornerMap& finePoints, int& nextId,
-                            bool integerPositions) {
-  ResponseImagePtr response(ComputeHarrisResponseImage(image));
-  if (!response) return;
-  MaximaByRadius maxima(*response, 1.0);
-  int r = 0;
-  SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, r);
-  CollectMaxima(maxima, *response, &points, r, nextId, integerPositions);
-  const int64_t divisor = std::max(targetCount, 1);
-  const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
-  const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
-  SearchRadius(maxima, *response, fineTargetCount, tolerancePercent, fineMin, fineMax, r);
-  CollectMaxima(maxima, *response, &finePoints, r, nextId, integerPositions);
+                            bool integerPositions, HarrisWorkspace* work) {
+  WithResponse(image, work, [&](const HarrisResponseImage& response) {
+    MaximaByRadius maxima(response, 1.0);
+    int r = 0;
+    SearchRadius(maxima, response, targetCount, tolerancePercent, minCount, maxCount, r);
+    CollectMaxima(maxima, response, &points, r, nextId, integerPositions);
+    const int64_t divisor = std::max(targetCount, 1);
+    const int fineMin = int(int64_t(fineTargetCount) * minCount / divisor);
+    const int fineMax = int(int64_t(fineTargetCount) * maxCount / divisor);
+    SearchRadius(maxima, response, fineTargetCount, tolerancePercent, fineMin, fineMax, r);
+    CollectMaxima(maxima, response, &finePoints, r, nextId, integerPositions);
+  });
 }
 
 void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePercent, int minCount,
                          int maxCount, int& radius, CornerMap& corners, int& nextId, bool integerPositions,
-                         bool zeroThreshold) {
-  ResponseImagePtr response(ComputeHarrisResponseImage(image));
-  if (!response) return;
-  MaximaByRadius maxima(*response, zeroThreshold ? 0.0 : 1.0);
-  if (tolerancePercent >= 0) SearchRadius(maxima, *response, targetCount, tolerancePercent, minCount, maxCount, radius);
-  CollectMaxima(maxima, *response, &corners, radius, nextId, integerPositions);
+                         bool zeroThreshold, HarrisWorkspace* work) {
+  WithResponse(image, work, [&](const HarrisResponseImage& response) {
+    MaximaByRadius maxima(response, zeroThreshold ? 0.0 : 1.0);
+    if (tolerancePercent >= 0)
+      SearchRadius(maxima, response, targetCount, tolerancePercent, minCount, maxCount, radius);
+    CollectMaxima(maxima, response, &corners, radius, nextId, integerPositions);
+  });
 }

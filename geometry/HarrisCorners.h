@@ -15,28 +15,47 @@
 //
 // Corner ids come from a counter owned by the caller, taken in raster order, so that the ids of
 // one run stay unique across images.
+#include <memory>
 #include <vector>
 
 #include "geometry/CornerMap.h"
+#include "geometry/DericheGreyFilter.h"
 #include "image/CtbImage.h"
 
 using HarrisGreyImage8 = CtbImageT<CtbGrayT<unsigned char>>;
 using HarrisGreyImage16 = CtbImageT<CtbGrayT<unsigned short>>;
 using HarrisResponseImage = CtbImageT<CtbGrayT<float>>;
 
+// Work memory of the detector that a caller may keep from one image to the next (the response of the
+// whole image, its tiles and their work images and filters' lanes), so that a run of detections on images of about one
+// size neither allocates nor faults in fresh pages for them; one detection at a time. The detections
+// that take one find the same corners as those that do not.
+class HarrisTileCrops;
+struct HarrisWorkspace {
+  HarrisWorkspace();
+  ~HarrisWorkspace();
+  HarrisWorkspace(const HarrisWorkspace&) = delete;
+  HarrisWorkspace& operator=(const HarrisWorkspace&) = delete;
+
+  GreyFloatWork response;
+  GreyFloatWork tiles;
+  GreyFloatWork lanes;
+  std::unique_ptr<HarrisTileCrops> crops;  // the tiles of 8-bit grey images
+};
+
 // Two sets of corners at two densities: `points` near targetCount corners and `finePoints` near
 // fineTargetCount, the second search starting from the first one's radius with minCount and
 // maxCount scaled by fineTargetCount / targetCount. Sub-pixel positions unless integerPositions.
 void DetectHarrisCornerSets(const CtbImage& image, int targetCount, int fineTargetCount, int tolerancePercent,
                             int minCount, int maxCount, CornerMap& points, CornerMap& finePoints, int& nextId,
-                            bool integerPositions);
+                            bool integerPositions, HarrisWorkspace* work = nullptr);
 
 // Corners near targetCount in number; a negative tolerancePercent skips the radius search and uses
 // `radius` as given. The radius used is left in `radius`. The response threshold is 0.0 when
 // zeroThreshold, else 1.0.
 void DetectHarrisCorners(const CtbImage& image, int targetCount, int tolerancePercent, int minCount,
                          int maxCount, int& radius, CornerMap& corners, int& nextId, bool integerPositions,
-                         bool zeroThreshold);
+                         bool zeroThreshold, HarrisWorkspace* work = nullptr);
 
 // The w x h rectangle at (x, y) as a new 8-bit grey image (from 8-bit grey, colour and RGBA
 // sources) or 16-bit grey image (from 16-bit grey, 48-bit colour and 64-bit RGBA); null for a float

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -76,6 +77,59 @@ struct FirstPreparation {
   ShotPointMap finePoints;
   bool featuresMade = false;
   std::vector<int> featuresProgress;
+};
+
+// Work memory of one shot's preparation that the next shot on the same thread can use again: the
+// corner detections' and the smoothing's. Every user writes all of it that it reads, so what an
+// earlier shot left there does not matter; the shots after the first ones neither allocate it nor
+// fault in fresh pages.
+struct PreparationWork {
+  HarrisWorkspace corners;
+  // The smoothing works in the corner detections' response and lanes: a shot's detections and its
+  // smoothing take turns, so the set holds the largest of them once.
+  GreyFilterWork smoothing{&corners.response, &corners.lanes};
+};
+
+// The work memory of the pieces of one preparation: a piece takes a set (a new one when every set
+// is in use) and gives it back when it ends, so there are as many sets as pieces ran at once.
+class PreparationWorkShelf {
+public:
+  class Held {
+  public:
+    Held(PreparationWorkShelf& shelf, std::unique_ptr<PreparationWork> work) : shelf_(shelf), work_(std::move(work)) {}
+    ~Held() { shelf_.GiveBack(std::move(work_)); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    PreparationWork& operator*() const { return *work_; }
+    PreparationWork* operator->() const { return work_.get(); }
+
+  private:
+    PreparationWorkShelf& shelf_;
+    std::unique_ptr<PreparationWork> work_;
+  };
+
+  Held Take() {
+    std::unique_ptr<PreparationWork> work;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (!sets_.empty()) {
+        work = std::move(sets_.back());
+        sets_.pop_back();
+      }
+    }
+    if (!work) work = std::make_unique<PreparationWork>();
+    return Held(*this, std::move(work));
+  }
+
+private:
+  void GiveBack(std::unique_ptr<PreparationWork> work) {
+    if (!work) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    sets_.push_back(std::move(work));
+  }
+
+  std::mutex lock_;
+  std::vector<std::unique_ptr<PreparationWork>> sets_;
 };
 
 // Moves a map keyed by corner id up by `offset`.
@@ -163,9 +217,9 @@ void CqlStitchingComputationAuto::ChooseLevelCounts(int width, int height, int& 
   }
 }
 
-void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey) {
+void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFilterWork* work) {
   // Rounded back to bytes: the value plus one half, truncated.
-  SmoothGreyImage(grey, grey, kPreSmoothAlpha);
+  SmoothGreyImage(grey, grey, kPreSmoothAlpha, work);
 }
 
 int CqlStitchingComputationAuto::GetShotIndex(int32_t shot) const {
@@ -252,8 +306,8 @@ int CqlStitchingComputationAuto::ShotsAtOnce(int64_t bytesPerShot) {
 }
 
 std::unique_ptr<CtbPyramid> CqlStitchingComputationAuto::MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey,
-                                                                          int levelCount) {
-  PreSmooth(*grey);
+                                                                          int levelCount, GreyFilterWork* work) {
+  PreSmooth(*grey, work);
   return std::make_unique<CtbPyramid>(grey.release(), levelCount, true);
 }
 
@@ -489,9 +543,11 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   // cache's budget has room for them as things stand).
   bool keepFull = false;
   size_t first = 0;  // the batch's first shot
+  PreparationWorkShelf shelf;
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     if (!p.image || !p.image->Get()) return;
+    const PreparationWorkShelf::Held own = shelf.Take();
     auto grey = std::make_unique<CqlGreyImage>(*p.image->Get());
     // The feature points, from the grey image as it is (the full pyramid's level 0).
     p.width = grey->GetWidth();
@@ -500,25 +556,26 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     int coarseCounter = firstId, fineCounter = firstId;
     DetachedFeatureComputation detached;
     p.featuresMade = detached.PrepareShotFeatures(*grey, ids[first + size_t(k)], ComputePyramidLevelCount(p.width, p.height),
-                                                  p.coarsePoints, p.finePoints, &coarseCounter, &fineCounter);
+                                                  p.coarsePoints, p.finePoints, &coarseCounter, &fineCounter,
+                                                  &own->corners);
     p.featuresProgress = std::move(detached.progress);
     if (keepFull) {
       // The smoothing goes into a copy of its own; the grey copy as it is becomes the full pyramid's
       // level 0, as the linking would make it from the image.
       auto smooth = std::make_unique<CqlGreyImage>(p.width, p.height);
       if (smooth->IsEmpty() && p.width > 0 && p.height > 0) throw std::bad_alloc();
-      SmoothGreyImage(*grey, *smooth, kPreSmoothAlpha);
+      SmoothGreyImage(*grey, *smooth, kPreSmoothAlpha, &own->smoothing);
       p.pyramid = std::make_unique<CtbPyramid>(smooth.release(), levelsB, true);
       p.fullLevels = std::max(ComputePyramidLevelCount(p.width, p.height), 1);
       p.fullPyramid = std::make_unique<CtbPyramid>(grey.release(), p.fullLevels, true);
     } else {
-      p.pyramid = MakeFirstPyramid(std::move(grey), levelsB);
+      p.pyramid = MakeFirstPyramid(std::move(grey), levelsB, &own->smoothing);
     }
     if (p.pyramid->GetLevelCount() < std::max(levelsB, 2)) return;
     const CqlGreyImage& level = *p.pyramid->GetLevel(levelsB - 2);
     CornerMap primary, secondary;
     DetectHarrisCornerSets(level, kPrimaryCornerTarget, kSecondaryCornerTarget, kCornerTolerancePercent,
-                           kCornerMinCount, kCornerMaxCount, primary, secondary, p.cornerIds, true);
+                           kCornerMinCount, kCornerMaxCount, primary, secondary, p.cornerIds, true, &own->corners);
     // Halving moves every stored position from level B - 2 to level B - 1.
     for (const auto& [id, c] : primary) {
       p.primary[id] = CtbVect2<double>(c.x / 2, c.y / 2);

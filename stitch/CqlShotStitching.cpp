@@ -189,9 +189,10 @@ private:
 
 // Detects corners of a grey image (threshold search from `radius`, left in it) under ids from
 // `nextId`.
-void DetectFeatureCorners(const CtbImage& image, int& radius, CornerMap& corners, int& nextId) {
+void DetectFeatureCorners(const CtbImage& image, int& radius, CornerMap& corners, int& nextId,
+                          HarrisWorkspace* work) {
   DetectHarrisCorners(image, kCornerTarget, kCornerTolerance, kCornerMinimum, kCornerMaximum, radius, corners, nextId,
-                      false, false);
+                      false, false, work);
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ double CqlStitchingComputationBasic::ComputeOverlapArea(const CtbCameraParameter
 
 bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int32_t, int levelCount,
                                                        ShotPointMap& coarse, ShotPointMap& fine, int* nextId,
-                                                       int* nextFineId) try {
+                                                       int* nextFineId, HarrisWorkspace* work) try {
   std::unique_ptr<Grey8> converted;
   const CtbImage* g = &grey;
   if (grey.GetPixelType() != Grey8::Traits::kId) {
@@ -259,7 +260,7 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
     }
     CornerMap corners;
     int id = nextId ? *nextId : 0;
-    DetectFeatureCorners(*working, radius, corners, id);
+    DetectFeatureCorners(*working, radius, corners, id, work);
     if (int(corners.size()) >= kFewestCoarseCorners) {
       for (const auto& [cornerId, c] : corners) coarse[cornerId] = CtbVect2<double>(c.x, c.y);
       if (nextId) *nextId = id;
@@ -284,7 +285,7 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
     int* counter = nextFineId ? nextFineId : nextId;
     int id = counter ? *counter : 0;
     CornerMap corners;
-    DetectFeatureCorners(*working, fineRadius, corners, id);
+    DetectFeatureCorners(*working, fineRadius, corners, id, work);
     if (counter) *counter = id;
     const double factor = half ? 2.0 : 1.0;
     for (const auto& [cornerId, c] : corners) {

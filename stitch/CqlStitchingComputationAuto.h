@@ -27,6 +27,8 @@
 #include "stitch/CtbMosaic.h"
 #include "stitch/StitchPointMaps.h"
 
+struct GreyFilterWork;
+
 // The wedge of a corner: apex, edge points, edge lines, bisector point, bisector and opening.
 using CtbCornerWedge = WedgeCorner;
 // A shot's wedges by corner id, ascending.
@@ -201,8 +203,8 @@ public:
   bool AverageRelativeRotation(const CtbMosaic& mosaic, double& alpha, double& beta, double& gamma) const;
   // Level counts of the full (A) and first (B) pyramids for a first shot of width x height.
   static void ChooseLevelCounts(int width, int height, int& levelCountFull, int& levelCountFirst);
-  // Recursive smoothing of a grey image in place.
-  static void PreSmooth(CqlGreyImage& grey);
+  // Recursive smoothing of a grey image in place (in the work memory `work` when given).
+  static void PreSmooth(CqlGreyImage& grey, GreyFilterWork* work = nullptr);
   // Writes a placement's new points into the shot's fine points and its correspondences into the
   // match map.
   void RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
@@ -217,7 +219,8 @@ public:
   bool ContinueRun();
   bool PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter);
   // A first pyramid from the shot's grey copy (which it takes): smoothed, then levelCount levels.
-  static std::unique_ptr<CtbPyramid> MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey, int levelCount);
+  static std::unique_ptr<CtbPyramid> MakeFirstPyramid(std::unique_ptr<CqlGreyImage> grey, int levelCount,
+                                                      GreyFilterWork* work = nullptr);
   // Locks the first pyramids of `shots` for use on any thread, making again those the cache let go
   // (their images asked for on this thread, the pyramids made over all cores); each pyramid locked
   // goes into `locked`, which unlocks it. A shot without

@@ -34,6 +34,7 @@
 
 class CqlKeptShotPyramids;
 class CqlShotCorrespondences;
+struct HarrisWorkspace;
 
 class CqlStitchingComputationBasic : public virtual CtbComputationProgress_Itf,
                                      public virtual CtbComputationImage_Itf,
@@ -105,8 +106,9 @@ public:
   // fine set, from `nextFineId` when given; both advance past the ids used. When the reduced image
   // yields fewer than 200 corners, the coarse set is the fine set scaled to the top level under the
   // same ids. False when the image cannot be reduced.
+  // `work`, when given, is the corner detection's work memory (kept by the caller from shot to shot).
   bool PrepareShotFeatures(const CtbImage& grey, int32_t shot, int levelCount, ShotPointMap& coarse,
-                           ShotPointMap& fine, int* nextId, int* nextFineId);
+                           ShotPointMap& fine, int* nextId, int* nextFineId, HarrisWorkspace* work = nullptr);
   // Registers shot A into shot B from their current cameras: coarse points from A's top level
   // down, then the fine points at full resolution. On success B's matched positions go into
   // matches[B] under A's point ids and the two are linked. With `checkOnly` only a thinned coarse

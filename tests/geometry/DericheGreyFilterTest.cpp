@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -243,12 +244,15 @@ TEST(SmoothGreyImage, HandlesImagesOnePixelWideOrHigh) {
 }
 
 // Smoothing into bytes gives, byte for byte, the float smoothing converted as ConvertPixels converts
-// floats, over every width of the column strips (64, 8 and single columns), and in place.
+// floats, over every width of the column strips (64, 8 and single columns), in place, and with work
+// memory kept from case to case (left spoilt by the case before).
 TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
   const struct {
     int w, h, levels;
     double alpha;
   } cases[] = {{1, 5, 256, 1.0}, {5, 1, 256, 1.0}, {73, 9, 256, 0.7}, {130, 40, 256, 0.7}, {64, 17, 2, 0.3}};
+  GreyFloatWork rows, lanes;
+  GreyFilterWork work{&rows, &lanes};
   for (const auto& c : cases) {
     CtbGreyImage8 image(c.w, c.h);
     FillTexture(image, c.levels);
@@ -263,11 +267,18 @@ TEST(SmoothGreyImage, IntoBytesIsTheFloatSmoothingConverted) {
     SmoothGreyImage(image, bytes, c.alpha);
     CtbGreyImage8 inPlace(image);
     SmoothGreyImage(inPlace, inPlace, c.alpha);
+    CtbGreyImage8 kept(image);
+    SmoothGreyImage(kept, kept, c.alpha, &work);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
         EXPECT_EQ(bytes.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
         EXPECT_EQ(inPlace.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
+        EXPECT_EQ(kept.Row(y)[x].value, expected.Row(y)[x].value) << c.w << "x" << c.h << " at " << x << "," << y;
       }
+    for (GreyFloatWork* memory : {&rows, &lanes}) {
+      ASSERT_TRUE(memory->Reserve(3, c.w + 64, c.h + 64));
+      std::fill(memory->Floats(0), memory->Floats(3), -3e30f);
+    }
   }
   // A destination of another size is left as it was.
   CtbGreyImage8 image(8, 8), other(7, 8);

@@ -653,4 +653,58 @@ TEST(HarrisDetection, CornerSetsTakeConsecutiveIdsAndMeetTheirTargets) {
   }
 }
 
+
+// Fills every float a work memory holds (at the size given) with a value no detection would leave.
+void Spoil(GreyFloatWork& work, int count, int width, int height) {
+  ASSERT_TRUE(work.Reserve(count, width, height));
+  for (int k = 0; k < count; ++k) {
+    CtbGreyImageFloat image = work.Image(k, width, height);
+    for (int y = 0; y < height; ++y) std::fill(image.Row(y), image.Row(y) + width, CtbGrayT<float>(-7.5e20f));
+  }
+}
+
+void ExpectSameCorners(const CornerMap& expected, const CornerMap& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (auto e = expected.begin(), a = actual.begin(); e != expected.end(); ++e, ++a) {
+    EXPECT_EQ(e->first, a->first);
+    EXPECT_EQ(e->second.x, a->second.x);
+    EXPECT_EQ(e->second.y, a->second.y);
+    EXPECT_EQ(e->second.response, a->second.response);
+  }
+}
+
+TEST(HarrisDetection, AWorkspaceKeptFromImageToImageFindsTheSameCorners) {
+  // Sizes that grow and shrink, one tile and several, whatever the workspace held before.
+  const std::pair<int, int> sizes[] = {{640, 480}, {1100, 530}, {300, 200}, {980, 1010}, {21, 40}, {512, 512}};
+  HarrisWorkspace work;
+  bool spoil = false;
+  for (const auto& [w, h] : sizes) {
+    auto image = TexturedImage(w, h);
+    if (spoil) {
+      Spoil(work.response, 1, 1200, 1100);
+      Spoil(work.tiles, 4, 512, 512);
+      Spoil(work.lanes, 3, 1200, 64);
+    }
+    spoil = !spoil;
+    {
+      CornerMap expected, actual;
+      int radius = 0, radiusWith = 0, id = 10, idWith = 10;
+      DetectHarrisCorners(*image, 400, 20, 200, 1000, radius, expected, id, false, false);
+      DetectHarrisCorners(*image, 400, 20, 200, 1000, radiusWith, actual, idWith, false, false, &work);
+      EXPECT_EQ(radius, radiusWith) << w << " x " << h;
+      EXPECT_EQ(id, idWith) << w << " x " << h;
+      ExpectSameCorners(expected, actual);
+    }
+    {
+      CornerMap points, finePoints, pointsWith, finePointsWith;
+      int id = 0, idWith = 0;
+      DetectHarrisCornerSets(*image, 200, 300, 10, 100, 300, points, finePoints, id, true);
+      DetectHarrisCornerSets(*image, 200, 300, 10, 100, 300, pointsWith, finePointsWith, idWith, true, &work);
+      EXPECT_EQ(id, idWith) << w << " x " << h;
+      ExpectSameCorners(points, pointsWith);
+      ExpectSameCorners(finePoints, finePointsWith);
+    }
+  }
+}
+
 }  // namespace
