@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "geometry/CameraGeometry.h"
@@ -22,6 +23,10 @@
 #include "stitch/CqlLensSearch.h"
 #include "stitch/CqlShotCorrespondences.h"
 #include "stitch/CtbArray.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -79,7 +84,52 @@ bool AllParallel(const RayList& rays) {
 void AccumulateRayPairSystem(const RayList& first, const RayList& second, double m[4][4]) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m[i][j] = 0;
-  for (size_t k = 0; k < first.size(); ++k) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Two sums a lane, each lane doing what its sum's line below does: (m00, m11) and (m22, m33) of
+  // three squares, (m01, m02), (m03, m12) and (m13, m23) of two products' difference.
+  static_assert(sizeof(CtbVect3<double>) == 3 * sizeof(double), "rays are packed doubles");
+  __m128d squares0 = _mm_setzero_pd(), squares1 = _mm_setzero_pd();
+  __m128d crosses0 = _mm_setzero_pd(), crosses1 = _mm_setzero_pd(), crosses2 = _mm_setzero_pd();
+  for (; k < first.size(); ++k) {
+    const __m128d a = _mm_loadu_pd(&first[k].x), b = _mm_loadu_pd(&second[k].x);
+    const __m128d az = _mm_load_sd(&first[k].z), bz = _mm_load_sd(&second[k].z);
+    const __m128d dxy = _mm_sub_pd(b, a), sxy = _mm_add_pd(b, a);
+    const __m128d dz = _mm_sub_sd(bz, az), sz = _mm_add_sd(bz, az);
+    const __m128d dxdx = _mm_unpacklo_pd(dxy, dxy), dzdz = _mm_unpacklo_pd(dz, dz);
+    const __m128d sxsx = _mm_unpacklo_pd(sxy, sxy), szsz = _mm_unpacklo_pd(sz, sz);
+    const __m128d dydz = _mm_shuffle_pd(dxy, dz, 1);
+    const auto squares = [](__m128d p, __m128d q, __m128d r) {
+      return _mm_add_pd(_mm_add_pd(_mm_mul_pd(p, p), _mm_mul_pd(q, q)), _mm_mul_pd(r, r));
+    };
+    const auto cross = [](__m128d p, __m128d q, __m128d r, __m128d t) {
+      return _mm_sub_pd(_mm_mul_pd(p, q), _mm_mul_pd(r, t));
+    };
+    squares0 = _mm_add_pd(squares0, squares(dxdx, _mm_unpackhi_pd(dxy, sxy), _mm_unpacklo_pd(dz, sz)));
+    squares1 = _mm_add_pd(squares1, squares(dydz, sxsx, _mm_shuffle_pd(sz, sxy, 2)));
+    crosses0 = _mm_add_pd(crosses0, cross(dydz, _mm_unpacklo_pd(sz, sxy), _mm_unpacklo_pd(dz, dxy),
+                                          _mm_shuffle_pd(sxy, sz, 1)));
+    crosses1 = _mm_add_pd(crosses1, cross(dxdx, _mm_unpackhi_pd(sxy, dxy), _mm_shuffle_pd(dxy, sxy, 1), sxy));
+    crosses2 = _mm_add_pd(crosses2, cross(dxy, dzdz, sxy, szsz));
+  }
+  double lanes[10];
+  _mm_storeu_pd(lanes, squares0);
+  _mm_storeu_pd(lanes + 2, squares1);
+  _mm_storeu_pd(lanes + 4, crosses0);
+  _mm_storeu_pd(lanes + 6, crosses1);
+  _mm_storeu_pd(lanes + 8, crosses2);
+  m[0][0] = lanes[0];
+  m[1][1] = lanes[1];
+  m[2][2] = lanes[2];
+  m[3][3] = lanes[3];
+  m[0][1] = lanes[4];
+  m[0][2] = lanes[5];
+  m[0][3] = lanes[6];
+  m[1][2] = lanes[7];
+  m[1][3] = lanes[8];
+  m[2][3] = lanes[9];
+#endif
+  for (; k < first.size(); ++k) {
     const CtbVect3<double> d = second[k] - first[k];
     const CtbVect3<double> s = second[k] + first[k];
     m[0][0] += d.x * d.x + d.y * d.y + d.z * d.z;
@@ -202,27 +252,87 @@ std::vector<int> HopDistances(const GroupPairs& pairs) {
   return d;
 }
 
+// How the view from every root grows over a group: the order in which it places the shots (nearest
+// by hops first, the lower index among equals) and, for each placed shot, the partners already placed
+// that it takes its rotation from. It depends only on which pairs share any points and which share 4
+// or more, which every trial of a lens search leaves as it is, so each thread keeps the last few.
+struct RootWalks {
+  // Per pair of shots (i * n + j): 0 no shared point, 1 fewer than 4, 2 four or more.
+  static std::vector<char> Links(const GroupPairs& pairs) {
+    std::vector<char> links(pairs.n * pairs.n);
+    for (size_t i = 0; i < pairs.n; ++i)
+      for (size_t j = 0; j < pairs.n; ++j) {
+        const int common = pairs.Common(i, j);
+        links[i * pairs.n + j] = common > 3 ? 2 : common > 0 ? 1 : 0;
+      }
+    return links;
+  }
+
+  RootWalks(const GroupPairs& pairs, std::vector<char> links)
+      : n(pairs.n), links(std::move(links)), order(n * n), placed(n, 0), rank(n * n, n), partnerBegin(n + 1, 0) {
+    const std::vector<int> distances = HopDistances(pairs);
+    for (size_t root = 0; root < n; ++root) {
+      size_t* ranks = &rank[root * n];
+      ranks[root] = 0;
+      for (size_t step = 1; step < n; ++step) {
+        size_t next = n;
+        for (size_t k = 0; k < n; ++k)
+          if (ranks[k] == n && distances[root * n + k] < int(n) &&
+              (next == n || distances[root * n + k] < distances[root * n + next]))
+            next = k;
+        // Nothing more is reached from this root.
+        if (next == n) break;
+        ranks[next] = step;
+        order[root * n + placed[root]++] = next;
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t l = 0; l < n; ++l)
+        if (pairs.Common(i, l) > 0) partners.push_back(l);
+      partnerBegin[i + 1] = partners.size();
+    }
+  }
+
+  size_t n;
+  std::vector<char> links;
+  // Per root (root * n + k): the k-th shot it places after itself, placed[root] of them.
+  std::vector<size_t> order;
+  std::vector<size_t> placed;
+  // Per root (root * n + shot): the step that placed the shot (0 the root, n never).
+  std::vector<size_t> rank;
+  // Per shot, the shots it shares any point with, ascending.
+  std::vector<size_t> partnerBegin;
+  std::vector<size_t> partners;
+};
+
+// The walks of a group, from this thread's last few or worked out anew.
+std::shared_ptr<const RootWalks> WalksOf(const GroupPairs& pairs) {
+  constexpr size_t kKept = 4;
+  thread_local std::vector<std::shared_ptr<const RootWalks>> kept;
+  std::vector<char> links = RootWalks::Links(pairs);
+  for (const std::shared_ptr<const RootWalks>& walks : kept)
+    if (walks->links == links) return walks;
+  auto walks = std::make_shared<const RootWalks>(pairs, std::move(links));
+  if (kept.size() == kKept) kept.pop_back();
+  kept.insert(kept.begin(), walks);
+  return walks;
+}
+
 // The rotation of every shot relative to `root`, grown outwards by hops: each newly reached shot
 // takes the weighted mean of what its already placed partners imply. Unreached shots keep the identity.
-std::vector<CtbMatrix33> RotationsFromRoot(const GroupPairs& pairs, const std::vector<int>& distances, size_t root) {
+std::vector<CtbMatrix33> RotationsFromRoot(const GroupPairs& pairs, const RootWalks& walks, size_t root) {
   const size_t n = pairs.n;
   std::vector<CtbMatrix33> absolute(n);
-  std::vector<bool> done(n, false);
-  done[root] = true;
-  for (size_t step = 1; step < n; ++step) {
-    size_t next = n;
-    for (size_t k = 0; k < n; ++k)
-      if (!done[k] && distances[root * n + k] < int(n) &&
-          (next == n || distances[root * n + k] < distances[root * n + next]))
-        next = k;
-    if (next == n) continue;
+  const size_t* ranks = &walks.rank[root * n];
+  for (size_t step = 0; step < walks.placed[root]; ++step) {
+    const size_t next = walks.order[root * n + step];
     QuaternionMean mean;
-    for (size_t l = 0; l < n; ++l)
-      if (done[l] && pairs.Common(next, l) > 0)
-        mean.Add(pairs.Relative(l, next) * absolute[l], pairs.Common(next, l));
+    for (size_t p = walks.partnerBegin[next]; p < walks.partnerBegin[next + 1]; ++p) {
+      const size_t l = walks.partners[p];
+      if (ranks[l] < ranks[next]) mean.Add(pairs.Relative(l, next) * absolute[l], pairs.Common(next, l));
+    }
     CtbQuaternion q;
     if (mean.Get(q)) absolute[next] = QuaternionToMatrix(q);
-    done[next] = true;
   }
   return absolute;
 }
@@ -247,6 +357,35 @@ CtbVect3<double> UnitVector(const CtbVect3<double>& v) { return v * (1 / std::sq
 inline CtbVect3<double> Turned(const CtbMatrix33& m, const CtbVect3<double>& v) {
   return CtbVect3<double>(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z, m.m[3] * v.x + m.m[4] * v.y + m.m[5] * v.z,
                           m.m[6] * v.x + m.m[7] * v.y + m.m[8] * v.z);
+}
+
+// The length of a[firstPoints[k]] - b[secondPoints[k]] for every k, two at a time in the processor's
+// vectors where it has them (a square root is correctly rounded either way).
+void GapLengths(const CtbVect3<double>* a, const uint32_t* firstPoints, const CtbVect3<double>* b,
+                const uint32_t* secondPoints, size_t count, double* out) {
+  const auto squared = [&](size_t k) {
+    const CtbVect3<double> gap = a[firstPoints[k]] - b[secondPoints[k]];
+    return gap.Dot(gap);
+  };
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_set_pd(squared(k + 1), squared(k))));
+#endif
+  for (; k < count; ++k) out[k] = std::sqrt(squared(k));
+}
+
+// The length of Turned(r, a[k]) - b[k] for every k, two at a time as above.
+void TurnedGapLengths(const CtbMatrix33& r, const CtbVect3<double>* a, const CtbVect3<double>* b, size_t count,
+                      double* out) {
+  const auto squared = [&](size_t k) {
+    const CtbVect3<double> gap = Turned(r, a[k]) - b[k];
+    return gap.Dot(gap);
+  };
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_set_pd(squared(k + 1), squared(k))));
+#endif
+  for (; k < count; ++k) out[k] = std::sqrt(squared(k));
 }
 
 // Directions further apart than this (as a chord) never make a shot's nearest anchor.
@@ -304,16 +443,8 @@ void SolvePairTurn(PairTurnScratch& scratch, double focal, CtbMatrix33& relative
   // the rule keeps some of them; the rule is applied again to each trimmed turn until the matches it
   // keeps stay the same.
   for (int round = 0; round < kTrimRounds; ++round) {
-    const CtbMatrix33& r = relative;
     gaps.resize(first.size());
-    for (size_t k = 0; k < first.size(); ++k) {
-      const CtbVect3<double>& a = first[k];
-      const CtbVect3<double> turned(r.m[0] * a.x + r.m[1] * a.y + r.m[2] * a.z,
-                                    r.m[3] * a.x + r.m[4] * a.y + r.m[5] * a.z,
-                                    r.m[6] * a.x + r.m[7] * a.y + r.m[8] * a.z);
-      const CtbVect3<double> g = turned - second[k];
-      gaps[k] = std::sqrt(g.Dot(g));
-    }
+    TurnedGapLengths(relative, first.data(), second.data(), first.size(), gaps.data());
     sorted.assign(gaps.begin(), gaps.end());
     const double median = KthSmallest(sorted.data(), sorted.size(), sorted.size() / 2);
     // A median gap beyond the floor: the turn was pulled far enough for the rule to keep nearly
@@ -389,10 +520,10 @@ bool SolveGroupTurns(const std::vector<CtbDisto1Camera>& cameras, const std::vec
   });
 
   // Every shot's rotation seen from every root, then the roots combined, relative to the first shot.
-  const std::vector<int> distances = HopDistances(pairs);
+  const std::shared_ptr<const RootWalks> walks = WalksOf(pairs);
   std::vector<std::vector<CtbMatrix33>> fromRoot(n);
   RunInBalancedChunks(int(n), [n](int) { return double(n * n); }, kSerialRootSteps,
-                      [&](int c) { fromRoot[size_t(c)] = RotationsFromRoot(pairs, distances, size_t(c)); });
+                      [&](int c) { fromRoot[size_t(c)] = RotationsFromRoot(pairs, *walks, size_t(c)); });
   std::vector<QuaternionMean> combined(n);
   for (size_t c = 0; c < n; ++c) {
     const std::vector<CtbMatrix33>& absolute = fromRoot[c];
@@ -685,6 +816,21 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const std::vector
     toWorld[i] = Affine34Linear(parameters.GetCamera().GetInverseExtrinsic());
     focals[i] = parameters.focal;
   }
+  // Every point's world ray, shot by shot: a point of a shot meets several of its pairs, and each of
+  // them takes the same ray.
+  std::vector<size_t> starts(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + correspondences.Rays(int(i)).size();
+  // Kept between calls (the calling thread's own), as the gaps below.
+  thread_local std::vector<CtbVect3<double>> worldStore;
+  worldStore.resize(starts.back());
+  CtbVect3<double>* const world = worldStore.data();
+  RunInBalancedChunks(int(n), [&](int i) { return double(starts[size_t(i) + 1] - starts[size_t(i)]); }, kSerialGaps,
+                      [&](int i) {
+                        const CtbMatrix33& turn = toWorld[size_t(i)];
+                        const std::vector<CtbVect3<double>>& rays = correspondences.Rays(i);
+                        CtbVect3<double>* out = world + starts[size_t(i)];
+                        for (size_t k = 0; k < rays.size(); ++k) out[k] = Turned(turn, rays[k]);
+                      });
   // The gap of every correspondence, pair by pair (each pair writes only its own stretch)...
   const std::vector<CqlShotCorrespondences::Pair>& pairs = correspondences.Pairs();
   std::vector<size_t> offsets(pairs.size() + 1, 0);
@@ -696,16 +842,10 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const std::vector
   RunInBalancedChunks(int(pairs.size()), [&](int p) { return double(pairs[size_t(p)].Size()); }, kSerialGaps,
                       [&](int p) {
                         const CqlShotCorrespondences::Pair& pair = pairs[size_t(p)];
-                        const CtbMatrix33& turnI = toWorld[size_t(pair.first)];
-                        const CtbMatrix33& turnJ = toWorld[size_t(pair.second)];
-                        const std::vector<CtbVect3<double>>& raysI = correspondences.Rays(pair.first);
-                        const std::vector<CtbVect3<double>>& raysJ = correspondences.Rays(pair.second);
-                        double* out = gaps + offsets[size_t(p)];
-                        for (size_t k = 0; k < pair.Size(); ++k) {
-                          const CtbVect3<double> gap = Turned(turnI, raysI[pair.firstPoints[k]]) -
-                                                       Turned(turnJ, raysJ[pair.secondPoints[k]]);
-                          out[k] = std::sqrt(gap.Dot(gap));
-                        }
+                        const CtbVect3<double>* raysI = world + starts[size_t(pair.first)];
+                        const CtbVect3<double>* raysJ = world + starts[size_t(pair.second)];
+                        GapLengths(raysI, pair.firstPoints.data(), raysJ, pair.secondPoints.data(), pair.Size(),
+                                   gaps + offsets[size_t(p)]);
                       });
   // ... then summed per shot in the one-thread order: pairs in ascending positions, their points in
   // ascending id.

@@ -1,7 +1,10 @@
 // Re-solving the rotations of whole groups, re-anchoring unstitched shots, the focal check and the
 // alignment residuals, judged against the synthetic cameras that made the correspondences.
 #include <cmath>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +152,46 @@ INSTANTIATE_TEST_SUITE_P(CameraSolving, GroupCollapse,
                                          CollapseCase{"NineShotsEightCollapsed", 9, false},
                                          CollapseCase{"TenShotsNineCollapsed", 10, false}),
                          [](const testing::TestParamInfo<CollapseCase>& info) { return info.param.name; });
+
+// The fan solved from turned starting rotations with the given pairs unlinked: every shot's rotation.
+std::map<int32_t, CtbMatrix33> SolvedFan(const std::vector<std::pair<int32_t, int32_t>>& unlinked) {
+  Rig rig;
+  AddFan(rig, -0.05);
+  const MatchMap matches = rig.Matches();
+  rig.FillMosaic(matches);
+  for (const auto& [a, b] : unlinked) rig.mosaic.Unlink(a, b);
+  for (int32_t id : {2, 3, 4, 5, 6}) rig.mosaic.GetCamera(id).rotation = RotationOf(id * 5, -id, id);
+  Computation computation;
+  computation.SolveGroupRotations(rig.mosaic, IdsOf(rig), rig.truth[1].rotation, matches);
+  std::map<int32_t, CtbMatrix33> rotations;
+  for (const auto& [id, c] : rig.truth) rotations[id] = rig.mosaic.GetCamera(id).rotation;
+  return rotations;
+}
+
+struct LinksCase {
+  std::string name;
+  std::vector<std::pair<int32_t, int32_t>> unlinked;
+};
+
+class GroupOfOtherLinks : public testing::TestWithParam<LinksCase> {};
+
+// A group of as many shots linked otherwise, solved after another on the same thread, comes out as it
+// does on a thread that solved nothing before; so does the first group solved once more after it.
+TEST_P(GroupOfOtherLinks, IsSolvedAsOnAFreshThread) {
+  const LinksCase& c = GetParam();
+  std::map<int32_t, CtbMatrix33> fresh;
+  std::thread([&] { fresh = SolvedFan(c.unlinked); }).join();
+  const std::map<int32_t, CtbMatrix33> whole = SolvedFan({});
+  EXPECT_EQ(SolvedFan(c.unlinked), fresh);
+  EXPECT_EQ(SolvedFan({}), whole);
+  EXPECT_NE(fresh, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraSolving, GroupOfOtherLinks,
+                         testing::Values(LinksCase{"FirstTwoApart", {{1, 2}}},
+                                         LinksCase{"UpperShotOnOneSide", {{2, 6}}},
+                                         LinksCase{"MiddleCut", {{2, 3}, {3, 4}}}),
+                         [](const testing::TestParamInfo<LinksCase>& info) { return info.param.name; });
 
 TEST(AllRotations, EveryGroupIsSolvedFromItsOwnReference) {
   Rig rig;
