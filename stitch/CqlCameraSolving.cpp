@@ -359,14 +359,10 @@ inline CtbVect3<double> Turned(const CtbMatrix33& m, const CtbVect3<double>& v) 
                           m.m[6] * v.x + m.m[7] * v.y + m.m[8] * v.z);
 }
 
-// The length of a[firstPoints[k]] - b[secondPoints[k]] for every k, two at a time in the processor's
-// vectors where it has them (a square root is correctly rounded either way).
-void GapLengths(const CtbVect3<double>* a, const uint32_t* firstPoints, const CtbVect3<double>* b,
-                const uint32_t* secondPoints, size_t count, double* out) {
-  const auto squared = [&](size_t k) {
-    const CtbVect3<double> gap = a[firstPoints[k]] - b[secondPoints[k]];
-    return gap.Dot(gap);
-  };
+// out[k] = sqrt(squared(k)) for every k < count, two at a time in the processor's vectors where it
+// has them (a square root is correctly rounded either way).
+template <class Squared>
+void SquareRoots(size_t count, double* out, const Squared& squared) {
   size_t k = 0;
 #if defined(__SSE2__)
   for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_set_pd(squared(k + 1), squared(k))));
@@ -374,18 +370,22 @@ void GapLengths(const CtbVect3<double>* a, const uint32_t* firstPoints, const Ct
   for (; k < count; ++k) out[k] = std::sqrt(squared(k));
 }
 
-// The length of Turned(r, a[k]) - b[k] for every k, two at a time as above.
+// The length of a[firstPoints[k]] - b[secondPoints[k]] for every k.
+void GapLengths(const CtbVect3<double>* a, const uint32_t* firstPoints, const CtbVect3<double>* b,
+                const uint32_t* secondPoints, size_t count, double* out) {
+  SquareRoots(count, out, [&](size_t k) {
+    const CtbVect3<double> gap = a[firstPoints[k]] - b[secondPoints[k]];
+    return gap.Dot(gap);
+  });
+}
+
+// The length of Turned(r, a[k]) - b[k] for every k.
 void TurnedGapLengths(const CtbMatrix33& r, const CtbVect3<double>* a, const CtbVect3<double>* b, size_t count,
                       double* out) {
-  const auto squared = [&](size_t k) {
+  SquareRoots(count, out, [&](size_t k) {
     const CtbVect3<double> gap = Turned(r, a[k]) - b[k];
     return gap.Dot(gap);
-  };
-  size_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_set_pd(squared(k + 1), squared(k))));
-#endif
-  for (; k < count; ++k) out[k] = std::sqrt(squared(k));
+  });
 }
 
 // Directions further apart than this (as a chord) never make a shot's nearest anchor.
