@@ -175,6 +175,17 @@
 // to 6.69 x. On one thread the row's prepare went 0.31 to 0.23 s, its score 0.17 to 0.115 s, and a render
 // of the row 0.37 to 0.31 s of processor time. Every fingerprint as before, one core as all cores.
 //
+// Whole runs after shot preparation kept its work memory from shot to shot (the corner detections' and
+// the smoothing's), the texture check read each mask as one plane of bytes, and camera solving kept
+// each group's walks between a lens search's trials, on a quiet machine (load 1.3 to 4.6, Release, four
+// cores taskset -c 2-5, 15 December 2026), before and after taken in turn: the row 5.22 to 6.91 x its
+// floor in twelve runs (median 5.71, seven under 6; the floor alone moved from 0.060 to 0.077 s between
+// runs), against 5.97 to 6.66 before in four; prepare 0.076 to 0.090 s (0.089 to 0.092 before), score
+// 0.025 to 0.027 (0.030 to 0.033), the other stages as before. The full turn 5.37 to 6.41 x in five runs
+// (median 5.76), against 6.25 and 6.26 before taken in turn; prepare 0.31 to 0.40 s (0.46 to 0.49
+// before), score 0.10 to 0.12 (0.16 to 0.17), peak 11.4 B/px, 860 MB (10.9, 820 MB before: the kept
+// work memory, about 18 MB a piece at 3 MP). Every fingerprint as before, one core as all cores.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).
