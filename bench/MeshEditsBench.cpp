@@ -243,6 +243,9 @@
 // (its Visit alone grew 21 % before), and the grouping 3.5 % less. Wall time, one run each on one core at
 // load 4 to 6: the bridge 0.98, 1.39 and 2.33 us per corner at 10k, 100k and 1M, the weld 0.84, 1.42 and
 // 2.04 (at 1M, as elsewhere, what is left is memory traffic).
+// Counted again after that change (callgrind, the bridge's edit alone, both runs, halved), the whole
+// loop bridge takes 107.8 and 1,098 million instructions at 10k and 100k: 1.8 % more per corner at the
+// larger size.
 //
 // The facing-polygon weld then found its closest corner pair by walking boxes round runs of four
 // consecutive corners of both loops together, built in loop order (no sort, no median splits); the
