@@ -27,9 +27,9 @@ using HarrisGreyImage16 = CtbImageT<CtbGrayT<unsigned short>>;
 using HarrisResponseImage = CtbImageT<CtbGrayT<float>>;
 
 // Work memory of the detector that a caller may keep from one image to the next (the response of the
-// whole image, its tiles and their work images and filters' lanes), so that a run of detections on images of about one
-// size neither allocates nor faults in fresh pages for them; one detection at a time. The detections
-// that take one find the same corners as those that do not.
+// whole image, its tiles' work images and the filters' lanes), so that a run of detections on images
+// of about one size neither allocates nor faults in fresh pages for them; one detection at a time.
+// The detections that take one find the same corners as those that do not.
 class HarrisTileCrops;
 struct HarrisWorkspace {
   HarrisWorkspace();

@@ -486,11 +486,11 @@ TEST(MarkedPixels, OneByteForEveryPixelAndAnUnmarkedOnePast) {
   EXPECT_EQ(none.Bytes()[0], 0);
 }
 
-// The test that stops early against the full count, over point sets shorter than a block, of the
-// fewest points mapped at a time and just past it, of one block, just past it and of several, and over every fewest count from none to more than there are
-// points: homographies that send the points onto the mask, past its edges, to infinity and to no
-// number, and masks marked densely, sparsely and not at all; the mask read as it is and through its
-// marked pixels.
+// The test that stops early against the full count: point sets shorter than a block, of the fewest
+// points mapped at a time and just past it, of one block, just past it and of several, each over
+// every fewest count from none to more than there are points; homographies that send the points onto
+// the mask, past its edges, to infinity and to no number; masks marked densely, sparsely and not at
+// all; the mask read as it is and through its marked pixels.
 TEST(ProjectionsMostlyMarked, AnswersAsTheFullCount) {
   uint64_t state = 777;
   auto uniform = [&state](double lo, double hi) {
