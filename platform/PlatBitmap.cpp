@@ -18,8 +18,9 @@ struct DibSection {
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
-// Below this a block comes from the C library's heap.
-constexpr size_t kMappedThreshold = kHugePage;
+// Below this a block comes from the C library's heap. From half a huge page up, a block is mapped
+// and given a huge page for its tail (see AllocatePixelMemory).
+constexpr size_t kMappedThreshold = kHugePage / 2;
 
 size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage; }
 
@@ -89,9 +90,13 @@ void* AllocatePixelMemory(size_t bytes) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
   const uintptr_t aligned = AlignedBlock(start);
   *reinterpret_cast<uintptr_t*>(aligned - sizeof(uintptr_t)) = start;
-  // Huge pages only for the whole huge pages of the block: one over its tail would make resident up to
-  // 2 MiB that the block never uses, for every large image alive.
-  madvise(reinterpret_cast<void*>(aligned), bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  // Huge pages for the whole huge pages of the block, and for its tail when that fills at least half
+  // of one: a fault for the tail instead of up to 512, for at most 1 MiB resident past the block's
+  // end. A shorter tail stays on small pages, so that a large image alive never holds more than half
+  // a huge page it does not use.
+  const size_t tail = bytes % kHugePage;
+  const size_t advised = tail >= kHugePage / 2 ? bytes - tail + kHugePage : bytes - tail;
+  madvise(reinterpret_cast<void*>(aligned), advised, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 

@@ -44,10 +44,11 @@ constexpr int64_t BitmapStride(int64_t width, int bitCount) {
   return ((width * bitCount + 31) / 32) * 4;
 }
 
-// Memory for pixel buffers, zero-filled. Large blocks are mapped on their own, aligned to 2 MiB and
-// offered huge pages, so that making a large image costs a handful of page faults instead of one
-// per 4 KiB page, and pixel loops that walk down columns do not thrash the TLB. Null when the
-// memory cannot be had. FreePixelMemory takes the byte count that was asked for.
+// Memory for pixel buffers, zero-filled. Blocks of 1 MiB and more are mapped on their own, aligned
+// to 2 MiB and offered huge pages, so that making a large image costs a handful of page faults
+// instead of one per 4 KiB page, and pixel loops that walk down columns do not thrash the TLB; a
+// block holds at most 1 MiB resident past its end. Null when the memory cannot be had.
+// FreePixelMemory takes the byte count that was asked for.
 void* AllocatePixelMemory(size_t bytes);
 void FreePixelMemory(void* memory, size_t bytes);
 

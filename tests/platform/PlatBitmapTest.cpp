@@ -10,11 +10,14 @@
 #include "platform/PlatBitmap.h"
 #include "platform/PlatQuickTime.h"
 
+// Blocks from 1 MiB up (a 1280 x 960 grey image, a 1280 x 960 colour one with its tail past half a
+// huge page) are mapped on their own.
 TEST(PlatPixelMemory, IsZeroFilledAndLargeBlocksStartOnAHugePage) {
-  for (size_t bytes : {size_t(1), size_t(4096), (size_t(2) << 20) - 1, size_t(2) << 20, size_t(37) << 20}) {
+  for (size_t bytes : {size_t(1), size_t(4096), (size_t(1) << 20) - 1, size_t(1) << 20, size_t(1280 * 960),
+                       (size_t(2) << 20) - 1, size_t(2) << 20, size_t(1280 * 960 * 3), size_t(37) << 20}) {
     auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
     ASSERT_NE(p, nullptr);
-    if (bytes >= (size_t(2) << 20)) {
+    if (bytes >= (size_t(1) << 20)) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
     }
     EXPECT_EQ(p[0], 0);
@@ -25,8 +28,8 @@ TEST(PlatPixelMemory, IsZeroFilledAndLargeBlocksStartOnAHugePage) {
   plat::FreePixelMemory(nullptr, 100);
 }
 
-// A block written whole holds no memory past its last page: a huge page over its tail would make
-// up to 2 MiB more resident than the block asked for.
+// A block written whole whose tail is short of half a huge page holds no memory past its last page:
+// a huge page over that tail would make up to 2 MiB more resident than the block asked for.
 TEST(PlatPixelMemory, AWrittenBlockHoldsNothingPastItsLastPage) {
   const size_t hugePage = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
   for (size_t bytes : {size_t(9) * hugePage + 4096 * 3, size_t(3) * hugePage + 1}) {
