@@ -17,6 +17,14 @@ void ThrowOnJpegError(j_common_ptr) { throw jpg_exception(); }
 void IgnoreJpegMessage(j_common_ptr, int) {}
 void IgnoreJpegOutput(j_common_ptr) {}
 
+// Library errors thrown as jpg_exception, its messages dropped.
+void UseThrowingErrors(jpeg_compress_struct& info, jpeg_error_mgr& errors) {
+  info.err = jpeg_std_error(&errors);
+  errors.error_exit = ThrowOnJpegError;
+  errors.emit_message = IgnoreJpegMessage;
+  errors.output_message = IgnoreJpegOutput;
+}
+
 // A large baseline image is coded in bands of rows, each band on its own and all at once over the
 // cores, and the bands' coded data joined into one scan with a restart marker between every two: a
 // restart starts the DC prediction afresh just as a band coded on its own starts it, and every band
@@ -56,10 +64,7 @@ bool CodeRows(const CtbImage& source, bool colour, const JpegSettings& settings,
               std::vector<unsigned char>& out) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  errors.error_exit = ThrowOnJpegError;
-  errors.emit_message = IgnoreJpegMessage;
-  errors.output_message = IgnoreJpegOutput;
+  UseThrowingErrors(info, errors);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   bool created = false;
@@ -202,10 +207,7 @@ bool CtbJPGSaver::Save(const CtbImage* image, const std::string& path) {
 
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  errors.error_exit = ThrowOnJpegError;
-  errors.emit_message = IgnoreJpegMessage;
-  errors.output_message = IgnoreJpegOutput;
+  UseThrowingErrors(info, errors);
   bool created = false;
   try {
     jpeg_create_compress(&info);
