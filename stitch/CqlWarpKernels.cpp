@@ -1,5 +1,6 @@
 #include "stitch/CqlWarpKernels.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "core/CtbProcessor.h"
@@ -422,10 +423,10 @@ __attribute__((target("avx2"))) int PlainBilinearRowAvx2(const ShotSource& shot,
   const __m128i three = _mm_set1_epi32(3), strideLanes = _mm_set1_epi32(layout.stride);
   const __m128i full = _mm_set1_epi32(256);
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const int* const rowA = reinterpret_cast<const int*>(layout.base);
-  const int* const rowB = reinterpret_cast<const int*>(layout.base + 2);
-  const int* const rowC = reinterpret_cast<const int*>(layout.base + layout.stride);
-  const int* const rowD = reinterpret_cast<const int*>(layout.base + layout.stride + 2);
+  const unsigned char* const rowA = layout.base;
+  const unsigned char* const rowB = layout.base + 2;
+  const unsigned char* const rowC = layout.base + layout.stride;
+  const unsigned char* const rowD = layout.base + layout.stride + 2;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m256d a = _mm256_loadu_pd(w.a + i), b = _mm256_loadu_pd(w.b + i);
@@ -472,10 +473,19 @@ __attribute__((target("avx2"))) int PlainBilinearRowAvx2(const ShotSource& shot,
     const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(yi, strideLanes), _mm_mullo_epi32(xi, three));
     // Each neighbour's blue, green and red in the low three bytes of its lane: the pixel's own four
     // bytes reach into the next one; its right neighbour's are read from a byte before it.
-    const __m128i pa = _mm_i32gather_epi32(rowA, offset, 1);
-    const __m128i pb = _mm_srli_epi32(_mm_i32gather_epi32(rowB, offset, 1), 8);
-    const __m128i pc = _mm_i32gather_epi32(rowC, offset, 1);
-    const __m128i pd = _mm_srli_epi32(_mm_i32gather_epi32(rowD, offset, 1), 8);
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), offset);
+    const auto load = [](const unsigned char* p) {
+      int v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    const __m128i pa = _mm_setr_epi32(load(rowA + at[0]), load(rowA + at[1]), load(rowA + at[2]), load(rowA + at[3]));
+    const __m128i pb = _mm_srli_epi32(
+        _mm_setr_epi32(load(rowB + at[0]), load(rowB + at[1]), load(rowB + at[2]), load(rowB + at[3])), 8);
+    const __m128i pc = _mm_setr_epi32(load(rowC + at[0]), load(rowC + at[1]), load(rowC + at[2]), load(rowC + at[3]));
+    const __m128i pd = _mm_srli_epi32(
+        _mm_setr_epi32(load(rowD + at[0]), load(rowD + at[1]), load(rowD + at[2]), load(rowD + at[3])), 8);
     const __m128 keep = _mm_castsi128_ps(insideLanes);
     AddLanes(row.weights + dx, weight, keep);
     // Blue is the pixel's first byte and the sums' third channel.
