@@ -633,8 +633,14 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
               const PixelMap::Result mapped = pixels.map(pixels.context, x, y, sx, sy);
               if (mapped == PixelMap::kNone) continue;
               ++counts[c][x - bx];
-              if (mapped == PixelMap::kInside && image != nullptr)
-                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+              if (mapped != PixelMap::kInside || image == nullptr) continue;
+              if constexpr (std::is_same_v<P, CtbColor>) {
+                if (plain) {
+                  AddPlainColour(shot, *image, sx, sy, x - x0, sums);
+                  continue;
+                }
+              }
+              AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
             }
             break;
         }
