@@ -365,14 +365,15 @@ RowLayout LayoutOf(const CtbImageT<CtbColor>& image) {
   return layout;
 }
 
-// The source point of each of pixels [0, n) of one row of a bilinear block, as BlockPoint makes it:
-// each corner times its weight, added in the corners' order.
+// The source point of pixel i of one row of a bilinear block, as BlockPoint makes it: each corner
+// times its weight, added in the corners' order.
 inline void PlainRowPoint(const CtbVect2<double> corners[4], const BlockRowWeights& w, int i, double& sx,
                           double& sy) {
   sx = w.a[i] * corners[0].x + w.b[i] * corners[1].x + w.c[i] * corners[2].x + w.d[i] * corners[3].x;
   sy = w.a[i] * corners[0].y + w.b[i] * corners[1].y + w.c[i] * corners[2].y + w.d[i] * corners[3].y;
 }
 
+// One pixel of the plain path: its sample added when its source point lies in the image.
 inline void PlainRowPixel(const ShotSource& shot, const CtbImageT<CtbColor>& image, double sx, double sy, int dx,
                           const SumsRow& row) {
   if (sx >= 0 && sx <= shot.width - 1 && sy >= 0 && sy <= shot.height - 1) AddPlainColour(shot, image, sx, sy, dx, row);
@@ -449,7 +450,8 @@ __attribute__((target("avx2"))) int PlainBilinearRowAvx2(const ShotSource& shot,
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(inside), lowHalves));
     const __m128i xi = _mm_and_si128(_mm256_cvttpd_epi32(sx), insideLanes);
     const __m128i yi = _mm_and_si128(_mm256_cvttpd_epi32(sy), insideLanes);
-    const int edgeBits = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(xi, lastX), _mm_cmpgt_epi32(yi, lastY))));
+    const int edgeBits =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(xi, lastX), _mm_cmpgt_epi32(yi, lastY))));
     bool held = false;
     for (int k = 0; k < 4; ++k) held = held || ((insideBits >> k & 1) != 0 && states[k] > 1);
     if (edgeBits != 0 || held) {
