@@ -16,6 +16,15 @@
 // strips, the probing grid and the direction tables: the 24 photos in 0.49-0.82 s on all cores (2.35-3.3 s
 // on one), the 8 photos in 0.095-0.13 s (0.36-0.54 s on one); before them 1.4-1.6 s and 3.9-4.5 s for
 // the 24 photos.
+//
+// The plain path's bilinear rows four pixels at a time with AVX2, whole blocks cleared by stores of a
+// known length, and the normalisation taking a piece's weights block by block and writing colour
+// pixels four at a time (Release, shared machine at load 5 to 9, 15 December 2026): the 8 photos on
+// one core, the render's instructions (callgrind, the case's six renders) 26.0 billion before, 13.9
+// after (the bilinear rows 18.1 billion before, 6.3 with the walk around them after; the pixels mapped
+// one by one, 2.4 billion, now the largest part after them); the whole run's render of the row on
+// four cores (AutoStitchBench, runs of the old and the new program in turn) 0.15 to 0.20 s before,
+// 0.11 to 0.15 s after. Every fingerprint as before.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,9 +1,16 @@
 #include "stitch/CqlWarpKernels.h"
 
+#include <cstring>
 #include <type_traits>
 
+#include "core/CtbProcessor.h"
 #include "geometry/CtbImageLMSHomog.h"
 #include "stitch/PairEqualization.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELQUIN_X86_KERNELS 1
+#endif
 
 namespace cqlwarp {
 
@@ -335,24 +342,195 @@ struct BlockRowWeights {
   }
 };
 
+// Where a shot's rows lie for the vector row: row y at base + y * stride bytes (the stride negative
+// for rows stored bottom up), all of the image within 1 GB of the base; null base when the rows lie
+// otherwise.
+struct RowLayout {
+  const unsigned char* base = nullptr;
+  int stride = 0;
+};
+
+RowLayout LayoutOf(const CtbImageT<CtbColor>& image) {
+  RowLayout layout;
+  const int h = image.GetHeight();
+  if (h < 2 || image.GetWidth() < 2) return layout;
+  const auto* base = reinterpret_cast<const unsigned char*>(image.Row(0));
+  const int64_t stride = reinterpret_cast<const unsigned char*>(image.Row(1)) - base;
+  const int64_t rowBytes = stride < 0 ? -stride : stride;
+  if (rowBytes < int64_t(3) * image.GetWidth() || rowBytes * h > (int64_t(1) << 30)) return layout;
+  for (int y = 2; y < h; ++y)
+    if (reinterpret_cast<const unsigned char*>(image.Row(y)) != base + stride * y) return layout;
+  layout.base = base;
+  layout.stride = int(stride);
+  return layout;
+}
+
+// The source point of pixel i of one row of a bilinear block, as BlockPoint makes it: each corner
+// times its weight, added in the corners' order.
+inline void PlainRowPoint(const CtbVect2<double> corners[4], const BlockRowWeights& w, int i, double& sx,
+                          double& sy) {
+  sx = w.a[i] * corners[0].x + w.b[i] * corners[1].x + w.c[i] * corners[2].x + w.d[i] * corners[3].x;
+  sy = w.a[i] * corners[0].y + w.b[i] * corners[1].y + w.c[i] * corners[2].y + w.d[i] * corners[3].y;
+}
+
+// One pixel of the plain path: its sample added when its source point lies in the image.
+inline void PlainRowPixel(const ShotSource& shot, const CtbImageT<CtbColor>& image, double sx, double sy, int dx,
+                          const SumsRow& row) {
+  if (sx >= 0 && sx <= shot.width - 1 && sy >= 0 && sy <= shot.height - 1) AddPlainColour(shot, image, sx, sy, dx, row);
+}
+
+#ifdef VELQUIN_X86_KERNELS
+// Adds four values to four consecutive sums where `keep` is set; the others keep their bits.
+__attribute__((target("avx2"))) inline void AddLanes(CtbGrayT<float>* plane, __m128 value, __m128 keep) {
+  float* const sums = &plane->value;
+  const __m128 old = _mm_loadu_ps(sums);
+  _mm_storeu_ps(sums, _mm_blendv_ps(old, _mm_add_ps(old, value), keep));
+}
+
+// The bilinear mix of the channel at bit `Shift` of four pixels' neighbours, as SampleBilinear mixes
+// it: (wy0 * (wx0 * a + wx1 * b) + wy1 * (wx0 * c + wx1 * d)) >> 16.
+template <int Shift>
+__attribute__((target("avx2"))) inline __m128i MixLanes(__m128i pa, __m128i pb, __m128i pc, __m128i pd, __m128i wx0,
+                                                        __m128i wx1, __m128i wy0, __m128i wy1) {
+  const __m128i byteMask = _mm_set1_epi32(0xff);
+  const __m128i a = _mm_and_si128(_mm_srli_epi32(pa, Shift), byteMask);
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(pb, Shift), byteMask);
+  const __m128i c = _mm_and_si128(_mm_srli_epi32(pc, Shift), byteMask);
+  const __m128i d = _mm_and_si128(_mm_srli_epi32(pd, Shift), byteMask);
+  const __m128i top = _mm_add_epi32(_mm_mullo_epi32(wx0, a), _mm_mullo_epi32(wx1, b));
+  const __m128i bottom = _mm_add_epi32(_mm_mullo_epi32(wx0, c), _mm_mullo_epi32(wx1, d));
+  return _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(wy0, top), _mm_mullo_epi32(wy1, bottom)), 16);
+}
+
+// Pixels of one row of a bilinear block on the plain path, four at a time, as PlainBilinearRow makes
+// each of them one by one: the source points, bounds, border weights, bilinear weights in 256ths and
+// the mixes of the four neighbours in the same operations on four lanes, the sums added where the
+// point lies in the image. Four pixels of which one lies on the image's last row or column, or lands
+// on a pixel that priority or background content holds, go one by one. Returns the pixels done (a
+// multiple of four).
+__attribute__((target("avx2"))) int PlainBilinearRowAvx2(const ShotSource& shot, const CtbImageT<CtbColor>& image,
+                                                         const RowLayout& layout, const CtbVect2<double> corners[4],
+                                                         const BlockRowWeights& w, int n, int dx0,
+                                                         const SumsRow& row) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d xMax = _mm256_set1_pd(double(shot.width - 1)), yMax = _mm256_set1_pd(double(shot.height - 1));
+  const __m256d width = _mm256_set1_pd(double(shot.width)), height = _mm256_set1_pd(double(shot.height));
+  const __m256d x0 = _mm256_set1_pd(corners[0].x), x1 = _mm256_set1_pd(corners[1].x);
+  const __m256d x2 = _mm256_set1_pd(corners[2].x), x3 = _mm256_set1_pd(corners[3].x);
+  const __m256d y0 = _mm256_set1_pd(corners[0].y), y1 = _mm256_set1_pd(corners[1].y);
+  const __m256d y2 = _mm256_set1_pd(corners[2].y), y3 = _mm256_set1_pd(corners[3].y);
+  const __m256d scale = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
+  const __m128i lastX = _mm_set1_epi32(shot.width - 2), lastY = _mm_set1_epi32(shot.height - 2);
+  const __m128i three = _mm_set1_epi32(3), strideLanes = _mm_set1_epi32(layout.stride);
+  const __m128i full = _mm_set1_epi32(256);
+  const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const unsigned char* const rowA = layout.base;
+  const unsigned char* const rowB = layout.base + 2;
+  const unsigned char* const rowC = layout.base + layout.stride;
+  const unsigned char* const rowD = layout.base + layout.stride + 2;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_loadu_pd(w.a + i), b = _mm256_loadu_pd(w.b + i);
+    const __m256d c = _mm256_loadu_pd(w.c + i), d = _mm256_loadu_pd(w.d + i);
+    const __m256d sx = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, x0), _mm256_mul_pd(b, x1)), _mm256_mul_pd(c, x2)),
+        _mm256_mul_pd(d, x3));
+    const __m256d sy = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, y0), _mm256_mul_pd(b, y1)), _mm256_mul_pd(c, y2)),
+        _mm256_mul_pd(d, y3));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, xMax, _CMP_LE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, yMax, _CMP_LE_OQ)));
+    const int insideBits = _mm256_movemask_pd(inside);
+    if (insideBits == 0) continue;
+    const int dx = dx0 + i;
+    unsigned char* const states = &row.layers[dx].value;
+    // Lanes outside the image are sampled at the image's first pixel and leave their sums as they are.
+    const __m128i insideLanes =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(inside), lowHalves));
+    const __m128i xi = _mm_and_si128(_mm256_cvttpd_epi32(sx), insideLanes);
+    const __m128i yi = _mm_and_si128(_mm256_cvttpd_epi32(sy), insideLanes);
+    const int edgeBits =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(xi, lastX), _mm_cmpgt_epi32(yi, lastY))));
+    bool held = false;
+    for (int k = 0; k < 4; ++k) held = held || ((insideBits >> k & 1) != 0 && states[k] > 1);
+    if (edgeBits != 0 || held) {
+      alignas(32) double px[4], py[4];
+      _mm256_store_pd(px, sx);
+      _mm256_store_pd(py, sy);
+      for (int k = 0; k < 4; ++k) PlainRowPixel(shot, image, px[k], py[k], dx + k, row);
+      continue;
+    }
+    // The weight: min({x, width - x, y, height - y}), the first of equal ones, in single precision.
+    __m256d least = sx;
+    least = _mm256_min_pd(_mm256_sub_pd(width, sx), least);
+    least = _mm256_min_pd(sy, least);
+    least = _mm256_min_pd(_mm256_sub_pd(height, sy), least);
+    const __m128 weight = _mm256_cvtpd_ps(least);
+    const __m128i wx1 = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(sx, _mm256_cvtepi32_pd(xi)), scale), half));
+    const __m128i wy1 = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(sy, _mm256_cvtepi32_pd(yi)), scale), half));
+    const __m128i wx0 = _mm_sub_epi32(full, wx1), wy0 = _mm_sub_epi32(full, wy1);
+    const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(yi, strideLanes), _mm_mullo_epi32(xi, three));
+    // Each neighbour's blue, green and red in the low three bytes of its lane: the pixel's own four
+    // bytes reach into the next one; its right neighbour's are read from a byte before it.
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), offset);
+    const auto load = [](const unsigned char* p) {
+      int v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    const __m128i pa = _mm_setr_epi32(load(rowA + at[0]), load(rowA + at[1]), load(rowA + at[2]), load(rowA + at[3]));
+    const __m128i pb = _mm_srli_epi32(
+        _mm_setr_epi32(load(rowB + at[0]), load(rowB + at[1]), load(rowB + at[2]), load(rowB + at[3])), 8);
+    const __m128i pc = _mm_setr_epi32(load(rowC + at[0]), load(rowC + at[1]), load(rowC + at[2]), load(rowC + at[3]));
+    const __m128i pd = _mm_srli_epi32(
+        _mm_setr_epi32(load(rowD + at[0]), load(rowD + at[1]), load(rowD + at[2]), load(rowD + at[3])), 8);
+    const __m128 keep = _mm_castsi128_ps(insideLanes);
+    AddLanes(row.weights + dx, weight, keep);
+    // Blue is the pixel's first byte and the sums' third channel.
+    AddLanes(row.channels[2] + dx, _mm_mul_ps(_mm_cvtepi32_ps(MixLanes<0>(pa, pb, pc, pd, wx0, wx1, wy0, wy1)), weight),
+             keep);
+    AddLanes(row.channels[1] + dx, _mm_mul_ps(_mm_cvtepi32_ps(MixLanes<8>(pa, pb, pc, pd, wx0, wx1, wy0, wy1)), weight),
+             keep);
+    AddLanes(row.channels[0] + dx,
+             _mm_mul_ps(_mm_cvtepi32_ps(MixLanes<16>(pa, pb, pc, pd, wx0, wx1, wy0, wy1)), weight), keep);
+    for (int k = 0; k < 4; ++k)
+      if ((insideBits >> k & 1) != 0) states[k] = 1;
+  }
+  return i;
+}
+#endif
+
 // Pixels [0, n) of one row of a bilinear block on the plain path, the first at region column dx0:
-// their source points first (as BlockPoint makes them: each corner times its weight, added in the
-// corners' order), then their samples.
-void PlainBilinearRow(const ShotSource& shot, const CtbImageT<CtbColor>& image, const CtbVect2<double> corners[4],
-                      const BlockRowWeights& w, int n, int dx0, const SumsRow& row) {
-  constexpr int kBlock = CqlWarper::kBlockSize;
-  double sx[kBlock], sy[kBlock];
-  const double x0 = corners[0].x, x1 = corners[1].x, x2 = corners[2].x, x3 = corners[3].x;
-  const double y0 = corners[0].y, y1 = corners[1].y, y2 = corners[2].y, y3 = corners[3].y;
-  for (int i = 0; i < kBlock; ++i) {
-    sx[i] = w.a[i] * x0 + w.b[i] * x1 + w.c[i] * x2 + w.d[i] * x3;
-    sy[i] = w.a[i] * y0 + w.b[i] * y1 + w.c[i] * y2 + w.d[i] * y3;
+// each one's source point (as BlockPoint makes it), then its sample. With `layout` (rows at a fixed
+// stride) and AVX2 at hand, four pixels at a time.
+void PlainBilinearRow(const ShotSource& shot, const CtbImageT<CtbColor>& image, const RowLayout* layout,
+                      const CtbVect2<double> corners[4], const BlockRowWeights& w, int n, int dx0,
+                      const SumsRow& row) {
+  int i = 0;
+#ifdef VELQUIN_X86_KERNELS
+  if (layout != nullptr) i = PlainBilinearRowAvx2(shot, image, *layout, corners, w, n, dx0, row);
+#else
+  (void)layout;
+#endif
+  for (; i < n; ++i) {
+    double sx, sy;
+    PlainRowPoint(corners, w, i, sx, sy);
+    PlainRowPixel(shot, image, sx, sy, dx0 + i, row);
   }
-  const double xMax = shot.width - 1, yMax = shot.height - 1;
-  for (int i = 0; i < n; ++i) {
-    if (sx[i] >= 0 && sx[i] <= xMax && sy[i] >= 0 && sy[i] <= yMax)
-      AddPlainColour(shot, image, sx[i], sy[i], dx0 + i, row);
-  }
+}
+
+// Whether the vector row may run: AVX2 on the processor and vectors not switched off.
+bool VectorRowsWanted() {
+#ifdef VELQUIN_X86_KERNELS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && GetSimdLevel() > 0;
+#else
+  return false;
+#endif
 }
 
 // The strip walk: row by row across the strip's blocks, so that the sums and the source are read along
@@ -371,6 +549,11 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
   unsigned char counts[kMaxStripColumns][kBlock];
   BlockRowWeights weights;
   const bool plain = image != nullptr && IsPlain<P>(shot, t);
+  RowLayout layout;
+  if constexpr (std::is_same_v<P, CtbColor>) {
+    if (plain && VectorRowsWanted()) layout = LayoutOf(*image);
+  }
+  const RowLayout* const vectorLayout = layout.base != nullptr ? &layout : nullptr;
   for (int j = 0; j < blockRows; ++j) {
     const int by = y0 + j * kBlock, yEnd = std::min(by + kBlock, y1);
     const StripBlock* row = blocks + size_t(j) * stripColumns;
@@ -409,7 +592,7 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
           case StripBlock::kBilinear:
             if constexpr (std::is_same_v<P, CtbColor>) {
               if (plain) {
-                PlainBilinearRow(shot, *image, b.corners, weights, xEnd - bx, bx - x0, sums);
+                PlainBilinearRow(shot, *image, vectorLayout, b.corners, weights, xEnd - bx, bx - x0, sums);
                 break;
               }
             }
@@ -452,8 +635,14 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
               const PixelMap::Result mapped = pixels.map(pixels.context, x, y, sx, sy);
               if (mapped == PixelMap::kNone) continue;
               ++counts[c][x - bx];
-              if (mapped == PixelMap::kInside && image != nullptr)
-                AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
+              if (mapped != PixelMap::kInside || image == nullptr) continue;
+              if constexpr (std::is_same_v<P, CtbColor>) {
+                if (plain) {
+                  AddPlainColour(shot, *image, sx, sy, x - x0, sums);
+                  continue;
+                }
+              }
+              AddSourcePointTyped(shot, *image, sx, sy, x - x0, y - y0, t);
             }
             break;
         }

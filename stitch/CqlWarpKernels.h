@@ -5,6 +5,7 @@
 // Internal to the warpers.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "image/CtbImage.h"
 #include "stitch/CqlWarper.h"
@@ -84,11 +85,18 @@ inline void ReachBlock(const CqlAccumulators& t, int column, int row) {
   flag = 1;
   constexpr int kBlock = CqlWarper::kBlockSize;
   const int xBegin = column * kBlock, n = std::min(kBlock, t.width - xBegin);
-  for (int y = row * kBlock; y < std::min((row + 1) * kBlock, t.height); ++y) {
-    for (int c = 0; c < t.channelCount; ++c) std::fill_n(t.channels[c]->Row(y) + xBegin, n, CtbGrayT<float>(0.0f));
-    std::fill_n(t.weights->Row(y) + xBegin, n, CtbGrayT<float>(0.0f));
-    std::fill_n(t.layers->Row(y) + xBegin, n, CtbGrayT<unsigned char>(0));
-  }
+  const int yEnd = std::min((row + 1) * kBlock, t.height);
+  // A whole block's rows are cleared by a known length: a few stores each, not a call.
+  const auto clear = [&](auto count) {
+    for (int y = row * kBlock; y < yEnd; ++y) {
+      for (int c = 0; c < t.channelCount; ++c)
+        std::fill_n(t.channels[c]->Row(y) + xBegin, count, CtbGrayT<float>(0.0f));
+      std::fill_n(t.weights->Row(y) + xBegin, count, CtbGrayT<float>(0.0f));
+      std::fill_n(t.layers->Row(y) + xBegin, count, CtbGrayT<unsigned char>(0));
+    }
+  };
+  if (n == kBlock) clear(std::integral_constant<int, kBlock>());
+  else clear(n);
 }
 
 // Adds one weighted sample at source (x, y) to output pixel (dx, dy) by the shot's layer mode.

@@ -10,7 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
+#include "core/CtbProcessor.h"
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDelaunayTriangulation.h"
 #include "geometry/CtbImageLMSHomog.h"
@@ -119,6 +123,37 @@ inline int HeldQuotient(float sum, float divisor, int keep) {
   return int(q) & keep;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Pixels [0, k) of 24-bit colour from their red, green and blue values (each within [0, 255]), four at
+// a time, for a multiple k of four that leaves at least two pixels after them (each step's 16-byte
+// store reaches into the next step's pixels). Returns k.
+__attribute__((target("ssse3"))) int StoreColourPixelsSsse3(const int* red, const int* green, const int* blue,
+                                                            CtbColor* out, int n) {
+  const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  int i = 0;
+  for (; i + 6 <= n; i += 4) {
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(blue + i));
+    const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(green + i));
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(red + i));
+    const __m128i pixels = _mm_or_si128(b, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(r, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * i), _mm_shuffle_epi8(pixels, order));
+  }
+  return i;
+}
+
+bool VectorPixelsWanted() {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  return ssse3 && GetSimdLevel() > 0;
+}
+int StoreColourPixels(const int* red, const int* green, const int* blue, CtbColor* out, int n) {
+  return StoreColourPixelsSsse3(red, green, blue, out, n);
+}
+#else
+bool VectorPixelsWanted() { return false; }
+int StoreColourPixels(const int*, const int*, const int*, CtbColor*, int) { return 0; }
+#endif
+
 // Normalises n consecutive sums of a region row, from region column dx, into n consecutive pixels of
 // 8-bit channels (and the first maskCount of them into the mask), as Normalised and the mask rule
 // make them: a piece of each channel's values at a time, four divisions side by side.
@@ -136,11 +171,19 @@ void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* wei
   for (int done = 0; done < n; done += kPiece) {
     const int m = std::min(kPiece, n - done);
     const int start = dx + done;
-    for (int i = 0; i < m; ++i) {
+    // The weights block by block (0 in a block that no shot reached), then the divisors and masks.
+    for (int i = 0; i < m;) {
       const int d = start + i;
-      const float w = reached == nullptr || reached[d / kBlock] != 0 ? weights[d].value : 0.0f;
-      divisor[i] = w != 0 ? w : 1.0f;
+      const int runEnd = std::min(m, i + (kBlock - d % kBlock));
+      const float* const from = &weights[d].value;
+      if (reached == nullptr || reached[d / kBlock] != 0) std::copy(from, from + (runEnd - i), divisor + i);
+      else std::fill(divisor + i, divisor + runEnd, 0.0f);
+      i = runEnd;
+    }
+    for (int i = 0; i < m; ++i) {
+      const float w = divisor[i];
       keep[i] = w != 0 ? -1 : 0;
+      divisor[i] = w != 0 ? w : 1.0f;
     }
     for (int c = 0; c < kChannels; ++c) {
       const float* sums = &channels[c][start].value;
@@ -159,7 +202,11 @@ void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* wei
       for (; i < m; ++i) v[i] = HeldQuotient(sums[i], divisor[i], keep[i]);
     }
     P* p = out + done;
-    for (int i = 0; i < m; ++i) {
+    int written = 0;
+    if constexpr (std::is_same_v<P, CtbColor>) {
+      if (VectorPixelsWanted()) written = StoreColourPixels(values[0], values[1], values[2], p, m);
+    }
+    for (int i = written; i < m; ++i) {
       if constexpr (kChannels == 1) {
         p[i] = P((unsigned char)values[0][i]);
       } else {

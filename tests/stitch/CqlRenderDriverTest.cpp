@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CtbProcessor.h"
 #include "core/CtbThreadPool.h"
 #include "tests/stitch/RenderTestScene.h"
 
@@ -104,7 +105,8 @@ TEST(RenderDriver, ARenderLargerThanAStripeGivesTheTiledImage) {
 
 // A colour shot of layer mode 0 without mask adds its samples through a path of its own; a mask that
 // hides nothing sends the same samples through the general one. Both give the same bytes and reports,
-// whole blocks, blocks at the photos' edges, odd sizes and crops off the block grid alike.
+// whole blocks, blocks at the photos' edges, odd sizes and crops off the block grid alike; and so does
+// the plain path with vector instructions switched off.
 struct PlainPathCase {
   const char* name;
   int projection;
@@ -119,7 +121,9 @@ class RenderPlainPathTest : public ::testing::TestWithParam<PlainPathCase> {};
 
 TEST_P(RenderPlainPathTest, GivesTheBytesOfTheGeneralPath) {
   const PlainPathCase& c = GetParam();
-  const auto render = [&](bool clearMasks, int threads) {
+  const int simd = GetSimdLevel();
+  const auto render = [&](bool clearMasks, int threads, bool vectors = true) {
+    SetSimdLevel(vectors ? simd : 0);
     CqlRenderingData request;
     SetUpSphere(request, c.width, c.height);
     request.projection = c.projection;
@@ -144,9 +148,15 @@ TEST_P(RenderPlainPathTest, GivesTheBytesOfTheGeneralPath) {
     request.CreateOutputImage(true);
     EXPECT_TRUE(computation.RenderAndFilter(scene.mosaic, request, nullptr));
     CtbThreadPool::Instance().SetThreadCount(0);
+    SetSimdLevel(simd);
     return Taken(request, computation);
   };
   const Render plain = render(false, 8), plainOne = render(false, 1), general = render(true, 1);
+  // Without vector instructions the plain path's rows and the normalisation go pixel by pixel.
+  const Render scalar = render(false, 1, false);
+  EXPECT_TRUE(SamePixels(*plain.image, *scalar.image));
+  EXPECT_TRUE(SamePixels(*plain.mask, *scalar.mask));
+  EXPECT_EQ(plain.progress, scalar.progress);
   EXPECT_TRUE(SamePixels(*plain.image, *general.image));
   EXPECT_TRUE(SamePixels(*plain.mask, *general.mask));
   EXPECT_EQ(plain.progress, general.progress);
