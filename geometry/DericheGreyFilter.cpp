@@ -182,9 +182,9 @@ VELQUIN_LANE_CLONES void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, Ct
       CtbGrayT<D>* out = dst.Row(n) + x0;
       // Where every value lies well within the 32-bit integers (the smoothing of bytes always does),
       // truncating the sum to one of them truncates it as RoundedByte does, lane by lane in vectors.
-      bool within = true;
-      for (int j = 0; j < kLanes; ++j) within &= (yn[j] > -kWithinInt32) & (yn[j] < kWithinInt32);
-      if (within) {
+      int within = 0;
+      for (int j = 0; j < kLanes; ++j) within += int(yn[j] > -kWithinInt32) & int(yn[j] < kWithinInt32);
+      if (within == kLanes) {
         unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
         for (int j = 0; j < kLanes; ++j) bytes[j] = static_cast<unsigned char>(int32_t(double(yn[j]) + 0.5));
       } else {
