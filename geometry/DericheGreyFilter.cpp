@@ -77,12 +77,58 @@ void FilterOneLine(In in, Out out, int count, float* buffers, const GreySteps& s
   for (int n = 0; n < count; ++n) out(n, s.Combine(oddKind, yv[n], zv[n]));
 }
 
-// kLanes lines side by side (see DericheLanes.h); the results replace the causal responses in y.
+// kLanes lines side by side, as RunDericheLanes runs them (see DericheLanes.h): the causal pass into
+// y, then the anticausal pass into z, each of its rows combined with the causal row of the same
+// samples as soon as it is made, while both are in the nearest cache; the results replace the causal
+// responses in y. The same steps on the same values as the passes followed by a combining pass.
+template <int kLanes, bool kOddKind>
+__attribute__((always_inline)) inline void FilterLanesOfKind(const float* x, float* y, float* z, int count,
+                                                             const GreySteps& s) {
+  if (count <= 0) return;
+  for (int j = 0; j < kLanes; ++j) y[j] = s.CausalFirst(x[j]);
+  if (count > 1) {
+    for (int j = 0; j < kLanes; ++j) y[kLanes + j] = s.CausalSecond(x[kLanes + j], x[j], y[j]);
+  }
+  for (int n = 2; n < count; ++n) {
+    const float* xn = x + size_t(n) * kLanes;
+    float* yn = y + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j)
+      yn[j] = s.CausalStep(xn[j], xn[j - kLanes], yn[j - kLanes], yn[j - 2 * kLanes]);
+  }
+  {
+    float* zl = z + size_t(count - 1) * kLanes;
+    float* yl = y + size_t(count - 1) * kLanes;
+    for (int j = 0; j < kLanes; ++j) {
+      zl[j] = 0.0f;
+      yl[j] = s.Combine(kOddKind, yl[j], zl[j]);
+    }
+  }
+  if (count > 1) {
+    const float* xl = x + size_t(count - 1) * kLanes;
+    float* zl = z + size_t(count - 2) * kLanes;
+    float* yl = y + size_t(count - 2) * kLanes;
+    for (int j = 0; j < kLanes; ++j) {
+      zl[j] = s.AnticausalSecondLast(xl[j]);
+      yl[j] = s.Combine(kOddKind, yl[j], zl[j]);
+    }
+  }
+  for (int n = count - 3; n >= 0; --n) {
+    const float* x1 = x + size_t(n + 1) * kLanes;
+    float* zn = z + size_t(n) * kLanes;
+    float* yn = y + size_t(n) * kLanes;
+    for (int j = 0; j < kLanes; ++j) {
+      zn[j] = s.AnticausalStep(x1[j], x1[kLanes + j], zn[kLanes + j], zn[2 * kLanes + j]);
+      yn[j] = s.Combine(kOddKind, yn[j], zn[j]);
+    }
+  }
+}
+
 template <int kLanes>
 VELQUIN_LANE_CLONES __attribute__((flatten)) void FilterLanes(const float* x, float* y, float* z, int count, const GreySteps& s, bool oddKind) {
-  RunDericheLanes<kLanes>(s, x, y, z, count);
-  const size_t total = size_t(count) * kLanes;
-  for (size_t i = 0; i < total; ++i) y[i] = s.Combine(oddKind, y[i], z[i]);
+  if (oddKind)
+    FilterLanesOfKind<kLanes, true>(x, y, z, count, s);
+  else
+    FilterLanesOfKind<kLanes, false>(x, y, z, count, s);
 }
 
 // Scratch for one image pass: samples, causal and anticausal responses of up to `lanes` lines, from
@@ -114,6 +160,9 @@ inline unsigned char RoundedByte(float value) {
   return static_cast<unsigned char>(int64_t(t));
 }
 
+// Floats strictly between minus and plus this are rounded by RoundedByte through a 32-bit integer.
+constexpr float kWithinInt32 = 2.0e9f;
+
 // Columns x0 to x0 + kLanes - 1, every row, side by side, into floats or rounded to bytes.
 template <int kLanes, class S, class D>
 VELQUIN_LANE_CLONES void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, CtbImageT<CtbGrayT<D>>& dst, int x0,
@@ -131,7 +180,16 @@ VELQUIN_LANE_CLONES void FilterColumnStrip(const CtbImageT<CtbGrayT<S>>& src, Ct
       std::memcpy(dst.Row(n) + x0, yn, sizeof(float) * kLanes);
     } else {
       CtbGrayT<D>* out = dst.Row(n) + x0;
-      for (int j = 0; j < kLanes; ++j) out[j].value = RoundedByte(yn[j]);
+      // Where every value lies well within the 32-bit integers (the smoothing of bytes always does),
+      // truncating the sum to one of them truncates it as RoundedByte does, lane by lane in vectors.
+      int within = 0;
+      for (int j = 0; j < kLanes; ++j) within += int(yn[j] > -kWithinInt32) & int(yn[j] < kWithinInt32);
+      if (within == kLanes) {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
+        for (int j = 0; j < kLanes; ++j) bytes[j] = static_cast<unsigned char>(int32_t(double(yn[j]) + 0.5));
+      } else {
+        for (int j = 0; j < kLanes; ++j) out[j].value = RoundedByte(yn[j]);
+      }
     }
   }
 }

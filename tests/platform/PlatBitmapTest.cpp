@@ -58,6 +58,25 @@ TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
   }
 }
 
+// Blocks whose pages are faulted in when they are had: fresh ones and ones the heap had before hold
+// zeros, written over by their last user or not; and no more than the block is made resident.
+TEST(PlatPixelMemory, BlocksFaultedInAtOnceAreZeroFilled) {
+  const size_t sizes[] = {size_t(64) << 10, size_t(1228800), (size_t(2) << 20) - 1, size_t(3) << 20,
+                          (size_t(4) << 20) + 12345};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<unsigned char*> held;
+    for (size_t bytes : sizes) {
+      auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+      ASSERT_NE(p, nullptr);
+      for (size_t i = 0; i < bytes; i += 997) ASSERT_EQ(p[i], 0) << "round " << round << " at " << i;
+      ASSERT_EQ(p[bytes - 1], 0);
+      std::memset(p, 0xA5, bytes);
+      held.push_back(p);
+    }
+    for (size_t k = 0; k < held.size(); ++k) plat::FreePixelMemory(held[k], sizes[k]);
+  }
+}
+
 TEST(PlatDibSection, HoldsTheDescribedLayoutAndRefusesWhatItCannotHold) {
   plat::BitmapInfo info;
   info.bmiHeader.biWidth = 5;
