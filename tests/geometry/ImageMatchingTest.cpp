@@ -262,7 +262,10 @@ TEST(CorrelatePoint, ScreeningCandidatesChangesNoResult) {
        [](int x, int y) { return float(100 + 60 * std::sin((x + 2) * 0.21) * std::cos((y - 1) * 0.17)); },
        CtbMatrix33(1.003, 0.01, -2.2, -0.01, 0.997, 1.1, 1e-5, 0, 1)},
   };
-  const CtbCorrelationParameters settings[] = {{5, 5, 0.7f}, {2, 3, 0.1f}, {8, 6, 0.95f}, {10, 5, -1.0f}, {0, 4, 0.2f}};
+  // Radii of 1 to 21 candidates a side: rows of candidates scored one by one, in half blocks, in
+  // blocks, and searches of fewer rows than are worked out together, of as many, and of more.
+  const CtbCorrelationParameters settings[] = {{5, 5, 0.7f},    {2, 3, 0.1f},  {8, 6, 0.95f}, {10, 5, -1.0f},
+                                               {0, 4, 0.2f},    {1, 2, 0.3f},  {3, 4, 0.5f}};
   int matched = 0, compared = 0;
   for (const Scene& scene : scenes) {
     auto a = MakeFloat(96, 84, scene.a);
@@ -315,7 +318,7 @@ TEST(CorrelatePoint, ScreeningCandidatesChangesNoResult) {
       }
     }
   }
-  EXPECT_EQ(compared, 2 * 6 * 5);
+  EXPECT_EQ(compared, 2 * 6 * 7);
   EXPECT_GT(matched, 1500);
 }
 
