@@ -246,39 +246,97 @@ void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int fi
 // The search area of B warped afresh into `area` (its pixel (0, 0) for A's pixel (u0, v0)), each pixel
 // to the value WarpInto gives it: H(u, v) worked out for a whole row first, then each pixel read
 // from B or marked outside.
-VELQUIN_VECTOR_CLONES void MapRow(const double* m, int u0, int count, double y, double* xs, double* ys) {
+VELQUIN_VECTOR_CLONES void MapRow(const double* m, int u0, int count, double y, double* __restrict xs,
+                                  double* __restrict ys) {
+  // Every quotient first, then (0, 0) where H has no image: each loop runs in vectors.
   for (int k = 0; k < count; ++k) {
     const double x = u0 + k;
     const double w = m[6] * x + m[7] * y + m[8];
-    const bool none = w == 0 || std::isnan(w);
-    const double px = (m[0] * x + m[1] * y + m[2]) / w, py = (m[3] * x + m[4] * y + m[5]) / w;
-    xs[k] = none ? 0.0 : px;
-    ys[k] = none ? 0.0 : py;
+    xs[k] = (m[0] * x + m[1] * y + m[2]) / w;
+    ys[k] = (m[3] * x + m[4] * y + m[5]) / w;
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = u0 + k;
+    const double w = m[6] * x + m[7] * y + m[8];
+    const bool none = (w == 0) | std::isnan(w);
+    xs[k] = none ? 0.0 : xs[k];
+    ys[k] = none ? 0.0 : ys[k];
   }
 }
+// A row of warped positions (xs, ys) split for bilinear reading: inside[k] says whether the position
+// lies inside B short of its last row and column, and then (is[k], js[k]) is the pixel it truncates
+// to and (fxs[k], fys[k]) its fractions; a position outside gets pixel (0, 0) and fractions 0.
+VELQUIN_VECTOR_CLONES void SplitPositions(const double* __restrict xs, const double* __restrict ys, int count,
+                                          double right, double bottom, int* __restrict is, int* __restrict js,
+                                          double* __restrict fxs, double* __restrict fys,
+                                          unsigned char* __restrict inside) {
+  // The flags, the positions kept and their pixels and fractions, each in a loop of its own so that
+  // each runs in vectors.
+  for (int k = 0; k < count; ++k) {
+    const double px = xs[k], py = ys[k];
+    inside[k] = (px >= 0) & (py >= 0) & (px < right) & (py < bottom);
+  }
+  for (int k = 0; k < count; ++k) {
+    fxs[k] = inside[k] ? xs[k] : 0.0;
+    fys[k] = inside[k] ? ys[k] : 0.0;
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = fxs[k], y = fys[k];
+    const int i = int(x), j = int(y);
+    is[k] = i;
+    js[k] = j;
+    fxs[k] = x - i;
+    fys[k] = y - j;
+  }
+}
+
+// The bilinear values of a row from the four neighbours of each position (v00 and v01 on the upper
+// row, left and right; v10 and v11 on the lower), each worked out as WarpInto works out one pixel;
+// kWarpOutside where the position is not inside.
+VELQUIN_VECTOR_CLONES void BilinearRow(const double* __restrict fxs, const double* __restrict fys,
+                                       const double* __restrict v00, const double* __restrict v01,
+                                       const double* __restrict v10, const double* __restrict v11,
+                                       const unsigned char* __restrict inside, int count, FloatPixel* __restrict out) {
+  for (int k = 0; k < count; ++k) {
+    const double fx = fxs[k], fy = fys[k];
+    out[k].value = float(((1 - fx) * v00[k] + fx * v01[k]) * (1 - fy) + fy * (fx * v11[k] + (1 - fx) * v10[k]));
+  }
+  for (int k = 0; k < count; ++k) out[k].value = inside[k] ? out[k].value : kWarpOutside;
+}
+
 template <class Image>
 void WarpAreaInto(CtbFloatImage& area, const Image& imageB, int u0, int v0, const CtbMatrix33& h) {
   const int width = area.GetWidth(), height = area.GetHeight();
   const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
-  thread_local std::vector<double> xs, ys;
-  xs.resize(size_t(width));
-  ys.resize(size_t(width));
+  thread_local std::vector<double> xs, ys, fxs, fys, v00, v01, v10, v11;
+  thread_local std::vector<int> is, js;
+  thread_local std::vector<unsigned char> inside;
+  const size_t n = size_t(width);
+  for (auto* v : {&xs, &ys, &fxs, &fys, &v00, &v01, &v10, &v11}) v->resize(n);
+  is.resize(n);
+  js.resize(n);
+  inside.resize(n);
   for (int y = 0; y < height; ++y) {
     MapRow(h.m, u0, width, double(v0 + y), xs.data(), ys.data());
-    FloatPixel* row = area.Row(y);
-    for (int k = 0; k < width; ++k) {
-      const double px = xs[size_t(k)], py = ys[size_t(k)];
-      if (!(px >= 0 && py >= 0 && px < right && py < bottom)) {
-        row[k] = kWarpOutside;
+    SplitPositions(xs.data(), ys.data(), width, right, bottom, is.data(), js.data(), fxs.data(), fys.data(),
+                   inside.data());
+    // The four neighbours read one position at a time (a position outside reads pixel (0, 0) and its
+    // neighbours, which B has: it is at least 2 x 2 for any position to lie inside).
+    for (size_t k = 0; k < n; ++k) {
+      if (!inside[k]) {
+        v00[k] = v01[k] = v10[k] = v11[k] = 0;
         continue;
       }
-      const int i = int(px), j = int(py);
-      const double fx = px - i, fy = py - j;
-      const auto* b0 = imageB.Row(j);
-      const auto* b1 = imageB.Row(j + 1);
-      row[k] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
-                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
+      const int i = is[k];
+      const auto* b0 = imageB.Row(js[k]);
+      const auto* b1 = imageB.Row(js[k] + 1);
+      v00[k] = b0[i].value;
+      v01[k] = b0[i + 1].value;
+      v10[k] = b1[i].value;
+      v11[k] = b1[i + 1].value;
     }
+    BilinearRow(fxs.data(), fys.data(), v00.data(), v01.data(), v10.data(), v11.data(), inside.data(), width,
+                area.Row(y));
   }
 }
 
