@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -245,39 +246,97 @@ void WarpInto(CtbFloatImage& cache, const Image& imageB, int firstColumn, int fi
 // The search area of B warped afresh into `area` (its pixel (0, 0) for A's pixel (u0, v0)), each pixel
 // to the value WarpInto gives it: H(u, v) worked out for a whole row first, then each pixel read
 // from B or marked outside.
-VELQUIN_VECTOR_CLONES void MapRow(const double* m, int u0, int count, double y, double* xs, double* ys) {
+VELQUIN_VECTOR_CLONES void MapRow(const double* m, int u0, int count, double y, double* __restrict xs,
+                                  double* __restrict ys) {
+  // Every quotient first, then (0, 0) where H has no image: each loop runs in vectors.
   for (int k = 0; k < count; ++k) {
     const double x = u0 + k;
     const double w = m[6] * x + m[7] * y + m[8];
-    const bool none = w == 0 || std::isnan(w);
-    const double px = (m[0] * x + m[1] * y + m[2]) / w, py = (m[3] * x + m[4] * y + m[5]) / w;
-    xs[k] = none ? 0.0 : px;
-    ys[k] = none ? 0.0 : py;
+    xs[k] = (m[0] * x + m[1] * y + m[2]) / w;
+    ys[k] = (m[3] * x + m[4] * y + m[5]) / w;
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = u0 + k;
+    const double w = m[6] * x + m[7] * y + m[8];
+    const bool none = (w == 0) | std::isnan(w);
+    xs[k] = none ? 0.0 : xs[k];
+    ys[k] = none ? 0.0 : ys[k];
   }
 }
+// A row of warped positions (xs, ys) split for bilinear reading: inside[k] says whether the position
+// lies inside B short of its last row and column, and then (is[k], js[k]) is the pixel it truncates
+// to and (fxs[k], fys[k]) its fractions; a position outside gets pixel (0, 0) and fractions 0.
+VELQUIN_VECTOR_CLONES void SplitPositions(const double* __restrict xs, const double* __restrict ys, int count,
+                                          double right, double bottom, int* __restrict is, int* __restrict js,
+                                          double* __restrict fxs, double* __restrict fys,
+                                          unsigned char* __restrict inside) {
+  // The flags, the positions kept and their pixels and fractions, each in a loop of its own so that
+  // each runs in vectors.
+  for (int k = 0; k < count; ++k) {
+    const double px = xs[k], py = ys[k];
+    inside[k] = (px >= 0) & (py >= 0) & (px < right) & (py < bottom);
+  }
+  for (int k = 0; k < count; ++k) {
+    fxs[k] = inside[k] ? xs[k] : 0.0;
+    fys[k] = inside[k] ? ys[k] : 0.0;
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = fxs[k], y = fys[k];
+    const int i = int(x), j = int(y);
+    is[k] = i;
+    js[k] = j;
+    fxs[k] = x - i;
+    fys[k] = y - j;
+  }
+}
+
+// The bilinear values of a row from the four neighbours of each position (v00 and v01 on the upper
+// row, left and right; v10 and v11 on the lower), each worked out as WarpInto works out one pixel;
+// kWarpOutside where the position is not inside.
+VELQUIN_VECTOR_CLONES void BilinearRow(const double* __restrict fxs, const double* __restrict fys,
+                                       const double* __restrict v00, const double* __restrict v01,
+                                       const double* __restrict v10, const double* __restrict v11,
+                                       const unsigned char* __restrict inside, int count, FloatPixel* __restrict out) {
+  for (int k = 0; k < count; ++k) {
+    const double fx = fxs[k], fy = fys[k];
+    out[k].value = float(((1 - fx) * v00[k] + fx * v01[k]) * (1 - fy) + fy * (fx * v11[k] + (1 - fx) * v10[k]));
+  }
+  for (int k = 0; k < count; ++k) out[k].value = inside[k] ? out[k].value : kWarpOutside;
+}
+
 template <class Image>
 void WarpAreaInto(CtbFloatImage& area, const Image& imageB, int u0, int v0, const CtbMatrix33& h) {
   const int width = area.GetWidth(), height = area.GetHeight();
   const double right = imageB.GetWidth() - 1, bottom = imageB.GetHeight() - 1;
-  thread_local std::vector<double> xs, ys;
-  xs.resize(size_t(width));
-  ys.resize(size_t(width));
+  thread_local std::vector<double> xs, ys, fxs, fys, v00, v01, v10, v11;
+  thread_local std::vector<int> is, js;
+  thread_local std::vector<unsigned char> inside;
+  const size_t n = size_t(width);
+  for (auto* v : {&xs, &ys, &fxs, &fys, &v00, &v01, &v10, &v11}) v->resize(n);
+  is.resize(n);
+  js.resize(n);
+  inside.resize(n);
   for (int y = 0; y < height; ++y) {
     MapRow(h.m, u0, width, double(v0 + y), xs.data(), ys.data());
-    FloatPixel* row = area.Row(y);
-    for (int k = 0; k < width; ++k) {
-      const double px = xs[size_t(k)], py = ys[size_t(k)];
-      if (!(px >= 0 && py >= 0 && px < right && py < bottom)) {
-        row[k] = kWarpOutside;
+    SplitPositions(xs.data(), ys.data(), width, right, bottom, is.data(), js.data(), fxs.data(), fys.data(),
+                   inside.data());
+    // The four neighbours read one position at a time (a position outside reads pixel (0, 0) and its
+    // neighbours, which B has: it is at least 2 x 2 for any position to lie inside).
+    for (size_t k = 0; k < n; ++k) {
+      if (!inside[k]) {
+        v00[k] = v01[k] = v10[k] = v11[k] = 0;
         continue;
       }
-      const int i = int(px), j = int(py);
-      const double fx = px - i, fy = py - j;
-      const auto* b0 = imageB.Row(j);
-      const auto* b1 = imageB.Row(j + 1);
-      row[k] = float(((1 - fx) * b0[i].value + fx * b0[i + 1].value) * (1 - fy) +
-                     fy * (fx * b1[i + 1].value + (1 - fx) * b1[i].value));
+      const int i = is[k];
+      const auto* b0 = imageB.Row(js[k]);
+      const auto* b1 = imageB.Row(js[k] + 1);
+      v00[k] = b0[i].value;
+      v01[k] = b0[i + 1].value;
+      v10[k] = b1[i].value;
+      v11[k] = b1[i + 1].value;
     }
+    BilinearRow(fxs.data(), fys.data(), v00.data(), v01.data(), v10.data(), v11.data(), inside.data(), width,
+                area.Row(y));
   }
 }
 
@@ -285,61 +344,181 @@ void WarpAreaInto(CtbFloatImage& area, const Image& imageB, int u0, int v0, cons
 std::atomic<bool> gScreenCandidates{true};
 
 // The products of N neighbouring candidates' windows (from (cacheX, cacheY) rightward) with A's
-// deviations from its mean, side by side in registers; and the forms for blocks of 8 and of 4.
+// deviations from its mean, side by side in registers, for R rows of candidates at once (row r's
+// products at p + r * stride): each candidate's sum adds its terms in the window's row order, as
+// on its own, while the rows' sums run side by side. Forms for blocks of 8 and of 4 candidates, of
+// one row and of kCandidateRows rows.
+constexpr int kCandidateRows = 4;
 template <int N>
+struct Lanes;
+template <>
+struct Lanes<8> {
+  typedef float Values __attribute__((vector_size(32)));
+  typedef double Sums __attribute__((vector_size(64)));
+};
+template <>
+struct Lanes<4> {
+  typedef float Values __attribute__((vector_size(16)));
+  typedef double Sums __attribute__((vector_size(32)));
+};
+template <int N, int R>
 [[gnu::always_inline]] inline void CrossBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
-                                              const double* deviations, int side, double* p) {
-  double sums[N] = {};
+                                              const double* deviations, int side, double* p, size_t stride) {
+  // N values of a row are read as one vector and widened lane by lane, each lane's product and sum
+  // those of the plain loop.
+  using Values = typename Lanes<N>::Values;
+  using Sums = typename Lanes<N>::Sums;
+  Sums sums[R];
+  for (int r = 0; r < R; ++r) sums[r] = Sums{};
   for (int k = 0; k < side; ++k) {
-    const FloatPixel* row = cache.Row(cacheY + k) + cacheX;
+    const FloatPixel* rows[R];
+    for (int r = 0; r < R; ++r) rows[r] = cache.Row(cacheY + r + k) + cacheX;
     const double* a = deviations + size_t(k) * size_t(side);
     for (int i = 0; i < side; ++i) {
-      const FloatPixel* q = row + i;
-      for (int j = 0; j < N; ++j) sums[j] += double(q[j].value) * a[i];
+      const double ai = a[i];
+      for (int r = 0; r < R; ++r) {
+        Values v;
+        std::memcpy(&v, rows[r] + i, sizeof v);
+        sums[r] += __builtin_convertvector(v, Sums) * ai;
+      }
     }
   }
-  for (int j = 0; j < N; ++j) p[j] = sums[j];
+  for (int r = 0; r < R; ++r)
+    for (int j = 0; j < N; ++j) p[size_t(r) * stride + size_t(j)] = sums[r][j];
 }
 VELQUIN_VECTOR_CLONES void CrossProductBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
-                                             const double* deviations, int side, double* p) {
-  CrossBlock<kCandidateBlock>(cache, cacheX, cacheY, deviations, side, p);
+                                             const double* deviations, int side, double* p, size_t stride) {
+  CrossBlock<kCandidateBlock, 1>(cache, cacheX, cacheY, deviations, side, p, stride);
 }
 VELQUIN_VECTOR_CLONES void CrossProductHalfBlock(const CtbFloatImage& cache, int cacheX, int cacheY,
-                                                 const double* deviations, int side, double* p) {
-  CrossBlock<kCandidateBlock / 2>(cache, cacheX, cacheY, deviations, side, p);
+                                                 const double* deviations, int side, double* p, size_t stride) {
+  CrossBlock<kCandidateBlock / 2, 1>(cache, cacheX, cacheY, deviations, side, p, stride);
+}
+VELQUIN_VECTOR_CLONES void CrossProductBlockRows(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                                 const double* deviations, int side, double* p, size_t stride) {
+  CrossBlock<kCandidateBlock, kCandidateRows>(cache, cacheX, cacheY, deviations, side, p, stride);
+}
+VELQUIN_VECTOR_CLONES void CrossProductHalfBlockRows(const CtbFloatImage& cache, int cacheX, int cacheY,
+                                                     const double* deviations, int side, double* p,
+                                                     size_t stride) {
+  CrossBlock<kCandidateBlock / 2, kCandidateRows>(cache, cacheX, cacheY, deviations, side, p, stride);
 }
 
-// The products of a row of candidates' windows (corners from (cacheX, cacheY) rightward) with A's
-// deviations: blocks of neighbouring candidates, the last ending at the last candidate.
-void CrossProductSums(const CtbFloatImage& cache, int cacheX, int cacheY, int side, int candidates,
+// The products of `rows` rows of candidates' windows (1 or kCandidateRows; corners from
+// (cacheX, cacheY) rightward and downward) with A's deviations, row r's at p + r * candidates: blocks
+// of neighbouring candidates, the last ending at the last candidate.
+void CrossProductSums(const CtbFloatImage& cache, int cacheX, int cacheY, int side, int candidates, int rows,
                       const double* deviations, double* p) {
+  const size_t stride = size_t(candidates);
   if (candidates < kCandidateBlock / 2) {
-    for (int dx = 0; dx < candidates; ++dx) {
-      double sum = 0;
-      for (int k = 0; k < side; ++k) {
-        const FloatPixel* row = cache.Row(cacheY + k) + cacheX + dx;
-        for (int i = 0; i < side; ++i) sum += double(row[i].value) * deviations[size_t(k) * size_t(side) + size_t(i)];
+    for (int r = 0; r < rows; ++r)
+      for (int dx = 0; dx < candidates; ++dx) {
+        double sum = 0;
+        for (int k = 0; k < side; ++k) {
+          const FloatPixel* row = cache.Row(cacheY + r + k) + cacheX + dx;
+          for (int i = 0; i < side; ++i)
+            sum += double(row[i].value) * deviations[size_t(k) * size_t(side) + size_t(i)];
+        }
+        p[size_t(r) * stride + size_t(dx)] = sum;
       }
-      p[dx] = sum;
-    }
     return;
   }
+  const bool grouped = rows == kCandidateRows;
+  auto half = [&](int at) {
+    if (grouped) CrossProductHalfBlockRows(cache, cacheX + at, cacheY, deviations, side, p + at, stride);
+    else CrossProductHalfBlock(cache, cacheX + at, cacheY, deviations, side, p + at, stride);
+  };
+  auto whole = [&](int at) {
+    if (grouped) CrossProductBlockRows(cache, cacheX + at, cacheY, deviations, side, p + at, stride);
+    else CrossProductBlock(cache, cacheX + at, cacheY, deviations, side, p + at, stride);
+  };
   if (candidates < kCandidateBlock) {
     // Two half blocks, the second ending at the last candidate.
-    CrossProductHalfBlock(cache, cacheX, cacheY, deviations, side, p);
+    half(0);
     const int at = candidates - kCandidateBlock / 2;
-    if (at > 0) CrossProductHalfBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+    if (at > 0) half(at);
     return;
   }
   for (int first = 0; first < candidates;) {
     if (candidates - first <= kCandidateBlock / 2) {
-      const int at = candidates - kCandidateBlock / 2;
-      CrossProductHalfBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+      half(candidates - kCandidateBlock / 2);
       break;
     }
     const int at = std::min(first, candidates - kCandidateBlock);
-    CrossProductBlock(cache, cacheX + at, cacheY, deviations, side, p + at);
+    whole(at);
     first = at + kCandidateBlock;
+  }
+}
+
+// What turns a candidate's sums into the bounds of its correlation (see ScreenCandidates).
+struct BoundTerms {
+  double productSlack = 0, energySlack = 0, inverseCount = 0, count = 0, sumDeviations = 0, rootF = 0;
+};
+
+// The sums of the values and of their squares down each of `span` columns (from column x), over
+// `side` rows from row y of the cache: each sum adds its terms row by row.
+VELQUIN_VECTOR_CLONES void ColumnSums(const CtbFloatImage& cache, int x, int y, int side, int span,
+                                      double* __restrict sums, double* __restrict squares) {
+  for (int k = 0; k < span; ++k) {
+    sums[k] = 0;
+    squares[k] = 0;
+  }
+  for (int k = 0; k < side; ++k) {
+    const FloatPixel* row = cache.Row(y + k) + x;
+    for (int i = 0; i < span; ++i) {
+      const double v = row[i].value;
+      sums[i] += v;
+      squares[i] += v * v;
+    }
+  }
+}
+
+// The bounds of one row of candidates from the column sums (`sums`, `squares`) and the products
+// with A's deviations: each window's sums add its columns left to right, then upper[dx] and lower[dx]
+// as ScreenCandidates tells (minus infinity both for a candidate left out; plus and minus infinity
+// for a window with nearly no energy). Every candidate's arithmetic is its own, in the same order,
+// side by side with its neighbours'. windowSums and windowSquares are scratch of `candidates` values.
+VELQUIN_VECTOR_CLONES void BoundRow(const double* __restrict sums, const double* __restrict squares,
+                                    const double* __restrict products, const unsigned char* __restrict outside,
+                                    int side, int candidates, const BoundTerms& t, double* __restrict windowSums,
+                                    double* __restrict windowSquares, double* __restrict upper,
+                                    double* __restrict lower) {
+  constexpr double kMargin = 1e-12;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (int dx = 0; dx < candidates; ++dx) {
+    windowSums[dx] = 0;
+    windowSquares[dx] = 0;
+  }
+  for (int i = 0; i < side; ++i)
+    for (int dx = 0; dx < candidates; ++dx) {
+      windowSums[dx] += sums[dx + i];
+      windowSquares[dx] += squares[dx + i];
+    }
+  const double productSlack = t.productSlack, energySlack = t.energySlack, inverseCount = t.inverseCount;
+  const double count = t.count, sumDeviations = t.sumDeviations, rootF = t.rootF;
+  for (int dx = 0; dx < candidates; ++dx) {
+    const double sum = windowSums[dx], square = windowSquares[dx];
+    const double mean = sum * inverseCount;
+    const double energy = square - 2 * mean * sum + count * mean * mean;
+    const double product = products[dx] - mean * sumDeviations;
+    const double high = product + productSlack, low = product - productSlack;
+    const double least = energy - energySlack, most = energy + energySlack;
+    const double smallDenominator = rootF * std::sqrt(least), largeDenominator = rootF * std::sqrt(most);
+    double up = high / (high >= 0 ? smallDenominator : largeDenominator);
+    double down = low / (low >= 0 ? largeDenominator : smallDenominator);
+    up += kMargin * (1 + std::abs(up));
+    down -= kMargin * (1 + std::abs(down));
+    upper[dx] = up;
+    lower[dx] = down;
+    windowSums[dx] = least;
+  }
+  // Kept only where the energy bounds the correlation (worked out above for every candidate, side by
+  // side, whatever its energy).
+  for (int dx = 0; dx < candidates; ++dx) {
+    const bool bounded = windowSums[dx] > 0, left = outside[dx] != 0;
+    const double up = bounded ? upper[dx] : kInfinity, down = bounded ? lower[dx] : -kInfinity;
+    upper[dx] = left ? -kInfinity : up;
+    lower[dx] = left ? -kInfinity : down;
   }
 }
 
@@ -371,7 +550,7 @@ bool ScreenCandidates(const CtbFloatImage& cache, int x0, int y0, const float* w
       largest = std::max(largest, double(std::abs(v)));
     }
   }
-  thread_local std::vector<double> deviations, products, sums, squares;
+  thread_local std::vector<double> deviations, products, sums, squares, windowSums, windowSquares, lower;
   deviations.resize(count);
   double sumDeviations = 0, absoluteDeviations = 0;
   for (size_t k = 0; k < count; ++k) {
@@ -380,58 +559,45 @@ bool ScreenCandidates(const CtbFloatImage& cache, int x0, int y0, const float* w
     absoluteDeviations += std::abs(deviations[k]);
   }
   if (!std::isfinite(absoluteDeviations) || !std::isfinite(rootF) || !(rootF > 0) || !(largest <= 1e30)) return false;
-  products.resize(size_t(candidates));
+  const size_t c = size_t(candidates);
+  products.resize(c * c);
   sums.resize(size_t(span));
   squares.resize(size_t(span));
-  upper.resize(size_t(candidates) * size_t(candidates));
+  windowSums.resize(c);
+  windowSquares.resize(c);
+  lower.resize(c);
+  upper.resize(c * c);
   // Sixteen times the relative rounding of a sum of the terms' count (and a few more operations).
   constexpr double kUnit = 1.1102230246251565e-16;  // half the distance from 1 to the next double
   const double terms = double(count) + 2.0 * side + 16.0;
-  const double productSlack = 16.0 * terms * kUnit * largest * (absoluteDeviations + std::abs(sumDeviations));
-  const double energySlack = 64.0 * terms * kUnit * double(count) * largest * largest;
-  const double inverseCount = 1.0 / double(count);
-  constexpr double kMargin = 1e-12;
+  BoundTerms t;
+  t.productSlack = 16.0 * terms * kUnit * largest * (absoluteDeviations + std::abs(sumDeviations));
+  t.energySlack = 64.0 * terms * kUnit * double(count) * largest * largest;
+  t.inverseCount = 1.0 / double(count);
+  t.count = double(count);
+  t.sumDeviations = sumDeviations;
+  t.rootF = rootF;
+  // The products of every row of candidates, several rows at a time; the last group ends at the last
+  // row and may work out again some rows of the one before, to the same values.
+  if (candidates < kCandidateRows) {
+    for (int dy = 0; dy < candidates; ++dy)
+      CrossProductSums(cache, x0, y0 + dy, side, candidates, 1, deviations.data(), products.data() + size_t(dy) * c);
+  } else {
+    for (int first = 0; first < candidates;) {
+      const int at = std::min(first, candidates - kCandidateRows);
+      CrossProductSums(cache, x0, y0 + at, side, candidates, kCandidateRows, deviations.data(),
+                       products.data() + size_t(at) * c);
+      first = at + kCandidateRows;
+    }
+  }
   lowest = -std::numeric_limits<double>::infinity();
   for (int dy = 0; dy < candidates; ++dy) {
-    CrossProductSums(cache, x0, y0 + dy, side, candidates, deviations.data(), products.data());
-    // Column sums of the values and their squares, then each window's sums.
-    std::fill(sums.begin(), sums.end(), 0.0);
-    std::fill(squares.begin(), squares.end(), 0.0);
-    for (int k = 0; k < side; ++k) {
-      const FloatPixel* row = cache.Row(y0 + dy + k) + x0;
-      for (int x = 0; x < span; ++x) {
-        const double v = row[x].value;
-        sums[size_t(x)] += v;
-        squares[size_t(x)] += v * v;
-      }
-    }
-    for (int dx = 0; dx < candidates; ++dx) {
-      const size_t at = size_t(dy) * size_t(candidates) + size_t(dx);
-      if (outside[at]) {
-        upper[at] = -std::numeric_limits<double>::infinity();
-        continue;
-      }
-      double sum = 0, square = 0;
-      for (int i = 0; i < side; ++i) {
-        sum += sums[size_t(dx + i)];
-        square += squares[size_t(dx + i)];
-      }
-      const double mean = sum * inverseCount;
-      const double energy = square - 2 * mean * sum + double(count) * mean * mean;
-      const double product = products[size_t(dx)] - mean * sumDeviations;
-      const double high = product + productSlack, low = product - productSlack;
-      const double least = energy - energySlack, most = energy + energySlack;
-      double up = std::numeric_limits<double>::infinity(), down = -std::numeric_limits<double>::infinity();
-      if (least > 0) {
-        const double smallDenominator = rootF * std::sqrt(least), largeDenominator = rootF * std::sqrt(most);
-        up = high >= 0 ? high / smallDenominator : high / largeDenominator;
-        down = low >= 0 ? low / largeDenominator : low / smallDenominator;
-        up += kMargin * (1 + std::abs(up));
-        down -= kMargin * (1 + std::abs(down));
-      }
-      upper[at] = up;
-      lowest = std::max(lowest, down);
-    }
+    const size_t at = size_t(dy) * c;
+    ColumnSums(cache, x0, y0 + dy, side, span, sums.data(), squares.data());
+    BoundRow(sums.data(), squares.data(), products.data() + at, outside + at, side, candidates, t,
+             windowSums.data(), windowSquares.data(), upper.data() + at, lower.data());
+    // A candidate left out bounds nothing from below (its lower bound is minus infinity).
+    for (int dx = 0; dx < candidates; ++dx) lowest = std::max(lowest, lower[size_t(dx)]);
   }
   return true;
 }

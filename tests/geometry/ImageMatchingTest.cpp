@@ -262,7 +262,10 @@ TEST(CorrelatePoint, ScreeningCandidatesChangesNoResult) {
        [](int x, int y) { return float(100 + 60 * std::sin((x + 2) * 0.21) * std::cos((y - 1) * 0.17)); },
        CtbMatrix33(1.003, 0.01, -2.2, -0.01, 0.997, 1.1, 1e-5, 0, 1)},
   };
-  const CtbCorrelationParameters settings[] = {{5, 5, 0.7f}, {2, 3, 0.1f}, {8, 6, 0.95f}, {10, 5, -1.0f}, {0, 4, 0.2f}};
+  // Radii of 1 to 21 candidates a side: rows of candidates scored one by one, in half blocks, in
+  // blocks, and searches of fewer rows than are worked out together, of as many, and of more.
+  const CtbCorrelationParameters settings[] = {{5, 5, 0.7f},    {2, 3, 0.1f},  {8, 6, 0.95f}, {10, 5, -1.0f},
+                                               {0, 4, 0.2f},    {1, 2, 0.3f},  {3, 4, 0.5f}};
   int matched = 0, compared = 0;
   for (const Scene& scene : scenes) {
     auto a = MakeFloat(96, 84, scene.a);
@@ -315,7 +318,7 @@ TEST(CorrelatePoint, ScreeningCandidatesChangesNoResult) {
       }
     }
   }
-  EXPECT_EQ(compared, 2 * 6 * 5);
+  EXPECT_EQ(compared, 2 * 6 * 7);
   EXPECT_GT(matched, 1500);
 }
 
@@ -813,4 +816,71 @@ TEST(MatchPointsInGreyImages, GivesTheResultOfTheFloatCopies) {
     refined += floatRefined;
   }
   EXPECT_GT(refined, 10);
+}
+
+TEST(MatchPointsInGreyImages, ASearchWarpingItsOwnAreaReadsWhatTheSharedCacheHolds) {
+  // Few points, far apart: each search warps its own area (row by row, in vectors where the processor
+  // has them). Each point's outcome, position and score must be those of the search on a cache that
+  // FillWarpCache warps pixel by pixel, through homographies that send part of the areas off B, past
+  // its last row or column, behind the camera, or nowhere.
+  const int wa = 101, ha = 87, wb = 93, hb = 79;
+  Grey8 greyA(wa, ha), greyB(wb, hb);
+  for (int y = 0; y < ha; ++y)
+    for (int x = 0; x < wa; ++x) greyA.Row(y)[x].value = (unsigned char)Texture(x, y);
+  for (int y = 0; y < hb; ++y)
+    for (int x = 0; x < wb; ++x) greyB.Row(y)[x].value = (unsigned char)(Texture(x + 2, y - 1) + float((x + y) % 5));
+  auto floatA = MakeFloat(wa, ha, [&](int x, int y) { return float(greyA.Row(y)[x].value); });
+  auto floatB = MakeFloat(wb, hb, [&](int x, int y) { return float(greyB.Row(y)[x].value); });
+  struct Case {
+    const char* name;
+    CtbMatrix33 h;
+  };
+  const Case cases[] = {
+      {"shift", Shift(-2.25, 1.5)},
+      {"shift past the last column and row", Shift(7.5, 6.75)},
+      {"rotation and perspective", CtbMatrix33(0.98, 0.05, -1.7, -0.04, 1.01, 2.3, 0.0004, -0.0003, 1)},
+      {"a horizon across A", CtbMatrix33(1, 0, 0, 0, 1, 0, 0.004, 0.011, -0.5)},
+      {"whole-pixel positions", Shift(-3, 2)},
+  };
+  const CtbCorrelationParameters settings[] = {{5, 5, 0.3f}, {2, 3, 0.2f}, {7, 4, -1.0f}, {0, 2, 0.1f}};
+  int matched = 0, outside = 0;
+  for (const Case& c : cases) {
+    for (const CtbCorrelationParameters& params : settings) {
+      SCOPED_TRACE(testing::Message() << c.name << ", radius " << params.searchRadius);
+      PointMap points;
+      int id = 0;
+      for (int y = 4; y < ha; y += 19)
+        for (int x = 3; x < wa; x += 23) points[id++] = CtbVect2<double>(x + 0.5 * (y % 2), y + 0.25);
+      CtbMatchStatistics statistics;
+      PointMap matches;
+      MatchPointsInGreyImages(statistics, points, c.h, greyA, greyB, params, matches);
+      CtbMatchStatistics expected;
+      float scoreSum = 0;
+      for (const auto& [pointId, p] : points) {
+        if (!PreservesOrientationAt(p, c.h)) {
+          ++expected.outside;
+          continue;
+        }
+        const Correlation alone = Correlate(p, c.h, *floatA, *floatB, params);
+        if (alone.outcome == kCorrelationMatched) {
+          ++expected.matched;
+          scoreSum += float(alone.score);
+          ASSERT_EQ(matches.count(pointId), 1u) << pointId;
+          EXPECT_EQ(matches[pointId], alone.position) << pointId;
+        } else {
+          EXPECT_EQ(matches.count(pointId), 0u) << pointId;
+          ++(alone.outcome == kCorrelationBelowThreshold ? expected.belowThreshold : expected.outside);
+        }
+      }
+      EXPECT_EQ(statistics.matched, expected.matched);
+      EXPECT_EQ(statistics.belowThreshold, expected.belowThreshold);
+      EXPECT_EQ(statistics.outside, expected.outside);
+      const float mean = expected.matched > 0 ? scoreSum / float(expected.matched) : 0.0f;
+      EXPECT_EQ(std::memcmp(&statistics.meanScore, &mean, sizeof(float)), 0);
+      matched += expected.matched;
+      outside += expected.outside;
+    }
+  }
+  EXPECT_GT(matched, 150);
+  EXPECT_GT(outside, 20);
 }
