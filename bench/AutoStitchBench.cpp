@@ -631,7 +631,6 @@ void RunWhole(benchmark::State& state, Views& views) {
     render += Between(stitchedAt, renderedAt);
     save += Between(renderedAt, end);
   }
-  pool.SetThreadCount(0);
   const double n = double(std::max<int64_t>(1, state.iterations()));
   figures.Report(state, views.pixels, n);
   state.counters["load"] = load / n;
@@ -642,9 +641,15 @@ void RunWhole(benchmark::State& state, Views& views) {
   for (int stage = 0; stage < BenchComputation::kStages; ++stage)
     state.counters[std::string("MB:") + BenchComputation::kStageNames[stage]] =
         computation.stagePeaks[stage] / (1024.0 * 1024.0);
-  if (!panorama) return;
-  // The floor, measured now on this machine: what the run cannot do without.
+  if (!panorama) {
+    pool.SetThreadCount(0);
+    return;
+  }
+  // The floor, measured now on this machine: what the run cannot do without, on one thread (the
+  // JPEG saver would otherwise code the panorama's bands over every core).
+  pool.SetThreadCount(1);
   const double floor = IoFloor(files, *panorama, panoramaPath);
+  pool.SetThreadCount(0);
   state.counters["floor"] = floor;
   state.counters["xFloor"] = whole / n / floor;
   state.counters["cpuXFloor"] = figures.cpu / n / floor;

@@ -1,10 +1,7 @@
 #include "platform/PlatBitmap.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,12 +18,6 @@ struct DibSection {
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
-// The madvise advice that faults a range in for writing (Linux 5.14), named here for older headers.
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;
-#endif
 // Below this a block comes from the C library's heap. From half a huge page up, a block is mapped
 // and given a huge page for its tail (see AllocatePixelMemory).
 constexpr size_t kMappedThreshold = kHugePage / 2;
@@ -82,39 +73,10 @@ void KeepOrUnmap(uintptr_t start, size_t bytes) {
 }
 
 uintptr_t AlignedBlock(uintptr_t start) { return (start + kHugePage) & ~uintptr_t(kHugePage - 1); }
-
-// Blocks from this size up have their pages faulted in at once when they are had.
-constexpr size_t kPopulatedThreshold = size_t(64) << 10;
-
-// Faults in the whole pages of [memory, memory + bytes) for writing in one call, where the kernel
-// can (Linux 5.14 on; elsewhere the pages come one fault at a time, when first written, as before).
-// A fresh page costs a fault of its own when it is first written, many times what the call costs a
-// page (above all in a virtual machine); pages already there cost the call little. Pixel memory is
-// nearly always written whole soon after it is had.
-void PopulateForWriting(void* memory, size_t bytes) {
-  static std::atomic<bool> unsupported{false};
-  if (unsupported.load(std::memory_order_relaxed)) return;
-  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
-  if (end <= first) return;
-  const int saved = errno;
-  if (madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) != 0 && errno == EINVAL)
-    unsupported.store(true, std::memory_order_relaxed);
-  errno = saved;
-}
 }  // namespace
 
 void* AllocatePixelMemory(size_t bytes) {
-  if (bytes < kPopulatedThreshold) return std::calloc(bytes ? bytes : 1, 1);
-  if (bytes < kMappedThreshold) {
-    // Faulted in before it is cleared: a heap block cleared by calloc would fault page by page.
-    void* block = std::malloc(bytes);
-    if (!block) return nullptr;
-    PopulateForWriting(block, bytes);
-    std::memset(block, 0, bytes);
-    return block;
-  }
+  if (bytes < kMappedThreshold) return std::calloc(bytes ? bytes : 1, 1);
   // Map one huge page more than needed so that the block can start on a huge-page boundary. The
   // leading gap holds the mapping's start, so that the block can be unmapped whole.
   const size_t length = MappedLength(bytes);
@@ -135,7 +97,6 @@ void* AllocatePixelMemory(size_t bytes) {
   const size_t tail = bytes % kHugePage;
   const size_t advised = tail >= kHugePage / 2 ? bytes - tail + kHugePage : bytes - tail;
   madvise(reinterpret_cast<void*>(aligned), advised, MADV_HUGEPAGE);
-  PopulateForWriting(reinterpret_cast<void*>(aligned), bytes);
   return reinterpret_cast<void*>(aligned);
 }
 
