@@ -85,8 +85,6 @@ public:
   CtbGreyImageFloat Image(int k, int width, int height);
   // The first float of the k-th of those images.
   float* Floats(int k);
-  // Bytes held.
-  size_t Bytes() const { return m_bytes; }
 
 private:
   void Release();

@@ -53,10 +53,6 @@ constexpr int64_t kFirstPreparationBytesPerPixel = 7;
 constexpr int64_t kFeatureBytesPerPixel = 16;
 // Shots worked on at once, per thread, when the memory allows.
 constexpr int kShotsAtOncePerThread = 2;
-// A set of preparation work memory kept from an earlier run is freed when it holds more than this many
-// times what a shot of the new run needs: its response in floats and the corner tiles' work images.
-constexpr int64_t kMostKeptWorkPerShot = 4;
-constexpr int64_t kTileWorkBytes = int64_t(4) * 512 * 512 * int64_t(sizeof(float));
 
 // Everything of one shot's preparation that does not touch the sink or the image source.
 class HeldShotImage;
@@ -83,19 +79,57 @@ struct FirstPreparation {
   std::vector<int> featuresProgress;
 };
 
-// Work memory of one shot's preparation that the next shot on the same thread, and the shots of the
-// next run, can use again: the corner detections' and the smoothing's. Every user writes all of it
-// that it reads, so what an earlier shot left there does not matter; the shots after the first ones
-// neither allocate it nor fault in fresh pages.
+// Work memory of one shot's preparation that the next shot on the same thread can use again: the
+// corner detections' and the smoothing's. Every user writes all of it that it reads, so what an
+// earlier shot left there does not matter; the shots after the first ones neither allocate it nor
+// fault in fresh pages.
 struct PreparationWork {
   HarrisWorkspace corners;
   // The smoothing works in the corner detections' response and lanes: a shot's detections and its
   // smoothing take turns, so the set holds the largest of them once.
   GreyFilterWork smoothing{&corners.response, &corners.lanes};
+};
 
-  int64_t Bytes() const {
-    return int64_t(corners.response.Bytes() + corners.tiles.Bytes() + corners.lanes.Bytes());
+// The work memory of the pieces of one preparation: a piece takes a set (a new one when every set
+// is in use) and gives it back when it ends, so there are as many sets as pieces ran at once.
+class PreparationWorkShelf {
+public:
+  class Held {
+  public:
+    Held(PreparationWorkShelf& shelf, std::unique_ptr<PreparationWork> work) : shelf_(shelf), work_(std::move(work)) {}
+    ~Held() { shelf_.GiveBack(std::move(work_)); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    PreparationWork& operator*() const { return *work_; }
+    PreparationWork* operator->() const { return work_.get(); }
+
+  private:
+    PreparationWorkShelf& shelf_;
+    std::unique_ptr<PreparationWork> work_;
+  };
+
+  Held Take() {
+    std::unique_ptr<PreparationWork> work;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (!sets_.empty()) {
+        work = std::move(sets_.back());
+        sets_.pop_back();
+      }
+    }
+    if (!work) work = std::make_unique<PreparationWork>();
+    return Held(*this, std::move(work));
   }
+
+private:
+  void GiveBack(std::unique_ptr<PreparationWork> work) {
+    if (!work) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    sets_.push_back(std::move(work));
+  }
+
+  std::mutex lock_;
+  std::vector<std::unique_ptr<PreparationWork>> sets_;
 };
 
 // Moves a map keyed by corner id up by `offset`.
@@ -156,71 +190,6 @@ CqlCameraMap CamerasOf(const CtbMosaic& mosaic) {
 }
 
 }  // namespace
-
-// The work memory of the shots' preparation, kept by the computation from one run to the next: a
-// piece takes a set (a new one when every set is in use) and gives it back when it ends, so there
-// are as many sets as pieces ran at once, at most one per thread; the runs after the first neither
-// allocate their work memory nor fault it in.
-class CqlPreparationWorkShelf {
-public:
-  class Held {
-  public:
-    Held(CqlPreparationWorkShelf& shelf, std::unique_ptr<PreparationWork> work) : shelf_(shelf), work_(std::move(work)) {}
-    ~Held() { shelf_.GiveBack(std::move(work_)); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    PreparationWork& operator*() const { return *work_; }
-    PreparationWork* operator->() const { return work_.get(); }
-
-  private:
-    CqlPreparationWorkShelf& shelf_;
-    std::unique_ptr<PreparationWork> work_;
-  };
-
-  Held Take() {
-    std::unique_ptr<PreparationWork> work;
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      if (!sets_.empty()) {
-        work = std::move(sets_.back());
-        sets_.pop_back();
-      }
-    }
-    if (!work) work = std::make_unique<PreparationWork>();
-    return Held(*this, std::move(work));
-  }
-
-  // Frees the sets kept now (those in use come back when their pieces end).
-  void Release() {
-    std::vector<std::unique_ptr<PreparationWork>> sets;
-    std::lock_guard<std::mutex> lock(lock_);
-    sets.swap(sets_);
-  }
-
-  // Frees the kept sets that hold more than `bytes` each: shots much smaller than an earlier run's
-  // do not keep that run's memory.
-  void FreeLargerThan(int64_t bytes) {
-    std::lock_guard<std::mutex> lock(lock_);
-    sets_.erase(std::remove_if(sets_.begin(), sets_.end(),
-                               [&](const std::unique_ptr<PreparationWork>& set) { return set->Bytes() > bytes; }),
-                sets_.end());
-  }
-
-private:
-  void GiveBack(std::unique_ptr<PreparationWork> work) {
-    if (!work) return;
-    const size_t most = size_t(std::max(CtbThreadPool::Instance().GetThreadCount(), 1));
-    std::lock_guard<std::mutex> lock(lock_);
-    if (sets_.size() < most) sets_.push_back(std::move(work));
-  }
-
-  std::mutex lock_;
-  std::vector<std::unique_ptr<PreparationWork>> sets_;
-};
-
-void CqlStitchingComputationAuto::ReleasePreparationWork() {
-  if (preparationWork) preparationWork->Release();
-}
 
 bool CqlStitchingComputationAuto::ContinueRun() {
   if (runStopped) return false;
@@ -574,12 +543,11 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   // cache's budget has room for them as things stand).
   bool keepFull = false;
   size_t first = 0;  // the batch's first shot
-  if (!preparationWork) preparationWork = std::make_shared<CqlPreparationWorkShelf>();
-  CqlPreparationWorkShelf& shelf = *preparationWork;
+  PreparationWorkShelf shelf;
   auto work = [&](int k) {
     FirstPreparation& p = prepared[size_t(k)];
     if (!p.image || !p.image->Get()) return;
-    const CqlPreparationWorkShelf::Held own = shelf.Take();
+    const PreparationWorkShelf::Held own = shelf.Take();
     auto grey = std::make_unique<CqlGreyImage>(*p.image->Get());
     // The feature points, from the grey image as it is (the full pyramid's level 0).
     p.width = grey->GetWidth();
@@ -662,7 +630,6 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
         const int64_t pixels = int64_t(image->GetWidth()) * image->GetHeight();
         batchSize = ShotsAtOnce(image->GetMemorySize() +
                                 std::max(kFirstPreparationBytesPerPixel, kFeatureBytesPerPixel) * pixels);
-        shelf.FreeLargerThan(kMostKeptWorkPerShot * (pixels * int64_t(sizeof(float)) + kTileWorkBytes));
       }
     }
     levelsB = levelCountB;

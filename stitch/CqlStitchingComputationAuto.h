@@ -28,7 +28,6 @@
 #include "stitch/StitchPointMaps.h"
 
 struct GreyFilterWork;
-class CqlPreparationWorkShelf;
 
 // The wedge of a corner: apex, edge points, edge lines, bisector point, bisector and opening.
 using CtbCornerWedge = WedgeCorner;
@@ -236,10 +235,6 @@ public:
   // The run's focal length and distortion become those of the mosaic's first shot.
   void TakeLensFromFirstShot(const CtbMosaic& mosaic);
   bool runStopped = false;  // the sink asked this run to stop
-  // The work memory of the shots' preparation, kept from one run to the next (made by the first run);
-  // ReleasePreparationWork frees what is kept now.
-  std::shared_ptr<CqlPreparationWorkShelf> preparationWork;
-  void ReleasePreparationWork();
   // Shot id -> (answer, progress reported) of features made ahead and not yet asked for.
   std::map<int32_t, std::pair<bool, std::vector<int>>> featuresMadeAhead;
 

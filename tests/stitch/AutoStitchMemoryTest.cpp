@@ -288,35 +288,6 @@ TEST(AutoStitchImages, WithRoomInTheBudgetEachPhotoIsReadAFewTimesARunNotOncePer
   EXPECT_EQ(computation.Outstanding(), 0);
 }
 
-// A computation keeps its preparation's work memory from one run to the next: runs on shots of other
-// sizes before, and a release between, change nothing of what a fresh computation finds.
-TEST(AutoStitchWorkMemory, RunsAfterRunsOfOtherSizesGiveWhatAFreshComputationGives) {
-  auto sized = [](int width, int height, int views) {
-    Scene scene = autostitchtest::SmallScene();
-    scene.focal *= double(width) / scene.width;
-    scene.width = width;
-    scene.height = height;
-    for (int k = 0; k < views; ++k) scene.Add(scene.View(30.0 * k, k % 2 ? 1.0 : -1.0, 0.3 * k));
-    return scene;
-  };
-  // The second 480 x 360 run follows a release: its memory is made afresh.
-  const Scene scenes[] = {sized(480, 360, 3), sized(760, 540, 3), sized(300, 500, 3), sized(480, 360, 4)};
-  BudgetedAutoStitch kept;
-  for (const Scene& scene : scenes) {
-    if (&scene == &scenes[3]) kept.ReleasePreparationWork();
-    BudgetedAutoStitch fresh;
-    const BudgetRun expected = StitchWithin(scene, false, int64_t(1) << 32, fresh);
-    const BudgetRun run = StitchWithin(scene, false, int64_t(1) << 32, kept);
-    EXPECT_EQ(run.result, expected.result) << scene.width << " x " << scene.height;
-    EXPECT_EQ(run.focal, expected.focal);
-    ASSERT_EQ(run.cameras.size(), expected.cameras.size());
-    for (const auto& [id, camera] : expected.cameras) EXPECT_TRUE(run.cameras.at(id) == camera) << id;
-    EXPECT_EQ(run.coarse, expected.coarse);
-    EXPECT_EQ(run.fine, expected.fine);
-    EXPECT_EQ(run.matches, expected.matches);
-  }
-}
-
 // A source that makes a new image at every request and deletes it when it is given back, as a loader
 // without a cache would. The full pyramid of an 8-bit grey photo takes the photo itself as its level 0:
 // nothing of it may outlive the image it was made from (the sanitizer sees a read of a deleted image).
