@@ -186,6 +186,21 @@
 // before), score 0.10 to 0.12 (0.16 to 0.17), peak 11.4 B/px, 860 MB (10.9, 820 MB before: the kept
 // work memory, about 18 MB a piece at 3 MP). Every fingerprint as before, one core as all cores.
 //
+// Whole runs after the render's plain rows four pixels at a time (block clears by stores, the
+// normalisation by pieces), the JPEG saver's bands over the cores, huge pages over image tails of half
+// a huge page or more (blocks from 1 MiB mapped), the combined Deriche rows and the correlation
+// search's screening and own warps in vectors; the floor now measured with the pool on one thread (the
+// saver would otherwise spread the panorama's encoding); quiet machine (load about 1, Release,
+// taskset -c 2-5, 15 December 2026), this morning's binary and the new one taken in turn: the row 4.33
+// to 5.46 x its floor in five runs (median 5.24, all under 6) against 5.23 to 6.14 (median 6.10);
+// stages (medians, s) load 0.029 -> 0.019, prepare 0.088 -> 0.080, score 0.026 -> 0.025, link 0.066 ->
+// 0.061, solve 0.054 -> 0.050, render 0.108 -> 0.072, save 0.025 -> 0.012, their sum 0.396 -> 0.322.
+// The full turn 5.13 to 5.65 x in three runs against 5.41 to 5.91 in four; render 0.62 -> 0.45 s, save
+// 0.067 -> 0.028, prepare 0.38 -> 0.36, the sum of stages 2.30 -> 2.05 s; peak 923 MB (849 before: the
+// huge pages over image tails). Every fingerprint as before. Faulting each new block in with one call
+// (MADV_POPULATE_WRITE) cut page faults 25-fold but made the row's prepare, score and render slower on
+// four threads (0.106 / 0.034 / 0.090 s against 0.089 / 0.027 / 0.078), so it was taken out.
+//
 // Memory at a fixed cache budget (BM_AutoStitchMemory): rows of 3-MP photos (2048 x 1536, 15
 // degrees apart) of growing count, kept as JPEG files and decoded into the global cache when the
 // stitch asks for them, as the application's loader does (an image the cache let go is read again).
