@@ -85,16 +85,7 @@ template <int kLanes, bool kOddKind>
 __attribute__((always_inline)) inline void FilterLanesOfKind(const float* x, float* y, float* z, int count,
                                                              const GreySteps& s) {
   if (count <= 0) return;
-  for (int j = 0; j < kLanes; ++j) y[j] = s.CausalFirst(x[j]);
-  if (count > 1) {
-    for (int j = 0; j < kLanes; ++j) y[kLanes + j] = s.CausalSecond(x[kLanes + j], x[j], y[j]);
-  }
-  for (int n = 2; n < count; ++n) {
-    const float* xn = x + size_t(n) * kLanes;
-    float* yn = y + size_t(n) * kLanes;
-    for (int j = 0; j < kLanes; ++j)
-      yn[j] = s.CausalStep(xn[j], xn[j - kLanes], yn[j - kLanes], yn[j - 2 * kLanes]);
-  }
+  RunDericheCausalLanes<kLanes>(s, x, y, count);
   {
     float* zl = z + size_t(count - 1) * kLanes;
     float* yl = y + size_t(count - 1) * kLanes;

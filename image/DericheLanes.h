@@ -30,14 +30,11 @@ struct DericheSteps {
   }
 };
 
-// Runs the causal pass into y and the anticausal pass into z over `count` samples of kLanes lines.
-// Sample n of lane j is x[n * kLanes + j]; y and z are laid out alike. Steps provides, with values
-// outside the line counting as 0:
-//   CausalFirst(x0), CausalSecond(x1, x0, y0), CausalStep(xn, xPrevious, y1, y2),
-//   AnticausalSecondLast(xLast), AnticausalStep(xNext, xNext2, z1, z2).
+// The causal pass alone over `count` > 0 samples of kLanes lines, laid out as below. Always inlined,
+// so that a caller compiled for wider vector instructions runs it with them too.
 template <int kLanes, class Steps>
-void RunDericheLanes(const Steps& s, const float* x, float* y, float* z, int count) {
-  if (count <= 0) return;
+__attribute__((always_inline)) inline void RunDericheCausalLanes(const Steps& s, const float* x, float* y,
+                                                                 int count) {
   for (int j = 0; j < kLanes; ++j) y[j] = s.CausalFirst(x[j]);
   if (count > 1) {
     for (int j = 0; j < kLanes; ++j) y[kLanes + j] = s.CausalSecond(x[kLanes + j], x[j], y[j]);
@@ -48,6 +45,17 @@ void RunDericheLanes(const Steps& s, const float* x, float* y, float* z, int cou
     for (int j = 0; j < kLanes; ++j)
       yn[j] = s.CausalStep(xn[j], xn[j - kLanes], yn[j - kLanes], yn[j - 2 * kLanes]);
   }
+}
+
+// Runs the causal pass into y and the anticausal pass into z over `count` samples of kLanes lines.
+// Sample n of lane j is x[n * kLanes + j]; y and z are laid out alike. Steps provides, with values
+// outside the line counting as 0:
+//   CausalFirst(x0), CausalSecond(x1, x0, y0), CausalStep(xn, xPrevious, y1, y2),
+//   AnticausalSecondLast(xLast), AnticausalStep(xNext, xNext2, z1, z2).
+template <int kLanes, class Steps>
+void RunDericheLanes(const Steps& s, const float* x, float* y, float* z, int count) {
+  if (count <= 0) return;
+  RunDericheCausalLanes<kLanes>(s, x, y, count);
   float* last = z + size_t(count - 1) * kLanes;
   for (int j = 0; j < kLanes; ++j) last[j] = 0.0f;
   if (count > 1) {
