@@ -58,9 +58,10 @@ TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
   }
 }
 
-// Blocks whose pages are faulted in when they are had: fresh ones and ones the heap had before hold
-// zeros, written over by their last user or not; and no more than the block is made resident.
-TEST(PlatPixelMemory, BlocksFaultedInAtOnceAreZeroFilled) {
+// Blocks of every kind (from the heap, mapped with a huge page over their tail or not), held together
+// and freed, then had again: each one comes back zero-filled, fresh or reused, whatever its last user
+// wrote in it.
+TEST(PlatPixelMemory, BlocksOfEveryKindAreZeroFilledFreshOrReused) {
   const size_t sizes[] = {size_t(64) << 10, size_t(1228800), (size_t(2) << 20) - 1, size_t(3) << 20,
                           (size_t(4) << 20) + 12345};
   for (int round = 0; round < 3; ++round) {
