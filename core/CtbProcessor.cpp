@@ -45,3 +45,21 @@ void OverrideDetectedSimdLevel(int level) {
   levels.detected = level;
   if (levels.inUse > level) levels.inUse = level;
 }
+
+bool VectorCodeWithSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have && GetSimdLevel() > 0;
+#else
+  return false;
+#endif
+}
+
+bool VectorCodeWithAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && GetSimdLevel() > 0;
+#else
+  return false;
+#endif
+}

@@ -183,11 +183,6 @@ __attribute__((target("ssse3"))) void TransposeColourSsse3(const CtbImageT<CtbCo
     }
   }
 }
-
-bool HaveSsse3() {
-  static const bool have = __builtin_cpu_supports("ssse3");
-  return have;
-}
 #endif
 
 template <>
@@ -195,7 +190,7 @@ void TransposeInto(const CtbImageT<CtbColor>& src, CtbImageT<CtbColor>& dst, boo
                    bool mirrorRows) {
 #ifdef VELQUIN_X86_KERNELS
   // The vector code runs only while the user has not switched it off (the same pixels either way).
-  if (GetSimdLevel() > 0 && HaveSsse3()) {
+  if (VectorCodeWithSsse3()) {
     TransposeColourSsse3(src, dst, mirrorColumns, mirrorRows);
     return;
   }

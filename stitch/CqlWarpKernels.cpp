@@ -523,15 +523,6 @@ void PlainBilinearRow(const ShotSource& shot, const CtbImageT<CtbColor>& image, 
   }
 }
 
-// Whether the vector row may run: AVX2 on the processor and vectors not switched off.
-bool VectorRowsWanted() {
-#ifdef VELQUIN_X86_KERNELS
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && GetSimdLevel() > 0;
-#else
-  return false;
-#endif
-}
 
 // The strip walk: row by row across the strip's blocks, so that the sums and the source are read along
 // their rows. Each pixel is mapped exactly as the block-by-block walk maps it (a homography block keeps
@@ -551,7 +542,7 @@ void WalkStrip(const ShotSource& shot, const CtbImageT<P>* image, const StripBlo
   const bool plain = image != nullptr && IsPlain<P>(shot, t);
   RowLayout layout;
   if constexpr (std::is_same_v<P, CtbColor>) {
-    if (plain && VectorRowsWanted()) layout = LayoutOf(*image);
+    if (plain && VectorCodeWithAvx2()) layout = LayoutOf(*image);
   }
   const RowLayout* const vectorLayout = layout.base != nullptr ? &layout : nullptr;
   for (int j = 0; j < blockRows; ++j) {

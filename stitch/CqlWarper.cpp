@@ -142,15 +142,10 @@ __attribute__((target("ssse3"))) int StoreColourPixelsSsse3(const int* red, cons
   return i;
 }
 
-bool VectorPixelsWanted() {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  return ssse3 && GetSimdLevel() > 0;
-}
 int StoreColourPixels(const int* red, const int* green, const int* blue, CtbColor* out, int n) {
   return StoreColourPixelsSsse3(red, green, blue, out, n);
 }
 #else
-bool VectorPixelsWanted() { return false; }
 int StoreColourPixels(const int*, const int*, const int*, CtbColor*, int) { return 0; }
 #endif
 
@@ -204,7 +199,7 @@ void NormaliseRowPieces(const unsigned char* reached, const CtbGrayT<float>* wei
     P* p = out + done;
     int written = 0;
     if constexpr (std::is_same_v<P, CtbColor>) {
-      if (VectorPixelsWanted()) written = StoreColourPixels(values[0], values[1], values[2], p, m);
+      if (VectorCodeWithSsse3()) written = StoreColourPixels(values[0], values[1], values[2], p, m);
     }
     for (int i = written; i < m; ++i) {
       if constexpr (kChannels == 1) {
