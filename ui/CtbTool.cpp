@@ -24,6 +24,7 @@ void CtbTool::OnMouseMove(CtbToolEvent&) {}
 void CtbTool::OnMouseDrag(CtbToolEvent&) {}
 void CtbTool::OnMouseWheel(CtbToolEvent&) {}
 void CtbTool::OnKeyDown(CtbToolEvent&) {}
+void CtbTool::OnSysKeyDown(CtbToolEvent& event) { OnKeyDown(event); }
 void CtbTool::OnKeyRepeat(CtbToolEvent&) {}
 void CtbTool::OnKeyUp(CtbToolEvent&) {}
 void CtbTool::OnChar(CtbToolEvent&) {}
@@ -35,6 +36,7 @@ CtbTool* CtbTool::GetHandlingTool(CtbView*) { return nullptr; }
 CtbTool* CtbTool::GetSelectedViewTool(CtbView*) { return nullptr; }
 void CtbTool::Release() { OnDeselect(); }
 void CtbTool::DispatchKeyDown(CtbToolEvent& event) { OnKeyDown(event); }
+void CtbTool::DispatchSysKeyDown(CtbToolEvent& event) { DispatchKeyDown(event); }
 void CtbTool::DispatchKeyRepeat(CtbToolEvent& event) { OnKeyRepeat(event); }
 void CtbTool::DispatchKeyUp(CtbToolEvent& event) { OnKeyUp(event); }
 

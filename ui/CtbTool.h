@@ -50,6 +50,8 @@ class CtbTool {
   virtual void OnMouseDrag(CtbToolEvent& event);
   virtual void OnMouseWheel(CtbToolEvent& event);
   virtual void OnKeyDown(CtbToolEvent& event);
+  // A key pressed with Alt (the system's key message); the base takes it as any other key.
+  virtual void OnSysKeyDown(CtbToolEvent& event);
   virtual void OnKeyRepeat(CtbToolEvent& event);
   virtual void OnKeyUp(CtbToolEvent& event);
   virtual void OnChar(CtbToolEvent& event);
@@ -79,6 +81,8 @@ class CtbTool {
   // Lets go of the tool: OnDeselect.
   virtual void Release();
   virtual void DispatchKeyDown(CtbToolEvent& event);
+  // A key pressed with Alt; the base dispatches it as any other key.
+  virtual void DispatchSysKeyDown(CtbToolEvent& event);
   virtual void DispatchKeyRepeat(CtbToolEvent& event);
   virtual void DispatchKeyUp(CtbToolEvent& event);
   // The application was activated or deactivated while this tool received a window's events.

@@ -110,7 +110,8 @@ bool CtkDispatchMessage::Dispatch(CtbView* view, CtbTool* handler, unsigned mess
       if (lParam & (plat::LParam(1) << 30)) {
         tool->DispatchKeyRepeat(event);
       } else {
-        tool->DispatchKeyDown(event);
+        if (message == plat::kWmSysKeyDown) tool->DispatchSysKeyDown(event);
+        else tool->DispatchKeyDown(event);
         UpdateCursor(tool, event);
       }
       return message == plat::kWmKeyDown;

@@ -532,9 +532,8 @@ intptr_t CtwEdit::OnUnhandledMessage(unsigned message, plat::WParam wParam, plat
 // ---- The tool ----
 
 int CtwEdit::GetCursorId(CtbToolEvent& event) {
-  const CtbPoint scroll = GetScrollPosition();
   const uint32_t m = event.GetModifiers();
-  if ((scroll.x != 0 || scroll.y != 0) && (m & CtbToolEvent::kAlt) && (m & CtbToolEvent::kLeft)) return kDragCursor;
+  if (IsScrolled() && (m & CtbToolEvent::kAlt) && (m & CtbToolEvent::kLeft)) return kDragCursor;
   CtbRect text;
   CtwWidget::GetVisibleRect(text);
   const int frame = GetFrameWidth();

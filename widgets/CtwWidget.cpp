@@ -324,6 +324,10 @@ void CtwWidget::DispatchKeyDown(CtbToolEvent& event) {
   if (!HandleTab(event)) OnKeyDown(event);
 }
 
+void CtwWidget::DispatchSysKeyDown(CtbToolEvent& event) {
+  if (!HandleTab(event)) OnSysKeyDown(event);
+}
+
 // ---- Geometry ----
 
 CtbSize CtwWidget::GetClientSize() {
@@ -593,10 +597,14 @@ void CtwWidget::OnShow(bool shown) {
 
 // ---- The tool ----
 
-int CtwWidget::GetCursorId(CtbToolEvent& event) {
+bool CtwWidget::IsScrolled() {
   const CtbPoint scroll = GetScrollPosition();
+  return scroll.x != 0 || scroll.y != 0;
+}
+
+int CtwWidget::GetCursorId(CtbToolEvent& event) {
   const uint32_t m = event.GetModifiers();
-  if ((scroll.x != 0 || scroll.y != 0) && (m & kModifierAlt) && (m & kModifierLeft)) return kDragCursor;
+  if (IsScrolled() && (m & kModifierAlt) && (m & kModifierLeft)) return kDragCursor;
   return -1;
 }
 

@@ -7,8 +7,8 @@
 // application's widget server, so that it refreshes itself when its data ids change.
 //
 // Children report to their parent through OnChildNotify (child id, code, a, b, c); the codes are
-// those of CtwNotifyCode. Scroll bars report their scroll codes with c pointing at the new
-// position (a double).
+// those of CtwNotifyCode. Scroll bars report their scroll codes (CtwScrollCode) with c pointing at
+// the new position (a double).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,7 +57,7 @@ enum CtwDrawState : int {
   kCtwStateReadOnly = 0x800000,
 };
 
-// What children tell their parent.
+// What children tell their parent. A scroll bar tells its scroll code (CtwScrollCode) instead.
 enum CtwNotifyCode : int {
   kCtwNotifyMove = 0,
   kCtwNotifyEnter = 1,
@@ -69,6 +69,14 @@ enum CtwNotifyCode : int {
   kCtwNotifyClicked = 9,
   kCtwNotifySelectionChanged = 11,
   kCtwNotifyItemActivated = 14,
+  kCtwNotifyPopupOpened = 25,
+  kCtwNotifyPopupClosed = 26,
+};
+
+// The steps of a scroll bar or a slider: what its Scroll is asked to do, and what the bar reports
+// to its parent (the codes lie between the notification codes, so a parent tells them apart by the
+// number alone).
+enum CtwScrollCode : int {
   kCtwScrollToMinimum = 15,
   kCtwScrollToMaximum = 16,
   kCtwScrollPageDown = 17,
@@ -79,8 +87,6 @@ enum CtwNotifyCode : int {
   kCtwScrollThumbReleased = 22,
   kCtwScrollThumbDragged = 23,
   kCtwScrollToValue = 24,
-  kCtwNotifyPopupOpened = 25,
-  kCtwNotifyPopupClosed = 26,
 };
 
 // Every widget can be hosted by a dialog or a control bar.
@@ -251,8 +257,11 @@ class CtwWidget : public Ctx2DWnd,
   int GetCursorId(CtbToolEvent& event) override;
   void OnMouseDrag(CtbToolEvent& event) override;
   bool IsCapturing() const override { return true; }
+  // Tab moves the focus along the tab order; other keys go to OnKeyDown, with Alt to OnSysKeyDown.
   void DispatchKeyDown(CtbToolEvent& event) override;
-  virtual void OnSysKeyDown(CtbToolEvent& event) { OnKeyDown(event); }
+  void DispatchSysKeyDown(CtbToolEvent& event) override;
+  // Whether the content is scrolled away from its origin (Alt and the left button then drag it).
+  bool IsScrolled();
 
   // The bitmap tiled behind the widget: its own, else the nearest ancestor's, none below a 2D
   // widget; the owner is the widget whose bitmap it is.

@@ -220,6 +220,41 @@ TEST_F(ScrollBarTest, WithoutNotifyWhileTrackingTheParentHearsOnlyTheReleaseAndT
   EXPECT_EQ(ui.Data().GetSent()[1].doubleValue, dragged + 1);
 }
 
+// Each scroll code from the position 40 of the range 0..100, with a page of 10 and a line of 1.
+struct ScrollCodeCase {
+  const char* name;
+  CtwScrollCode code;
+  double value;
+  int position;
+  bool told;  // whether the parent hears of it
+};
+
+class ScrollCodes : public ScrollBarTest, public ::testing::WithParamInterface<ScrollCodeCase> {};
+
+TEST_P(ScrollCodes, EachCodeMovesThePositionAndTellsTheParentWhenItMoved) {
+  const ScrollCodeCase& c = GetParam();
+  bar->SetPosition(40, true);
+  parent->codes.clear();
+  bar->Scroll(c.code, c.value);
+  EXPECT_EQ(bar->GetPosition(), c.position);
+  EXPECT_EQ(parent->codes, c.told ? std::vector<int>{c.code} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollCodes,
+    ::testing::Values(ScrollCodeCase{"ToMinimum", kCtwScrollToMinimum, 0, 0, true},
+                      ScrollCodeCase{"ToMaximum", kCtwScrollToMaximum, 0, 100, true},
+                      ScrollCodeCase{"PageDown", kCtwScrollPageDown, 0, 30, true},
+                      ScrollCodeCase{"PageUp", kCtwScrollPageUp, 0, 50, true},
+                      ScrollCodeCase{"LineDown", kCtwScrollLineDown, 0, 39, true},
+                      ScrollCodeCase{"LineUp", kCtwScrollLineUp, 0, 41, true},
+                      ScrollCodeCase{"ThumbPressed", kCtwScrollThumbPressed, 70, 40, false},
+                      ScrollCodeCase{"ThumbReleased", kCtwScrollThumbReleased, 70, 40, false},
+                      ScrollCodeCase{"ThumbDragged", kCtwScrollThumbDragged, 70, 70, true},
+                      ScrollCodeCase{"ToValue", kCtwScrollToValue, 70, 70, true},
+                      ScrollCodeCase{"ToValueBeyondTheRange", kCtwScrollToValue, 170, 100, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScrollBarTest, ASmallBarIsThirteenPixelsThick) {
   bar->ModifyStyle(0, kCtwSmall);
   bar->AdjustSize();

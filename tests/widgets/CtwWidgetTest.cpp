@@ -125,6 +125,40 @@ TEST_F(WidgetTest, TabSkipsChildrenOfADisabledAncestor) {
   EXPECT_EQ(System().GetFocus(), first->GetWindow());
 }
 
+// A widget that writes down which of its key handlers a key reached.
+class KeyLog : public CtwWidget {
+ public:
+  void OnKeyDown(CtbToolEvent& event) override { keys.push_back("key " + std::to_string(event.GetKeyCode())); }
+  void OnSysKeyDown(CtbToolEvent& event) override { keys.push_back("alt " + std::to_string(event.GetKeyCode())); }
+  std::vector<std::string> keys;
+};
+
+TEST_F(WidgetTest, KeysWithAltReachTheSystemKeyHandlerAndTabStillMovesTheFocus) {
+  auto* logged = new KeyLog();
+  auto* next = new CtwWidget();
+  ASSERT_TRUE(logged->Create(kCtwTabChild | kCtwVisible, &root, CtbString(), CtbRect(0, 0, 20, 20), 1));
+  ASSERT_TRUE(next->Create(kCtwTabChild | kCtwVisible, &root, CtbString(), CtbRect(30, 0, 50, 20), 2));
+  logged->SetTabStop(true);
+  next->SetTabStop(true);
+  System().SetFocus(logged->GetWindow());
+  Pump();
+  auto key = [](int vk, bool alt) {
+    if (alt) System().InputKey(plat::kVkMenu, true);
+    System().InputKey(vk, true);
+    System().InputKey(vk, false);
+    if (alt) System().InputKey(plat::kVkMenu, false);
+    Pump();
+  };
+  key(plat::kVkDown, false);
+  key(plat::kVkDown, true);
+  EXPECT_EQ(logged->keys, (std::vector<std::string>{"key " + std::to_string(plat::kVkDown),
+                                                    "alt " + std::to_string(plat::kVkDown)}));
+  // Tab with Alt walks the tab order as Tab alone does; the handlers never see it.
+  key(plat::kVkTab, true);
+  EXPECT_EQ(System().GetFocus(), next->GetWindow());
+  EXPECT_EQ(logged->keys.size(), 2u);
+}
+
 TEST_F(WidgetTest, SmallStyleIsInheritedFromTheParent) {
   auto* small = new CtwWidget();
   auto* child = new CtwWidget();
@@ -303,6 +337,21 @@ TEST_F(ScrollTest, ClicksOnTheBarScrollTheView) {
   System().InputButton(0, false, {bar.x + grab - 300, bar.y + 6});
   Pump();
   EXPECT_EQ(view->GetScrollPosition().x, 0);
+}
+
+TEST_F(ScrollTest, TheContentIsScrolledWheneverEitherAxisLeftItsOrigin) {
+  view->SetViewSize(400, 300);
+  EXPECT_FALSE(view->IsScrolled());
+  for (const CtbPoint& at : {CtbPoint(1, 0), CtbPoint(0, 1), CtbPoint(30, 40)}) {
+    view->ScrollTo(at);
+    EXPECT_TRUE(view->IsScrolled()) << at.x << "," << at.y;
+  }
+  view->ScrollTo(CtbPoint(0, 0));
+  EXPECT_FALSE(view->IsScrolled());
+  // Without Alt and the left button on a scrolled content there is no drag cursor.
+  view->ScrollTo(CtbPoint(5, 5));
+  CtbToolEvent plain(view, 1u << 0, CtbPoint(30, 30), CtbPoint(20, 20), CtbPoint(20, 25));
+  EXPECT_EQ(view->GetCursorId(plain), -1);
 }
 
 TEST_F(ScrollTest, AltAndTheLeftButtonDragTheContent) {
