@@ -46,8 +46,9 @@ bool ClfLookAndFeelHandler::SelectLook(int type, const char* skinName) {
     case kLookSkin: {
       auto skin = std::make_unique<ClfSkinLAF>(skinName);
       if (!skin->IsUsable()) {
-        // An unusable skin is outside input gone wrong: the classic look stays or comes back.
-        if (!Owned() || g_type != kLookWindows) MakeCurrent(std::make_unique<ClfWindowsLAF>(), kLookWindows);
+        // An unusable skin is outside input gone wrong: whatever look was current stays, and
+        // without one the classic look is made.
+        if (!Owned()) MakeCurrent(std::make_unique<ClfWindowsLAF>(), kLookWindows);
         return false;
       }
       g_skinName = name;

@@ -20,7 +20,8 @@ class ClfLookAndFeelHandler {
 
   // Replaces the current look by a new one of the type (a skin of that name for type 2; the name
   // is copied). False, changing nothing, when the type is unknown or the same look (type and skin
-  // name) is already current. A skin that cannot be used gives the theme look back (false).
+  // name) is already current. A skin that cannot be used changes nothing either (false): the
+  // current look stays, and the theme look is made when there is none yet.
   static bool SelectLook(int type, const char* skinName);
   static int GetLookType();
   // The skin name of the last selection of a skin; null when there is none.

@@ -1,6 +1,7 @@
 #include "widgets/look/ClfSkinLAF.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "image/CtbImage.h"
@@ -33,6 +34,14 @@ bool IsPlainName(const std::string& name) {
 }
 
 bool Enabled(int state) { return (state & ClfLookAndFeel::kStateEnabled) != 0; }
+
+// Whether margins fit a cell: none negative, and each pair no wider than the cell. The sums are
+// taken in 64 bits: a skin's margins are outside input and may come near the largest int, where a
+// 32-bit sum would wrap to a small or negative number and pass.
+bool MarginsFit(int left, int top, int right, int bottom, int cellWidth, int cellHeight) {
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) return false;
+  return int64_t{left} + right <= cellWidth && int64_t{top} + bottom <= cellHeight;
+}
 
 }  // namespace
 
@@ -147,8 +156,7 @@ void ClfSkinLAF::CheckBitmaps() {
       m_problem = which + " is smaller than its cells";
       return;
     }
-    if (element->left < 0 || element->right < 0 || element->top < 0 || element->bottom < 0 ||
-        element->left + element->right > cellWidth || element->top + element->bottom > image->GetHeight()) {
+    if (!MarginsFit(element->left, element->top, element->right, element->bottom, cellWidth, image->GetHeight())) {
       m_problem = which + " is smaller than its margins";
       return;
     }
@@ -229,7 +237,7 @@ void ClfSkinLAF::DrawElement(Ctb2DDraw& draw, int id, int cell, int x, int y, in
   }
   if (width <= 0 || height <= 0) return;
   const int l = e.left, t = e.top, r = e.right, b = e.bottom;
-  if (l < 0 || t < 0 || r < 0 || b < 0 || l + r > cellWidth || t + b > cellHeight) return;
+  if (!MarginsFit(l, t, r, b, cellWidth, cellHeight)) return;
   const CtbRect d(x, y, x + width, y + height);
   const CtbRect in(d.left + l, d.top + t, d.right - r, d.bottom - b);
   const CtbRect si(s.left + l, s.top + t, s.right - r, s.bottom - b);

@@ -142,6 +142,17 @@ const BadSkinCase kBadSkins[] = {
      [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
     {"NegativeMargin", "[Buttons]\nBitmap=B/b.bmp\nTopHeight=-4\n",
      [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
+    // Sums of margins near the largest int would wrap round to a small number.
+    {"LeftAndRightMarginsWrapRound", "[Buttons]\nBitmap=B/b.bmp\nLeftWidth=2147483647\nRightWidth=2\n",
+     [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
+    {"TopAndBottomMarginsWrapRound", "[Buttons]\nBitmap=B/b.bmp\nTopHeight=2147483647\nBottomHeight=2147483647\n",
+     [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
+    {"ScrollBarMarginsWrapRound", "[Buttons]\nBitmap=B/b.bmp\n[Scrollbar]\nImage=B/s.bmp\nFrameCount=1\n"
+                                  "LeftWidth=2147483600\nRightWidth=2147483600\n",
+     [](SkinFolder& f) {
+       f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; });
+       f.Bitmap("B/s.bmp", 10, 10, [](int, int) { return kBlue; });
+     }},
     {"NoBitmapAtAll", "[Colours]\nButtonFace=1 2 3\n", nullptr},
 };
 
@@ -161,14 +172,23 @@ TEST_P(BadSkins, GiveTheClassicLookBackAndNeverCrash) {
   skin.DrawElement(sheet.draw, kSkinButton, 0, 0, 0, 40, 20);
   EXPECT_TRUE(sheet.Blank());
 
+  for (int id = kSkinButton; id <= kSkinRadioButton; ++id) {
+    for (int cell : {0, 1, 16, 20}) skin.DrawElement(sheet.draw, id, cell, 0, 0, 40, 20);
+  }
+  EXPECT_TRUE(sheet.Blank());
+
+  // Selecting it keeps whatever look is current.
   ClfLookAndFeelHandler handler;
+  ClfLookAndFeel* classic = ClfLookAndFeel::GetCurrent();
   EXPECT_FALSE(ClfLookAndFeelHandler::SelectLook(kLookSkin, "B"));
+  EXPECT_EQ(ClfLookAndFeel::GetCurrent(), classic);
   EXPECT_NE(dynamic_cast<ClfWindowsLAF*>(ClfLookAndFeel::GetCurrent()), nullptr);
   EXPECT_EQ(ClfLookAndFeelHandler::GetLookType(), kLookWindows);
-  // From another look too, the classic look comes back.
   EXPECT_TRUE(ClfLookAndFeelHandler::SelectLook(kLookTamblor, nullptr));
+  ClfLookAndFeel* branded = ClfLookAndFeel::GetCurrent();
   EXPECT_FALSE(ClfLookAndFeelHandler::SelectLook(kLookSkin, "B"));
-  EXPECT_NE(dynamic_cast<ClfWindowsLAF*>(ClfLookAndFeel::GetCurrent()), nullptr);
+  EXPECT_EQ(ClfLookAndFeel::GetCurrent(), branded);
+  EXPECT_EQ(ClfLookAndFeelHandler::GetLookType(), kLookTamblor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSkins, ::testing::ValuesIn(kBadSkins),
