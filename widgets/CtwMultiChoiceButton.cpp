@@ -1,5 +1,10 @@
 #include "widgets/CtwMultiChoiceButton.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "kernel/CtbDataControl.h"
 #include "platform/Window.h"
 #include "ui/Ctb2DDraw.h"
@@ -51,7 +56,27 @@ CtwMultiChoiceButtonT<B>::CtwMultiChoiceButtonT() {
 }
 
 template <class B>
-CtwMultiChoiceButtonT<B>::~CtwMultiChoiceButtonT() = default;
+CtwMultiChoiceButtonT<B>::~CtwMultiChoiceButtonT() {
+  if (!m_expanded) return;
+  // Gone while expanded: the choices and separators it added to the bar go with it, and the
+  // collapse button, which has nothing left to fold, is put away. A bar being destroyed may have
+  // deleted some of them already; those are no longer among its children, and are only compared.
+  CtwWidget* bar = this->GetParentWidget();
+  const std::vector<CtwWidget*> children = bar ? bar->GetChildren() : std::vector<CtwWidget*>();
+  auto isChild = [&](const CtwWidget* widget) {
+    return std::find(children.begin(), children.end(), widget) != children.end();
+  };
+  for (CtwWidget* widget : m_expandedWidgets) {
+    if (!isChild(widget)) continue;
+    widget->DestroyWidget();
+    delete widget;
+  }
+  m_expandedWidgets.clear();
+  if (m_collapseButton && isChild(m_collapseButton)) {
+    m_collapseButton->Show(false);
+    m_collapseButton->SetInLayout(false);
+  }
+}
 
 template <class B>
 bool CtwMultiChoiceButtonT<B>::InArrowZone(const CtbPoint& point) const {
@@ -210,31 +235,70 @@ template <class B>
 void CtwMultiChoiceButtonT<B>::Expand() {
   auto* bar = dynamic_cast<CtwToolBarCtrl*>(this->GetParentWidget());
   if (m_expanded || !bar) return;
+  // The choices stand in the button's place under the ids after its own (own id + 2, + 3, ...,
+  // the collapse button next) when no other child holds any of them. A bar of automatic ids
+  // (2, 4, 6, ...) leaves no such room: the expanded widgets then take ids after every child of the
+  // bar, so that they never take over another button's id and command.
+  const int own = this->GetId();
+  const int64_t count = static_cast<int64_t>(m_choices.size());
+  auto heldByAnother = [&](int64_t id) {
+    const CtwWidget* child = bar->GetChild(static_cast<int>(id));
+    return child && child != m_collapseButton;
+  };
+  bool inPlace = own > std::numeric_limits<int>::min() && own + count + 3 <= std::numeric_limits<int>::max();
+  for (int64_t id = own + 1; inPlace && id <= own + count + 2; ++id) inPlace = !heldByAnother(id);
+  int64_t separatorBefore = int64_t{own} - 1, firstChoice = int64_t{own} + 2;
+  if (!inPlace) {
+    int64_t top = own;
+    for (CtwWidget* child : bar->GetChildren()) {
+      if (child != m_collapseButton) top = std::max<int64_t>(top, child->GetId());
+    }
+    separatorBefore = top + 1;
+    firstChoice = top + 2;
+  }
+  if (firstChoice + count + 1 > std::numeric_limits<int>::max()) return;
   this->Show(false);
   this->SetInLayout(false);
   const int mode = bar->GetLayoutMode();
   bar->SetLayoutMode(CtwToolBarCtrl::kFlow);
-  const int own = this->GetId();
-  int n = 2;
+  int64_t id = firstChoice;
+  CtwWidget* firstAdded = nullptr;
   for (const auto& [key, choice] : m_choices) {
-    if (CtwButton* button = AddChoiceToToolBar(bar, choice.get(), own + n)) m_expandedWidgets.push_back(button);
-    ++n;
+    if (CtwButton* button = AddChoiceToToolBar(bar, choice.get(), static_cast<int>(id))) {
+      m_expandedWidgets.push_back(button);
+      if (!firstAdded) firstAdded = button;
+    }
+    ++id;
   }
   if (!m_collapseButton) {
-    m_collapseButton = new CtwMCBCollapseButton();
-    m_collapseButton->SetLength(bar->GetButtonSize().cy);
-    m_collapseButton->Create(kCtwTabChild | kCtwVisible, bar, CtbString(), CtbRect(), own + n);
-    bar->RegisterButton(CtwToolBarCtrl::kNoCommand, m_collapseButton, kCollapseMessage);
-    m_collapseButton->SetLink(this);
+    auto* collapse = new CtwMCBCollapseButton();
+    collapse->SetLength(bar->GetButtonSize().cy);
+    if (collapse->Create(kCtwTabChild | kCtwVisible, bar, CtbString(), CtbRect(), static_cast<int>(id)) &&
+        bar->GetChild(static_cast<int>(id)) == collapse) {
+      m_collapseButton = collapse;
+      bar->RegisterButton(CtwToolBarCtrl::kNoCommand, m_collapseButton, kCollapseMessage);
+      m_collapseButton->SetLink(this);
+    } else {
+      collapse->DestroyWidget();
+      delete collapse;
+    }
   } else {
     m_collapseButton->Show(true);
     m_collapseButton->SetInLayout(true);
   }
-  CtwWidget* before = this->GetPreviousSibling();
-  if (before && !dynamic_cast<CtwSeparator*>(before)) m_expandedWidgets.push_back(bar->AddSeparator(own - 1));
-  CtwWidget* after = m_collapseButton->GetNextSibling();
-  if (after && !dynamic_cast<CtwSeparator*>(after))
-    m_expandedWidgets.push_back(bar->AddSeparator(m_collapseButton->GetId() + 1));
+  // Separators from the neighbours, where they are not separators already.
+  CtwWidget* lead = inPlace ? this : firstAdded ? firstAdded : m_collapseButton;
+  CtwWidget* before = lead ? lead->GetPreviousSibling() : nullptr;
+  if (before && !dynamic_cast<CtwSeparator*>(before) && !bar->GetChild(static_cast<int>(separatorBefore))) {
+    if (CtwSeparator* separator = bar->AddSeparator(static_cast<int>(separatorBefore)))
+      m_expandedWidgets.push_back(separator);
+  }
+  CtwWidget* after = m_collapseButton ? m_collapseButton->GetNextSibling() : nullptr;
+  if (after && !dynamic_cast<CtwSeparator*>(after) && m_collapseButton->GetId() < std::numeric_limits<int>::max() &&
+      !bar->GetChild(m_collapseButton->GetId() + 1)) {
+    if (CtwSeparator* separator = bar->AddSeparator(m_collapseButton->GetId() + 1))
+      m_expandedWidgets.push_back(separator);
+  }
   bar->SetLayoutMode(mode);
   m_expanded = true;
   RelayoutBar(bar);

@@ -9,8 +9,10 @@
 // The popup also offers an expand button: it replaces the multi-choice button in its tool bar by all
 // its choices side by side (with separators from its neighbours where there are none) and a narrow
 // collapse button that folds them back. Expanded buttons take the ids after the button's own: own
-// id + 2, + 3, ... for the choices, the next for the collapse button, so the tool bar leaves room
-// there (automatic ids step by 2).
+// id + 2, + 3, ... for the choices, the next for the collapse button, when no other child of the
+// bar holds any of them; otherwise (a bar of automatic ids, which step by 2, leaves no such room)
+// they take ids after every child of the bar and stand at its end. A button destroyed while
+// expanded takes the buttons and separators it added with it.
 //
 // The bound value selects the current choice by key: an unknown key keeps the current one, or picks
 // the smallest key when there is none yet.

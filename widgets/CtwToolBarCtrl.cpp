@@ -1,5 +1,7 @@
 #include "widgets/CtwToolBarCtrl.h"
 
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/WindowMessages.h"
@@ -48,11 +50,32 @@ int CtwToolBarCtrl::GetCommand(int childId) const {
   return it == m_commands.end() ? 0 : it->second;
 }
 
+int CtwToolBarCtrl::FreeId(int id) {
+  if (id != -1) return GetChild(id) ? -1 : id;
+  // An automatic id that a child was given by hand already is passed over.
+  do {
+    if (m_idCounter > std::numeric_limits<int>::max() - 2) return -1;
+    id = NextId();
+  } while (GetChild(id));
+  return id;
+}
+
+template <class W>
+W* CtwToolBarCtrl::MakeChild(W* widget, const CtbString& name, const CtbRect& rect, int id) {
+  std::unique_ptr<W> made(widget);
+  if (id == -1) return nullptr;
+  made->Create(kCtwTabChild | kCtwVisible, this, name, rect, id);
+  if (GetChild(id) != made.get()) {
+    made->DestroyWidget();
+    return nullptr;
+  }
+  return made.release();
+}
+
 CtwButton* CtwToolBarCtrl::AddButton(int command, const CtbBitmapInfo* bitmap, const CtbString& name, int messageId,
                                      int id) {
-  if (id == -1) id = NextId();
-  auto* button = new CtwButton();
-  button->Create(kCtwTabChild | kCtwVisible, this, name, CtbRect(0, 0, m_buttonSize.cx, m_buttonSize.cy), id);
+  auto* button = MakeChild(new CtwButton(), name, CtbRect(0, 0, m_buttonSize.cx, m_buttonSize.cy), FreeId(id));
+  if (!button) return nullptr;
   button->SetBitmap(bitmap);
   button->SetFlat(true);
   RegisterButton(command, button, messageId);
@@ -62,9 +85,9 @@ CtwButton* CtwToolBarCtrl::AddButton(int command, const CtbBitmapInfo* bitmap, c
 CtwBitmapButton* CtwToolBarCtrl::AddBitmapButton(int command, const CtbBitmapInfo* normal, const CtbBitmapInfo* pressed,
                                                  const CtbBitmapInfo* highlighted, const CtbBitmapInfo* disabled,
                                                  const CtbString& name, int messageId, int id) {
-  if (id == -1) id = NextId();
-  auto* button = new CtwBitmapButton();
-  button->Create(kCtwTabChild | kCtwVisible, this, name, CtbRect(0, 0, m_buttonSize.cx, m_buttonSize.cy), id);
+  auto* button =
+      MakeChild(new CtwBitmapButton(), name, CtbRect(0, 0, m_buttonSize.cx, m_buttonSize.cy), FreeId(id));
+  if (!button) return nullptr;
   // The pressed-in picture is the one a checked command shows.
   button->SetBitmaps(normal, disabled, highlighted, pressed);
   button->SetFlat(true);
@@ -73,7 +96,9 @@ CtwBitmapButton* CtwToolBarCtrl::AddBitmapButton(int command, const CtbBitmapInf
 }
 
 void CtwToolBarCtrl::RegisterButton(int command, CtwButton* button, int messageId) {
-  if (!button) return;
+  // A button that is not the bar's child under its id would take over the command of the child
+  // that is.
+  if (!button || GetChild(button->GetId()) != button) return;
   button->SetMessageId(messageId);
   m_commands[button->GetId()] = command;
   button->SetNoFocus(true);
@@ -85,7 +110,7 @@ void CtwToolBarCtrl::RegisterButton(int command, CtwButton* button, int messageI
 }
 
 void CtwToolBarCtrl::RebindButton(int command, CtwButton* button, int messageId) {
-  if (!button) return;
+  if (!button || GetChild(button->GetId()) != button) return;
   button->SetMessageId(messageId);
   m_commands[button->GetId()] = command;
   if (CtxToolTip* tip = GetToolTip()) {
@@ -96,11 +121,9 @@ void CtwToolBarCtrl::RebindButton(int command, CtwButton* button, int messageId)
 }
 
 CtwSeparator* CtwToolBarCtrl::AddSeparator(int id) {
-  if (id == -1) id = NextId();
   auto* separator = new CtwSeparator();
   separator->SetSize(m_separatorSize);
-  separator->Create(kCtwTabChild | kCtwVisible, this, CtbString(), CtbRect(0, 0, m_separatorSize, m_separatorSize), id);
-  return separator;
+  return MakeChild(separator, CtbString(), CtbRect(0, 0, m_separatorSize, m_separatorSize), FreeId(id));
 }
 
 void CtwToolBarCtrl::Relayout() {

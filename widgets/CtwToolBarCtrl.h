@@ -9,8 +9,9 @@
 // multi-choice button that owns the bar (its expansion), kNoCommand does nothing. A bar that is a
 // popup's content (hidden-child style) closes its popup on any click before the command goes out.
 //
-// Children get automatic ids 2, 4, 6, ... (buttons and separators alike); the command map keeps
-// every entry once made, also for buttons removed since.
+// Children get automatic ids 2, 4, 6, ... (buttons and separators alike), passing over ids given
+// by hand; an id a child holds is never given twice. The command map keeps every entry once made,
+// also for buttons removed since.
 #include <map>
 
 #include "core/CtbSize.h"
@@ -42,7 +43,8 @@ class CtwToolBarCtrl : public CtwWidget {
   // The next automatic child id: 2, 4, 6, ...
   int NextId();
   // A flat push button of the bar's button size showing the picture (null: none) and the name;
-  // id -1 takes the next automatic id. Registered under the command and message id.
+  // id -1 takes the next automatic id that no child holds. Registered under the command and
+  // message id. Null, adding nothing, when a child holds the id already.
   CtwButton* AddButton(int command, const CtbBitmapInfo* bitmap, const CtbString& name, int messageId, int id = -1);
   // The same with a picture button: its pictures for the normal state, the pressed-in (checked)
   // state, the pointer over it and the disabled state; any may be null.
@@ -50,11 +52,13 @@ class CtwToolBarCtrl : public CtwWidget {
                                    const CtbBitmapInfo* highlighted, const CtbBitmapInfo* disabled,
                                    const CtbString& name, int messageId, int id = -1);
   // Makes a child button one of the bar's: its message id, its command, no keyboard focus, a tooltip
-  // from the message; the bar is laid out again.
+  // from the message; the bar is laid out again. Nothing for a button that is not the bar's child
+  // under its id.
   void RegisterButton(int command, CtwButton* button, int messageId);
   // Gives a registered button another command and message (and tooltip) without a new layout.
   void RebindButton(int command, CtwButton* button, int messageId);
-  // A separator of the bar's separator size; id -1 takes the next automatic id.
+  // A separator of the bar's separator size; id -1 takes the next automatic id that no child holds.
+  // Null when a child holds the id already.
   CtwSeparator* AddSeparator(int id = -1);
   // Lays the children out by the layout mode: flowing at the bar's width, or fitting the bar to one
   // row or one column.
@@ -76,6 +80,13 @@ class CtwToolBarCtrl : public CtwWidget {
  private:
   // Asks the target's handlers about one button's command, disabling it when nobody answers.
   void UpdateButton(CtkFrameWnd* target, int command, CtwWidget* child);
+  // The id a new child takes: the one asked for when no child holds it, for -1 the next automatic
+  // one no child holds; -1 when there is none.
+  int FreeId(int id);
+  // Creates the widget as a visible child under the id and answers it; when another child holds
+  // the id, the widget is destroyed and the answer is null.
+  template <class W>
+  W* MakeChild(W* widget, const CtbString& name, const CtbRect& rect, int id);
   void ShowStatus(int childId);
   void ShowIdleStatus();
   void RunCommand(int command);

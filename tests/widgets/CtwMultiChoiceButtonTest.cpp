@@ -333,6 +333,100 @@ TEST_F(MultiChoiceTest, NeighboursThatAreSeparatorsGetNoSecondOne) {
   EXPECT_EQ(Ids(bar), (std::vector<int>{2, 8, 10, 12, 13, 14, 15, 18, 20}));
 }
 
+// A bar of automatic ids leaves no free ids after the button's own: 2 first, 4 the multi-choice
+// button, 6 and 8 more plain buttons.
+class AutomaticIdsTest : public MultiChoiceTest {
+ protected:
+  void SetUp() override {
+    MultiChoiceTest::SetUp();
+    auto* owned = new CtwToolBarCtrl();
+    ASSERT_TRUE(owned->Create(kCtwTabChild | kCtwVisible, &ui.Host(), CtbString("auto"), CtbRect(10, 60, 400, 92), 2));
+    autoBar = owned;
+    autoBar->AddButton(kPlain, nullptr, CtbString("a"), kMessage);
+    multi = new CtwMultiChoiceButton();
+    multi->AddChoice(1, kRotate, nullptr, "rotate", kMessage);
+    multi->AddChoice(2, kMirror, nullptr, "mirror", kMessage);
+    multi->AddChoice(3, kCrop, nullptr, "crop", kMessage);
+    ASSERT_TRUE(multi->Create(kCtwTabChild | kCtwVisible, autoBar, CtbString("m"), CtbRect(0, 0, 32, 32), autoBar->NextId()));
+    autoBar->RegisterButton(kRotate, multi, kMessage);
+    six = autoBar->AddButton(kPlain + 6, nullptr, CtbString("six"), kMessage);
+    eight = autoBar->AddButton(kPlain + 8, nullptr, CtbString("eight"), kMessage);
+    ui.Pump();
+  }
+  // The expanded buttons of the bar: children that are none of the four.
+  std::vector<CtwWidget*> Added() {
+    std::vector<CtwWidget*> added;
+    for (CtwWidget* child : autoBar->GetChildren())
+      if (child->GetId() > 8) added.push_back(child);
+    return added;
+  }
+  CtwToolBarCtrl* autoBar = nullptr;
+  CtwMultiChoiceButton* multi = nullptr;
+  CtwButton* six = nullptr;
+  CtwButton* eight = nullptr;
+};
+
+TEST_F(AutomaticIdsTest, ChoicesTakeIdsNoOtherButtonHoldsAndAreAllPlaced) {
+  ASSERT_EQ(Ids(autoBar), (std::vector<int>{2, 4, 6, 8}));
+  multi->Expand();
+  EXPECT_TRUE(multi->IsExpanded());
+  // The later buttons keep their ids and commands.
+  EXPECT_EQ(autoBar->GetChild(6), six);
+  EXPECT_EQ(autoBar->GetChild(8), eight);
+  EXPECT_EQ(autoBar->GetCommand(6), kPlain + 6);
+  EXPECT_EQ(autoBar->GetCommand(8), kPlain + 8);
+  // A separator from the last button, the three choices, the collapse button; each in the bar,
+  // shown, and laid out beside the others.
+  const std::vector<CtwWidget*> added = Added();
+  ASSERT_EQ(added.size(), 5u);
+  EXPECT_NE(dynamic_cast<CtwSeparator*>(added[0]), nullptr);
+  EXPECT_EQ(std::string(added[2]->GetName()), "mirror");
+  EXPECT_EQ(added[4], multi->GetCollapseButton());
+  int previousRight = eight->GetWindow()->GetRect().right;
+  for (CtwWidget* widget : added) {
+    EXPECT_TRUE(widget->IsWindowVisible()) << widget->GetId();
+    EXPECT_GT(widget->GetWindow()->GetRect().left, previousRight - 1) << widget->GetId();
+    previousRight = widget->GetWindow()->GetRect().right;
+  }
+  EXPECT_EQ(autoBar->GetCommand(added[1]->GetId()), kRotate);
+  EXPECT_EQ(autoBar->GetCommand(added[3]->GetId()), kCrop);
+  // Every button sends its own command.
+  ui.Click(*six);
+  ui.Click(*added[2]);
+  ui.Click(*eight);
+  EXPECT_EQ(app.commands, (std::vector<int>{kPlain + 6, kMirror, kPlain + 8}));
+  // Folded and expanded again, the same ids come back.
+  std::vector<int> expandedIds = Ids(autoBar);
+  multi->Collapse();
+  EXPECT_EQ(Ids(autoBar), (std::vector<int>{2, 4, 6, 8, added[4]->GetId()}));
+  multi->Expand();
+  EXPECT_EQ(Ids(autoBar), expandedIds);
+}
+
+TEST_F(AutomaticIdsTest, AButtonDestroyedWhileExpandedTakesItsChoicesWithIt) {
+  multi->Expand();
+  const int collapseId = multi->GetCollapseButton()->GetId();
+  multi->DestroyWidget();
+  delete multi;
+  EXPECT_EQ(Ids(autoBar), (std::vector<int>{2, 6, 8, collapseId}));
+  auto* collapse = dynamic_cast<CtwMCBCollapseButton*>(autoBar->GetChild(collapseId));
+  ASSERT_NE(collapse, nullptr);
+  EXPECT_FALSE(collapse->IsWindowVisible());
+  EXPECT_EQ(collapse->GetLink(), nullptr);  // nothing left to fold
+}
+
+TEST_F(AutomaticIdsTest, BarsDestroyedWithAnExpandedButtonFreeEverythingOnce) {
+  // The bar deletes its children in id order: here the button goes before all it added, in the
+  // other bar after the separator it put before itself.
+  multi->Expand();
+  button->Expand();
+  ASSERT_NE(dynamic_cast<CtwSeparator*>(bar->GetChild(9)), nullptr);
+  autoBar->DestroyWidget();
+  delete autoBar;
+  bar->DestroyWidget();
+  delete bar;
+}
+
 TEST_F(MultiChoiceTest, OutsideAToolBarNothingExpands) {
   auto* loose = new CtwMultiChoiceButton();
   loose->AddChoice(1, kRotate, nullptr, "rotate", kMessage);

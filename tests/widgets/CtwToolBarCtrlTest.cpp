@@ -122,6 +122,32 @@ TEST_F(ToolBarTest, AutomaticIdsRunTwoFourSixForButtonsAndSeparatorsAlike) {
   EXPECT_EQ(bar->NextId(), 8);
 }
 
+TEST_F(ToolBarTest, AnIdAChildHoldsIsNeverGivenTwiceAndItsCommandStays) {
+  CtwButton* save = bar->AddButton(kSave, nullptr, CtbString("b"), kOpenMessage, 4);
+  ASSERT_NE(save, nullptr);
+  // Automatic ids pass over the one given by hand.
+  EXPECT_EQ(bar->AddButton(kOpen, nullptr, CtbString("a"), kOpenMessage)->GetId(), 2);
+  EXPECT_EQ(bar->AddSeparator()->GetId(), 6);
+  // Asking for a held id adds nothing and leaves the holder's command as it was.
+  EXPECT_EQ(bar->AddButton(kPrint, nullptr, CtbString("c"), kOpenMessage, 4), nullptr);
+  EXPECT_EQ(bar->AddBitmapButton(kPrint, nullptr, nullptr, nullptr, nullptr, CtbString(), kOpenMessage, 2), nullptr);
+  EXPECT_EQ(bar->AddSeparator(6), nullptr);
+  EXPECT_EQ(bar->GetChildren().size(), 3u);
+  EXPECT_EQ(bar->GetChild(4), save);
+  EXPECT_EQ(bar->GetCommand(4), kSave);
+  EXPECT_EQ(bar->GetCommand(2), kOpen);
+  // A button of the same id that is not the bar's child cannot take the command over either.
+  auto* stray = new CtwButton();
+  stray->Create(kCtwTabChild | kCtwVisible, bar, CtbString("d"), CtbRect(0, 0, 32, 32), 4);
+  bar->RegisterButton(kPrint, stray, kOpenMessage);
+  bar->RebindButton(kPrint, stray, kOpenMessage);
+  EXPECT_EQ(bar->GetCommand(4), kSave);
+  ui.Click(*save);
+  EXPECT_EQ(app.commands, std::vector<int>{kSave});
+  delete stray;
+  EXPECT_EQ(bar->GetChild(4), save);
+}
+
 TEST_F(ToolBarTest, ButtonsAreFlatNeverTakeTheFocusAndHaveTheBarsButtonSize) {
   bar->SetButtonSize(CtbSize(24, 20));
   CtwButton* button = bar->AddButton(kOpen, nullptr, CtbString("a"), kOpenMessage);
