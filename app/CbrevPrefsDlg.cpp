@@ -138,6 +138,8 @@ class PrefsPanel : public CtwModalWidget {
         case Kind::kEdit: {
           auto* edit = new PrefsEdit();
           edit->SetPanel(this, true);
+          // Every field of the dialog holds a number.
+          edit->SetMaxLength(CtwEdit::kNumberMaxLength);
           edit->Create(this, text, rect, c.id);
           break;
         }

@@ -43,6 +43,21 @@ enum : int { kFrameStyle1 = 0x10 };
 // What typing refuses: control characters, DEL, and what is not one 16-bit unit.
 bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0xFFFF || (c >= 0xD800 && c < 0xE000); }
 
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+
+// The clipboard may hold far more than a field takes. Of its text, only the bytes that can make
+// `room` characters are converted: a character is at most four bytes of the user's encoding (UTF-8
+// in practice), a line break of two bytes makes one. The cut is moved back to the start of a
+// character, so that what is kept still converts.
+void KeepBytesForRoom(std::vector<uint8_t>& bytes, long long room) {
+  const long long most = std::min<long long>(room, (1LL << 40)) * 4;
+  if (static_cast<long long>(bytes.size()) <= most) return;
+  size_t cut = static_cast<size_t>(most);
+  while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
+  bytes.resize(cut);
+}
+
 // The text of the user's narrow encoding in clipboard data, up to its first zero or the end of the
 // data, whichever comes first.
 bool NarrowToUnits(const std::vector<uint8_t>& bytes, std::u16string& units) {
@@ -85,6 +100,8 @@ void CtwEdit::SetReadOnly(bool readOnly) {
 
 void CtwEdit::SetImmediateCommit(bool on) { m_options = on ? (m_options | kImmediateCommit) : (m_options & ~kImmediateCommit); }
 
+void CtwEdit::SetMaxLength(int length) { m_maxLength = std::clamp(length, 0, kMaxLength); }
+
 void CtwEdit::StepUp() { SetNumericValue(GetNumericValue() + m_step); }
 void CtwEdit::StepDown() { SetNumericValue(GetNumericValue() - m_step); }
 
@@ -93,6 +110,7 @@ void CtwEdit::StepDown() { SetNumericValue(GetNumericValue() - m_step); }
 void CtwEdit::SetText(const CtbString& text) {
   if (text == m_name) return;
   m_name = text;
+  m_prefixValid = false;
   m_anchor = m_end = 0;
   m_caret = m_name.GetLength();
   UpdateScrollExtent();
@@ -126,9 +144,7 @@ void CtwEdit::CollapseSelection() {
 bool CtwEdit::DeleteSelection() {
   if (!HasSelection()) return false;
   const int from = std::min(m_anchor, m_end), to = std::max(m_anchor, m_end);
-  std::u16string units = m_name.Units();
-  units.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
-  m_name = CtbString(units);
+  ReplaceUnits(from, to - from, std::u16string());
   m_anchor = m_end = 0;
   m_caret = from;
   OnTextChanged();
@@ -176,9 +192,7 @@ void CtwEdit::MoveRight() {
 void CtwEdit::DeleteBack() {
   if (IsReadOnly() || DeleteSelection()) return;
   if (m_caret <= 0) return;
-  std::u16string units = m_name.Units();
-  units.erase(static_cast<size_t>(m_caret - 1), 1);
-  m_name = CtbString(units);
+  ReplaceUnits(m_caret - 1, 1, std::u16string());
   --m_caret;
   OnTextChanged();
   UpdateScrollExtent();
@@ -189,9 +203,7 @@ void CtwEdit::DeleteBack() {
 void CtwEdit::DeleteForward() {
   if (IsReadOnly() || DeleteSelection()) return;
   if (m_caret >= m_name.GetLength()) return;
-  std::u16string units = m_name.Units();
-  units.erase(static_cast<size_t>(m_caret), 1);
-  m_name = CtbString(units);
+  ReplaceUnits(m_caret, 1, std::u16string());
   OnTextChanged();
   UpdateScrollExtent();
   RedrawNow();
@@ -228,6 +240,9 @@ void CtwEdit::Copy() {
 
 void CtwEdit::Paste() {
   if (IsReadOnly()) return;
+  const int selected = std::abs(m_end - m_anchor);
+  const long long room = static_cast<long long>(m_maxLength) - (m_name.GetLength() - selected);
+  if (room <= 0) return;
   if (!plat::OpenClipboard(GetWindow())) return;
   std::vector<uint8_t> bytes;
   bool read = false;
@@ -236,28 +251,35 @@ void CtwEdit::Paste() {
     read = plat::GetClipboardData(plat::kClipboardText, bytes);
   }
   plat::CloseClipboard();
+  if (!read) return;
+  KeepBytesForRoom(bytes, room);
   std::u16string units;
-  if (!read || !NarrowToUnits(bytes, units)) return;
-  const int selected = std::abs(m_end - m_anchor);
-  const std::u16string fitting =
-      FitInsertion(units, static_cast<long long>(kMaxLength) - (m_name.GetLength() - selected));
+  if (!NarrowToUnits(bytes, units)) return;
+  const std::u16string fitting = FitInsertion(units, room);
   if (fitting.empty()) return;
   DeleteSelection();
   InsertAtCaret(fitting);
 }
 
 std::u16string CtwEdit::FitInsertion(const std::u16string& text, long long room) {
-  size_t count = 0;
-  while (count < text.size() && !IsRefused(text[count])) ++count;
-  if (room < 0) room = 0;
-  count = std::min(count, static_cast<size_t>(std::min<long long>(room, static_cast<long long>(text.size()))));
-  return text.substr(0, count);
+  std::u16string kept;
+  if (room <= 0) return kept;
+  const size_t most = static_cast<size_t>(std::min<long long>(room, static_cast<long long>(text.size())));
+  for (size_t i = 0; i < text.size() && kept.size() < most; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n' || c == u'\t') {
+      // CR LF is one break.
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      kept += u' ';
+    } else if (!IsRefused(c)) {
+      kept += c;
+    }
+  }
+  return kept;
 }
 
 void CtwEdit::InsertAtCaret(const std::u16string& inserted) {
-  std::u16string units = m_name.Units();
-  units.insert(static_cast<size_t>(m_caret), inserted);
-  m_name = CtbString(units);
+  ReplaceUnits(m_caret, 0, inserted);
   m_caret += static_cast<int>(inserted.size());
   OnTextChanged();
   UpdateScrollExtent();
@@ -267,10 +289,103 @@ void CtwEdit::InsertAtCaret(const std::u16string& inserted) {
 
 // ---- Measuring ----
 
+void CtwEdit::ReplaceUnits(int from, int count, const std::u16string& inserted) {
+  std::u16string units = m_name.Units();
+  // Surrogate pairs measure as one character: a change next to one is measured again whole.
+  auto nextToPair = [&](const std::u16string& text, size_t at) {
+    return (at > 0 && at <= text.size() && IsHighSurrogate(text[at - 1])) ||
+           (at < text.size() && IsLowSurrogate(text[at]));
+  };
+  Ctx2DDraw* draw = m_prefixValid ? BeginWindowDraw() : nullptr;
+  bool follows = false;
+  if (draw) {
+    SelectFont(*draw);
+    follows = MeasureText(*draw) && !nextToPair(units, static_cast<size_t>(from)) &&
+              !nextToPair(units, static_cast<size_t>(from + count));
+  }
+  units.replace(static_cast<size_t>(from), static_cast<size_t>(count), inserted);
+  const size_t end = static_cast<size_t>(from) + inserted.size();
+  for (char16_t u : inserted) follows = follows && !IsHighSurrogate(u) && !IsLowSurrogate(u);
+  follows = follows && !nextToPair(units, static_cast<size_t>(from)) && !nextToPair(units, end);
+  if (follows) {
+    // The widths before the change stay; those after it move by the width it made.
+    std::vector<int> tail(m_prefix.begin() + from + count + 1, m_prefix.end());
+    const int removed = m_prefix[from + count] - m_prefix[from];
+    m_prefix.resize(static_cast<size_t>(from) + 1);
+    int width = m_prefix.back();
+    for (size_t i = 0; i < inserted.size(); ++i) {
+      width += UnitWidth(*draw, inserted, i);
+      m_prefix.push_back(width);
+    }
+    const int shift = width - m_prefix[from] - removed;
+    for (int w : tail) m_prefix.push_back(w + shift);
+  } else {
+    m_prefixValid = false;
+  }
+  if (draw) EndWindowDraw();
+  m_name = CtbString(units);
+}
+
+int CtwEdit::UnitWidth(Ctb2DDraw& draw, const std::u16string& units, size_t index) {
+  const char16_t u = units[index];
+  CtbSize size(0, 0);
+  if (IsHighSurrogate(u) && index + 1 < units.size() && IsLowSurrogate(units[index + 1])) {
+    ClfLookAndFeel::Get().GetTextSize(size, draw, CtbString(units.substr(index, 2)));
+    return size.cx;
+  }
+  if (IsLowSurrogate(u) && index > 0 && IsHighSurrogate(units[index - 1])) return 0;
+  const auto known = m_unitWidths.find(u);
+  if (known != m_unitWidths.end()) return known->second;
+  ClfLookAndFeel::Get().GetTextSize(size, draw, CtbString(std::u16string(1, u)));
+  m_unitWidths.emplace(u, size.cx);
+  return size.cx;
+}
+
+bool CtwEdit::MeasureText(Ctb2DDraw& draw) {
+  // Widths hold for one font: the widget's (small or not) under one look.
+  const void* look = ClfLookAndFeel::GetCurrent();
+  const bool small = HasStyle(kCtwSmall);
+  if (look != m_measuredLook || small != m_measuredSmall) {
+    m_unitWidths.clear();
+    m_prefixValid = false;
+    m_measuredLook = look;
+    m_measuredSmall = small;
+  }
+  if (!look) return false;
+  if (m_prefixValid) return true;
+  const std::u16string& units = m_name.Units();
+  m_prefix.assign(1, 0);
+  m_prefix.reserve(units.size() + 1);
+  int width = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    width += UnitWidth(draw, units, i);
+    m_prefix.push_back(width);
+  }
+  m_prefixValid = true;
+  return true;
+}
+
 int CtwEdit::PrefixWidth(Ctb2DDraw& draw, int count) {
+  count = std::clamp(count, 0, m_name.GetLength());
+  if (MeasureText(draw)) return m_prefix[static_cast<size_t>(count)];
   CtbSize size(0, 0);
   ClfLookAndFeel::Get().GetTextSize(size, draw, m_name.Left(count));
   return size.cx;
+}
+
+std::pair<int, int> CtwEdit::VisibleUnits(const CtbRect& visible) {
+  // Characters are drawn from visible.left + inset + their prefix's width, moved left by the
+  // scroll position. A glyph may reach a little beyond its advance: a margin of the field's
+  // height is drawn on either side.
+  const int margin = std::max(visible.Height(), 1) * 2;
+  const long long lo = static_cast<long long>(GetScrollPosition().x) - m_textInset - margin;
+  const long long hi = static_cast<long long>(GetScrollPosition().x) + visible.Width() - m_textInset + margin;
+  const auto first = std::upper_bound(m_prefix.begin(), m_prefix.end(), lo, [](long long v, int w) { return v < w; });
+  const auto last = std::lower_bound(m_prefix.begin(), m_prefix.end(), hi, [](int w, long long v) { return w < v; });
+  const int length = m_name.GetLength();
+  const int begin = std::clamp(static_cast<int>(first - m_prefix.begin()) - 1, 0, length);
+  const int end = std::clamp(static_cast<int>(last - m_prefix.begin()), begin, length);
+  return {begin, end};
 }
 
 int CtwEdit::HitTest(Ctb2DDraw& draw, int x) {
@@ -293,6 +408,9 @@ int CtwEdit::HitTest(Ctb2DDraw& draw, int x) {
 
 int CtwEdit::GetCaretX(Ctb2DDraw& draw, int index) {
   SelectFont(draw);
+  // Every look places the boundary one pixel after the width of the characters before it; the
+  // kept widths give it without measuring the text again.
+  if (index > 0 && MeasureText(draw)) return PrefixWidth(draw, index) + 1;
   return ClfLookAndFeel::Get().GetTextPosition(draw, m_name, m_textInset, index);
 }
 
@@ -329,7 +447,18 @@ void CtwEdit::Draw(Ctb2DDraw& draw) {
   CtbRect visible;
   GetVisibleRect(visible);
   SelectFont(draw);
-  ClfLookAndFeel::Get().DrawEditText(draw, visible, m_name, m_textInset, GetDrawState(), m_anchor, m_end, 0);
+  if (!MeasureText(draw)) {
+    ClfLookAndFeel::Get().DrawEditText(draw, visible, m_name, m_textInset, GetDrawState(), m_anchor, m_end, 0);
+  } else {
+    // Only the characters in view are handed to the look, placed where they stand in the whole
+    // text; the selection is counted from the first of them.
+    const auto [first, end] = VisibleUnits(visible);
+    CtbRect place = visible;
+    place.left += m_prefix[static_cast<size_t>(first)];
+    place.right += m_prefix[static_cast<size_t>(first)];
+    ClfLookAndFeel::Get().DrawEditText(draw, place, m_name.Mid(first, end - first), m_textInset, GetDrawState(),
+                                       m_anchor - first, m_end - first, 0);
+  }
   if (m_selfRedraw) DrawCaret(draw);
 }
 
@@ -633,7 +762,7 @@ void CtwEdit::OnChar(CtbToolEvent& event) {
   const int code = event.GetKeyCode();
   if (IsReadOnly() || code < 0 || IsRefused(static_cast<char32_t>(code))) return;
   const int selected = std::abs(m_end - m_anchor);
-  if (m_name.GetLength() - selected >= kMaxLength) return;
+  if (m_name.GetLength() - selected >= m_maxLength) return;
   DeleteSelection();
   InsertAtCaret(std::u16string(1, static_cast<char16_t>(code)));
 }

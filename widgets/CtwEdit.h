@@ -11,12 +11,23 @@
 // value) on Enter, on focus loss, on Up, Down, Page Up and Page Down, on every spin-button action
 // and, with immediate commit, on every change.
 //
-// Typing refuses characters below 32, 127 and characters that are not one 16-bit unit; a pasted
-// text is cut at the first such character (a line break ends it), and refused when nothing of it
-// is left. The text never grows beyond what a 32-bit position can address.
+// Typing refuses characters below 32, 127 and characters that are not one 16-bit unit. A pasted
+// text keeps the user's words: its line breaks (CR, LF or both) and tabs become spaces, as a line
+// of one field cannot hold them, and the other characters typing refuses are left out.
+//
+// A field holds no more characters than its length limit (SetMaxLength; kDefaultMaxLength unless
+// set): typing stops there and a paste keeps what fits. A text set by the program or the data
+// server is shown whole, also beyond the limit, so that a value is never cut by showing it.
+//
+// Painting and editing measure and draw only what is visible: the width of every prefix of the
+// text is kept, measured character by character (a text's width is the sum of its characters'
+// advances), and follows each change of the text.
 //
 // With a numeric range and a step, a numeric edit owns a spin button (child 1) at its right edge.
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ui/CtkMessageFilter.h"
 #include "widgets/CtwWidget.h"
@@ -32,6 +43,10 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   enum : int { kIBeamCursor = 1000002 };
   // The longest text: every position fits a 32-bit signed index.
   static constexpr int kMaxLength = 0x7FFFFFFF;
+  // The limit of a field that sets none: a long name or a path.
+  static constexpr int kDefaultMaxLength = 4096;
+  // Room for any number a person types: sign, digits, point and exponent.
+  static constexpr int kNumberMaxLength = 32;
 
   CtwEdit();
   ~CtwEdit() override;
@@ -59,6 +74,9 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   void SetReadOnly(bool readOnly);
   bool IsReadOnly() const { return HasStyle(kCtwReadOnlyLook); }
   void SetImmediateCommit(bool on);
+  // The most characters typing and pasting bring the text to (0 to kMaxLength).
+  void SetMaxLength(int length);
+  int GetMaxLength() const { return m_maxLength; }
   bool IsImmediateCommit() const { return (m_options & kImmediateCommit) != 0; }
   void StepUp();
   void StepDown();
@@ -91,8 +109,9 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   void Copy();
   void Paste();
 
-  // What of a text may be inserted where `room` characters are left: everything up to the first
-  // character typing refuses (below 32, 127, or not one 16-bit unit), and no more than `room`.
+  // What of a pasted text goes into a one-line field where `room` characters are left: each line
+  // break (CR LF, CR or LF) and tab becomes a space, the other characters typing refuses (below 32,
+  // 127, and what is not one 16-bit unit) are left out, and no more than `room` are kept.
   static std::u16string FitInsertion(const std::u16string& text, long long room);
 
   // ---- Measuring and drawing.
@@ -164,8 +183,16 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   enum : int { kImmediateCommit = 0x1 };
   // Inserts units at the caret and moves the caret behind them.
   void InsertAtCaret(const std::u16string& units);
+  // Replaces `count` units from `from` by the inserted ones, keeping the prefix widths in step.
+  void ReplaceUnits(int from, int count, const std::u16string& inserted);
   // The text's width up to a character, with the widget's font selected on the draw.
   int PrefixWidth(Ctb2DDraw& draw, int count);
+  // Makes the prefix widths those of the current text and font; false when they cannot be had.
+  bool MeasureText(Ctb2DDraw& draw);
+  // The advance of the character that starts at a unit (0 for the second unit of a pair).
+  int UnitWidth(Ctb2DDraw& draw, const std::u16string& units, size_t index);
+  // The first and the end unit of the part of the text the visible rectangle shows.
+  std::pair<int, int> VisibleUnits(const CtbRect& visible);
 
   double m_minimum = -1.0;
   double m_maximum = -1.0;
@@ -178,7 +205,16 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   bool m_selfRedraw = false;
   int m_pressPosition = 0;
   int m_options = 0;
+  int m_maxLength = kDefaultMaxLength;
   CtwEditButton* m_spin = nullptr;
+  // m_prefix[i] is the width of the first i units of the text, for the font and the look they
+  // were measured with; empty until measured, and dropped when either changes.
+  std::vector<int> m_prefix;
+  bool m_prefixValid = false;
+  const void* m_measuredLook = nullptr;
+  bool m_measuredSmall = false;
+  // The advance of each character measured so far with that font.
+  std::unordered_map<char16_t, int> m_unitWidths;
 };
 
 // The edit of a text value; it never has a spin button.
@@ -198,7 +234,9 @@ class CtwEditString : public CtwEdit {
 // the value is set through the numeric interface (Up, Down, Page Up, Page Down, the spin button).
 class CtwEditInteger : public CtwEdit {
  public:
-  CtwEditInteger() = default;
+  // Room for every 32-bit integer with its sign.
+  static constexpr int kIntegerLength = 11;
+  CtwEditInteger() { SetMaxLength(kIntegerLength); }
   ~CtwEditInteger() override = default;
   // Clamped to the range, truncated toward zero.
   void SetNumericValue(double value) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/CtkMenu.h"
 #include "ui/CtkResources.h"
 #include "widgets/CtwEditButton.h"
+#include "widgets/look/ClfWindowsLAF.h"
 
 namespace {
 
@@ -295,14 +297,15 @@ TEST_F(EditFixture, CutCopyAndPasteGoThroughTheClipboard) {
   EXPECT_EQ(text, "XY");
 }
 
-TEST_F(EditFixture, PasteKeepsWhatTypingAcceptsAndRefusesTheRest) {
+TEST_F(EditFixture, APasteTurnsBreaksAndTabsIntoSpacesAndLeavesOutWhatTypingRefuses) {
   struct Case {
     const char* clipboard;
     const char16_t* expected;
   };
-  for (const Case& c : {Case{"one\r\ntwo", u"[one]"}, Case{"tab\there", u"[tab]"}, Case{"\nlater", u"[]"},
-                        Case{"caf\xc3\xa9", u"[caf\u00e9]"}, Case{"a\xf0\x9f\x98\x80z", u"[a]"},
-                        Case{"x\x7fy", u"[x]"}}) {
+  for (const Case& c : {Case{"one\r\ntwo", u"[one two]"}, Case{"tab\there", u"[tab here]"},
+                        Case{"\nlater", u"[ later]"}, Case{"a\rb\n\nc\r", u"[a b  c ]"},
+                        Case{"caf\xc3\xa9", u"[caf\u00e9]"}, Case{"a\xf0\x9f\x98\x80z", u"[az]"},
+                        Case{"x\x7fy\x1b", u"[xy]"}}) {
     Serve("[]");
     edit->SetSelection(1, 1);
     ASSERT_TRUE(plat::PutClipboardText(c.clipboard));
@@ -321,23 +324,184 @@ TEST_F(EditFixture, PasteKeepsWhatTypingAcceptsAndRefusesTheRest) {
   // A paste that keeps nothing leaves a selection where it was.
   Serve("abc");
   edit->SetSelection(0, 3);
-  ASSERT_TRUE(plat::PutClipboardText("\r\n"));
+  ASSERT_TRUE(plat::PutClipboardText("\x7f\x01"));
   edit->Paste();
   EXPECT_EQ(Utf8(edit->GetText()), "abc");
   EXPECT_EQ(edit->GetSelectionEnd(), 3);
 }
 
-TEST(EditFit, InsertionsAreCutAtTheFirstRefusedCharacterAndAtTheRoomLeft) {
-  struct Case {
-    std::u16string text;
-    long long room;
-    std::u16string kept;
+struct FitCase {
+  const char* name;
+  std::u16string text;
+  long long room;
+  std::u16string kept;
+};
+
+class EditFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(EditFit, PastedTextKeepsItsWordsOnOneLineWithinTheRoomLeft) {
+  EXPECT_EQ(CtwEdit::FitInsertion(GetParam().text, GetParam().room), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditFit,
+    ::testing::Values(FitCase{"AllFits", u"abcd", 10, u"abcd"}, FitCase{"CutAtTheRoom", u"abcd", 2, u"ab"},
+                      FitCase{"NoRoom", u"abcd", 0, u""}, FitCase{"NegativeRoom", u"abcd", -3, u""},
+                      FitCase{"LineFeedIsASpace", u"ab\ncd", 10, u"ab cd"},
+                      FitCase{"CarriageReturnLineFeedIsOneSpace", u"ab\r\ncd", 10, u"ab cd"},
+                      FitCase{"LoneCarriageReturnsAndTabs", u"\ra\tb\r", 10, u" a b "},
+                      FitCase{"EmptyLinesKeepTheirBreaks", u"a\n\n\nb", 10, u"a   b"},
+                      FitCase{"ABreakCountsAsOneCharacterOfTheRoom", u"a\r\nbc", 3, u"a b"},
+                      FitCase{"CharactersOfTwoUnitsAreLeftOut", u"a\U0001F600b", 10, u"ab"},
+                      FitCase{"OtherControlCharactersAreLeftOut", std::u16string(u"a\0b\x1b\x7f" u"c", 6), 10, u"abc"},
+                      FitCase{"OthersStay", u"\u20ac1", 10, u"\u20ac1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Length limits and long texts ----
+
+TEST_F(EditFixture, TypingAndPastingStopAtTheFieldsLengthLimit) {
+  EXPECT_EQ(edit->GetMaxLength(), CtwEdit::kDefaultMaxLength);
+  CtwEditInteger number;
+  EXPECT_EQ(number.GetMaxLength(), CtwEditInteger::kIntegerLength);
+  edit->SetMaxLength(5);
+  Serve("");
+  ui.Focus(*edit);
+  ui.Type("abcdefg");
+  EXPECT_EQ(Utf8(edit->GetText()), "abcde");
+  // Typing over a selection replaces it within the limit.
+  edit->SetSelection(1, 3);
+  ui.Type("XY");
+  EXPECT_EQ(Utf8(edit->GetText()), "aXYde");
+  ui.Type("Z");
+  EXPECT_EQ(Utf8(edit->GetText()), "aXYde");
+  // A paste keeps what fits where it goes.
+  ASSERT_TRUE(plat::PutClipboardText("123\n456789"));
+  edit->MoveEnd();
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "aXYde");
+  edit->SetSelection(1, 4);
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "a123e");
+  EXPECT_EQ(edit->GetCaret(), 4);
+  edit->SelectAll();
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), "123 4");
+  // A text the data server gives is shown whole, beyond the limit; nothing more is typed into it.
+  Serve("a served text longer than five");
+  EXPECT_EQ(Utf8(edit->GetText()), "a served text longer than five");
+  ui.Type("!");
+  EXPECT_EQ(Utf8(edit->GetText()), "a served text longer than five");
+}
+
+TEST_F(EditFixture, AHugePasteFillsTheFieldToItsLimitWithItsLinesJoined) {
+  // Eight megabytes of lines of 63 letters: far more than a field holds.
+  std::string line(63, 'q');
+  line[0] = 'L';
+  std::string huge;
+  while (huge.size() < (8u << 20)) huge += line + "\r\n";
+  ASSERT_TRUE(plat::PutClipboardText(huge));
+  Serve("");
+  ui.Focus(*edit);
+  edit->Paste();
+  const std::u16string& text = edit->GetText().Units();
+  ASSERT_EQ(text.size(), static_cast<size_t>(CtwEdit::kDefaultMaxLength));
+  EXPECT_EQ(text.substr(0, 66), std::u16string(u"L") + std::u16string(62, u'q') + u" L" + u"q");
+  for (size_t i = 63; i < text.size(); i += 64) EXPECT_EQ(text[i], u' ') << i;
+  EXPECT_EQ(edit->GetCaret(), CtwEdit::kDefaultMaxLength);
+  // The end is in view, drawn where the caret says.
+  const int caret = BoundaryX(CtwEdit::kDefaultMaxLength);
+  EXPECT_GT(edit->GetScrollPosition().x, 0);
+  EXPECT_GE(caret, 0);
+  EXPECT_LT(caret, edit->GetClientSize().cx);
+}
+
+// The pixels of an edit's client area, row by row.
+std::vector<CtbColor> Shot(WidgetDriver& ui, CtwEdit& edit) {
+  std::vector<CtbColor> pixels;
+  const CtbSize size = edit.GetClientSize();
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) pixels.push_back(ui.Pixel(edit, x, y));
+  return pixels;
+}
+
+TEST_F(EditFixture, ALongTextShowsExactlyWhatAShortTextWithTheSameEndShows) {
+  // Both texts run past the field; scrolled to their end, or showing a selection near it, or
+  // scrolled back to their start, the field must look the same for both.
+  const std::string tail = "Hello, World|";
+  const std::string shortText = std::string(60, 'a') + tail;
+  const std::string longText = std::string(200000, 'a') + tail;
+  edit->SetMaxLength(CtwEdit::kMaxLength);
+  auto views = [&](const std::string& text) {
+    std::vector<std::vector<CtbColor>> shots;
+    edit->SetText(CtbString(text.c_str()));
+    ui.Focus(*edit);
+    const int n = static_cast<int>(text.size());
+    edit->MoveEnd();
+    ui.Pump();
+    shots.push_back(Shot(ui, *edit));
+    edit->SetSelection(n - 9, n - 3);
+    ui.Pump();
+    shots.push_back(Shot(ui, *edit));
+    ui.Type("xyz");
+    ui.Key(plat::kVkBack);
+    ui.Pump();
+    shots.push_back(Shot(ui, *edit));
+    edit->MoveHome();
+    ui.Pump();
+    shots.push_back(Shot(ui, *edit));
+    ui.Focus(ui.Host());
+    return shots;
   };
-  for (const Case& c : {Case{u"abcd", 10, u"abcd"}, Case{u"abcd", 2, u"ab"}, Case{u"abcd", 0, u""},
-                        Case{u"abcd", -3, u""}, Case{u"ab\ncd", 10, u"ab"}, Case{u"a\U0001F600", 10, u"a"},
-                        Case{std::u16string(u"a\0b", 3), 10, u"a"}, Case{u"\u20ac1", 10, u"\u20ac1"}}) {
-    EXPECT_EQ(CtwEdit::FitInsertion(c.text, c.room), c.kept);
+  const auto shortViews = views(shortText);
+  const auto longViews = views(longText);
+  ASSERT_EQ(shortViews.size(), longViews.size());
+  for (size_t i = 0; i < shortViews.size(); ++i) EXPECT_TRUE(shortViews[i] == longViews[i]) << "view " << i;
+  // The text is there to compare: the end view shows text colour.
+  EXPECT_GT(std::count(longViews[0].begin(), longViews[0].end(), ui.LookColor(2)), 20);
+}
+
+// The classic look, writing down the longest text it is asked to draw or to measure.
+class MeasuringLook : public ClfWindowsLAF {
+ public:
+  void DrawEditText(Ctb2DDraw& draw, const CtbRect& rect, const CtbString& text, int offset, int state,
+                    int selectionStart, int selectionEnd, int alignment) override {
+    longest = std::max(longest, text.GetLength());
+    ClfWindowsLAF::DrawEditText(draw, rect, text, offset, state, selectionStart, selectionEnd, alignment);
   }
+  void GetTextSize(CtbSize& size, Ctb2DDraw& draw, const CtbString& text) override {
+    longest = std::max(longest, text.GetLength());
+    ClfWindowsLAF::GetTextSize(size, draw, text);
+  }
+  int GetTextPosition(Ctb2DDraw& draw, const CtbString& text, int offset, int index) override {
+    longest = std::max(longest, std::min(index, text.GetLength()));
+    return ClfWindowsLAF::GetTextPosition(draw, text, offset, index);
+  }
+  int longest = 0;
+};
+
+TEST_F(EditFixture, PaintingAndEditingALongTextHandTheLookOnlyWhatIsInView) {
+  MeasuringLook look;
+  ClfLookAndFeel::SetCurrent(&look);
+  edit->SetMaxLength(CtwEdit::kMaxLength);
+  edit->SetText(CtbString(std::string(100000, 'm').c_str()));
+  ui.Focus(*edit);
+  edit->Invalidate();
+  ui.Pump();
+  edit->MoveEnd();
+  ui.Type("abc");
+  ui.Key(plat::kVkBack);
+  ui.Key(plat::kVkLeft);
+  edit->SetSelection(99990, 99995);
+  ui.Advance(1000);  // the caret blinks
+  ui.Click(*edit, CtbPoint(50, 10));
+  edit->MoveHome();
+  ui.Pump();
+  const int longest = look.longest;
+  ClfLookAndFeel::SetCurrent(&ui.Look());
+  EXPECT_GT(longest, 0);
+  // A field 200 pixels wide shows a few dozen characters.
+  EXPECT_LT(longest, 200);
+  EXPECT_EQ(edit->GetText().GetLength(), 100002);
 }
 
 TEST_F(EditFixture, ContextMenuAndItsCommands) {
