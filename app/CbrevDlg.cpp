@@ -4,6 +4,7 @@
 
 #include "app/CbrevApp.h"
 #include "app/pages/CbrevModalWidget.h"
+#include "app/pages/CbrevPageLoad.h"
 #include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "kernel/CtbKernelNotifiers.h"
@@ -12,6 +13,7 @@
 #include "ui/ClfLookAndFeel.h"
 #include "ui/CtkMouseTracker.h"
 #include "ui/CtxMessagePrompter.h"
+#include "widgets/CtwWidgetSet.h"
 
 CbrevDlg::CbrevDlg(plat::Window* parent) : CbrevDlg(parent, new CbrevModalWidget()) {}
 
@@ -58,6 +60,15 @@ intptr_t CbrevDlg::OnMessage(plat::Window& window, unsigned message, plat::WPara
     return 0;
   }
   return CtkDialog::OnMessage(window, message, wParam, lParam);
+}
+
+bool CbrevDlg::PreTranslateMessage(const plat::WindowMessage& message) {
+  if (message.message == plat::kWmKeyUp || message.message == plat::kWmSysKeyUp) {
+    CbrevModalWidget* pages = GetPageSet();
+    CtwWidgetSet* set = pages ? pages->GetPageSet() : nullptr;
+    if (auto* load = set ? dynamic_cast<CbrevPageLoad*>(set->GetCurrentChild()) : nullptr) load->HearKeyUp(message);
+  }
+  return CtkDialog::PreTranslateMessage(message);
 }
 
 void CbrevDlg::Notify(CtbNotifier* notifier) {

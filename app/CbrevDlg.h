@@ -38,6 +38,9 @@ class CbrevDlg : public CtkDialog, public CtbSubscriber {
 
   void Notify(CtbNotifier* notifier) override;
   intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
+  // Key releases anywhere in the window reach the shown load page's hidden key sequence, then go
+  // on as usual.
+  bool PreTranslateMessage(const plat::WindowMessage& message) override;
 
  protected:
   bool OnInitDialog() override;

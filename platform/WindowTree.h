@@ -40,6 +40,10 @@ enum : int {
   // tooltip): whatever reads the owner's window on the screen (a screenshot of it) reads the popup
   // too, which a separate window above it would leave out (undefined, black on X).
   kWindowInsideOwner = 0x40,
+  // A top-level window whose size only the program sets (a dialog without a sizing border): the
+  // window manager is told it has one size only, and a size the display gives it anyway leaves
+  // its client area, and what is painted there, as they were.
+  kWindowFixedSize = 0x80,
 };
 
 // Window style bits as dialog templates and recorded window styles hold them.

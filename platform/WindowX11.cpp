@@ -468,6 +468,12 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
   hints.y = r.top;
   hints.width = std::max(1, r.right - r.left);
   hints.height = std::max(1, r.bottom - r.top);
+  if (topLevel.GetStyle() & kWindowFixedSize) {
+    // One size only: a window manager offers no resizing.
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
   XSetWMNormalHints(display, xw, &hints);
   XMoveResizeWindow(display, xw, r.left, r.top, static_cast<unsigned>(std::max(1, r.right - r.left)),
                     static_cast<unsigned>(std::max(1, r.bottom - r.top)));
@@ -688,7 +694,15 @@ void X11Backend::HandleEvent(void* raw) {
       ::Window child = 0;
       XTranslateCoordinates(display, event.xconfigure.window, RootWindow(display, DefaultScreen(display)), 0, 0, &x,
                             &y, &child);
-      m_system.InputWindowMoved(&window, {x, y, x + event.xconfigure.width, y + event.xconfigure.height});
+      int width = event.xconfigure.width, height = event.xconfigure.height;
+      if (window.GetStyle() & kWindowFixedSize) {
+        // Sized from outside all the same: the window keeps its client area, painted from the X
+        // window's origin; what lies beyond shows the window's background.
+        const GdiBox r = window.GetRect();
+        width = r.right - r.left;
+        height = r.bottom - r.top;
+      }
+      m_system.InputWindowMoved(&window, {x, y, x + width, y + height});
       break;
     }
     case ButtonPress:

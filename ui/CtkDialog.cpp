@@ -78,7 +78,9 @@ int CtkDialog::Create(const CtbString& caption) {
   auto u16 = [&](size_t at) { return static_cast<int16_t>(layout[at] | (layout[at + 1] << 8)); };
   const int x = UnitsToPixelsX(u16(10)), y = UnitsToPixelsY(u16(12));
   const plat::GdiBox rect{x, y, x + UnitsToPixelsX(u16(14)), y + UnitsToPixelsY(u16(16))};
-  const int flags = (m_style & kStyleVisible) ? plat::kWindowVisible : 0;
+  // Without a sizing border the dialog keeps the size it is made with.
+  const int flags = ((m_style & kStyleVisible) ? plat::kWindowVisible : 0) |
+                    ((m_style & plat::kStyleThickFrame) ? 0 : plat::kWindowFixedSize);
   plat::WindowSystem& system = plat::WindowSystem::Current();
   m_continueModal = true;
   m_previousFocus = system.GetFocus();

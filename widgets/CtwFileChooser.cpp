@@ -75,6 +75,15 @@ std::vector<std::string> SplitSpec(const std::string& spec) {
   return names;
 }
 
+// What a save adds to a name typed without an extension: the default extension, with one dot
+// before it whether the caller wrote it as "jpg" or ".jpg"; nothing for a name that has one.
+std::string ExtensionToAdd(const plat::FileChooserRequest& request, const std::string& name) {
+  if (request.open || !fs::path(name).extension().empty()) return std::string();
+  const size_t start = request.defaultExtension.find_first_not_of('.');
+  if (start == std::string::npos) return std::string();
+  return "." + request.defaultExtension.substr(start);
+}
+
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 void FrameColor(Ctb2DDraw& draw, const CtbRect& r, const CtbColor& colour) {
@@ -529,10 +538,7 @@ void CtwFileChooserDialog::Confirm() {
   std::vector<std::string> paths;
   for (const std::string& name : names) {
     std::string path = JoinPath(m_folder, name);
-    if (!m_request.open && !m_request.defaultExtension.empty() &&
-        fs::path(name).extension().empty()) {
-      path += "." + m_request.defaultExtension;
-    }
+    path += ExtensionToAdd(m_request, name);
     std::error_code error;
     const fs::path parent = fs::path(path).parent_path();
     if (m_request.pathMustExist && !fs::is_directory(parent, error)) {

@@ -26,6 +26,7 @@
 #include "platform/PlatMessagePrompter.h"
 #include "platform/Window.h"
 #include "ui/CtbToolEvent.h"
+#include "ui/CtkDispatchMessage.h"
 #include "ui/CtxImageBrowser.h"
 #include "ui/CtxMessagePrompter.h"
 #include "ui/CtxWidgetServer.h"
@@ -252,6 +253,17 @@ void CbrevPageLoad::AddFiles(std::list<CtbString> paths) {
       break;
     }
   }
+}
+
+bool CbrevPageLoad::HearKeyUp(const plat::WindowMessage& message) {
+  if (message.message != plat::kWmKeyUp && message.message != plat::kWmSysKeyUp) return false;
+  plat::Window* page = GetWindow();
+  if (!page || !page->IsVisible() || !message.window || message.window == page) return false;
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  if (!system.IsWindow(message.window) || message.window->GetTopLevel() != page->GetTopLevel()) return false;
+  CtbToolEvent event(this, CtkDispatchMessage::GetKeyboardMask(), static_cast<int>(message.wParam), CtbPoint(0, 0));
+  OnKeyUp(event);
+  return true;
 }
 
 void CbrevPageLoad::OnKeyUp(CtbToolEvent& event) {

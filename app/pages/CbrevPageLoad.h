@@ -59,6 +59,11 @@ class CbrevPageLoad : public CbrevPage, public CtbSubscriber {
   int OnPageNotify(int childId, int code, int a, int b, void* c) override;
   // The hidden key sequence.
   void OnKeyUp(CtbToolEvent& event) override;
+  // A key released on a window of the wizard other than the page itself (a button or the strip
+  // that has the focus, or the wizard's window while nothing on the page has it): the sequence is
+  // the page's, wherever on the page it is typed. False for messages that are not key releases
+  // or are the page's own.
+  bool HearKeyUp(const plat::WindowMessage& message);
   // Selection changes, shots loaded and released, the project emptied: the buttons follow.
   void Notify(CtbNotifier* notifier) override;
 

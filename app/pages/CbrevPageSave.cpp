@@ -13,6 +13,8 @@
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevStitchRun.h"
 #include "core/CtbMessageServer.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbProgressKernel.h"
 #include "platform/GdiBitmap.h"
@@ -48,6 +50,18 @@ CtbString Message(int id) { return CtbMessageServer::GetInstance().GetMessage(id
 CtbSize BitmapSize(int id) {
   std::unique_ptr<plat::GdiBitmap> bitmap = plat::LoadBitmapResource(id, false);
   return bitmap ? CtbSize(bitmap->Width(), bitmap->Height()) : CtbSize(100, 60);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// The folder of a path, with its closing separator.
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
 }
 
 bool EndsWithMov(const std::string& path) {
@@ -478,6 +492,7 @@ void CbrevPageSave::OnSave() {
   const bool movie = !print && doc.projectType != CbrevDoc::kDocument && doc.movieOutput;
 
   CtxFileDialog dialog;
+  dialog.SetInitialFolder(CtbString(SaveFolder(doc)));
   if (movie) {
     dialog.AddFilter(CtbString("QuickTime"), CtbString("*.mov"));
     dialog.SetDefaultExtension(CtbString(".mov"));
@@ -487,7 +502,28 @@ void CbrevPageSave::OnSave() {
   }
   if (!dialog.RunDialog(false) || dialog.GetFileCount() == 0) return;
   const std::string path = dialog.GetFileName(0).ToStdString();
-  ShowResult(WriteImage(*image, movie, path));
+  const std::string failure = WriteImage(*image, movie, path);
+  if (failure.empty()) RememberSaveFolder(doc, path);
+  ShowResult(failure);
+}
+
+std::string CbrevPageSave::SaveFolder(CbrevDoc& doc) {
+  const std::string last = doc.outputDirectory.ToStdString();
+  if (IsFolder(last)) return last;
+  if (CtbDatabase* database = doc.GetKernel().GetDatabase()) {
+    for (CtbMapIterator<CtbShot*> it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+      const std::string photo = it.Current()->GetImageFile().ToStdString();
+      if (photo.empty()) continue;
+      const std::string folder = FolderOf(photo);
+      if (IsFolder(folder)) return folder;
+    }
+  }
+  return std::string();
+}
+
+void CbrevPageSave::RememberSaveFolder(CbrevDoc& doc, const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (IsFolder(folder)) doc.outputDirectory = CtbString(folder);
 }
 
 std::string CbrevPageSave::WriteImage(const ColorImage& image, bool movie, const std::string& path) {
@@ -528,10 +564,12 @@ void CbrevPageSave::SaveProject() {
   CtxFileDialog dialog;
   dialog.AddFilter(Message(kProjectFileType), CtbString("*.tbs"));
   dialog.SetDefaultExtension(CtbString(".tbs"));
+  dialog.SetInitialFolder(CtbString(SaveFolder(*g_pDocument)));
   if (!dialog.RunDialog(false) || dialog.GetFileCount() == 0) return;
   const std::string path = dialog.GetFileName(0).ToStdString();
   // The page tells the user, once, with the reason the project's writer found.
   CtbString why;
   const bool saved = g_pDocument->SaveProjectAsRecent(CtbString(path), &why);
+  if (saved) RememberSaveFolder(*g_pDocument, path);
   ShowResult(saved ? std::string() : why.IsEmpty() ? "cannot write " + path : why.ToStdString());
 }

@@ -19,6 +19,7 @@
 #include "app/pages/CbrevProgressMgr.h"
 #include "image/CtbImage.h"
 
+class CbrevDoc;
 class CtwButton;
 
 class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
@@ -100,6 +101,13 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   void RenderFinal(int mode);
   // Asks for a project file and writes the project there.
   void SaveProject();
+
+  // The folder the save and export file window opens in: the folder last saved to (the document's
+  // output folder, kept in the settings) while it exists, else the folder of the project's first
+  // photo, else none (the window's own choice).
+  static std::string SaveFolder(CbrevDoc& doc);
+  // A file was written at `path`: its folder is where the next save starts.
+  static void RememberSaveFolder(CbrevDoc& doc, const std::string& path);
 
   const CtbImageT<CtbColor>* GetWebImage() const { return m_webImage.get(); }
   const CtbImageT<CtbColor>* GetPrintImage() const { return m_printImage.get(); }

@@ -1,8 +1,10 @@
 // The host of the wizard on Linux: it opens a plain window on the X display, starts the wizard
 // beside this program as
-//   velquin -hwnd <this window> PHOTO...
+//   velquin -hwnd <this window> file=<absolute path of PHOTO>...
 // and ends when the wizard ends, with its status (128 + the signal when a signal ended it).
-//   velquin-host [--wizard PROGRAM] PHOTO...
+//   velquin-host [--wizard PROGRAM] [--] PHOTO...
+// Every photo goes as "file=" and its absolute path, so that no name is taken for an option of the
+// wizard (a photo named "-p1.jpg"), loses a "file=" of its own, or depends on the wizard's folder.
 // It ends with 2 without a display and 127 when the wizard cannot be started.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,7 +19,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -55,6 +59,14 @@ Window OpenHostWindow(Display* display) {
   return window;
 }
 
+// The argument that hands one photo to the wizard.
+std::string PhotoArgument(const std::string& photo) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(photo, error);
+  if (error) path = photo;
+  return "file=" + path.string();
+}
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -66,8 +78,13 @@ int StatusOf(int waitStatus) {
 int main(int argc, char** argv) {
   std::string wizard = ProgramFolder() + "/velquin";
   std::vector<std::string> photos;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--wizard") == 0 && i + 1 < argc) {
+    if (options && std::strcmp(argv[i], "--") == 0) {
+      options = false;
+      continue;
+    }
+    if (options && std::strcmp(argv[i], "--wizard") == 0 && i + 1 < argc) {
       wizard = argv[++i];
       continue;
     }
@@ -82,7 +99,7 @@ int main(int argc, char** argv) {
 
   // The photos follow the handle as they are, never through a shell.
   std::vector<std::string> arguments = {wizard, "-hwnd", std::to_string(window)};
-  for (const std::string& photo : photos) arguments.push_back(photo);
+  for (const std::string& photo : photos) arguments.push_back(PhotoArgument(photo));
   std::vector<char*> argvOut;
   for (std::string& a : arguments) argvOut.push_back(a.data());
   argvOut.push_back(nullptr);

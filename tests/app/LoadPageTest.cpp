@@ -3,6 +3,8 @@
 // next Add), the command-line photos added the first time the page shows, a folder dropped on the
 // strip, Remove and "<< New", "Process >" with a stitch that fails, and the hidden key sequence.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 #include <list>
@@ -367,6 +369,42 @@ TEST_F(LoadPageTest, TheHiddenSequenceWithShiftHeldOpensThePreferences) {
   EXPECT_EQ(opened, 1);
   type("vorn", true);
   EXPECT_EQ(opened, 2);
+}
+
+// The user types the sequence wherever the keyboard is on the page: right after the page opens
+// (nothing of the page has the focus), after a click on a thumbnail (the strip has it), after a
+// click on a button, and after the Add window has closed; each time once.
+TEST_F(LoadPageTest, TheHiddenSequenceIsHeardWhereverOnThePageTheKeyboardIs) {
+  OpenOneRowPage();
+  int opened = 0;
+  CbrevPageLoad::SetPreferencesRunner([&] { ++opened; });
+  const auto type = [&] {
+    ui.KeyDown(plat::kVkShift);
+    for (int key : {'V', 'O', 'R', 'N'}) ui.Key(key);
+    ui.KeyUp(plat::kVkShift);
+  };
+  struct Step {
+    const char* where;
+    std::function<void()> before;
+  };
+  const std::vector<Step> steps = {
+      {"right after the page opens", [] {}},
+      {"after Add", [&] {
+         chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48)});
+         Click(CbrevPageLoad::kAddButton);
+       }},
+      {"after a click on a thumbnail", [&] { ui.Click(Strip(), ThumbnailMiddle(ShotIds()[1])); }},
+      {"after a click on the strip's ground",
+       [&] { ui.Click(Strip(), CtbPoint(Strip().GetClientSize().cx - 5, Strip().GetClientSize().cy - 5)); }},
+      {"after a click on Remove", [&] { Click(CbrevPageLoad::kRemoveButton); }},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    const int before = opened;
+    type();
+    EXPECT_EQ(opened, before + 1) << step.where;
+    EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 0) << step.where;
+  }
 }
 
 TEST_F(LoadPageTest, TheSequenceOpensThePreferencesDialogOverTheWizard) {

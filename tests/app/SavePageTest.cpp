@@ -689,4 +689,36 @@ TEST_F(SavePageTest, ExportWritesTheProjectFile) {
   EXPECT_EQ(lint, 0);
 }
 
+// The save and export window opens where the user last saved; before any save (the stored folder
+// is the settings' default, which names no folder here) and when that folder is gone, in the
+// folder of the photos.
+TEST_F(SavePageTest, TheFileWindowOpensWhereTheUserLastSavedElseInThePhotosFolder) {
+  PlaceShot();
+  const std::string photos = folder.File("");
+  ASSERT_EQ(doc->outputDirectory.ToStdString(), "C:\\");
+  ::mkdir(folder.File("out").c_str(), 0755);
+  Choose(folder.File("out/web.jpg"));
+  ClickSave();
+  ASSERT_EQ(chooser.Requests().size(), 1u);
+  EXPECT_EQ(chooser.Requests()[0].initialFolder, photos);
+  EXPECT_EQ(doc->outputDirectory.ToStdString(), folder.File("out/"));
+  // The next save and the export start there.
+  Choose(folder.File("out/again.jpg"));
+  ClickSave();
+  Choose(folder.File("out/trip.tbs"));
+  ui.Click(Control<CtwButton>(CbrevPageSave::kExportButton));
+  ASSERT_EQ(chooser.Requests().size(), 3u);
+  EXPECT_EQ(chooser.Requests()[1].initialFolder, folder.File("out/"));
+  EXPECT_EQ(chooser.Requests()[2].initialFolder, folder.File("out/"));
+  // A cancelled window remembers nothing; a remembered folder that is gone gives the photos' again.
+  chooser.Cancel();
+  ClickSave();
+  EXPECT_EQ(doc->outputDirectory.ToStdString(), folder.File("out/"));
+  doc->outputDirectory = CtbString(folder.File("gone/"));
+  ClickSave();
+  ASSERT_EQ(chooser.Requests().size(), 5u);
+  EXPECT_EQ(chooser.Requests()[4].initialFolder, photos);
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>(3, Text(CbrevPageSave::kSavedMessage)));
+}
+
 }  // namespace

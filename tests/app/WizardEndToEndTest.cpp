@@ -264,11 +264,14 @@ class WizardEndToEnd : public apptest::AppTest {
     return photos;
   }
 
-  // Starts the host with the photos, in the work folder (where the file dialogs open), with its
-  // own settings; waits for the wizard's window.
+  // Starts the host with the photos, in the work folder, with its own settings and home folder;
+  // waits for the wizard's window.
   void StartWizard(const std::vector<std::string>& photos) {
+    fs::create_directories(folder.File("home"));
     // The cylinder view draws through the server's OpenGL.
     std::string command = "cd " + Quoted(work) + "\nexport VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) +
+                          "\nexport HOME=" + Quoted(folder.File("home")) +
+                          "\nexport XDG_CONFIG_HOME=" + Quoted(folder.File("home/.config")) +
                           "\nexport XDG_DATA_HOME=" + Quoted(folder.File("data")) + "\n" +
                           testsupport::WithoutLeakCheck() + Quoted(bin + "/velquin-host");
     for (const std::string& p : photos) command += " " + Quoted(p);
@@ -554,20 +557,28 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   }
   Click(wizard, q, 160);
   Click(wizard, PageButtonX(1), kPageButtonY);
-  ASSERT_TRUE(SaveAs("panorama.jpg", kStitchSeconds)) << "no file dialog for the JPEG\n" << HostOutput();
+  // The first save opens beside the photos: the JPEG goes to the work folder by its whole path.
+  ASSERT_TRUE(SaveAs(work + "/panorama.jpg", kStitchSeconds)) << "no file dialog for the JPEG\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
       << "the JPEG was not saved\n" << HostOutput();
+  // What the message box covered is painted again: the Save button as it was.
+  const Box saveButton{PageButtonX(1) - 35, kPageButtonY - 11, 70, 23};
+  Screenshot uncovered;
+  EXPECT_TRUE(WaitUntil([&] { return SameIn(uncovered = Now(), save, saveButton); }, kWindowSeconds))
+      << "the Save button after the message box (screenshot " << Keep("wizard_5_save_after_box.png") << ")";
   const Screenshot before = Now();
   Click(wizard, q, 217);
   EXPECT_TRUE(WaitUntil([&] { return !SameIn(Now(), before, Box{q - 150, 205, 300, 24}); }, kWindowSeconds))
       << "the movie box is checked";
   Keep("wizard_5_save_movie.png");
   Click(wizard, PageButtonX(1), kPageButtonY);
+  // The second save opens where the first saved: a bare name lands in the work folder, and so does
+  // the project, whose name is typed without its extension.
   ASSERT_TRUE(SaveAs("panorama.mov", kStitchSeconds)) << "no file dialog for the movie\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
       << "the movie was not saved\n" << HostOutput();
   Click(wizard, PageButtonX(2), kPageButtonY);
-  ASSERT_TRUE(SaveAs("panorama.tbs", kWindowSeconds)) << "no file dialog for the project\n" << HostOutput();
+  ASSERT_TRUE(SaveAs("row-project", kWindowSeconds)) << "no file dialog for the project\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
       << "the project was not saved\n" << HostOutput();
 
@@ -575,7 +586,7 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   Click(wizard, kContentLeft + 35, kPageButtonY);
   ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
-  EXPECT_EQ(Written(), (std::set<std::string>{"panorama.jpg", "panorama.mov", "panorama.tbs"}));
+  EXPECT_EQ(Written(), (std::set<std::string>{"panorama.jpg", "panorama.mov", "row-project.tbs"}));
 
   // The JPEG: the web render, 250 pixels high at most (cropped to what the photos cover), wider
   // than high.
@@ -600,11 +611,12 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   EXPECT_EQ(errors, "");
   // The project: well-formed XML that opens again with every shot.
   int lint = -1;
-  const std::string lintErrors = testsupport::RunCommand("xmllint --noout " + Quoted(work + "/panorama.tbs") + " 2>&1", &lint);
+  const std::string lintErrors =
+      testsupport::RunCommand("xmllint --noout " + Quoted(work + "/row-project.tbs") + " 2>&1", &lint);
   EXPECT_EQ(lint, 0) << lintErrors;
   int opened = -1;
   const std::string summary =
-      testsupport::RunCommand(Quoted(tools + "/project_tool") + " " + Quoted(work + "/panorama.tbs") + " 2>&1", &opened);
+      testsupport::RunCommand(Quoted(tools + "/project_tool") + " " + Quoted(work + "/row-project.tbs") + " 2>&1", &opened);
   EXPECT_EQ(opened, 0) << summary;
   EXPECT_EQ(summary.rfind("project shots 5 stitches 1 ", 0), 0u) << summary;
   EXPECT_EQ(summary.find("missing"), std::string::npos) << summary;
@@ -642,6 +654,114 @@ TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
   std::set<std::string> views;
   for (const auto& entry : fs::directory_iterator(folder.File("views"))) views.insert(entry.path().string());
   EXPECT_EQ(views, std::set<std::string>(photos.begin(), photos.end()));
+}
+
+// The load page for one row as a new user meets it. The photos reach the wizard whatever their
+// names (one looks like an option, one starts as the command line's own "file=" does). The hidden
+// sequence, typed as soon as the page shows, opens the preferences. Add with the file window (the
+// path typed into its name box) keeps every thumbnail on the strip, and Remove then takes the
+// selected one out.
+TEST_F(WizardEndToEnd, TheLoadPageKeepsItsThumbnailsThroughAddAndRemoveAndHearsTheHiddenSequence) {
+  std::vector<std::string> photos = Photos(4);
+  ASSERT_EQ(photos.size(), 4u);
+  const std::string views = folder.File("views");
+  fs::rename(photos[0], views + "/-p1.jpg");
+  fs::rename(photos[1], views + "/file=p2.jpg");
+  const std::string added = photos[3];
+  ASSERT_NO_FATAL_FAILURE(StartWizard({views + "/-p1.jpg", views + "/file=p2.jpg", photos[2]}));
+  WaitForPage(kWelcome, "load_row_1_welcome.png");
+  Click(wizard, kWidth / 4, 265);
+
+  // The strip lists the thumbnails in one row, 96 pixels wide each, 110 pixels apart from x = 20.
+  const Box strip{kContentLeft + 2, kContentTop + 2, kContentWidth - 4, 480 - 37 - kContentTop - 23 - 4 - 4};
+  const Screenshot load = WaitForPage(kLoadRow, "load_row_2_load.png");
+  const CtbColor ground = load.At(strip.x + strip.width - 3, strip.y + strip.height - 3);
+  const auto thumbnails = [&](const Screenshot& s) {
+    int n = 0;
+    for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
+    return n;
+  };
+  // Nothing but the thumbnails differs from the ground: the strip is painted.
+  const auto painted = [&](const Screenshot& s, int count) {
+    return thumbnails(s) == count && OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
+           OtherThan(s, Box{strip.x + 4, 240, strip.width - 8, strip.y + strip.height - 244}, ground) < 50;
+  };
+  EXPECT_TRUE(painted(load, 3)) << "the three photos of the command line (screenshot load_row_2_load.png)\n"
+                                << HostOutput();
+
+  // The sequence, typed as a user does as soon as the page shows: Shift held over the four letters.
+  display->Run("xdotool keydown shift key v o r n keyup shift");
+  std::vector<std::string> preferences;
+  EXPECT_TRUE(WaitUntil([&] { return !(preferences = Windows("^Preferences$")).empty(); }, kWindowSeconds))
+      << "no preferences after the hidden sequence\n" << HostOutput();
+  if (!preferences.empty()) {
+    Key(preferences[0], "Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Windows("^Preferences$").empty(); }, kWindowSeconds));
+  }
+
+  // Add: the file window; the photo's path typed into its name box, then Return.
+  const Box addButton{kWidth - 74, 480 - 37 - 23, 70, 23};
+  Click(wizard, addButton.x + 35, addButton.y + 11);
+  ASSERT_TRUE(SaveAs(added, kWindowSeconds)) << "no file window for Add\n" << HostOutput();
+  Screenshot after;
+  const bool four = WaitUntil([&] { return painted(after = Now(), 4) && SameIn(after, load, addButton); }, kWindowSeconds);
+  EXPECT_TRUE(four) << thumbnails(after) << " thumbnails after Add (screenshot "
+                    << Keep("load_row_3_added.png") << ")\n" << HostOutput();
+
+  // A click on the second thumbnail selects it; Remove takes it out.
+  Click(wizard, 20 + 110 + 48, 170);
+  Click(wizard, kWidth - 148 + 35, addButton.y + 11);
+  EXPECT_TRUE(WaitUntil([&] { return painted(after = Now(), 3); }, kWindowSeconds))
+      << thumbnails(after) << " thumbnails after Remove (screenshot " << Keep("load_row_4_removed.png") << ")\n"
+      << HostOutput();
+
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+}
+
+// The wizard is a dialog of one size: the window manager is told so, and a size forced on its
+// window from outside all the same leaves the page painted as it was, from the window's corner.
+TEST_F(WizardEndToEnd, AResizedWizardKeepsItsPagePaintedAtItsCorner) {
+  const std::vector<std::string> photos = Photos(2);
+  ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
+  const Screenshot welcome = WaitForPage(kWelcome, "resize_1_welcome.png");
+  const std::string hints = display->Run("xprop -id " + wizard + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: 600 by 480"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: 600 by 480"), std::string::npos) << hints;
+
+  const Box page{0, 0, kWidth, kHeight};
+  const auto sized = [&](int width, int height) {
+    display->Run("xdotool windowsize " + wizard + " " + std::to_string(width) + " " + std::to_string(height));
+    return WaitUntil([&] { return SizeOf(wizard) == std::pair{width, height}; }, kWindowSeconds);
+  };
+  ASSERT_TRUE(sized(700, 560));
+  Screenshot larger;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        larger = Shoot(wizard, folder.File("larger.png"));
+        if (larger.width != 700 || larger.height != 560) return false;
+        for (int y = 0; y < kHeight; ++y)
+          if (larger.rgb.compare(size_t(3) * 700 * y, size_t(3) * kWidth, welcome.rgb, size_t(3) * kWidth * y,
+                                 size_t(3) * kWidth) != 0)
+            return false;
+        return true;
+      },
+      kWindowSeconds))
+      << "the page as it was, at the corner of the larger window (screenshot "
+      << (testsupport::RunCommand("cp " + Quoted(folder.File("larger.png")) + " " + Quoted(shots + "/resize_2_larger.png")),
+          shots + "/resize_2_larger.png")
+      << ")";
+  ASSERT_TRUE(sized(kWidth, kHeight));
+  Screenshot back;
+  EXPECT_TRUE(WaitUntil([&] { return SameIn(back = Now(), welcome, page); }, kWindowSeconds))
+      << "the page as it was (screenshot " << Keep("resize_3_back.png") << ")";
+  // The page still answers: the panorama button leads to the load page.
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "resize_4_load.png");
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
 }
 
 }  // namespace

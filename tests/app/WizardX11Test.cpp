@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/CbrevRegistry.h"
 #include "app/CbrevResources.h"
@@ -151,6 +154,34 @@ TEST_F(WizardOnX, TheWizardWithoutAHostSaysSoAndEndsWithAnError) {
   EXPECT_NE(output.find("Unable to find host application."), std::string::npos) << output;
   EXPECT_FALSE(plat::RegistryStore(folder.File("config") + "/registry").QueryValue(GetWizardProductKey().ToStdString(),
                                                                                     "Render Height"));
+}
+
+// The host hands every photo to the wizard in the command line's own form, "file=" and the photo's
+// absolute path: a name that looks like an option, or that starts with "file=" itself, reaches the
+// wizard whole, and a relative path does not depend on the wizard's folder.
+TEST_F(WizardOnX, TheHostHandsEachPhotoAsFileAndItsAbsolutePath) {
+  const std::string arguments = folder.File("arguments.txt");
+  const std::string wizard =
+      folder.Write("wizard.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\n");
+  testsupport::RunCommand("chmod +x '" + wizard + "'; mkdir -p '" + folder.File("home") + "'");
+  const std::string script = "cd '" + folder.Path() + "'\nexport VELQUIN_CONFIG_DIR='" + folder.File("config") +
+                             "' HOME='" + folder.File("home") + "' XDG_CONFIG_HOME='" + folder.File("home/.config") +
+                             "'\n'" + bin + "/velquin-host' --wizard '" + wizard +
+                             "' -p1.jpg file=b.jpg sub/c.jpg /photos/d.jpg -- --wizard\necho status $?\n";
+  const std::string output =
+      testsupport::RunCommand(testsupport::XvfbRun() + "bash '" + folder.Write("user.sh", script) + "' 2>&1");
+  EXPECT_EQ(testsupport::LineValues(output)["status"], "0") << output;
+  std::vector<std::string> lines;
+  std::istringstream in(testsupport::ReadFileBytes(arguments));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u) << output << testsupport::ReadFileBytes(arguments);
+  EXPECT_EQ(lines[0], "-hwnd");
+  EXPECT_GT(std::strtoul(lines[1].c_str(), nullptr, 10), 0u);
+  // The folder as the host's working folder names it (symbolic links resolved).
+  const std::string here = std::filesystem::canonical(folder.Path()).string() + "/";
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+            (std::vector<std::string>{"file=" + here + "-p1.jpg", "file=" + here + "file=b.jpg",
+                                      "file=" + here + "sub/c.jpg", "file=/photos/d.jpg", "file=" + here + "--wizard"}));
 }
 
 }  // namespace

@@ -225,6 +225,36 @@ TEST_F(ChooserTest, SaveAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File("photos/new panorama.jpg")});
 }
 
+// The default extension is given with or without its dot (the program's pages write ".tbs"); a
+// name typed without an extension gets it once, with one dot; a name with one keeps its own.
+TEST_F(ChooserTest, SaveAddsTheDefaultExtensionOnceWhateverItsForm) {
+  struct Case {
+    const char* extension;
+    const char* typed;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {".tbs", "row-project", "row-project.tbs"}, {"tbs", "row-project", "row-project.tbs"},
+      {"..tbs", "row-project", "row-project.tbs"}, {".tbs", "row-project.tbs", "row-project.tbs"},
+      {".tbs", "row.project", "row.project"},       {".", "row-project", "row-project"},
+      {"", "row-project", "row-project"},
+  };
+  for (const Case& c : cases) {
+    plat::FileChooserRequest request;
+    request.open = false;
+    request.overwritePrompt = request.pathMustExist = true;
+    request.defaultExtension = c.extension;
+    request.initialFolder = folder.File("photos");
+    request.filters = {{"Project", "*.tbs"}};
+    ASSERT_TRUE(chooser.Begin(request, nullptr));
+    Dialog().GetNameEdit()->SetText(CtbString(c.typed));
+    ui.Click(*Dialog().GetOkButton());
+    ASSERT_TRUE(Dialog().IsFinished()) << c.extension << " " << c.typed << ": " << Dialog().GetStatus();
+    EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File(std::string("photos/") + c.saved)})
+        << "default extension \"" << c.extension << "\", typed " << c.typed;
+  }
+}
+
 TEST_F(ChooserTest, AFolderThatCannotBeReadSaysWhy) {
   plat::FileChooserRequest request = OpenRequest();
   request.initialFolder = folder.File("gone");
