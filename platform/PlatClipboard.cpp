@@ -1,5 +1,6 @@
 #include "platform/PlatClipboard.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -183,9 +184,49 @@ bool SetClipboardData(unsigned format, const void* data, size_t size) {
 
 bool IsClipboardFormatAvailable(unsigned format) {
   if (!IsTextFormat(format)) return State().other.count(format) > 0;
-  std::string utf8;
   WindowBackend* backend = Backend();
-  return backend && backend->GetClipboardText(utf8);
+  return backend && backend->HasClipboardText();
+}
+
+namespace {
+
+// The clipboard's text, at most `maxUnits` units of it; `wholeOnly` gives up at once (false) when
+// there is more than the bytes that could hold them, without converting what was read.
+bool ReadText(unsigned format, size_t maxUnits, bool wholeOnly, std::vector<uint8_t>& out, bool& cut) {
+  out.clear();
+  cut = false;
+  if (!State().open || !IsTextFormat(format)) return false;
+  WindowBackend* backend = Backend();
+  if (!backend) return false;
+  // A unit is at most three bytes of UTF-8 (a character of two units takes four), so this many
+  // bytes hold the first `maxUnits` units whole.
+  const size_t maxBytes = maxUnits > (SIZE_MAX - 4) / 3 ? SIZE_MAX : maxUnits * 3 + 4;
+  std::string utf8;
+  bool bytesCut = false;
+  if (!backend->GetClipboardText(utf8, maxBytes, bytesCut)) return false;
+  if (bytesCut && wholeOnly) {
+    cut = true;
+    return false;
+  }
+  std::u16string units = Utf8ToUtf16(utf8);
+  if (units.size() > maxUnits) {
+    size_t keep = maxUnits;
+    if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] < 0xDC00) --keep;
+    units.resize(keep);
+    cut = true;
+  }
+  cut = cut || bytesCut;
+  if (!EncodeText(format, Utf16ToUtf8(units), out)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GetClipboardText(unsigned format, size_t maxUnits, std::vector<uint8_t>& out, bool& cut) {
+  return ReadText(format, maxUnits, false, out, cut);
 }
 
 bool GetClipboardData(unsigned format, std::vector<uint8_t>& out) {
@@ -198,10 +239,9 @@ bool GetClipboardData(unsigned format, std::vector<uint8_t>& out) {
     out = it->second;
     return true;
   }
-  std::string utf8;
-  WindowBackend* backend = Backend();
-  if (!backend || !backend->GetClipboardText(utf8)) return false;
-  if (!EncodeText(format, utf8, out)) {
+  bool cut = false;
+  if (!ReadText(format, kClipboardTextLimit, true, out, cut)) return false;
+  if (cut) {
     out.clear();
     return false;
   }

@@ -31,7 +31,17 @@ bool EmptyClipboard();
 bool SetClipboardData(unsigned format, const void* data, size_t size);
 bool IsClipboardFormatAvailable(unsigned format);
 // The data of a format; false (and `out` emptied) when there is none or the clipboard is not open.
+// A text longer than kClipboardTextLimit units is not read: false, never a part of it.
 bool GetClipboardData(unsigned format, std::vector<uint8_t>& out);
+
+// The most text (in 16-bit units) that a read of the clipboard takes when its reader names no
+// limit of its own.
+constexpr size_t kClipboardTextLimit = size_t{1} << 24;
+// The text in a text format, at most `maxUnits` 16-bit units of it (a paste target's length
+// limit; a character of two units is never split): a longer text gives its start and sets `cut`.
+// Only what the limit takes is read from another program. False (and `out` emptied) when there is
+// no text or the clipboard is not open.
+bool GetClipboardText(unsigned format, size_t maxUnits, std::vector<uint8_t>& out, bool& cut);
 
 // The clipboard's text as UTF-8, opening and closing the clipboard around the call; false when it
 // cannot be opened (or, reading, when it holds no text).

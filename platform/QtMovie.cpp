@@ -726,6 +726,15 @@ const AtomSpan* FindAtom(const std::vector<AtomSpan>& atoms, QtOSType type) {
 }
 
 constexpr uint64_t kMaxMovieResource = 256ull << 20;
+// Every sample read is kept (its place, size, duration and start: some 40 bytes while loading), so
+// the samples a movie may claim are bounded by its file: four bytes of file a sample, what a listed
+// size takes in the sample-size table, and a few million in all. A constant sample size needs no
+// table, so a small one would let each track claim a sample for every few bytes of the whole file,
+// and tracks may all claim the same bytes; no frame is that small (sound's one-byte samples are
+// the case, and this reader takes video), so such a size is refused.
+constexpr uint64_t kFileBytesPerSample = 4;
+constexpr uint64_t kMaxMovieSamples = uint64_t{1} << 22;
+constexpr uint32_t kMinConstantSampleSize = 16;
 
 }  // namespace
 
@@ -776,6 +785,8 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
   }
   std::map<int32_t, QtTrack*> byId;
   std::vector<std::pair<QtTrack*, std::vector<std::pair<QtOSType, std::vector<int32_t>>>>> pendingRefs;
+  // What the tracks read so far leave of the movie's samples.
+  uint64_t samplesLeft = std::min(kMaxMovieSamples, fileSize / kFileBytesPerSample);
   for (const auto& atom : top) {
     if (atom.type == QtFourCC("udta")) {
       std::vector<AtomSpan> items;
@@ -877,6 +888,8 @@ bool QtMovie::Load(std::FILE* file, const std::string& path) {
     // A table holds four bytes a sample; a constant size needs that many bytes of data per sample.
     if (constantSize == 0 ? sampleCount > sz.Remaining() / 4 : uint64_t(sampleCount) * constantSize > fileSize)
       return false;
+    if ((constantSize != 0 && constantSize < kMinConstantSampleSize) || sampleCount > samplesLeft) return false;
+    samplesLeft -= sampleCount;
     std::vector<uint32_t> sizes(sampleCount, constantSize);
     if (constantSize == 0)
       for (auto& s : sizes) s = sz.U32();

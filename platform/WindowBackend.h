@@ -1,5 +1,6 @@
 #pragma once
 // What a back end of the window layer does: show top-level windows and bring in input.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +42,9 @@ class WindowBackend {
   virtual bool HasDisplay() const { return false; }
   // A top-level window's text (its title) changed.
   virtual void OnTextChanged(Window&) {}
-  // The clipboard's text (UTF-8): taking the clipboard with a text (null gives up the text), and
-  // reading the text there (false when there is none). Here it stays in the process.
+  // The clipboard's text (UTF-8): taking the clipboard with a text (null gives up the text),
+  // whether there is a text, and reading the text there (false when there is none): at most
+  // `maxBytes` bytes of it, `cut` telling whether there was more. Here it stays in the process.
   virtual void SetClipboardText(const std::string* utf8) {
     if (utf8) m_clipboard = *utf8;
     else m_clipboard.reset();
@@ -53,9 +55,12 @@ class WindowBackend {
   // moved or destroyed on the display. Without a display there are none.
   virtual bool HasForeignWindow(uintptr_t) { return false; }
   virtual bool BindForeignWindow(Window&, uintptr_t) { return false; }
-  virtual bool GetClipboardText(std::string& utf8) {
+  virtual bool HasClipboardText() { return m_clipboard.has_value(); }
+  virtual bool GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) {
+    cut = false;
     if (!m_clipboard) return false;
-    utf8 = *m_clipboard;
+    cut = m_clipboard->size() > maxBytes;
+    utf8 = m_clipboard->substr(0, maxBytes);
     return true;
   }
 

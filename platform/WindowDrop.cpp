@@ -182,15 +182,20 @@ bool InputDrop(GdiPoint screen) {
 
 std::vector<std::string> ParseUriList(const std::string& text) {
   std::vector<std::string> paths;
+  // Some programs end the list with a zero byte, as a C string; that one ends the text.
+  size_t size = text.size();
+  while (size > 0 && text[size - 1] == '\0') --size;
   size_t start = 0;
-  while (start < text.size()) {
+  while (start < size) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos || end > size) end = size;
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t' || line.back() == '\0'))
-      line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     if (line.empty() || line.front() == '#') continue;
+    // A zero byte inside a line is refused as an escaped one is: the file system would stop the
+    // path at it and see only the folder before it.
+    if (line.find('\0') != std::string::npos) continue;
     std::string path;
     if (FilePathOfUri(line, path)) paths.push_back(path);
   }

@@ -51,8 +51,10 @@ bool InputDrop(GdiPoint screen);
 
 // The local file paths of a "text/uri-list": one URI a line, '#' lines are comments. Only "file:"
 // URIs of this machine are kept ("file:///p", "file://localhost/p", "file://<this host>/p",
-// "file:/p"), their percent escapes decoded; a URI with a broken escape, an escaped zero byte or a
-// path that is not absolute is dropped, as are URIs of other schemes and hosts.
+// "file:/p"), their percent escapes decoded; a URI with a broken escape, a zero byte (escaped or
+// not) or a path that is not absolute is dropped, as are URIs of other schemes and hosts. Zero
+// bytes ending the whole text are a terminator, not part of it. Paths keep their bytes as they are
+// (a file name need not be UTF-8).
 std::vector<std::string> ParseUriList(const std::string& text);
 
 }  // namespace plat

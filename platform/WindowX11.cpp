@@ -151,6 +151,7 @@ struct X11Backend::Impl {
   Atom clipboard = 0;
   Atom targets = 0;
   Atom text = 0;
+  Atom incr = 0;
   Atom selectionProperty = 0;
   // Drags of other programs (the X drag-and-drop protocol): the atoms, and the drag over one of
   // the windows (its source, whether it offers a uri-list, the paths once read, the last point).
@@ -210,6 +211,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   impl.clipboard = XInternAtom(display, "CLIPBOARD", False);
   impl.targets = XInternAtom(display, "TARGETS", False);
   impl.text = XInternAtom(display, "TEXT", False);
+  impl.incr = XInternAtom(display, "INCR", False);
   impl.selectionProperty = XInternAtom(display, "VELQUIN_SELECTION", False);
   impl.xdndAware = XInternAtom(display, "XdndAware", False);
   impl.xdndEnter = XInternAtom(display, "XdndEnter", False);
@@ -550,7 +552,157 @@ void X11Backend::SetClipboardText(const std::string* utf8) {
   XFlush(display);
 }
 
-bool X11Backend::GetClipboardText(std::string& utf8) {
+namespace {
+
+// How long the clipboard's owner may take to answer a request, or to send the next part of a
+// text it sends in parts; and how long a whole transfer may take.
+constexpr auto kSelectionPatience = std::chrono::seconds(2);
+constexpr auto kSelectionTransferLimit = std::chrono::seconds(30);
+
+// Waits for the next event of `type` on `window` that `wanted` accepts, until `deadline`.
+template <typename Wanted>
+bool WaitForWindowEvent(Display* display, ::Window window, int type, std::chrono::steady_clock::time_point deadline,
+                        Wanted wanted, XEvent& event) {
+  for (;;) {
+    while (XCheckTypedWindowEvent(display, window, type, &event))
+      if (wanted(event)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 20)));
+  }
+}
+
+// Reads a property whole, in pieces, and deletes it; `bytes` takes at most `maxBytes` of its 8-bit
+// items (`cut` is set when there were more; items of other sizes are not taken). False when the
+// property is not there.
+bool ReadWholeProperty(Display* display, ::Window window, Atom property, std::string& bytes, Atom& type,
+                       size_t maxBytes, bool& cut) {
+  constexpr long kPieceLongs = 1 << 18;  // a megabyte a request
+  long offset = 0;
+  for (;;) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, property, offset, kPieceLongs, False, AnyPropertyType,
+                                         &type, &format, &count, &after, &data) == Success;
+    if (read && format == 8 && data) {
+      const size_t room = maxBytes > bytes.size() ? maxBytes - bytes.size() : 0;
+      if (count > room) cut = true;
+      bytes.append(reinterpret_cast<const char*>(data), std::min<size_t>(count, room));
+    }
+    if (data) XFree(data);
+    if (!read || type == None) return false;
+    if (format != 8 || after == 0 || cut) {
+      XDeleteProperty(display, window, property);
+      return true;
+    }
+    offset += static_cast<long>(count / 4);
+  }
+}
+
+}  // namespace
+
+bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes,
+                                  bool& cut) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const ::Window window = impl.selectionWindow;
+  const Atom property = impl.selectionProperty;
+  bytes.clear();
+  cut = false;
+  XDeleteProperty(display, window, property);
+  XConvertSelection(display, impl.clipboard, target, property, window, CurrentTime);
+  XFlush(display);
+  XEvent event;
+  const auto start = std::chrono::steady_clock::now();
+  // An answer to an earlier request that came too late is passed over.
+  const auto answer = [&](const XEvent& e) {
+    return e.xselection.selection == impl.clipboard && e.xselection.target == target;
+  };
+  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, event) ||
+      event.xselection.property == None)
+    return false;
+  Atom got = None;
+  if (!ReadWholeProperty(display, window, property, bytes, got, maxBytes, cut)) return false;
+  type = got;
+  if (got != impl.incr) return true;
+  XFlush(display);
+  // A large text comes in parts (INCR): deleting the property (done as it was read) asks for the
+  // next part, and an empty part ends the text. Past the limit the parts are still taken, and
+  // dropped, so that the owner finishes its transfer; a limit on the whole time ends it anyway.
+  bytes.clear();
+  cut = false;
+  type = None;
+  const auto transferEnd = start + kSelectionTransferLimit;
+  const auto newValue = [&](const XEvent& e) {
+    return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+  };
+  for (;;) {
+    const auto deadline = std::min(transferEnd, std::chrono::steady_clock::now() + kSelectionPatience);
+    if (!WaitForWindowEvent(display, window, PropertyNotify, deadline, newValue, event)) {
+      XDeleteProperty(display, window, property);
+      XFlush(display);
+      return false;
+    }
+    std::string part;
+    Atom partType = None;
+    bool partCut = false;
+    const size_t room = maxBytes > bytes.size() ? maxBytes - bytes.size() : 0;
+    if (!ReadWholeProperty(display, window, property, part, partType, room, partCut)) continue;
+    XFlush(display);
+    if (type == None) type = partType;
+    if (part.empty() && !partCut) return type != None;
+    bytes += part;
+    cut = cut || partCut;
+  }
+}
+
+bool X11Backend::HasClipboardText() {
+  if (m_impl->lost) return false;
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const ::Window owner = XGetSelectionOwner(display, impl.clipboard);
+  if (owner == None) return false;
+  if (owner == impl.selectionWindow) return impl.clipboardText.has_value();
+  // The owner's list of targets says whether it has text, without sending the text itself (a
+  // large one would come in parts, a transfer to finish for nothing).
+  XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
+  XConvertSelection(display, impl.clipboard, impl.targets, impl.selectionProperty, impl.selectionWindow, CurrentTime);
+  XFlush(display);
+  XEvent event;
+  const auto answer = [&](const XEvent& e) {
+    return e.xselection.selection == impl.clipboard && e.xselection.target == impl.targets;
+  };
+  if (WaitForWindowEvent(display, impl.selectionWindow, SelectionNotify,
+                         std::chrono::steady_clock::now() + kSelectionPatience, answer, event) &&
+      event.xselection.property != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool text = false;
+    if (XGetWindowProperty(display, impl.selectionWindow, impl.selectionProperty, 0, 1 << 16, True, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32 && data) {
+      // Items of 32 bits come as longs.
+      const auto* atoms = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        if (Atom(atoms[i]) == impl.utf8String || Atom(atoms[i]) == XA_STRING) text = true;
+    }
+    if (data) XFree(data);
+    XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
+    if (type == XA_ATOM) return text;
+  }
+  // An owner without a list of targets: only the text itself tells.
+  std::string text;
+  bool cut = false;
+  return GetClipboardText(text, 0, cut);
+}
+
+bool X11Backend::GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) {
+  cut = false;
   if (m_impl->lost) return false;
   Display* display = D(m_display);
   Impl& impl = *m_impl;
@@ -558,38 +710,16 @@ bool X11Backend::GetClipboardText(std::string& utf8) {
   if (owner == None) return false;
   if (owner == impl.selectionWindow) {
     if (!impl.clipboardText) return false;
-    utf8 = *impl.clipboardText;
+    cut = impl.clipboardText->size() > maxBytes;
+    utf8 = impl.clipboardText->substr(0, maxBytes);
     return true;
   }
-  // Another program's text: asked for as UTF-8, else as Latin-1; the answer comes as an event.
+  // Another program's text: asked for as UTF-8, else as Latin-1.
   for (const Atom target : {impl.utf8String, static_cast<Atom>(XA_STRING)}) {
-    XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
-    XConvertSelection(display, impl.clipboard, target, impl.selectionProperty, impl.selectionWindow, CurrentTime);
-    XFlush(display);
-    XEvent event;
-    bool answered = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-      if (XCheckTypedWindowEvent(display, impl.selectionWindow, SelectionNotify, &event)) {
-        answered = true;
-        break;
-      }
-      pollfd fd{ConnectionNumber(display), POLLIN, 0};
-      poll(&fd, 1, 20);
-    }
-    if (!answered || event.xselection.property == None) continue;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, impl.selectionWindow, impl.selectionProperty, 0, 1 << 24, True, AnyPropertyType,
-                           &type, &format, &count, &after, &data) != Success) {
-      continue;
-    }
     std::string bytes;
-    if (data && format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-    if (format != 8 || (type != impl.utf8String && type != XA_STRING)) continue;
+    Atom type = None;
+    if (!ConvertClipboard(target, bytes, type, maxBytes, cut)) continue;
+    if (type != impl.utf8String && type != XA_STRING) continue;
     if (type == XA_STRING) {
       // Latin-1 to UTF-8.
       utf8.clear();

@@ -36,9 +36,12 @@ class X11Backend : public WindowBackend {
   // Another program's window: checked on the server; the stand-in gives up its own X window.
   bool HasForeignWindow(uintptr_t handle) override;
   bool BindForeignWindow(Window& standIn, uintptr_t handle) override;
-  // The clipboard is the display's CLIPBOARD selection.
+  // The clipboard is the display's CLIPBOARD selection. Another program's text is asked for as
+  // UTF-8, else Latin-1, and read whether it comes at once or in parts (INCR, as large selections
+  // come); whether there is one is asked of its owner (its TARGETS) without sending the text.
   void SetClipboardText(const std::string* utf8) override;
-  bool GetClipboardText(std::string& utf8) override;
+  bool HasClipboardText() override;
+  bool GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) override;
 
   // The X window of a top-level window (0 when it has none) and the display, for tests.
   unsigned long GetXWindow(const Window& topLevel) const;
@@ -53,6 +56,10 @@ class X11Backend : public WindowBackend {
   X11Backend(WindowSystem& system, void* display);
   void HandleEvent(void* event);
   void AnswerSelectionRequest(void* event);
+  // Asks the clipboard's owner for its contents as `target` and reads what it sends into `bytes`
+  // (at most `maxBytes`, `cut` set when there was more); `type` receives the answer's type. False
+  // when the owner refuses or does not answer in time.
+  bool ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes, bool& cut);
   // Drags of files from other programs reach the drop entry (WindowDrop.h).
   void HandleDragMessage(void* event);
   void HandleDragData(void* event);

@@ -506,6 +506,73 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenTable{"NoRuns", {}, {0, 2}, -1}),
     [](const testing::TestParamInfo<BrokenTable>& info) { return std::string(info.param.name); });
 
+// A movie of `tracks` video tracks whose sample-size tables give every sample the same size: each
+// track claims `samples` samples in one chunk at the start of `dataBytes` bytes of sample data.
+std::string ConstantSizeMovie(uint32_t constantSize, uint32_t samples, int tracks, size_t dataBytes) {
+  const std::string head = Atom("ftyp", "qt  " + U32(0) + "qt  ");
+  const uint32_t base = uint32_t(head.size() + 8);
+  const std::string description = Atom("jpeg", std::string(6, '\0') + std::string("\0\1", 2) + std::string(70, '\0'));
+  const std::string stbl =
+      Atom("stbl", Atom("stsd", U32(0) + U32(1) + description) +
+                       Atom("stts", U32(0) + U32(1) + U32(samples) + U32(100)) +
+                       Atom("stsc", U32(0) + U32(1) + U32(1) + U32(samples) + U32(1)) +
+                       Atom("stsz", U32(0) + U32(constantSize) + U32(samples)) +
+                       Atom("stco", U32(0) + U32(1) + U32(base)));
+  const std::string mdia = Atom("mdia", Atom("mdhd", std::string(12, '\0') + U32(600) + U32(0) + U32(0)) +
+                                            Atom("hdlr", std::string(8, '\0') + "vide" + std::string(13, '\0')) +
+                                            Atom("minf", stbl));
+  std::string traks;
+  for (int t = 1; t <= tracks; ++t)
+    traks += Atom("trak", Atom("tkhd", U32(1) + std::string(8, '\0') + U32(uint32_t(t)) + std::string(60, '\0') +
+                                          U32(16 << 16) + U32(8 << 16)) +
+                              mdia);
+  const std::string mvhd = Atom("mvhd", std::string(12, '\0') + U32(600) + std::string(84, '\0'));
+  return head + Atom("mdat", std::string(dataBytes, '\x55')) + Atom("moov", mvhd + traks);
+}
+
+struct ConstantSizes {
+  const char* name;
+  uint32_t constantSize;
+  uint32_t samples;
+  int tracks;
+  size_t dataBytes;
+  bool loads;
+};
+
+class QtMovieConstantSizes : public testing::TestWithParam<ConstantSizes> {};
+
+// Each sample read is kept in memory, so a movie claims no more samples than its file has room for:
+// one-byte samples, or many tracks claiming the same bytes, would let a small file take gigabytes.
+TEST_P(QtMovieConstantSizes, ClaimNoMoreSamplesThanTheFileHoldsRoomFor) {
+  const ConstantSizes& c = GetParam();
+  TempFolder folder;
+  const std::string path =
+      folder.Write("constant.mov", ConstantSizeMovie(c.constantSize, c.samples, c.tracks, c.dataBytes));
+  QtError error = 0;
+  std::unique_ptr<QtMovie> movie = ReadMovie(path, &error);
+  if (!c.loads) {
+    EXPECT_EQ(movie, nullptr);
+    EXPECT_EQ(error, kQtInvalidMovie);
+    return;
+  }
+  ASSERT_EQ(error, kQtNoError);
+  ASSERT_EQ(movie->GetTrackCount(), c.tracks);
+  const QtMedia* media = movie->GetTrack(c.tracks)->GetMedia();
+  ASSERT_EQ(media->GetSampleCount(), int32_t(c.samples));
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(media->GetSample(100 * int64_t(c.samples - 1), &bytes, nullptr, nullptr), kQtNoError);
+  EXPECT_EQ(bytes, std::vector<uint8_t>(c.constantSize, 0x55));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtMovieConstantSizes,
+    testing::Values(ConstantSizes{"OneByteSamples", 1, 4096, 1, 4096, false},
+                    ConstantSizes{"EightByteSamples", 8, 512, 1, 4096, false},
+                    ConstantSizes{"SixteenByteSamplesFillingTheData", 16, 256, 1, 4096, true},
+                    ConstantSizes{"FourTracksSharingTheirBytes", 16, 1024, 4, 16384, true},
+                    ConstantSizes{"FortyTracksSharingTheirBytes", 16, 4096, 40, 65536, false}),
+    [](const testing::TestParamInfo<ConstantSizes>& info) { return std::string(info.param.name); });
+
 TEST(QtMovieServices, SwitchedOffTheyMakeNoFilesAndListNoCompressors) {
   TempFolder folder;
   QtSetMovieServicesEnabled(false);

@@ -136,4 +136,34 @@ TEST(DropEntry, UriListsGiveLocalFilePathsOnly) {
   EXPECT_TRUE(ParseUriList("").empty());
 }
 
+struct UriListCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> paths;
+};
+
+class UriListBytes : public testing::TestWithParam<UriListCase> {};
+
+// A path is bytes: a zero byte cannot be part of one, so a line holding one is refused whether it
+// is escaped or not (the file system would see the folder before it); other bytes are kept as they
+// are, whatever their encoding.
+TEST_P(UriListBytes, KeepEveryByteOfAPathAndRefuseZeroBytes) {
+  EXPECT_EQ(ParseUriList(GetParam().text), GetParam().paths);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UriListBytes,
+    testing::Values(
+        UriListCase{"RawZeroInsideAName", "file:///tmp/photos\0/x.jpg\r\nfile:///tmp/a.jpg\r\n"s, {"/tmp/a.jpg"}},
+        UriListCase{"RawZeroEndingALine", "file:///tmp/photos\0\r\nfile:///tmp/a.jpg"s, {"/tmp/a.jpg"}},
+        UriListCase{"RawZeroBeforeTheLineEnd", "file:///tmp/photos\0 \nfile:///tmp/a.jpg\n"s, {"/tmp/a.jpg"}},
+        UriListCase{"EscapedZero", "file:///tmp/photos%00/x.jpg\n"s, {}},
+        UriListCase{"ZerosEndingTheText", "file:///tmp/a.jpg\r\nfile:///tmp/b.jpg\0\0"s, {"/tmp/a.jpg", "/tmp/b.jpg"}},
+        UriListCase{"ZeroEndingTheLastLine", "file:///tmp/a.jpg\r\n\0"s, {"/tmp/a.jpg"}},
+        UriListCase{"EscapedLatinOneName", "file:///tmp/caf%E9.jpg\n"s, {"/tmp/caf\xE9.jpg"}},
+        UriListCase{"RawLatinOneName", "file:///tmp/caf\xE9.jpg\n"s, {"/tmp/caf\xE9.jpg"}}),
+    [](const testing::TestParamInfo<UriListCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
