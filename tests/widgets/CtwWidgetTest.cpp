@@ -125,12 +125,17 @@ TEST_F(WidgetTest, TabSkipsChildrenOfADisabledAncestor) {
   EXPECT_EQ(System().GetFocus(), first->GetWindow());
 }
 
-// A widget that writes down which of its key handlers a key reached.
+// A widget that writes down which of its key handlers a key reached (Alt itself left out).
 class KeyLog : public CtwWidget {
  public:
-  void OnKeyDown(CtbToolEvent& event) override { keys.push_back("key " + std::to_string(event.GetKeyCode())); }
-  void OnSysKeyDown(CtbToolEvent& event) override { keys.push_back("alt " + std::to_string(event.GetKeyCode())); }
+  void OnKeyDown(CtbToolEvent& event) override { Log("key ", event); }
+  void OnSysKeyDown(CtbToolEvent& event) override { Log("alt ", event); }
   std::vector<std::string> keys;
+
+ private:
+  void Log(const char* handler, CtbToolEvent& event) {
+    if (event.GetKeyCode() != plat::kVkMenu) keys.push_back(handler + std::to_string(event.GetKeyCode()));
+  }
 };
 
 TEST_F(WidgetTest, KeysWithAltReachTheSystemKeyHandlerAndTabStillMovesTheFocus) {

@@ -147,12 +147,8 @@ const BadSkinCase kBadSkins[] = {
      [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
     {"TopAndBottomMarginsWrapRound", "[Buttons]\nBitmap=B/b.bmp\nTopHeight=2147483647\nBottomHeight=2147483647\n",
      [](SkinFolder& f) { f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; }); }},
-    {"ScrollBarMarginsWrapRound", "[Buttons]\nBitmap=B/b.bmp\n[Scrollbar]\nImage=B/s.bmp\nFrameCount=1\n"
-                                  "LeftWidth=2147483600\nRightWidth=2147483600\n",
-     [](SkinFolder& f) {
-       f.Bitmap("B/b.bmp", 50, 10, [](int, int) { return kBlue; });
-       f.Bitmap("B/s.bmp", 10, 10, [](int, int) { return kBlue; });
-     }},
+    {"ScrollBarMarginsWrapRound", "[Scrollbar]\nImage=B/s.bmp\nFrameCount=1\nLeftWidth=2147483600\nRightWidth=2147483600\n",
+     [](SkinFolder& f) { f.Bitmap("B/s.bmp", 10, 10, [](int, int) { return kBlue; }); }},
     {"NoBitmapAtAll", "[Colours]\nButtonFace=1 2 3\n", nullptr},
 };
 
