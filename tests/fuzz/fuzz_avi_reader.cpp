@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CtbImageSequence sequence;
     if (sequence.Open(CtbString(path), fieldMode) != 0) return 0;
     const int first = sequence.GetFirstFrame();
-    for (int k = 0; k < 3 && first + k <= sequence.GetLastFrame(); ++k) sequence.GetImage(first + k);
+    // A film's frames may run up to the largest int: the count is compared in 64 bits, so that no
+    // frame number past the last is ever formed.
+    const int64_t frames = int64_t{sequence.GetLastFrame()} - first + 1;
+    for (int k = 0; k < 3 && k < frames; ++k) sequence.GetImage(first + k);
     sequence.GetImageRegion(first, 1, 1, 4, 3);
     if (sequence.GetFrame(first)) sequence.ReleaseFrame(first);
     sequence.Close();

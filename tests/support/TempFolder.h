@@ -3,6 +3,9 @@
 // fixture ends. Tests that write files use it so that runs never see each other's files.
 #include <string>
 
+// What the commands RunCommand runs print is read through these helpers, line by line.
+#include "tests/support/ProgramOutput.h"
+
 namespace testsupport {
 
 class TempFolder {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "image/CtbPixelTypes.h"
+#include "tests/support/ProgramOutput.h"
 #include "tests/support/TempFolder.h"
 
 namespace testsupport {
@@ -56,21 +58,21 @@ inline std::map<std::string, Box> Boxes(const std::string& output) {
 // "page" -> "5"); a later line of the same word wins, lines without a space are passed over.
 inline std::map<std::string, std::string> LineValues(const std::string& output) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : OutputLines(output)) {
     const size_t space = line.find(' ');
     if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
   }
   return values;
 }
 
-// The four numbers after the first line (past the first) that starts with the key and a space,
-// which may itself hold spaces; an empty box when there is none.
+// The numbers after the key on the first line that starts with the key and a space (the key may
+// itself hold spaces: "choice 4"), as many of x, y, width and height as the line has ("origin 4 5"
+// gives a box at (4, 5) without a size); an empty box when there is no such line.
 inline Box BoxAfter(const std::string& output, const std::string& key) {
   Box r;
-  const size_t at = output.find("\n" + key + " ");
-  if (at == std::string::npos) return r;
-  std::istringstream in(output.substr(at + key.size() + 2));
+  const std::optional<std::string> value = ValueOf(output, key);
+  if (!value) return r;
+  std::istringstream in(*value);
   in >> r.x >> r.y >> r.width >> r.height;
   return r;
 }
