@@ -1,0 +1,109 @@
+#include "tests/support/PhotoSphere.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "image/CtbPixelConversion.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The four weights of the cubic convolution kernel (a = -0.5) for a point a fraction t past the
+// second of four texels.
+void CubicWeights(double t, double w[4]) {
+  const double t2 = t * t, t3 = t2 * t;
+  w[0] = -0.5 * t3 + t2 - 0.5 * t;
+  w[1] = 1.5 * t3 - 2.5 * t2 + 1;
+  w[2] = -1.5 * t3 + 2 * t2 + 0.5 * t;
+  w[3] = 0.5 * t3 - 0.5 * t2;
+}
+
+}  // namespace
+
+std::string FindWallpaperPhoto(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::filesystem::path path = std::filesystem::path("/usr/share/backgrounds/mate") / name;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) return path.string();
+  }
+  return "";
+}
+
+std::unique_ptr<PhotoWorld> PhotoWorld::Load(const std::string& path, int texelsAround) {
+  CtbImageLoaderRegistry registry;
+  std::unique_ptr<CtbImage> loaded(registry.Load(path.c_str()));
+  if (!loaded || loaded->GetWidth() < 4 || loaded->GetHeight() < 4) return nullptr;
+  CtbImageT<CtbColor> photo(loaded->GetWidth(), loaded->GetHeight());
+  ConvertPixels(*loaded, photo);
+  loaded.reset();
+  const int factor = texelsAround > 0 ? std::max(1, photo.GetWidth() / texelsAround) : 1;
+  const int width = photo.GetWidth() / factor, height = photo.GetHeight() / factor;
+  std::unique_ptr<PhotoWorld> world(new PhotoWorld(width, height));
+  const double blockArea = double(factor) * factor;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double sum[3] = {0, 0, 0};
+      for (int v = 0; v < factor; ++v) {
+        const CtbColor* row = photo.Row(y * factor + v) + x * factor;
+        for (int u = 0; u < factor; ++u) {
+          sum[0] += row[u].red;
+          sum[1] += row[u].green;
+          sum[2] += row[u].blue;
+        }
+      }
+      float* texel = &world->texels_[(size_t(y) * width + x) * 3];
+      for (int c = 0; c < 3; ++c) texel[c] = float(sum[c] / blockArea);
+    }
+  return world;
+}
+
+void PhotoWorld::Sample(const double direction[3], double out[3]) const {
+  const double longitude = std::atan2(direction[0], direction[2]);
+  const double latitude = std::asin(std::clamp(direction[1], -1.0, 1.0));  // + downward
+  // Texel centres at whole positions: texel i covers [i - 0.5, i + 0.5).
+  const double u = (longitude + kPi) / (2 * kPi) * width_ - 0.5;
+  const double v = (latitude + kPi / 2) / kPi * height_ - 0.5;
+  const double fu = std::floor(u), fv = std::floor(v);
+  double wu[4], wv[4];
+  CubicWeights(u - fu, wu);
+  CubicWeights(v - fv, wv);
+  int columns[4], rows[4];
+  for (int k = 0; k < 4; ++k) {
+    columns[k] = ((int(fu) - 1 + k) % width_ + width_) % width_;
+    rows[k] = std::clamp(int(fv) - 1 + k, 0, height_ - 1);
+  }
+  out[0] = out[1] = out[2] = 0;
+  for (int j = 0; j < 4; ++j) {
+    const float* row = &texels_[size_t(rows[j]) * width_ * 3];
+    for (int i = 0; i < 4; ++i) {
+      const double w = wv[j] * wu[i];
+      const float* texel = row + size_t(columns[i]) * 3;
+      out[0] += w * texel[0];
+      out[1] += w * texel[1];
+      out[2] += w * texel[2];
+    }
+  }
+}
+
+std::unique_ptr<CtbImageT<CtbColor>> PhotoWorld::RenderColour(const SceneCamera& camera) const {
+  auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
+  const SceneMatrix toWorld = camera.Rotation().Transpose();
+  auto level = [](double value) { return uint8_t(std::clamp<long>(std::lround(value), 0, 255)); };
+  for (int y = 0; y < camera.height; ++y) {
+    CtbColor* row = image->Row(y);
+    for (int x = 0; x < camera.width; ++x) {
+      double d[3], rgb[3];
+      camera.DirectionOfPixel(x, y, d, &toWorld);
+      Sample(d, rgb);
+      row[x] = CtbColor(level(rgb[0]), level(rgb[1]), level(rgb[2]));
+    }
+  }
+  return image;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,85 @@
+#pragma once
+// Seam errors of a stitch of synthetic views measured on the turns alone: for two overlapping
+// views a and b, every pixel of a grid over a whose true direction b also shows is carried into b
+// twice through b's true lens, once by the solved turn from a to b (R_b R_a^T of the stitch's
+// cameras) and once by the true one; the pair's seam error is the mean distance between the two
+// landings, in b's pixels. The solved focal length, distortion and principal point play no part:
+// the measure says how well the stitch turned each view against its neighbours, which is what a
+// visible seam of a panorama rendered from the true lens comes from.
+//
+// Neighbours: views that each show at least `minShared` of the other's grid.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/CtbMatrix33.h"
+#include "stitch/CtbMosaic.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace testsupport {
+
+struct PairSeam {
+  int32_t from = 0, to = 0;  // shot ids: the grid lies on `from`, the distances are in `to`'s pixels
+  double mean = 0;           // pixels
+  int points = 0;
+};
+
+// The fraction of a grid of `step` pixels over view a that view b also shows.
+inline double SharedGridFraction(const SceneCamera& a, const SceneCamera& b, int step = 16) {
+  int shown = 0, all = 0;
+  const SceneMatrix toWorld = a.Rotation().Transpose();
+  for (int y = step / 2; y < a.height; y += step)
+    for (int x = step / 2; x < a.width; x += step) {
+      double direction[3];
+      a.DirectionOfPixel(x, y, direction, &toWorld);
+      CtbVect2<double> p;
+      ++all;
+      if (b.PixelOfDirection(direction, p) && b.Contains(p)) ++shown;
+    }
+  return all ? double(shown) / all : 0;
+}
+
+// The seam error of every ordered pair of stitched neighbours; `views` are shots 1, 2, ... in order.
+inline std::vector<PairSeam> RotationSeamErrors(const CtbMosaic& mosaic, const std::vector<SceneCamera>& views,
+                                                double minShared = 0.1, int step = 8) {
+  std::vector<PairSeam> seams;
+  const int n = int(views.size());
+  auto matrix = [](const CtbMatrix33& m) {
+    SceneMatrix s;
+    for (int k = 0; k < 9; ++k) s.m[k] = m.m[k];
+    return s;
+  };
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b) {
+      if (a == b || !mosaic.IsStitched(a) || !mosaic.IsStitched(b)) continue;
+      const SceneCamera& va = views[size_t(a - 1)];
+      const SceneCamera& vb = views[size_t(b - 1)];
+      if (SharedGridFraction(va, vb) < minShared || SharedGridFraction(vb, va) < minShared) continue;
+      const SceneMatrix solved = matrix(mosaic.GetCamera(b).rotation) * matrix(mosaic.GetCamera(a).rotation).Transpose();
+      const SceneMatrix truth = vb.Rotation() * va.Rotation().Transpose();
+      // The two lenses looking straight ahead: camera rays in, pixels out.
+      SceneCamera lensA = va, lensB = vb;
+      lensA.WithTurn(0, 0, 0);
+      lensB.WithTurn(0, 0, 0);
+      PairSeam seam{a, b, 0, 0};
+      double sum = 0;
+      for (int y = step / 2; y < va.height; y += step)
+        for (int x = step / 2; x < va.width; x += step) {
+          double ray[3], turned[3];
+          lensA.DirectionOfPixel(x, y, ray);
+          truth.Apply(ray, turned);
+          CtbVect2<double> there, found;
+          if (!lensB.PixelOfDirection(turned, there) || !vb.Contains(there)) continue;
+          solved.Apply(ray, turned);
+          if (!lensB.PixelOfDirection(turned, found)) continue;
+          sum += std::hypot(found.x - there.x, found.y - there.y);
+          ++seam.points;
+        }
+      if (seam.points == 0) continue;
+      seam.mean = sum / seam.points;
+      seams.push_back(seam);
+    }
+  return seams;
+}
+
+}  // namespace testsupport
