@@ -109,9 +109,18 @@ bool RegistryStore::Read(Keys& keys) const {
   keys.clear();
   std::ifstream in(m_path, std::ios::binary);
   if (!in) return StatPath(m_path) == PathKind::Missing;
+  std::string text;
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, size_t(in.gcount()));
+    // Larger than any store written here: refused whole, never read in part (nor replaced).
+    if (text.size() > kMaxFileSize) return false;
+  }
+  if (in.bad()) return false;
+  std::istringstream lines(text);
   std::string line;
   Key* current = nullptr;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string tag, name;
     fields >> tag >> name;
@@ -139,6 +148,8 @@ bool RegistryStore::Write(const Keys& keys) const {
     for (const auto& [name, value] : values)
       text << "V " << EscapeName(name) << ' ' << uint32_t(value.type) << ' ' << EncodeHex(value.bytes) << "\n";
   }
+  // A store the next read would refuse is not written.
+  if (text.str().size() > kMaxFileSize) return false;
   return ReplaceFileContents(m_path, text.str()).empty();
 }
 

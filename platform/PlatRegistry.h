@@ -4,7 +4,9 @@
 // text) and their raw bytes, kept in one file in the user's settings folder. Every change rewrites
 // the file beside itself and renames it over the old one, so an interrupted write never leaves a
 // half-written store. A store that cannot be read is empty; one that cannot be written refuses the
-// change and says so.
+// change and says so. The file is outside input: one larger than kMaxFileSize cannot be read (it
+// is left as it is), and a change that would make the store larger is refused.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +24,8 @@ struct RegistryValue {
 
 class RegistryStore {
  public:
+  static constexpr size_t kMaxFileSize = size_t(1) << 20;
+
   // The store in `path`; the default store is "registry" in ConfigFolder() (made when missing).
   explicit RegistryStore(std::string path);
   static std::string DefaultPath();

@@ -249,26 +249,28 @@ bool LoadCameraDevice(LoadState& s, const CtbmlCameraInfo& element) {
   return true;
 }
 
-// Fills the parameters of a camera frame of a mosaic; false without a camera device.
-bool ReferenceParameters(LoadState& s, const CtbmlCameraFrame& frame, CtbCameraParameters& p) {
-  const CtbCameraDevice* device = s.database.GetCameraDevice(kNoElementId);
-  if (device == nullptr) return false;
-  p.focal = FocalFromFieldOfView(frame.GetFovX(), device->GetImageWidth());
+// Fills the parameters of a camera frame of a mosaic. Its field of view is measured on the image
+// width of the first camera device. A project may have no camera device yet (a mosaic saved before
+// any photograph was added): such a frame is a camera not yet measured, whose focal stays the
+// default while the rest of the frame is read as it stands, so that what the writer wrote is read.
+void ReferenceParameters(LoadState& s, const CtbmlCameraFrame& frame, CtbCameraParameters& p) {
+  if (const CtbCameraDevice* device = s.database.GetCameraDevice(kNoElementId))
+    p.focal = FocalFromFieldOfView(frame.GetFovX(), device->GetImageWidth());
   p.distortion = frame.GetRd();
   p.aspect = frame.GetPr();
   if (const CtbmlTranslation* t = frame.GetTranslation()) p.centre = VectorOf(t);
   ReadRotation(frame.GetRotation(), p.rotation);
-  return true;
 }
 
 // The stitch's reference camera and common lens from the mosaic's first camera frame and the first
-// camera device; false without a device.
-bool FillReferenceCamera(LoadState& s, const CtbmlMosaic& mosaic, CtbStitch& stitch) {
-  if (mosaic.GetCameraFrameCount() == 0) return true;
+// camera device; without a device the common lens keeps its defaults.
+void FillReferenceCamera(LoadState& s, const CtbmlMosaic& mosaic, CtbStitch& stitch) {
+  if (mosaic.GetCameraFrameCount() == 0) return;
   const CtbmlCameraFrame& frame = *mosaic.GetCameraFrame(0);
-  if (!ReferenceParameters(s, frame, stitch.panoramaCamera)) return false;
+  ReferenceParameters(s, frame, stitch.panoramaCamera);
   stitch.calibrationValue = frame.GetHd();
   const CtbCameraDevice* device = s.database.GetCameraDevice(kNoElementId);
+  if (device == nullptr) return;
   stitch.focal = FocalFromFieldOfView(device->GetFov(), device->GetImageWidth());
   stitch.focalState = device->GetFovState() == CtbCameraDevice::kStatusV   ? CtbStitch::kFocalFree
                       : device->GetFovState() == CtbCameraDevice::kStatusI ? CtbStitch::kFocalFlat
@@ -276,7 +278,6 @@ bool FillReferenceCamera(LoadState& s, const CtbmlMosaic& mosaic, CtbStitch& sti
   stitch.distortion = device->GetDistortion();
   stitch.distortionState = device->GetDistortionState() == CtbCameraDevice::kStatusV ? CtbStitch::kDistortionFree
                                                                                       : CtbStitch::kDistortionFixed;
-  return true;
 }
 
 // The stitch that collects the shots while they are read: the selected one, or a temporary one.
@@ -285,7 +286,7 @@ CtbStitch* CollectingStitch(LoadState& s, const CtbmlMosaic& mosaic) {
   if (!selection.IsDone()) return s.database.GetStitch(selection.Current());
   auto stitch = std::make_unique<CtbStitch>();
   stitch->SetName("dummy_stitch_for_load");
-  if (!FillReferenceCamera(s, mosaic, *stitch)) return nullptr;
+  FillReferenceCamera(s, mosaic, *stitch);
   const int id = s.database.AddStitch(stitch.get(), false);
   if (id == kNoElementId) return nullptr;
   s.database.Select(id);
@@ -634,7 +635,10 @@ void LoadRenderParams(LoadState& s, const CtbmlPanorama& element) {
   params.outputFormat = IndexOfKeyword(CtbmlPanorama::PanoramaFormatToString(element.GetPanoramaFormat()), kFormats, 5);
   static const char* const kImages[] = {nullptr, "iff", "jpg", "pic", "png", "ppm", "sgi", "tga", "tif"};
   params.imageFileType = IndexOfKeyword(CtbmlPanorama::ImageFormatToString(element.GetImageFormat()), kImages, 2);
-  const CtbString output = CtbPath::ResolveRelativePath(TextFromMarkup(element.GetPath()), s.savedPath);
+  // A relative output is relative to where the project says it was saved; a project that does not
+  // say is taken where it is read, as its photographs are.
+  const CtbString& base = s.savedPath.IsEmpty() ? s.loadedPath : s.savedPath;
+  const CtbString output = CtbPath::ResolveRelativePath(TextFromMarkup(element.GetPath()), base);
   params.outputFolder = CtbPath::GetDirectory(output);
   params.outputBaseName = CtbPath::GetFileName(output);
   params.appendExtension = element.GetFx() ? 1 : 0;
@@ -703,10 +707,10 @@ bool LoadStitch(LoadState& s, const CtbmlMosaic& element) {
       stitch->links[b][b] = true;
     }
   }
-  if (!FillReferenceCamera(s, element, *stitch)) return false;
+  FillReferenceCamera(s, element, *stitch);
   for (int i = 1; i < element.GetCameraFrameCount(); ++i) {
     CtbCameraParameters p;
-    if (!ReferenceParameters(s, *element.GetCameraFrame(static_cast<unsigned>(i)), p)) return false;
+    ReferenceParameters(s, *element.GetCameraFrame(static_cast<unsigned>(i)), p);
     stitch->furtherCameras[i - 1] = p;
   }
   if (const CtbmlPanorama* panorama = element.GetPanorama()) LoadRenderParams(s, *panorama);

@@ -15,6 +15,10 @@
 // Versions. A file below "1.1.1" counts vertical image coordinates from the bottom; its markers,
 // principal points and camera devices are flipped as they are read.
 //
+// A mosaic's camera frames take their focal from the first camera device's image width; a project
+// with no camera device yet (a mosaic saved before any photograph was added) keeps the default
+// focal and reads the rest of each frame, so that every project the writer saves reads back.
+//
 // A project file is outside input. Every child and every number is checked before use: a missing
 // child reads as the defaults, a reference to a missing shot fails the load with false, and nothing
 // is read out of range.

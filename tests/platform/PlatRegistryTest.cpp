@@ -1,6 +1,10 @@
 // The settings store: typed values under keys, kept in one file that is replaced whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/PlatRegistry.h"
 #include "tests/support/TempFolder.h"
 
@@ -67,6 +71,50 @@ TEST(PlatRegistry, StoreThatCannotBeWrittenRefusesChanges) {
     EXPECT_FALSE(store.OpenKey("K", true)) << path;
     EXPECT_FALSE(store.QueryValue("K", "a").has_value()) << path;
   }
+}
+
+// A store file padded with damaged lines to a given size, holding one good value first.
+std::string PaddedStore(size_t size) {
+  std::string text = "K key\nV good 4 05000000\n";
+  while (text.size() < size) text += std::string(std::min<size_t>(999, size - text.size() - 1), 'x') + "\n";
+  return text;
+}
+
+TEST(PlatRegistry, AStoreLargerThanTheLimitIsRefusedWholeAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool readable;
+  } cases[] = {
+      {"AtTheLimit", plat::RegistryStore::kMaxFileSize, true},
+      {"OneByteOver", plat::RegistryStore::kMaxFileSize + 1, false},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempFolder folder;
+    const std::string text = PaddedStore(c.size);
+    ASSERT_EQ(text.size(), c.size) << c.name;
+    const std::string path = folder.Write("registry", text);
+    plat::RegistryStore store(path);
+    EXPECT_EQ(store.QueryValue("key", "good").has_value(), c.readable) << c.name;
+    if (!c.readable) {
+      EXPECT_FALSE(store.SetValue("key", "other", Dword(1))) << c.name;
+      EXPECT_FALSE(store.OpenKey("new", true)) << c.name;
+      EXPECT_EQ(testsupport::ReadFileBytes(path), text) << c.name;
+    }
+  }
+}
+
+TEST(PlatRegistry, AChangeThatWouldOutgrowTheLimitIsRefused) {
+  testsupport::TempFolder folder;
+  plat::RegistryStore store(folder.File("registry"));
+  ASSERT_TRUE(store.SetValue("K", "small", Dword(1)));
+  const std::string before = testsupport::ReadFileBytes(folder.File("registry"));
+  // Two hex digits a byte: this value alone would write more than the limit.
+  const plat::RegistryValue huge{plat::RegistryType::kString,
+                                 std::vector<unsigned char>(plat::RegistryStore::kMaxFileSize / 2, 'a')};
+  EXPECT_FALSE(store.SetValue("K", "huge", huge));
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.File("registry")), before);
+  EXPECT_TRUE(store.QueryValue("K", "small").has_value());
 }
 
 }  // namespace

@@ -341,7 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"MosaicNamesAMissingShot",
                               "<?xml version=\"1.0\"?><TBML><CINF i=\"1\" sw=\"10\"/><SHOT i=\"1\"/>"
                               "<MOSAIC sl=\"1 9\"/></TBML>"},
-                      BadFile{"MosaicWithoutDevice", "<?xml version=\"1.0\"?><TBML><SHOT i=\"1\"/><MOSAIC sl=\"1\"><CFRM/></MOSAIC></TBML>"},
                       BadFile{"RulerWithOneEnd", "<?xml version=\"1.0\"?><TBML><RULER><V/></RULER></TBML>"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
