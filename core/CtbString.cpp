@@ -110,9 +110,11 @@ CtbString& CtbString::operator=(CtbString&& other) noexcept {
 }
 
 void CtbString::AssignNarrow(const char* text) {
-  // Conversion stops at the first 0 byte, as for any C string; invalid text becomes empty.
+  // Conversion stops at the first 0 byte, as for any C string. A byte that does not decode is kept
+  // as a unit of its own (an escape that turns back into the byte), so that a file name that is not
+  // valid text in the user's encoding still names its file when converted back.
   std::u16string converted;
-  if (!plat::UserNarrowToUtf16(text, converted)) converted.clear();
+  plat::NarrowToUtf16KeepingBytes(text, converted);
   DropNarrowCopy();
   text_ = std::move(converted);
 }
@@ -141,8 +143,9 @@ const char* CtbString::ToMultiByte() const {
 }
 
 std::string CtbString::ToStdString() const {
+  // Escapes of bytes that did not decode give those bytes back.
   std::string converted;
-  if (!plat::Utf16ToUserNarrow(text_, converted)) converted.clear();
+  if (!plat::Utf16ToNarrowKeepingBytes(text_, converted)) converted.clear();
   return converted;
 }
 

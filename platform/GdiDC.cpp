@@ -601,8 +601,8 @@ void GdiDC::TextOut(int x, int y, const char* text, int length) {
     }
   };
   int pen = origin.x;
-  for (int i = 0; i < length;) {
-    const GdiGlyph& g = font->Glyph(NextCodePoint(text, length, i));
+  for (char32_t c : ShownCodePoints(text, length)) {
+    const GdiGlyph& g = font->Glyph(c);
     if (g.width > 0 && g.rows > 0) {
       blend(pen + g.left, baseline - g.top, g.width, g.rows, g.coverage.data(), g.width);
     }

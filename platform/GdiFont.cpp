@@ -196,6 +196,31 @@ uint32_t NextCodePoint(const char* text, int length, int& i) {
   return cp;
 }
 
+std::u32string ShownCodePoints(const char* text, int length) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::u32string shown;
+  shown.reserve(static_cast<size_t>(std::max(length, 0)));
+  for (int i = 0; i < length;) {
+    const int at = i;
+    const uint32_t cp = NextCodePoint(text, length, i);
+    const int used = i - at;
+    // What decodes is shown; a byte that does not (a lone or cut sequence, an overlong form, an
+    // encoded surrogate, beyond U+10FFFF) is shown as its escape.
+    const bool valid = (used == 1 && cp < 0x80) || (used == 2 && cp >= 0x80) || (used == 3 && cp >= 0x800 &&
+                       (cp < 0xD800 || cp > 0xDFFF)) || (used == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+    if (valid) {
+      shown += static_cast<char32_t>(cp);
+      continue;
+    }
+    i = at + 1;
+    const unsigned byte = static_cast<unsigned char>(text[at]);
+    shown += U"\\x";
+    shown += static_cast<char32_t>(kHex[byte >> 4]);
+    shown += static_cast<char32_t>(kHex[byte & 0xF]);
+  }
+  return shown;
+}
+
 struct GdiFont::Face {
   FT_Face face = nullptr;
   bool emboldenSynthetic = false;
@@ -306,7 +331,7 @@ const GdiGlyph& GdiFont::Glyph(uint32_t codePoint) const {
 
 int GdiFont::TextWidth(const char* text, int length) const {
   int width = 0;
-  for (int i = 0; i < length;) width += Glyph(NextCodePoint(text, length, i)).advance;
+  for (char32_t c : ShownCodePoints(text, length)) width += Glyph(c).advance;
   return width;
 }
 

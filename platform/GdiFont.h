@@ -89,5 +89,9 @@ class GdiFont {
 
 // Decodes the next code point of UTF-8 text at `i` (advancing it); U+FFFD for an invalid byte.
 uint32_t NextCodePoint(const char* text, int length, int& i);
+// The characters that show UTF-8 text: its code points, and for each byte that starts no valid
+// character the four characters "\xE9" that name it (a file name need not be valid text, and one
+// shown as replacement marks could not be told from another).
+std::u32string ShownCodePoints(const char* text, int length);
 
 }  // namespace plat

@@ -67,6 +67,13 @@ bool AppendUtf16(char32_t code, std::u16string& out) {
   return true;
 }
 
+// Whether the unit at `i` is the escape of a byte: in the reserved range, and not the second half
+// of a character of two units (whose second unit may lie in that range too).
+bool IsByteEscapeAt(const std::u16string& units, size_t i) {
+  return units[i] >= kFirstByteEscape && units[i] <= kLastByteEscape &&
+         !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF);
+}
+
 }  // namespace
 
 bool UserNarrowToUtf16(const char* text, std::u16string& out) {
@@ -117,6 +124,85 @@ bool Utf16ToUserNarrow(const std::u16string& text, std::string& out) {
   source = wide.c_str();
   std::wcsrtombs(out.data(), &source, count, &state);
   return true;
+}
+
+void NarrowToUtf16KeepingBytes(const char* text, std::u16string& out) {
+  out.clear();
+  if (text == nullptr || *text == '\0') return;
+  ScopedLocale scope(UserLocale());
+  const size_t length = std::strlen(text);
+  out.reserve(length);
+  std::mbstate_t state{};
+  for (size_t i = 0; i < length;) {
+    wchar_t ch = 0;
+    const size_t used = std::mbrtowc(&ch, text + i, length - i, &state);
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    // A byte that starts no character (or an incomplete one at the end) is kept as its escape.
+    if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2) || used == 0 ||
+        !AppendUtf16(static_cast<char32_t>(ch), out)) {
+      if (byte < 0x80) {
+        // Not expected in any locale's encoding; kept as it is rather than lost.
+        out.push_back(static_cast<char16_t>(byte));
+      } else {
+        out.push_back(static_cast<char16_t>(kFirstByteEscape + (byte - 0x80)));
+      }
+      state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    i += used;
+  }
+}
+
+bool Utf16ToNarrowKeepingBytes(const std::u16string& text, std::string& out) {
+  out.clear();
+  std::string converted;
+  size_t start = 0;
+  size_t end = text.find(u'\0');
+  if (end == std::u16string::npos) end = text.size();
+  // Runs of ordinary text go through the locale, escapes become their bytes.
+  while (start < end) {
+    size_t stop = start;
+    while (stop < end && !IsByteEscapeAt(text, stop)) ++stop;
+    if (stop > start) {
+      std::string part;
+      if (!Utf16ToUserNarrow(text.substr(start, stop - start), part)) {
+        out.clear();
+        return false;
+      }
+      converted += part;
+    }
+    for (; stop < end && IsByteEscapeAt(text, stop); ++stop)
+      converted += static_cast<char>(0x80 + (text[stop] - kFirstByteEscape));
+    start = stop;
+  }
+  out = std::move(converted);
+  return true;
+}
+
+std::string EscapeUndecodableBytes(const std::string& text) {
+  std::u16string units;
+  NarrowToUtf16KeepingBytes(text.c_str(), units);
+  bool escaped = false;
+  for (size_t i = 0; i < units.size(); ++i) escaped = escaped || IsByteEscapeAt(units, i);
+  if (!escaped) return text;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  size_t start = 0;
+  while (start < units.size()) {
+    size_t stop = start;
+    while (stop < units.size() && !IsByteEscapeAt(units, stop)) ++stop;
+    std::string part;
+    if (stop > start && Utf16ToUserNarrow(units.substr(start, stop - start), part)) shown += part;
+    for (; stop < units.size() && IsByteEscapeAt(units, stop); ++stop) {
+      const unsigned byte = 0x80u + (units[stop] - kFirstByteEscape);
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+    start = stop;
+  }
+  return shown;
 }
 
 bool FormatInCLocale(std::string& out, const char* format, va_list arguments) {

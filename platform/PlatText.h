@@ -19,6 +19,23 @@ bool UserNarrowToUtf16(const char* text, std::u16string& out);
 // when a unit cannot be represented (an unpaired surrogate, or a character outside the encoding).
 bool Utf16ToUserNarrow(const std::u16string& text, std::string& out);
 
+// File names on this system are bytes, in the user's encoding in practice but not always (a name
+// from an old camera card or an archive may be Latin-1 under a UTF-8 locale). These two keep every
+// byte: a byte that does not decode becomes one unit of the reserved range U+DC80..U+DCFF (a lone
+// low surrogate, which no decoded text holds alone), and such a unit turns back into its byte
+// unless it is the second half of a character of two units. Text that decodes is converted as by
+// the functions above.
+constexpr char16_t kFirstByteEscape = 0xDC80;
+constexpr char16_t kLastByteEscape = 0xDCFF;
+// Never fails: every byte up to the first 0 is kept, decoded or escaped.
+void NarrowToUtf16KeepingBytes(const char* text, std::u16string& out);
+// False (and `out` emptied) only when a unit can be neither encoded nor turned back into a byte.
+bool Utf16ToNarrowKeepingBytes(const std::u16string& text, std::string& out);
+// Narrow text (the user's encoding) as it is shown: a byte that does not decode is written as
+// "\xE9" (upper-case hexadecimal), so that a name that is not valid text can still be read and
+// told apart from another.
+std::string EscapeUndecodableBytes(const std::string& text);
+
 // vsnprintf in the "C" locale into `out`, sized to the whole result. False on a format error.
 bool FormatInCLocale(std::string& out, const char* format, va_list arguments)
     __attribute__((format(printf, 2, 0)));

@@ -67,10 +67,35 @@ TEST(CtbStringConversion, NonAsciiNarrowTextBecomesUtf16Units) {
   EXPECT_EQ(Narrow(s), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
 }
 
-TEST(CtbStringConversion, InvalidNarrowTextGivesTheEmptyText) {
-  EXPECT_TRUE(CtbString("ab\xFF" "cd").IsEmpty());
-  EXPECT_TRUE(CtbString(std::string("\xC3")).IsEmpty());
+// File names are bytes: one that is not valid text in the user's encoding (a Latin-1 name under a
+// UTF-8 locale) keeps each byte that does not decode as a unit of its own, and gives the same bytes
+// back, so that it still names its file.
+struct UndecodableName {
+  const char* name;
+  std::string narrow;
+  std::u16string units;
+};
+
+class CtbStringUndecodableBytes : public testing::TestWithParam<UndecodableName> {};
+
+TEST_P(CtbStringUndecodableBytes, AreKeptAsUnitsOfTheirOwnAndGiveTheSameBytesBack) {
+  const CtbString s(GetParam().narrow);
+  EXPECT_EQ(s, GetParam().units);
+  EXPECT_EQ(Narrow(s), GetParam().narrow);
+  EXPECT_STREQ(s.ToMultiByte(), GetParam().narrow.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtbStringUndecodableBytes,
+    testing::Values(UndecodableName{"LatinOneLetter", "caf\xE9.jpg", u"caf\xDCE9.jpg"},
+                    UndecodableName{"HighestByte", "ab\xFF" "cd", u"ab\xDCFF" "cd"},
+                    UndecodableName{"LoneLeadByteAtTheEnd", "\xC3", u"\xDCC3"},
+                    UndecodableName{"LoneContinuationByte", "a\x80z", u"a\xDC80z"},
+                    UndecodableName{"ValidAndInvalidMixed", "\xC3\xA9t\xE9", u"\u00E9t\xDCE9"},
+                    UndecodableName{"EncodedSurrogate", "\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},
+                    UndecodableName{"OverlongSlash", "a\xC0\xAF" "b", u"a\xDCC0\xDCAF" "b"},
+                    UndecodableName{"CutFourByteCharacter", "\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"}),
+    [](const testing::TestParamInfo<UndecodableName>& info) { return std::string(info.param.name); });
 
 TEST(CtbStringConversion, UnrepresentableUnitsGiveAnEmptyNarrowCopy) {
   CtbString lone(std::u16string(u"a") + char16_t(0xD800) + u"b");

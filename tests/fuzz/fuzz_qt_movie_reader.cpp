@@ -1,6 +1,7 @@
 // The movie reader as the export reads back its own files: the movie of the input opened, then
 // every sample of every track fetched through its time, its bytes read from the file.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<QtMovie> movie;
   if (QtNewMovieFromFile(ref, &movie) == kQtNoError && movie) {
     movie->GetDuration();
+    // Every sample read is kept in memory: a movie holds no more of them than its file has room
+    // for (four bytes a sample, what a listed size takes), whatever its tables claim.
+    int64_t samples = 0;
+    for (int32_t t = 1; t <= movie->GetTrackCount(); ++t)
+      if (const QtMedia* media = movie->GetTrack(t)->GetMedia()) samples += media->GetSampleCount();
+    if (samples > int64_t(size / 4)) std::abort();
     for (int32_t t = 1; t <= movie->GetTrackCount(); ++t) {
       const QtTrack* track = movie->GetTrack(t);
       track->GetDuration();
