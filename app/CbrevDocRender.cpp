@@ -206,11 +206,10 @@ class WorkingScaleCameras {
       CtbCamera& camera = shot.GetCamera();
       const double focal = camera.GetFirstFocal() * factor;
       const CtbVect2<double> point = camera.GetFirstPrincipalPoint();
-      const int step = std::max(1, shot.GetFrameStep());
-      for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) {
+      shot.ForEachCameraFrame([&](int frame) {
         camera.SetFocal(focal, frame);
         camera.SetPrincipalPoint(point.x * factor, point.y * factor, frame);
-      }
+      });
       shot.SetImageSize(int(shot.GetWidth() * factor), int(shot.GetHeight() * factor));
     }
     stitch_.focal *= factor;

@@ -8,7 +8,9 @@
 // are written as TIFF files into a private folder made for them under the temporary folder; the cube
 // shot reads them as a six-frame sequence (front, left, back, right, up, down), and the files and
 // their folder go with the cube shot.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,15 @@ class CtbShot : public CtbElementNamed {
   // exhaust the memory.
   void CreateFrames();
   static constexpr int kMaxCameraFrames = 100000;
+  // Calls visit(frame) for the frames first, first + step, ... up to last (a step below 1 taken as
+  // 1) that the camera can hold: those among the first kMaxCameraFrames of the range, where
+  // CreateFrames makes them. Counted in 64 bits, so that a range ending at the largest int ends.
+  template <class Visit>
+  void ForEachCameraFrame(Visit&& visit) const {
+    const int64_t step = frameStep_ > 1 ? frameStep_ : 1;
+    const int64_t last = std::min<int64_t>(lastFrame_, int64_t{firstFrame_} + kMaxCameraFrames - 1);
+    for (int64_t frame = firstFrame_; frame <= last; frame += step) visit(static_cast<int>(frame));
+  }
 
   int GetFirstFrame() const { return firstFrame_; }
   int GetLastFrame() const { return lastFrame_; }

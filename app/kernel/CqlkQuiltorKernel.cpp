@@ -435,8 +435,7 @@ void CqlkQuiltorKernel::NewStitch() {
   for (shots.First(); !shots.IsDone(); shots.Next()) {
     CtbShot* shot = shots.Current();
     shot->SetGroup(0);
-    for (int frame = shot->GetFirstFrame(); frame <= shot->GetLastFrame(); frame += std::max(1, shot->GetFrameStep()))
-      shot->GetCamera().SetFocal(focal, frame);
+    shot->ForEachCameraFrame([&](int frame) { shot->GetCamera().SetFocal(focal, frame); });
   }
   CtbDequeIterator<int> selected = database->GetSelection(kElementKindStitch);
   if (selected.Count() == 1) delete database->RemoveStitch(selected.Current(), true);

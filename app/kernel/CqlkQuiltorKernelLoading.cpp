@@ -29,8 +29,7 @@ constexpr int kPhotographPixelFormat = 9;
 // Sets one camera value on every frame of the shot.
 template <class F>
 void ForEveryFrame(CtbShot& shot, F&& set) {
-  const int step = std::max(1, shot.GetFrameStep());
-  for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) set(shot.GetCamera(), frame);
+  shot.ForEachCameraFrame([&](int frame) { set(shot.GetCamera(), frame); });
 }
 
 }  // namespace

@@ -191,14 +191,13 @@ bool CqlkQuiltorKernel::WriteCapturePattern(const CtbString& path) const {
       camera.SetCameraDeviceId(deviceId);
       const double yaw = turn * 360.0 / count * i * kDegree;
       const CtbMatrix33 rotation = EulerToMatrixZYX(capture.tiltPerRow[row] * kDegree, yaw, roll);
-      const int step = std::max(1, shot->GetFrameStep());
-      for (int frame = shot->GetFirstFrame(); frame <= shot->GetLastFrame(); frame += step) {
+      shot->ForEachCameraFrame([&](int frame) {
         camera.SetFocal(focalPixels, frame);
         camera.SetAspect(1.0, frame);
         camera.SetPrincipalPoint(width * 0.5, height * 0.5, frame);
         camera.SetDistortion(capture.distortion, frame);
         camera.SetRotation(rotation, frame);
-      }
+      });
       shot->SetGroup(1);
       const int id = pattern.AddShot(shot, false);
       shot->id = id;

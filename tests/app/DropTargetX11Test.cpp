@@ -37,12 +37,13 @@ TEST(DropOnX, AFolderDraggedFromAnotherProgramLoadsItsPhotos) {
   const std::string file = folder.Write("drag.sh", script);
   const std::string output =
       testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
-  EXPECT_NE(output.find("status 1\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("finished 1\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("loaded " + folder.File("My trip/a.jpg") + "\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("loaded " + folder.File("My trip/été.tif") + "\n"), std::string::npos) << output;
+  // The source's lines and the target's, in whatever order the two programs wrote them.
+  EXPECT_TRUE(testsupport::HasLine(output, "status 1")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "finished 1")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "loaded " + folder.File("My trip/a.jpg"))) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "loaded " + folder.File("My trip/été.tif"))) << output;
   EXPECT_EQ(output.find("c.jpg"), std::string::npos) << output;
-  EXPECT_NE(output.find("drop 1\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "drop 1")) << output;
 }
 
 }  // namespace

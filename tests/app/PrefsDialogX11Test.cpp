@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/XServerTest.h"
 
@@ -42,6 +44,18 @@ class PrefsOnX : public ::testing::Test {
     return testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
   }
 
+  // The values the probe prints when the dialog ends, from its "result" line on (the field's
+  // rectangle printed at the start is also a "quality" line): each key's first line there.
+  static void ExpectEnd(const std::string& output, const std::vector<std::pair<std::string, std::string>>& expected) {
+    const std::vector<std::string> lines = testsupport::OutputLines(output);
+    size_t from = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind("result ", 0) == 0) from = i;
+    std::string end;
+    for (size_t i = from; i < lines.size(); ++i) end += lines[i] + "\n";
+    for (const auto& [key, value] : expected) EXPECT_EQ(testsupport::ValueOf(end, key), value) << key << "\n" << output;
+  }
+
   testsupport::TempFolder folder;
   std::string probe;
 };
@@ -55,7 +69,7 @@ TEST_F(PrefsOnX, TypedValuesAndACheckedBoxReachTheDocumentOnOk) {
       "xdotool mousemove --window $W $((SX + SW / 2)) $((SY + SH / 2)) click 1\n"
       "sleep 0.2\n"
       "xdotool mousemove --window $W $((OX + OW / 2)) $((OY + OH / 2)) click 1\n");
-  EXPECT_NE(output.find("result 1\nquality 85\ntype 3\nfocal 35.5\nheight 300\n"), std::string::npos) << output;
+  ExpectEnd(output, {{"result", "1"}, {"quality", "85"}, {"type", "3"}, {"focal", "35.5"}, {"height", "300"}});
 }
 
 TEST_F(PrefsOnX, AQualityOutOfRangeIsRefusedInAMessageBoxAndTheFieldTakesTheKeysAgain) {
@@ -73,9 +87,10 @@ TEST_F(PrefsOnX, AQualityOutOfRangeIsRefusedInAMessageBoxAndTheFieldTakesTheKeys
       // replace it, and Return is OK.
       "xdotool type --delay 50 7\n"
       "xdotool key Return\n");
-  EXPECT_NE(output.find("prompt Please enter an integer between 1 and 100.\n"), std::string::npos) << output;
-  EXPECT_EQ(output.find("prompt", output.find("prompt") + 1), std::string::npos) << output;
-  EXPECT_NE(output.find("result 1\nquality 7\ntype 1\n"), std::string::npos) << output;
+  EXPECT_EQ(testsupport::ValuesOf(output, "prompt"),
+            std::vector<std::string>{"Please enter an integer between 1 and 100."})
+      << output;
+  ExpectEnd(output, {{"result", "1"}, {"quality", "7"}, {"type", "1"}});
 }
 
 TEST_F(PrefsOnX, EscapeClosesWithNothingWritten) {
@@ -86,7 +101,7 @@ TEST_F(PrefsOnX, EscapeClosesWithNothingWritten) {
       "xdotool mousemove --window $W $((SX + SW / 2)) $((SY + SH / 2)) click 1\n"
       "sleep 0.2\n"
       "xdotool key Escape\n");
-  EXPECT_NE(output.find("result 2\nquality 70\ntype 1\nfocal 35.5\nheight 300\n"), std::string::npos) << output;
+  ExpectEnd(output, {{"result", "2"}, {"quality", "70"}, {"type", "1"}, {"focal", "35.5"}, {"height", "300"}});
 }
 
 }  // namespace

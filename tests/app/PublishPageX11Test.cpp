@@ -94,9 +94,9 @@ TEST_F(PublishPageOnX, FlipAndTheViewSwitchShowWhatTheyShouldAndTheCylinderLeave
   const std::string output =
       testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
 
-  ASSERT_NE(output.find("status 0\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("page 6\n"), std::string::npos) << "Next went on to the save page\n" << output;
-  EXPECT_NE(output.find("flip 0\n"), std::string::npos) << "two flips leave the setting as it was\n" << output;
+  ASSERT_TRUE(testsupport::HasLine(output, "status 0")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "page 6")) << "Next went on to the save page\n" << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "flip 0")) << "two flips leave the setting as it was\n" << output;
   const Box view = testsupport::BoxAfter(output, "view");
   ASSERT_GT(view.width, 100) << output;
   ASSERT_GT(view.height, 100) << output;

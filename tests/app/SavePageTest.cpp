@@ -163,12 +163,7 @@ class SavePageTest : public wizardtest::WizardDialogTest {
     return testsupport::RunCommand(command + " 2>&1", status);
   }
   std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    const std::string listing = testsupport::RunCommand("ls -A " + Quoted(path));
-    size_t from = 0;
-    for (size_t end; (end = listing.find('\n', from)) != std::string::npos; from = end + 1)
-      names.push_back(listing.substr(from, end - from));
-    return names;
+    return testsupport::OutputLines(testsupport::RunCommand("ls -A " + Quoted(path)));
   }
 
   plat::ScriptedFileChooser chooser;
@@ -506,7 +501,7 @@ TEST_F(SavePageTest, ACroppedPanoramasMovieTurnsOnlyOverWhatThePictureCovers) {
   const std::string decoded = Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                   "stream=codec_name,nb_read_frames -of default=noprint_wrappers=1 " +
                                   Quoted(folder.File("pano.mov")));
-  EXPECT_NE(decoded.find("codec_name=mjpeg"), std::string::npos) << decoded;
+  EXPECT_TRUE(testsupport::HasLine(decoded, "codec_name=mjpeg")) << decoded;
   EXPECT_EQ(decoded.find("nb_read_frames=0"), std::string::npos) << decoded;
 }
 

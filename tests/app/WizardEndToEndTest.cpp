@@ -602,7 +602,7 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   const std::string movie = testsupport::RunCommand(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
       "-of default=noprint_wrappers=1 " + Quoted(work + "/panorama.mov") + " 2>&1");
-  EXPECT_NE(movie.find("codec_name=mjpeg"), std::string::npos) << movie;
+  EXPECT_TRUE(testsupport::HasLine(movie, "codec_name=mjpeg")) << movie;
   EXPECT_EQ(movie.find("nb_read_frames=0"), std::string::npos) << movie;
   int decode = -1;
   const std::string errors =
@@ -618,7 +618,7 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   const std::string summary =
       testsupport::RunCommand(Quoted(tools + "/project_tool") + " " + Quoted(work + "/row-project.tbs") + " 2>&1", &opened);
   EXPECT_EQ(opened, 0) << summary;
-  EXPECT_EQ(summary.rfind("project shots 5 stitches 1 ", 0), 0u) << summary;
+  EXPECT_TRUE(testsupport::HasLineStarting(summary, "project shots 5 stitches 1 ")) << summary;
   EXPECT_EQ(summary.find("missing"), std::string::npos) << summary;
 }
 

@@ -317,7 +317,7 @@ TEST_F(StitchingRuns, ARowGivesItsJpegMovieAndProjectAndLeavesTheSettingsAlone) 
             "JPEG " + std::to_string(w) + " " + std::to_string(h) + " 50");
   const std::string movie = Probe("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                   "-of default=noprint_wrappers=1 " + Quoted(folder.File("p.mov")));
-  EXPECT_NE(movie.find("codec_name=mjpeg"), std::string::npos) << movie;
+  EXPECT_TRUE(testsupport::HasLine(movie, "codec_name=mjpeg")) << movie;
   // The cropped row's movie turns only over the part the picture covers.
   const double range = testsupport::MoviePanRange(folder.File("p.mov"));
   EXPECT_GT(range, 10.0);
@@ -407,8 +407,10 @@ TEST_F(StitchingRuns, OutputsKeepTheUsersModesAndTheProjectReopensAsSaved) {
   const std::string summary =
       testsupport::RunCommand("cd " + Quoted(folder.Path()) + " && " + tool + " p.tbs q.tbs 2>&1", &status);
   ASSERT_EQ(status, 0) << summary;
-  EXPECT_EQ(summary.rfind("project shots 3 stitches 1 ", 0), 0u) << summary;
-  EXPECT_NE(summary.find(" modified 0"), std::string::npos) << summary;
+  const std::vector<std::string> projects = testsupport::ValuesOf(summary, "project");
+  ASSERT_EQ(projects.size(), 1u) << summary;
+  EXPECT_EQ(projects[0].rfind("shots 3 stitches 1 ", 0), 0u) << summary;
+  EXPECT_NE(projects[0].find(" modified 0"), std::string::npos) << summary;
   EXPECT_EQ(summary.find("missing image"), std::string::npos) << summary;
   EXPECT_EQ(SavedPath(folder.File("q.tbs")), folder.File("q.tbs"));
   const std::string saved = testsupport::ReadFileBytes(folder.File("q.tbs"));

@@ -154,6 +154,52 @@ TEST(Shot, CreateFramesStopsAtTheEndOfTheIntegersAndAtTheFrameBound) {
   }
 }
 
+// The frames the kernels set camera values on: every step-th frame of the range that the camera
+// holds, ending even where the range ends at the largest int (where a loop in int would run past
+// it into undefined behaviour and never end).
+TEST(Shot, ForEachCameraFrameVisitsTheRangeByStepUpToTheFrameBound) {
+  const struct {
+    int first, last, step;
+    int64_t count;
+    int lastVisited;
+  } cases[] = {{INT_MAX - 2, INT_MAX, 1, 3, INT_MAX},
+               {INT_MAX - 4, INT_MAX, 2, 3, INT_MAX},
+               {INT_MAX - 1, INT_MAX, 3, 1, INT_MAX - 1},
+               {INT_MAX, INT_MAX, INT_MAX, 1, INT_MAX},
+               {0, INT_MAX, 1, CtbShot::kMaxCameraFrames, CtbShot::kMaxCameraFrames - 1},
+               {INT_MIN, INT_MAX, 1000, CtbShot::kMaxCameraFrames / 1000, INT_MIN + CtbShot::kMaxCameraFrames - 1000},
+               {3, 5, 0, 3, 5},
+               {3, 5, -2, 3, 5},
+               {5, 3, 1, 0, 0}};
+  for (const auto& c : cases) {
+    CtbShot shot;
+    shot.SetFrameRange(c.first, c.last, c.step);
+    int64_t count = 0;
+    int previous = 0, lastVisited = 0;
+    shot.ForEachCameraFrame([&](int frame) {
+      if (count > 0) {
+        EXPECT_GT(frame, previous) << c.first << ".." << c.last << " step " << c.step;
+      }
+      previous = lastVisited = frame;
+      ++count;
+    });
+    EXPECT_EQ(count, c.count) << c.first << ".." << c.last << " step " << c.step;
+    if (c.count > 0) {
+      EXPECT_EQ(lastVisited, c.lastVisited) << c.first << ".." << c.last << " step " << c.step;
+    }
+  }
+}
+
+// Every frame visited is one CreateFrames made, so a setter on it reaches the camera.
+TEST(Shot, ForEachCameraFrameVisitsOnlyFramesTheCameraHolds) {
+  CtbShot shot;
+  shot.SetFrameRange(INT_MAX - 6, INT_MAX, 3);
+  shot.CreateFrames();
+  int set = 0;
+  shot.ForEachCameraFrame([&](int frame) { set += shot.GetCamera().SetFocal(123.0, frame); });
+  EXPECT_EQ(set, 3);
+}
+
 TEST_F(ShotFiles, OpeningAPhotoReportsItsSizeFramesAndPlanes) {
   CtbShot shot;
   ASSERT_TRUE(shot.SetImageFile(CtbString(Photo("photo.jpg", 64, 48)), CtbShot::kPlane));

@@ -161,7 +161,7 @@ TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
     const std::u16string want = std::u16string(1, static_cast<char16_t>(u'A' + index++)) + expected;
     std::string codes;
     for (char16_t c : want) codes += (codes.empty() ? "" : ",") + std::to_string(c);
-    EXPECT_NE(listed.find(std::string(key->key) + " " + codes + "\n"), std::string::npos) << key->key;
+    EXPECT_TRUE(testsupport::HasLine(listed, std::string(key->key) + " " + codes)) << key->key << "\n" << listed;
     EXPECT_EQ(
         CtbPreferenceFieldAccess::Of(read, std::get<CtbString CtbPreferences::*>(key->field)).Units(),
         want)

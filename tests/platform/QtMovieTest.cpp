@@ -14,6 +14,7 @@
 namespace {
 
 using namespace plat;
+using testsupport::HasLine;
 using testsupport::HaveProgram;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
@@ -28,12 +29,6 @@ std::string AtomReport(const std::string& path) {
   return out;
 }
 
-bool HasLine(const std::string& report, const std::string& line) {
-  std::istringstream in(report);
-  for (std::string l; std::getline(in, l);)
-    if (l == line) return true;
-  return false;
-}
 
 std::string Probe(const std::string& path, const std::string& entries) {
   return RunCommand("ffprobe -v error -select_streams v -show_entries " + entries +
@@ -143,11 +138,11 @@ TEST(QtMovieFile, JpegVideoTrackIsReadByFfprobeAsMjpegWithItsFramesAndDuration) 
   std::string path = folder.File("clip.mov");
   WriteVideoMovie(path, 24);
   std::string probe = Probe(path, "stream=codec_name,width,height,nb_frames,duration");
-  EXPECT_NE(probe.find("codec_name=mjpeg"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("width=64"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("height=16"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("nb_frames=24"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("duration=24.000000"), std::string::npos) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "codec_name=mjpeg")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "width=64")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "height=16")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "nb_frames=24")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "duration=24.000000")) << probe;
   std::string tags = RunCommand("ffprobe -v error -show_entries format_tags=title -of default=noprint_wrappers=1 '" +
                                 path + "' 2>&1");
   EXPECT_NE(tags.find("Harbour"), std::string::npos) << tags;

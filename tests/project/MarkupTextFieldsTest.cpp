@@ -91,9 +91,8 @@ TEST(MarkupTextFields, EveryTextFieldKeepsWhatTheFileCanHold) {
       testsupport::RunCommand("python3 '" + script + "' '" + copy + "' 2>&1", &status);
   ASSERT_EQ(status, 0) << listed;
   for (const auto& [field, tag] : letters) {
-    EXPECT_NE(listed.find(field.first + " " + field.second + " " + ExpectedCodes(tag) + "\n"),
-              std::string::npos)
-        << field.first << " " << field.second;
+    EXPECT_TRUE(testsupport::HasLine(listed, field.first + " " + field.second + " " + ExpectedCodes(tag)))
+        << field.first << " " << field.second << "\n" << listed;
   }
 
   // Ours reads the copy, and writes it again unchanged.

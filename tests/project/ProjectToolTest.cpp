@@ -47,10 +47,11 @@ TEST(ProjectTool, ReportsMissingImagesWithoutFailing) {
   int status = -1;
   const std::string out = RunCommand(Tool() + " '" + path + "' '" + folder.File("again.tbs") + "' 2>&1", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_NE(out.find("missing image images/b.jpg"), std::string::npos) << out;
+  // The report on standard error and the summary on standard output, in whichever order they came.
+  EXPECT_TRUE(testsupport::HasLine(out, "project_tool: missing image images/b.jpg")) << out;
   // The shot still names its file.
   EXPECT_NE(ReadFileBytes(folder.File("again.tbs")).find("<IPLN img=\"images/b.jpg\"/>"), std::string::npos);
-  EXPECT_NE(out.find("project shots 3 stitches 1 markers 2 meshes 1 modified"), std::string::npos) << out;
+  EXPECT_TRUE(testsupport::HasLineStarting(out, "project shots 3 stitches 1 markers 2 meshes 1 modified ")) << out;
 }
 
 TEST(ProjectTool, ADamagedFileGivesOneLineAndAFailure) {

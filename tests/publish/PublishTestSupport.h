@@ -31,17 +31,11 @@ inline std::string AtomReport(const std::string& path) {
   return out;
 }
 
-inline bool HasLine(const std::string& report, const std::string& line) {
-  std::istringstream in(report);
-  for (std::string l; std::getline(in, l);)
-    if (l == line) return true;
-  return false;
-}
+inline bool HasLine(const std::string& report, const std::string& line) { return testsupport::HasLine(report, line); }
 
 // The value after "<prefix>" on the first line starting with it; "" when none.
 inline std::string ValueOf(const std::string& report, const std::string& prefix) {
-  std::istringstream in(report);
-  for (std::string l; std::getline(in, l);)
+  for (const std::string& l : testsupport::OutputLines(report))
     if (l.rfind(prefix, 0) == 0) return l.substr(prefix.size());
   return "";
 }
@@ -53,9 +47,8 @@ inline double NumberOf(const std::string& report, const std::string& prefix) {
 }
 
 inline int CountLinesStartingWith(const std::string& report, const std::string& prefix) {
-  std::istringstream in(report);
   int count = 0;
-  for (std::string l; std::getline(in, l);)
+  for (const std::string& l : testsupport::OutputLines(report))
     if (l.rfind(prefix, 0) == 0) ++count;
   return count;
 }

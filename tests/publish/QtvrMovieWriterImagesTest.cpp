@@ -227,9 +227,10 @@ TEST_F(TilingWriters, ACylinderFromImageFilesIsCutIntoItsRows) {
   const std::string probe = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
                                        "stream=codec_name,width,height,nb_frames -of default=noprint_wrappers=1 '" +
                                        Output() + "' 2>&1");
-  EXPECT_NE(probe.find("codec_name=mjpeg"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("width=40\nheight=10"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("nb_frames=24"), std::string::npos) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "codec_name=mjpeg")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "width=40")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "height=10")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "nb_frames=24")) << probe;
 }
 
 TEST_F(TilingWriters, AnImageFileThatCannotBeReadFailsAndLeavesAnEarlierMovie) {

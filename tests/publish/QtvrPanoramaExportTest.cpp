@@ -34,11 +34,11 @@ TEST_F(PanoramaExport, FfprobeSeesTwentyFourMjpegFramesOfSixHundredByHundredLast
   std::string probe = RunCommand("ffprobe -v error -select_streams v -show_entries "
                                  "stream=codec_name,width,height,nb_frames,duration -of default=noprint_wrappers=1 '" +
                                  path + "' 2>&1");
-  EXPECT_NE(probe.find("codec_name=mjpeg"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("width=600"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("height=100"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("nb_frames=24"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("duration=1.000000"), std::string::npos) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "codec_name=mjpeg")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "width=600")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "height=100")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "nb_frames=24")) << probe;
+  EXPECT_TRUE(testsupport::HasLine(probe, "duration=1.000000")) << probe;
   EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"pano.mov"}));
 }
 

@@ -73,7 +73,7 @@ TEST_F(ToolTipOnX, AScreenshotOfTheWindowUnderATipShowsTheTipsBackgroundAndText)
   const Box fitTip = testsupport::BoxAfter(output, "tooltip fit");
   EXPECT_EQ(fitTip.x + fitTip.width, dialog.x + dialog.width);
   EXPECT_LT(fitTip.y + fitTip.height, fit.y + fit.height / 2);
-  EXPECT_NE(output.find("\nresult 0"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 }
 
 }  // namespace

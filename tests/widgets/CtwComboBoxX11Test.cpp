@@ -4,7 +4,7 @@
 // click on a row or outside the list decides what reaches the data server.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -61,19 +61,15 @@ class ComboOnX : public ::testing::Test {
 
   static Popup ReadPopup(const std::string& output) {
     Popup p;
-    const size_t at = output.find("popup ");
-    if (at == std::string::npos) return p;
-    std::istringstream in(output.substr(at + 6));
+    const std::optional<std::string> line = testsupport::ValueOf(output, "popup");
+    if (!line) return p;
+    std::istringstream in(*line);
     in >> p.window >> p.x >> p.y >> p.width >> p.height >> p.row >> p.frame;
     return p;
   }
+  // A field of xwininfo's report ("  Map State: IsViewable"), on whichever line it stands.
   static std::string Field(const std::string& info, const std::string& name) {
-    const size_t at = info.find(name);
-    if (at == std::string::npos) return "";
-    const size_t end = info.find('\n', at);
-    std::string value = info.substr(at + name.size(), end - at - name.size());
-    value.erase(0, value.find_first_not_of(' '));
-    return value;
+    return testsupport::FieldOf(info, name);
   }
   CtbColor PixelOf(const std::string& png, int x, int y) {
     const testsupport::Screenshot s = testsupport::ReadScreenshot(png);
@@ -100,11 +96,11 @@ TEST_F(ComboOnX, TheListOpensAsAWindowOfItsOwnAndAClickedRowReachesTheDataServer
   EXPECT_EQ(p.row, 14);
   // A window of its own, shown, kept out of the window manager's hands, right under the box.
   const std::string xinfo = testsupport::RunCommand("cat " + info);
-  EXPECT_EQ(Field(xinfo, "Map State:"), "IsViewable") << xinfo;
-  EXPECT_EQ(Field(xinfo, "Override Redirect State:"), "yes") << xinfo;
-  EXPECT_EQ(Field(xinfo, "Absolute upper-left X:"), std::to_string(p.x)) << xinfo;
-  EXPECT_EQ(Field(xinfo, "Absolute upper-left Y:"), std::to_string(p.y)) << xinfo;
-  EXPECT_EQ(output.find("window " + std::to_string(p.window) + "\n"), std::string::npos);
+  EXPECT_EQ(Field(xinfo, "Map State"), "IsViewable") << xinfo;
+  EXPECT_EQ(Field(xinfo, "Override Redirect State"), "yes") << xinfo;
+  EXPECT_EQ(Field(xinfo, "Absolute upper-left X"), std::to_string(p.x)) << xinfo;
+  EXPECT_EQ(Field(xinfo, "Absolute upper-left Y"), std::to_string(p.y)) << xinfo;
+  EXPECT_FALSE(testsupport::HasLine(output, "window " + std::to_string(p.window))) << output;
   // On the screen, under the box: the chosen row (the second) in the highlight colour, the first
   // in the window colour, the rows' texts, and nothing left black.
   ClfWindowsLAF look;
@@ -116,8 +112,8 @@ TEST_F(ComboOnX, TheListOpensAsAWindowOfItsOwnAndAClickedRowReachesTheDataServer
   EXPECT_GT(screen.Count(list, look.GetLookColor(0)), list.width * list.height / 2);
   EXPECT_LT(screen.Count(list, CtbColor(0, 0, 0)), list.width * list.height / 10);
   // The click on the fourth row chose it and closed the list.
-  EXPECT_NE(output.find("sent 20000013 3\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("closed 3\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 20000013 3")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "closed 3")) << output;
 }
 
 // The dialog's window is put inside another program's window, as a window manager puts it in a
@@ -147,10 +143,7 @@ TEST_F(ComboOnX, AfterItsWindowMovedInsideAFrameTheListOpensUnderTheBox) {
   const std::string file = folder.Write("frame.sh", script);
   const std::string output =
       testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
-  const auto value = [&](const std::string& key) {
-    const size_t at = output.find("\n" + key + " ");
-    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size() + 2);
-  };
+  const auto value = [&](const std::string& key) { return testsupport::NumberOf(output, key); };
   const testsupport::Box box = testsupport::BoxAfter(output, "box");
   ASSERT_GT(box.width, 0) << output;
   // The frame moved the dialog to the frame's corner (past its border) at (300, 200).
@@ -169,9 +162,9 @@ TEST_F(ComboOnX, AClickOutsideTheListClosesItAndSendsNothing) {
       "xdotool mousemove $((PX + 20)) $((PY + F + 4 * RH + RH / 2)); sleep 0.2; "
       "xdotool mousemove --window $W 300 250; sleep 0.2; xdotool click 1",
       folder.File("outside.png"), folder.File("popup.txt"));
-  ASSERT_NE(output.find("popup "), std::string::npos) << output;
-  EXPECT_NE(output.find("closed 1\n"), std::string::npos) << output;
-  EXPECT_EQ(output.find("sent "), std::string::npos) << output;
+  ASSERT_TRUE(testsupport::HasLineStarting(output, "popup ")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "closed 1")) << output;
+  EXPECT_FALSE(testsupport::HasLineStarting(output, "sent ")) << output;
 }
 
 }  // namespace

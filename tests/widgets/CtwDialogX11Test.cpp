@@ -54,16 +54,11 @@ class DialogOnX : public ::testing::Test {
 
   static std::map<int, Shown> Buttons(const std::string& output) {
     std::map<int, Shown> buttons;
-    std::istringstream lines(output);
-    std::string word;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : testsupport::ValuesOf(output, "button")) {
       std::istringstream in(line);
-      in >> word;
-      if (word != "button") continue;
       int id = 0;
       Shown b;
-      in >> id >> b.text >> b.x >> b.y >> b.width >> b.height;
-      buttons[id] = b;
+      if (in >> id >> b.text >> b.x >> b.y >> b.width >> b.height) buttons[id] = b;
     }
     return buttons;
   }
@@ -78,13 +73,12 @@ TEST_F(DialogOnX, AClickOnOkEndsTheDialogWithOneAndTheButtonsShowTheirClassicFra
   testsupport::RunCommand("mkdir -p " + toolsDir + "/screenshots");
   const std::string shot = toolsDir + "/screenshots/modal_dialog.png";
   const std::string output = Run("xdotool mousemove --window $W $OKX $OKY click 1", shot);
-  EXPECT_NE(output.find("result 1"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 1")) << output;
 
   // Where the buttons stand: OK, Cancel, Apply from the left, 75 x 23, 12 pixels apart and from
   // the right and bottom edges of the client area.
-  std::istringstream client(output.substr(output.find("client ") + 7));
-  int width = 0, height = 0;
-  client >> width >> height;
+  const testsupport::Box client = testsupport::BoxAfter(output, "client");
+  const int width = client.x, height = client.y;
   const std::map<int, Shown> buttons = Buttons(output);
   ASSERT_EQ(buttons.size(), 3u) << output;
   const char* texts[] = {"OK", "Cancel", "Apply"};
@@ -124,7 +118,7 @@ TEST_F(DialogOnX, AClickOnOkEndsTheDialogWithOneAndTheButtonsShowTheirClassicFra
 
 TEST_F(DialogOnX, EscapeEndsTheDialogWithZero) {
   const std::string output = Run("xdotool windowfocus --sync $W; xdotool key Escape", folder.File("escape.png"));
-  EXPECT_NE(output.find("result 0"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 }
 
 }  // namespace

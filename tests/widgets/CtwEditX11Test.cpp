@@ -30,13 +30,7 @@ class EditOnX : public ::testing::Test {
   }
 
   static Rect EditRect(const std::string& output, int id) {
-    Rect r;
-    const std::string key = "edit " + std::to_string(id) + " ";
-    const size_t at = output.find(key);
-    if (at == std::string::npos) return r;
-    std::istringstream in(output.substr(at + key.size()));
-    in >> r.x >> r.y >> r.width >> r.height;
-    return r;
+    return testsupport::BoxAfter(output, "edit " + std::to_string(id));
   }
 
   testsupport::TempFolder folder;
@@ -101,12 +95,12 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   const std::string output =
       testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
 
-  EXPECT_NE(output.find("sent 5000001 text first typed\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000001 text first typed")) << output;
   EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");
-  EXPECT_NE(output.find("sent 5000002 text from xclip\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("sent 5000003 int 6\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text from xclip")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000003 int 6")) << output;
   // The context menu on the screen: its own background and its texts, nothing left black.
-  const Rect menu = testsupport::BoxAfter("\n" + output, "menu");
+  const Rect menu = testsupport::BoxAfter(output, "menu");
   ASSERT_GT(menu.width, 40) << output;
   ASSERT_GT(menu.height, 40) << output;
   const Screenshot screen = testsupport::ReadScreenshot(menuShot);
@@ -118,7 +112,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   EXPECT_GT(screen.Count(inside, CtbColor(0, 0, 0)), 10) << menuShot;
   EXPECT_LT(screen.Count(inside, CtbColor(0, 0, 0)), inside.width * inside.height / 10) << menuShot;
   // Escape in the edit closed the dialog, which ended with 0.
-  EXPECT_NE(output.find("\nresult 0\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 
   // The screenshot after Enter: the first edit's classic sunken edge, its white field, and its
   // whole text selected (the focus is in it).

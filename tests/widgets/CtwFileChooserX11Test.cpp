@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/XServerTest.h"
 
@@ -69,7 +70,8 @@ TEST_F(ChooserOnX, PhotosAreOpenedWithTheMouseAndTheKeyboard) {
       "sleep 0.3\n"
       "xdotool key Return\n");
   const std::string photos = folder.File("root/My Photos é/");
-  EXPECT_NE(output.find("result 1\npath " + photos + "a.ppm\npath " + photos + "c.ppm\n"), std::string::npos)
+  EXPECT_TRUE(testsupport::HasLine(output, "result 1")) << output;
+  EXPECT_EQ(testsupport::ValuesOf(output, "path"), (std::vector<std::string>{photos + "a.ppm", photos + "c.ppm"}))
       << output;
 }
 
@@ -78,8 +80,8 @@ TEST_F(ChooserOnX, EscapeCancels) {
       "xdotool mousemove --window $W $((LX + 40)) $((LY + 5)) click 1\n"
       "sleep 0.2\n"
       "xdotool key Escape\n");
-  EXPECT_NE(output.find("result 0\n"), std::string::npos) << output;
-  EXPECT_EQ(output.find("path "), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
+  EXPECT_FALSE(testsupport::HasLineStarting(output, "path ")) << output;
 }
 
 }  // namespace

@@ -50,16 +50,7 @@ class PopupOnX : public ::testing::Test {
 
   // The value after a label in the output ("label: value"); empty when missing.
   static std::string Value(const std::string& output, const std::string& label) {
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t at = line.find(label + ":");
-      if (at != std::string::npos) {
-        std::string value = line.substr(at + label.size() + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        return value;
-      }
-    }
-    return "";
+    return testsupport::FieldOf(output, label);
   }
 
   testsupport::TempFolder folder;
@@ -99,11 +90,11 @@ TEST_F(PopupOnX, APressOnTheButtonOpensARealPopupWindowUnderItAndAClickElsewhere
   EXPECT_EQ(Value(output, "Height"), "100") << output;
   // Its pixels, read back from the server: the panel's one colour.
   EXPECT_EQ(Value(output, "pixels"), "1 #C828A0") << output;
-  EXPECT_NE(output.find("panel press"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "panel press")) << output;
   EXPECT_EQ(Value(output, "closed after the press inside"), "0") << output;
   EXPECT_EQ(Value(output, "closed after the click elsewhere"), "1") << output;
   EXPECT_EQ(Value(output, "window after closing"), "gone") << output;
-  EXPECT_NE(output.find("result 0"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 }
 
 TEST_F(PopupOnX, EscapeClosesThePopupAndLeavesTheDialogRunning) {
@@ -122,7 +113,7 @@ TEST_F(PopupOnX, EscapeClosesThePopupAndLeavesTheDialogRunning) {
   EXPECT_EQ(Value(output, "closed after Escape"), "1") << output;
   EXPECT_EQ(Value(output, "window after Escape"), "gone") << output;
   EXPECT_EQ(Value(output, "dialog after Escape"), "running") << output;
-  EXPECT_NE(output.find("result 0"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 }
 
 }  // namespace

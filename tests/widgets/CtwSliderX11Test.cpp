@@ -38,13 +38,11 @@ class SliderOnX : public ::testing::Test {
   // The doubles of the "value" lines, in order.
   static std::vector<double> Values(const std::string& output) {
     std::vector<double> values;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : testsupport::ValuesOf(output, "value")) {
       std::istringstream in(line);
-      std::string word;
       int id = 0, whole = 0;
       double value = 0.0;
-      if (in >> word && word == "value" && in >> id >> whole >> value && id == 5000401) values.push_back(value);
+      if (in >> id >> whole >> value && id == 5000401) values.push_back(value);
     }
     return values;
   }
@@ -64,7 +62,7 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
           "for d in 20 40 80 142; do xdotool mousemove --window $W $((TX + d)) $TY; sleep 0.05; done\n"
           "xdotool mouseup 1",
           before, after);
-  ASSERT_NE(output.find("result 0"), std::string::npos) << output;
+  ASSERT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 
   // The slider runs 0..100 over 300 pixels less its margins and thumb: 2.84 pixels a unit. From
   // 30 (answered by the data server), 142 pixels bring it to about 80; each step was sent.
@@ -72,7 +70,7 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
   ASSERT_FALSE(values.empty()) << output;
   for (size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]);
   EXPECT_NEAR(values.back(), (87 + 142 - 2) / 2.84, 1e-4) << output;
-  EXPECT_NE(output.find("position 79.929577"), std::string::npos) << output;
+  EXPECT_EQ(testsupport::ValueOf(output, "position"), "79.929577") << output;
 
   std::map<std::string, Box> boxes = testsupport::Boxes(output);
   for (const char* name : {"slider", "thumb", "hbar", "vbar", "hthumb"}) ASSERT_EQ(boxes.count(name), 1u) << name;
@@ -116,9 +114,8 @@ TEST_F(SliderOnX, DraggingTheThumbMovesTheBoundValueAndTheClassicLookDrawsSlider
 
   // After the drag the thumb stands at PixelOf (79.93), about 229 pixels in, and the groove shows
   // where it was.
-  const size_t at = output.find("thumbpixel ");
-  ASSERT_NE(at, std::string::npos) << output;
-  const int moved = slider.x + std::atoi(output.c_str() + at + 11);
+  ASSERT_TRUE(testsupport::HasLineStarting(output, "thumbpixel ")) << output;
+  const int moved = slider.x + static_cast<int>(testsupport::NumberOf(output, "thumbpixel"));
   EXPECT_NEAR(moved, slider.x + 229, 1);
   const Screenshot d = testsupport::ReadScreenshot(after);
   EXPECT_EQ(d.At(moved, thumb.y), colour(18));

@@ -55,27 +55,25 @@ TEST_F(ToolBarOnX, APressOnTheArrowOpensTheChoicesInAWindowAndTheReleaseOverOneP
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
       "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
   const std::string file = folder.Write("user.sh", script);
-  const std::string output =
-      "\n" + testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
+  const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1");
 
   // The choice's command reached the frame, and nothing else did.
-  EXPECT_NE(output.find("\ncommand 41002\n"), std::string::npos) << output;
-  EXPECT_EQ(output.find("\ncommand 41001"), std::string::npos) << output;
-  EXPECT_NE(output.find("\nresult 1"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "command 41002")) << output;
+  EXPECT_FALSE(testsupport::HasLine(output, "command 41001")) << output;
+  EXPECT_FALSE(testsupport::HasLine(output, "command 41003")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "result 1")) << output;
 
   // The popup is a mapped window of its own, left alone by window managers, under the button.
-  EXPECT_NE(output.find("xwininfo Map State: IsViewable"), std::string::npos) << output;
-  EXPECT_NE(output.find("xwininfo Override Redirect State: yes"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "xwininfo Map State: IsViewable")) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "xwininfo Override Redirect State: yes")) << output;
   const Rect origin = testsupport::BoxAfter(output, "origin");
   const Rect button = testsupport::BoxAfter(output, "multichoice");
   const Rect popup = testsupport::BoxAfter(output, "popup");
   ASSERT_GT(popup.height, 0) << output;
-  EXPECT_NE(output.find("xwininfo Absolute upper-left X: " + std::to_string(origin.x + button.x) + "\n"),
-            std::string::npos)
+  EXPECT_EQ(testsupport::ValueOf(output, "xwininfo Absolute upper-left X:"), std::to_string(origin.x + button.x))
       << output;
-  EXPECT_NE(output.find("xwininfo Absolute upper-left Y: " + std::to_string(origin.y + button.y + button.height) +
-                        "\n"),
-            std::string::npos)
+  EXPECT_EQ(testsupport::ValueOf(output, "xwininfo Absolute upper-left Y:"),
+            std::to_string(origin.y + button.y + button.height))
       << output;
 
   // The screenshot shows the three choices one under the other, each with its letter on the face.

@@ -52,13 +52,12 @@ TEST_F(ValueWidgetsOnX, TheClassicLookDrawsEachValueWidgetAndAClickChecksTheBox)
   const std::string before = toolsDir + "/screenshots/value_widgets.png";
   const std::string after = toolsDir + "/screenshots/value_widgets_clicked.png";
   const std::string output = Run("xdotool mousemove --window $W $UX $UY click 1", before, after);
-  ASSERT_NE(output.find("result 0"), std::string::npos) << output;
+  ASSERT_TRUE(testsupport::HasLine(output, "result 0")) << output;
 
   // The click turned the unchecked box on and sent its new state, and nothing else was sent.
-  EXPECT_NE(output.find("value 5000502 1 "), std::string::npos) << output;
-  EXPECT_EQ(output.find("value 5000501"), std::string::npos) << output;
-  EXPECT_EQ(output.find("value 5000503"), std::string::npos) << output;
-  EXPECT_NE(output.find("unchecked 1\n"), std::string::npos) << output;
+  EXPECT_TRUE(testsupport::HasLineStarting(output, "value 5000502 1 ")) << output;
+  EXPECT_EQ(testsupport::ValuesOf(output, "value").size(), 1u) << output;
+  EXPECT_TRUE(testsupport::HasLine(output, "unchecked 1")) << output;
 
   std::map<std::string, Box> boxes = testsupport::Boxes(output);
   for (const char* name : {"checked", "unchecked", "radio0", "radio1", "radio2", "static", "separator", "progress",

@@ -147,10 +147,14 @@ std::string Dump(const std::string& path, int64_t offset = 0) {
 
 // The value tiffdump shows between < and > on the line of a tag.
 std::string DumpedValue(const std::string& dump, int tag) {
-  size_t line = dump.find("\n" + std::to_string(tag) + " (0x");
-  if (line == std::string::npos) return "";
-  size_t open = dump.find('<', line), close = dump.find('>', line);
-  return dump.substr(open + 1, close - open - 1);
+  const std::string start = std::to_string(tag) + " (0x";
+  for (const std::string& line : testsupport::OutputLines(dump)) {
+    if (line.compare(0, start.size(), start) != 0) continue;
+    const size_t open = line.find('<'), close = line.rfind('>');
+    if (open == std::string::npos || close == std::string::npos || close < open) return "";
+    return line.substr(open + 1, close - open - 1);
+  }
+  return "";
 }
 
 uint32_t Number(const std::string& bytes, size_t at, bool big) {
