@@ -665,9 +665,8 @@ TEST_F(WizardEndToEnd, TheLoadPageShowsEveryCommandLinePhotoAndHearsTheHiddenSeq
   Click(wizard, kWidth / 4, 265);
 
   // The strip lists the thumbnails in one row, 96 pixels wide each, 110 pixels apart from x = 20.
-  const Box strip{kContentLeft + 2, kContentTop + 2, kContentWidth - 4, 480 - 37 - kContentTop - 23 - 4 - 4};
   const Screenshot load = WaitForPage(kLoadRow, "load_row_2_load.png");
-  const CtbColor ground = load.At(strip.x + strip.width - 3, strip.y + strip.height - 3);
+  const CtbColor ground = load.At(570, 390);
   const auto thumbnails = [&](const Screenshot& s) {
     int n = 0;
     for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
@@ -676,7 +675,7 @@ TEST_F(WizardEndToEnd, TheLoadPageShowsEveryCommandLinePhotoAndHearsTheHiddenSeq
   // Nothing but the thumbnails differs from the ground: the strip is painted.
   const auto painted = [&](const Screenshot& s, int count) {
     return thumbnails(s) == count && OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
-           OtherThan(s, Box{strip.x + 4, 240, strip.width - 8, strip.y + strip.height - 244}, ground) < 50;
+           OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
   };
   EXPECT_TRUE(painted(load, 3)) << "the three photos of the command line (screenshot load_row_2_load.png)\n"
                                 << HostOutput();
@@ -706,9 +705,8 @@ TEST_F(WizardEndToEnd, DISABLED_AddWithTheFileWindowKeepsEveryThumbnailAndRemove
   ASSERT_NO_FATAL_FAILURE(StartWizard({photos[0], photos[1], photos[2]}));
   WaitForPage(kWelcome, "add_row_1_welcome.png");
   Click(wizard, kWidth / 4, 265);
-  const Box strip{kContentLeft + 2, kContentTop + 2, kContentWidth - 4, 480 - 37 - kContentTop - 23 - 4 - 4};
   const Screenshot load = WaitForPage(kLoadRow, "add_row_2_load.png");
-  const CtbColor ground = load.At(strip.x + strip.width - 3, strip.y + strip.height - 3);
+  const CtbColor ground = load.At(570, 390);
   const auto thumbnails = [&](const Screenshot& s) {
     int n = 0;
     for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
@@ -716,7 +714,7 @@ TEST_F(WizardEndToEnd, DISABLED_AddWithTheFileWindowKeepsEveryThumbnailAndRemove
   };
   const auto painted = [&](const Screenshot& s, int count) {
     return thumbnails(s) == count && OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
-           OtherThan(s, Box{strip.x + 4, 240, strip.width - 8, strip.y + strip.height - 244}, ground) < 50;
+           OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
   };
   ASSERT_TRUE(painted(load, 3));
 
