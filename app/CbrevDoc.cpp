@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -12,15 +13,20 @@
 #include "app/views/CbrevToolController.h"
 #include "core/CtbMessageFormat.h"
 #include "database/CtbDatabase.h"
+#include "database/CtbMask.h"
 #include "database/CtbQuiltorRenderParams.h"
+#include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
+#include "image/io/CtbImageSequence.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatRecentDocuments.h"
+#include "platform/WindowSystem.h"
+#include "stitch/CqlStitchingComputationBasic.h"
 
 namespace {
 
@@ -51,6 +57,15 @@ std::optional<int64_t> FileSize(const std::string& path) {
   return int64_t(status.st_size);
 }
 
+// The wait cursor over the wizard's windows while it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { plat::WindowSystem::Current().BeginWaitCursor(); }
+  ~WaitCursor() { plat::WindowSystem::Current().EndWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // 10 x the number of tens in `value`, halves rounded up.
 int RoundToTens(double value) { return 10 * int(std::floor(value / 10.0 + 0.5)); }
 
@@ -69,6 +84,10 @@ void CbrevDoc::Construct() {
   m_kernel->SetReduceWorkingSize(true);
   m_kernel->SetFullResolution(true);
   m_kernel->SetUndoLimit(0);
+  // The wizard shows no view of the stitch while it runs (the progress page shows its own
+  // renders): the mosaic kernel still publishes every step of its turn towards each placed photo,
+  // but does not wait between them to keep a pace no one watches.
+  m_kernel->SetAnimationFrameMilliseconds(0);
   ReadSettings();
   m_kernel->Server().AttachPart(this);
   m_toolController = std::make_unique<CbrevToolController>(m_kernel.get());
@@ -136,8 +155,56 @@ void CbrevDoc::SetHighDefinition(bool on) {
   highDefinition = on;
   // Off: shots are recorded at the working size and the automatic stitch takes them as they are;
   // on: they keep their size and the automatic stitch reduces what it works on.
+  const bool wasReducing = m_kernel->IsReducingWorkingSize();
   m_kernel->SetReduceWorkingSize(!on);
   m_kernel->SetFullResolution(!on);
+  // Photos already loaded were recorded at the other size: the stitch would otherwise be handed
+  // images of the new size for shots (and cameras) of the old one.
+  if (wasReducing != !on) RecordShotsAgain();
+}
+
+void CbrevDoc::RecordShotsAgain() {
+  CtbDatabase* database = m_kernel->GetDatabase();
+  if (!database || database->GetShotIterator().IsDone()) return;
+  const bool reducing = m_kernel->IsReducingWorkingSize();
+  // The ratio of the new recorded width to the old one, of the project's first photo: the
+  // stitches' common focal lengths follow it.
+  double firstRatio = 0.0;
+  for (CtbMapIterator<CtbShot*> it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CtbShot& shot = *it.Current();
+    CtbImageSequence* sequence = shot.GetImageSequence();
+    const int oldWidth = shot.GetWidth(), oldHeight = shot.GetHeight();
+    if (!sequence || oldWidth <= 0 || oldHeight <= 0) continue;
+    const int fullWidth = sequence->GetWidth(), fullHeight = sequence->GetHeight();
+    if (fullWidth <= 0 || fullHeight <= 0) continue;
+    int width = fullWidth, height = fullHeight;
+    if (reducing) CqlkQuiltorKernel::WorkingSize(fullWidth, fullHeight, width, height);
+    if (width <= 0 || height <= 0) continue;
+    const double rx = double(width) / oldWidth, ry = double(height) / oldHeight;
+    if (firstRatio == 0.0) firstRatio = rx;
+    if (width == oldWidth && height == oldHeight) continue;
+    // The camera is loaded with its focal in pixels across and its principal point in the middle.
+    CtbCamera& camera = shot.GetCamera();
+    const int step = std::max(1, shot.GetFrameStep());
+    for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) {
+      double focal = 0.0, x = 0.0, y = 0.0;
+      if (camera.GetFocal(focal, frame)) camera.SetFocal(focal * rx, frame);
+      if (camera.GetPrincipalPoint(x, y, frame)) camera.SetPrincipalPoint(x * rx, y * ry, frame);
+    }
+    shot.SetImageSize(width, height);
+    shot.SetLevelCount(CqlStitchingComputationBasic::ComputePyramidLevelCount(width, height));
+    // A mask without contours is remade at the new size; drawn contours are the user's and stay.
+    auto* mask = dynamic_cast<CtbMaskContour*>(shot.GetMask());
+    bool drawn = false;
+    if (mask)
+      for (const auto& [frame, contours] : mask->GetFrameMap()) drawn = drawn || !contours.empty();
+    if (!drawn) shot.CreateMask();
+  }
+  if (firstRatio > 0.0 && firstRatio != 1.0)
+    for (CtbMapIterator<CtbStitch*> it = database->GetStitchIterator(); !it.IsDone(); it.Next())
+      it.Current()->focal *= firstRatio;
+  // Images prepared at the old size are no longer the shots' images.
+  m_kernel->FlushImageCache();
 }
 
 void CbrevDoc::SetDefaultFocal(double millimetres) {
@@ -317,6 +384,8 @@ void CbrevDoc::SetResultImage(CtbImageT<CtbColor>* image) {
 
 void CbrevDoc::MeasureFileSize() {
   if (!m_resultImage) return;
+  // A measure writes a whole file, with a movie a whole movie: the user waits meanwhile.
+  WaitCursor wait;
   const std::optional<std::string> temp = plat::MakeTempFile(plat::TempFolder(), "velquin-size-");
   if (!temp) return;
   std::string written = *temp;

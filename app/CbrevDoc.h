@@ -60,7 +60,10 @@ class CbrevDoc : public CtbDataServerPart {
   void SetValue(CtbDataControl& control) override;
   void GetValue(CtbDataControl& control) override;
 
-  // Stores the flag and makes the kernel reduce shots to the working size while it is off.
+  // Stores the flag and makes the kernel reduce shots to the working size while it is off. Photos
+  // already loaded are recorded again at the size the new setting gives them (their cameras, the
+  // stitches' focal lengths and the prepared images following), so that the next stitch equals one
+  // made with the setting chosen before they were loaded.
   void SetHighDefinition(bool on);
   void SetDefaultFocal(double millimetres);
   int GetRenderHeight() const { return highDefinition ? highDefinitionHeight : renderHeight; }
@@ -142,6 +145,8 @@ class CbrevDoc : public CtbDataServerPart {
  private:
   void Construct();
   void ReadSettings();
+  // Every loaded shot recorded at the size the kernel's working-size setting gives it.
+  void RecordShotsAgain();
   void WriteSettings();
   void Report(CtbDataId id) { NotifyValueChanged(id, 31); }
   bool IsPrint() const { return renderResolution == kPrintResolution; }

@@ -113,7 +113,14 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
 
   if (projectType == kPanorama) {
     const CtbVect3<double> angles = MatrixToEulerZYX(referenceRotation);
-    const double tilt = rotate ? angles.y : angles.x;
+    double tilt = rotate ? angles.y : angles.x;
+    // A view turned more than a quarter turn round the vertical can come out of the decomposition
+    // with the angle about X near a half turn (and the one about Y past a quarter turn), which is
+    // the same view with no tilt at all: the tilt is taken within a quarter turn of level, else a
+    // panorama whose middle faces backwards would be rendered twenty times too large.
+    constexpr double kHalfTurn = 3.141592653589793;
+    if (tilt > kHalfTurn / 2) tilt -= kHalfTurn;
+    if (tilt < -kHalfTurn / 2) tilt += kHalfTurn;
     if (std::abs(tilt) > kTiltLimit) {
       const double g = std::abs(tilt) * (1 / kTiltLimit);
       f /= g;
@@ -184,40 +191,71 @@ bool CbrevDoc::ExportMovieOnBand(const CtbImageT<CtbColor>& image, const CtbStri
 
 namespace {
 
-// Divides the selected stitch's shots and focal by the working scale K for a render and multiplies
-// them back when it goes out of scope, whichever way the render ends.
+// Divides the selected stitch's shots and focal by the working scale K for a render and gives them
+// back, exactly as they were, when it goes out of scope, whichever way the render ends. The recorded
+// sizes are integers: dividing and multiplying them again would lose a few pixels at every render
+// (3000 -> 678 -> 2996), and the focal lengths and principal points a few bits, so the values
+// before the render are kept and put back rather than computed again.
 class WorkingScaleCameras {
  public:
-  WorkingScaleCameras(CtbStitch& stitch, double k) : stitch_(stitch), k_(k) {
-    if (k_ == 1.0 || !(k_ > 0)) return;
-    Apply(1 / k_);
-    applied_ = true;
+  WorkingScaleCameras(CtbStitch& stitch, double k) : stitch_(stitch) {
+    if (k == 1.0 || !(k > 0)) return;
+    Apply(1 / k);
   }
-  ~WorkingScaleCameras() {
-    if (applied_) Apply(k_);
-  }
+  ~WorkingScaleCameras() { Restore(); }
   WorkingScaleCameras(const WorkingScaleCameras&) = delete;
   WorkingScaleCameras& operator=(const WorkingScaleCameras&) = delete;
 
  private:
+  struct FrameLens {
+    int frame;
+    double focal;
+    double x, y;
+  };
+  struct Kept {
+    CtbShot* shot;
+    int width, height;
+    std::vector<FrameLens> frames;
+  };
+
   void Apply(double factor) {
+    stitchFocal_ = stitch_.focal;
     for (CtbMapIterator<CtbShot*> it = stitch_.GetShotIterator(); !it.IsDone(); it.Next()) {
       CtbShot& shot = *it.Current();
       CtbCamera& camera = shot.GetCamera();
+      Kept kept{&shot, shot.GetWidth(), shot.GetHeight(), {}};
       const double focal = camera.GetFirstFocal() * factor;
       const CtbVect2<double> point = camera.GetFirstPrincipalPoint();
       shot.ForEachCameraFrame([&](int frame) {
+        FrameLens lens{frame, 0.0, 0.0, 0.0};
+        if (camera.GetFocal(lens.focal, frame) && camera.GetPrincipalPoint(lens.x, lens.y, frame))
+          kept.frames.push_back(lens);
         camera.SetFocal(focal, frame);
         camera.SetPrincipalPoint(point.x * factor, point.y * factor, frame);
       });
       shot.SetImageSize(int(shot.GetWidth() * factor), int(shot.GetHeight() * factor));
+      kept_.push_back(std::move(kept));
     }
     stitch_.focal *= factor;
+    applied_ = true;
+  }
+  void Restore() {
+    if (!applied_) return;
+    for (const Kept& kept : kept_) {
+      CtbCamera& camera = kept.shot->GetCamera();
+      for (const FrameLens& lens : kept.frames) {
+        camera.SetFocal(lens.focal, lens.frame);
+        camera.SetPrincipalPoint(lens.x, lens.y, lens.frame);
+      }
+      kept.shot->SetImageSize(kept.width, kept.height);
+    }
+    stitch_.focal = stitchFocal_;
   }
 
   CtbStitch& stitch_;
-  double k_;
   bool applied_ = false;
+  double stitchFocal_ = 0.0;
+  std::vector<Kept> kept_;
 };
 
 }  // namespace
@@ -225,7 +263,8 @@ class WorkingScaleCameras {
 bool CbrevDoc::RenderPreview(int height, int mode, bool reorient) {
   CtbStitch* stitch = m_kernel->GetSelectedStitch();
   if (!stitch || stitch->GetShotCount() == 0) return false;
-  // Restored on every way out, so a second render never divides the cameras twice.
+  // Restored on every way out, so a second render never divides the cameras twice, and the shots
+  // keep their exact sizes however many previews are rendered.
   WorkingScaleCameras scaled(*stitch, m_kernel->GetImageWorkingScale());
 
   CtbQuiltorRenderParams request;

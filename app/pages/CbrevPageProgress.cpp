@@ -113,6 +113,7 @@ int CbrevPageProgress::GetCursorId(CtbToolEvent&) { return -1; }
 
 void CbrevPageProgress::Activate() {
   m_dots = -1;
+  m_lastPump.reset();
   ShowSamplePicture();
   CbrevProgressMgr::BeginProcess();
 }
@@ -200,6 +201,16 @@ void CbrevPageProgress::AdvanceDots() {
   CtbString text = Message(kStitchingText);
   for (int i = 0; i < m_dots; ++i) text += CtbString(".");
   SetStatus(text);
+}
+
+void CbrevPageProgress::PumpMessages() {
+  // Each pump asks the display for input, tracks the pointer and looks for windows to repaint: at
+  // every one of the stitch's progress checks that cost the user more time than the stitch itself.
+  // Real time, not the stopwatch: the pump must go on even where the platform clock is held still.
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (m_lastPump && now - *m_lastPump < std::chrono::milliseconds(kPumpIntervalMs)) return;
+  m_lastPump = now;
+  CbrevPage::PumpMessages();
 }
 
 void CbrevPageProgress::Tick() {

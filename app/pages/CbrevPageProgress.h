@@ -12,7 +12,9 @@
 // For a panorama of two photos it decides whether the result is turned by a quarter turn; a
 // panorama of more photos that cannot be assembled is stopped with a message. Cancel stops the
 // computation through the progress manager; Quit and Help are disabled here.
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevProgressMgr.h"
@@ -42,6 +44,8 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   enum : int { kOverallPercentId = 3000008 };
   // The height of the preview renders.
   enum : int { kPreviewRenderHeight = 125 };
+  // The longest a click, a key or a repaint waits for the page's message pump while notices arrive.
+  enum : int { kPumpIntervalMs = 5 };
 
   CbrevPageProgress(int width, int height);
   ~CbrevPageProgress() override;
@@ -61,7 +65,9 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   void BeginProcess() override;
   void EndProcess() override;
   void Tick() override;
-  void PumpMessages() override { CbrevPage::PumpMessages(); }
+  // Serves the window system: at the first notice of a process, then at most once every
+  // kPumpIntervalMs of real time (the stitch asks whether to go on several hundred thousand times).
+  void PumpMessages() override;
   void Notify(CtbNotifier* notice) override;
 
   // Takes the image (owned from now on; null for none) and shows it fitted in the preview.
@@ -111,4 +117,6 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   CtwStaticString* m_credit = nullptr;
   int m_sampleCentreY = 0;
   int m_dots = -1;
+  // When the window system was last served during this process; none yet when not set.
+  std::optional<std::chrono::steady_clock::time_point> m_lastPump;
 };

@@ -11,11 +11,15 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
+#include "kernel/CtbWidgetServer.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatRecentDocuments.h"
+#include "platform/WindowHeadless.h"
+#include "platform/WindowSystem.h"
 #include "publish/QtvrPanoramaExport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/DataServerRequests.h"
+#include "tests/support/WidgetDriver.h"
 
 namespace {
 
@@ -209,6 +213,38 @@ TEST_F(DocumentTest, MeasuringTheFileSizeLeavesNoFileBehind) {
   doc->MeasureFileSize();
   EXPECT_GT(doc->measuredSize, 0);
   EXPECT_EQ(TrialFiles(), before);
+}
+
+// The cursor shown on the screen each time the document reports a new file size.
+class CursorAtFileSizeReports : public CtbWidgetServer {
+ public:
+  void OnDataChanged(CtbDataId id, int32_t) override {
+    if (id != CbrevDoc::kFileSizeTextId) return;
+    shapes.push_back(static_cast<plat::HeadlessBackend*>(plat::WindowSystem::Current().GetBackend())->GetCursorShape());
+  }
+  void UpdateWidgets(CtbDataId, int32_t) override {}
+  std::vector<int> shapes;
+};
+
+TEST_F(DocumentTest, TheWaitCursorShowsWhileTheFileSizeIsMeasuredAndGoesAfterwards) {
+  testsupport::WidgetDriver ui;
+  auto* backend = static_cast<plat::HeadlessBackend*>(plat::WindowSystem::Current().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  auto doc = Open();
+  CursorAtFileSizeReports reports;
+  reports.SetDataServer(&doc->GetKernel().Server());
+  CtbImageT<CtbColor> result(240, 120, true);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 240; ++x) result.Row(y)[x] = CtbColor(uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y));
+  // A JPEG image, then a movie: each measure writes its whole file while the user waits.
+  doc->SetResultImage(&result);
+  doc->movieOutput = true;
+  doc->MeasureFileSize();
+  EXPECT_EQ(reports.shapes, (std::vector<int>{plat::kCursorShapeWait, plat::kCursorShapeWait}));
+  EXPECT_EQ(backend->GetCursorShape(), plat::kCursorShapeArrow);
+  EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
+  doc->SetResultImage(nullptr);
+  reports.SetDataServer(nullptr);
 }
 
 struct MovieSizeCase {
