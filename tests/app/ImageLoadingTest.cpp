@@ -8,6 +8,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
+#include "platform/PlatText.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -136,6 +137,26 @@ TEST_F(ImageLoadingTest, UnreadableFileIsSkippedWithItsName) {
   const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0], "An error occured while loading image file broken.jpg");
+}
+
+// A file name need not be UTF-8 (a Latin-1 name from an old camera card or an archive): the photo
+// loads under its own bytes, and when it cannot be read the message names it, its undecodable
+// bytes shown as escapes.
+TEST_F(ImageLoadingTest, PhotographsWhoseNamesAreNotUtf8LoadUnderTheirOwnBytes) {
+  const std::string path = Photo("caf\xE9.ppm", 64, 48);
+  kernel.LoadImages({CtbString(path)}, 0, false);
+  ASSERT_EQ(ShotCount(), 1);
+  EXPECT_TRUE(listener.Texts(kCtbMessagePromptDomain).empty());
+}
+
+TEST_F(ImageLoadingTest, AnUnreadableFileWhoseNameIsNotUtf8IsNamedInTheMessage) {
+  const std::string broken = folder.Write("caf\xE9.jpg", "not a picture");
+  kernel.LoadImages({CtbString(broken)}, 0, false);
+  EXPECT_EQ(ShotCount(), 0);
+  const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "An error occured while loading image file caf\xE9.jpg");
+  EXPECT_EQ(plat::EscapeUndecodableBytes(prompts[0]), "An error occured while loading image file caf\\xE9.jpg");
 }
 
 TEST_F(ImageLoadingTest, EmptyListChangesNothing) {

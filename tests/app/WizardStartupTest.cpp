@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"PrefixIsCaseSensitive", {"-hwnd", "7", "File=c.jpg"}, 7, {"File=c.jpg"}},
         CommandLineCase{"OtherFlagsLandWithoutTheirDash", {"-foo", "-hwnd", "12ab"}, 12, {"foo"}},
         CommandLineCase{"AbsolutePathsStayWhole", {"/foo", "/home/me/b.jpg", "-hwnd", "9"}, 9, {"/foo", "/home/me/b.jpg"}},
-        CommandLineCase{"NoOption", {"a.jpg", "b.jpg"}, 0, {"a.jpg", "b.jpg"}}),
+        CommandLineCase{"NoOption", {"a.jpg", "b.jpg"}, 0, {"a.jpg", "b.jpg"}},
+        // File names are bytes: one that is not UTF-8 (a Latin-1 name from an old card) keeps them.
+        CommandLineCase{"LatinOneNamesKeepTheirBytes", {"-hwnd", "3", "/cards/caf\xE9.jpg", "file=\xE9t\xE9.jpg"}, 3,
+                        {"/cards/caf\xE9.jpg", "\xE9t\xE9.jpg"}},
+        CommandLineCase{"BrokenAndValidUtf8Mixed", {"/p/\xC3\xA9-\xC3-\xFF.jpg"}, 0, {"/p/\xC3\xA9-\xC3-\xFF.jpg"}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, AParameterAfterTheOptionIsTheHandleEvenWhenItIsAFlag) {

@@ -125,6 +125,23 @@ TEST_F(ChooserTest, AFileWithBlanksAndAccentsIsOpenedByDoubleClick) {
   EXPECT_EQ(answer.paths, std::vector<std::string>{folder.File("photos/sous dossier été/vue n°1.jpg")});
 }
 
+// File names are bytes: a folder and a photo whose names are Latin-1 (not UTF-8) are listed, opened
+// and chosen under their own bytes.
+TEST_F(ChooserTest, AFileWhoseNameIsNotUtf8IsChosenUnderItsOwnBytes) {
+  ::mkdir(folder.File("photos/carte \xE9t\xE9").c_str(), 0755);
+  folder.Write("photos/carte \xE9t\xE9/caf\xE9.jpg", "jpeg");
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  OpenFolderByDoubleClick("carte \xE9t\xE9");
+  EXPECT_EQ(Dialog().GetFolder(), folder.File("photos/carte \xE9t\xE9"));
+  ASSERT_EQ(Dialog().GetFileNames(), std::vector<std::string>{"caf\xE9.jpg"});
+  CtwListCtrl& files = *Dialog().GetFileList();
+  ui.DoubleClick(files, Row(files, 0));
+  ASSERT_TRUE(Dialog().IsFinished());
+  const plat::FileChooserAnswer answer = chooser.End();
+  EXPECT_TRUE(answer.confirmed);
+  EXPECT_EQ(answer.paths, std::vector<std::string>{folder.File("photos/carte \xE9t\xE9/caf\xE9.jpg")});
+}
+
 TEST_F(ChooserTest, TypedNamesConfirmOpenFoldersFilterOrAreRefused) {
   ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
   CtwEdit& name = *Dialog().GetNameEdit();
