@@ -38,8 +38,8 @@ TEST(AutoStitchPhotoTurn, ThreeRowsOfAPhotographCloseWithEverySeamUnderAPixel) {
   ASSERT_FALSE(photo.empty()) << "the mate-backgrounds package provides the photo";
   constexpr int kWidth = 512, kHeight = 384;
   const double focal = (kWidth / 2.0) / std::tan(65.0 / 2 * kPhotoTurnPi / 180);
-  const std::unique_ptr<testsupport::PhotoWorld> world =
-      testsupport::PhotoWorld::Load(photo, int(2 * kPhotoTurnPi * focal));
+  const std::unique_ptr<testsupport::PhotoSphere> world =
+      testsupport::PhotoSphere::Load(photo, int(2 * kPhotoTurnPi * focal));
   ASSERT_NE(world, nullptr);
 
   std::vector<testsupport::SceneCamera> views;

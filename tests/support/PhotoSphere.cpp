@@ -34,7 +34,7 @@ std::string FindWallpaperPhoto(const std::vector<std::string>& names) {
   return "";
 }
 
-std::unique_ptr<PhotoWorld> PhotoWorld::Load(const std::string& path, int texelsAround) {
+std::unique_ptr<PhotoSphere> PhotoSphere::Load(const std::string& path, int texelsAround) {
   CtbImageLoaderRegistry registry;
   std::unique_ptr<CtbImage> loaded(registry.Load(path.c_str()));
   if (!loaded || loaded->GetWidth() < 4 || loaded->GetHeight() < 4) return nullptr;
@@ -43,7 +43,7 @@ std::unique_ptr<PhotoWorld> PhotoWorld::Load(const std::string& path, int texels
   loaded.reset();
   const int factor = texelsAround > 0 ? std::max(1, photo.GetWidth() / texelsAround) : 1;
   const int width = photo.GetWidth() / factor, height = photo.GetHeight() / factor;
-  std::unique_ptr<PhotoWorld> world(new PhotoWorld(width, height));
+  std::unique_ptr<PhotoSphere> world(new PhotoSphere(width, height));
   const double blockArea = double(factor) * factor;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -62,7 +62,7 @@ std::unique_ptr<PhotoWorld> PhotoWorld::Load(const std::string& path, int texels
   return world;
 }
 
-void PhotoWorld::Sample(const double direction[3], double out[3]) const {
+void PhotoSphere::Sample(const double direction[3], double out[3]) const {
   const double longitude = std::atan2(direction[0], direction[2]);
   const double latitude = std::asin(std::clamp(direction[1], -1.0, 1.0));  // + downward
   // Texel centres at whole positions: texel i covers [i - 0.5, i + 0.5).
@@ -90,7 +90,7 @@ void PhotoWorld::Sample(const double direction[3], double out[3]) const {
   }
 }
 
-std::unique_ptr<CtbImageT<CtbColor>> PhotoWorld::RenderColour(const SceneCamera& camera) const {
+std::unique_ptr<CtbImageT<CtbColor>> PhotoSphere::RenderColour(const SceneCamera& camera) const {
   auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
   const SceneMatrix toWorld = camera.Rotation().Transpose();
   auto level = [](double value) { return uint8_t(std::clamp<long>(std::lround(value), 0, 255)); };

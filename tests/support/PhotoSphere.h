@@ -31,12 +31,12 @@ namespace testsupport {
 // the known ones is there. The first of the list that exists is taken.
 std::string FindWallpaperPhoto(const std::vector<std::string>& names);
 
-class PhotoWorld {
+class PhotoSphere {
  public:
   // The photo of `path` around the sphere; `texelsAround` is the most texels a full turn needs
   // (2 pi times the views' focal length in pixels): a photo at least twice as wide is reduced by the
   // whole factor that keeps it at least that wide. Null when the file cannot be read.
-  static std::unique_ptr<PhotoWorld> Load(const std::string& path, int texelsAround);
+  static std::unique_ptr<PhotoSphere> Load(const std::string& path, int texelsAround);
 
   // A colour view of the photo, sampled bicubically (channels rounded and clamped to 0..255). The
   // camera's tone is not applied.
@@ -47,7 +47,7 @@ class PhotoWorld {
   int TexelsDown() const { return height_; }
 
  private:
-  PhotoWorld(int width, int height) : width_(width), height_(height), texels_(size_t(width) * height * 3) {}
+  PhotoSphere(int width, int height) : width_(width), height_(height), texels_(size_t(width) * height * 3) {}
 
   // The bicubic sample of the three channels at a unit direction.
   void Sample(const double direction[3], double out[3]) const;
