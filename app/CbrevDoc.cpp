@@ -18,6 +18,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
+#include "image/CtbImageLimits.h"
 #include "image/io/CtbImageSequence.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbPreferences.h"
@@ -111,19 +112,27 @@ CbrevDoc::~CbrevDoc() {
   m_kernel.reset();
 }
 
+// A value of the store that the document could never have written (a damaged store, a file edited
+// by hand) keeps the default, as the dialog would have refused it.
 void CbrevDoc::ReadSettings() {
-  projectType = int(RegReadDword(kProjectTypeValue, 0));
-  SetDefaultFocal(RegReadDouble(kDefaultFocalValue, 40.0));
-  renderHeight = int(RegReadDword(kRenderHeightValue, 250));
-  highDefinitionHeight = int(RegReadDword(kHighDefinitionHeightValue, 600));
+  const auto readInt = [](const char* name, int defaultValue, bool (*valid)(int)) {
+    const int value = int(RegReadDword(name, uint32_t(defaultValue)));
+    return valid(value) ? value : defaultValue;
+  };
+  projectType = readInt(kProjectTypeValue, kPanorama, [](int type) { return type >= kPanorama && type <= kSphere; });
+  const double focal = RegReadDouble(kDefaultFocalValue, 40.0);
+  SetDefaultFocal(IsValidFocal(focal) ? focal : 40.0);
+  renderHeight = readInt(kRenderHeightValue, 250, IsValidRenderHeight);
+  highDefinitionHeight = readInt(kHighDefinitionHeightValue, 600, IsValidRenderHeight);
   rotate = RegReadBool(kRotateValue, false);
   flip = RegReadBool(kFlipValue, false);
   SetHighDefinition(RegReadBool(kHighDefinitionValue, false));
-  jpegQuality = int(RegReadDword(kJpegQualityValue, 50));
+  jpegQuality = readInt(kJpegQualityValue, 50, IsValidJpegQuality);
   outputDirectory = RegReadString(kOutputDirectoryValue, CtbString("C:\\"));
   movieOutput = RegReadBool(kOutputHtmlValue, false);
-  renderResolution = int(RegReadDword(kRenderResolutionValue, 0));
-  bandwidth = int(RegReadDword(kBandwidthValue, 56));
+  renderResolution = readInt(kRenderResolutionValue, kWebResolution,
+                             [](int resolution) { return resolution == kWebResolution || resolution == kPrintResolution; });
+  bandwidth = readInt(kBandwidthValue, 56, IsListedBandwidth);
   autoCrop = RegReadBool(kAutoCropValue, true);
 }
 
@@ -218,6 +227,20 @@ int CbrevDoc::QualityPresetIndex(int quality) {
   if (quality <= 90) return 2;
   return 3;
 }
+
+// The largest render height is tied to the image buffer cap: its final render, as wide as it is
+// tall, fits in colour, and one pixel more would not.
+static_assert(int64_t(CbrevDoc::kMaximumFinalRenderSide) * CbrevDoc::kMaximumFinalRenderSide * 3 <= kMaxImageBufferBytes);
+static_assert(int64_t(CbrevDoc::kMaximumFinalRenderSide + 6) * (CbrevDoc::kMaximumFinalRenderSide + 6) * 3 >
+              kMaxImageBufferBytes);
+
+bool CbrevDoc::IsValidRenderHeight(int height) {
+  return height >= kMinimumRenderHeight && height <= kMaximumRenderHeight;
+}
+
+bool CbrevDoc::IsValidFocal(double millimetres) { return std::isfinite(millimetres) && millimetres > 0.0; }
+
+bool CbrevDoc::IsValidJpegQuality(int quality) { return quality >= 0 && quality <= 100; }
 
 bool CbrevDoc::IsListedBandwidth(int kbps) {
   for (int listed : kBandwidths)

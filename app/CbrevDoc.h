@@ -44,6 +44,21 @@ class CbrevDoc : public CtbDataServerPart {
   // The speeds a bandwidth may take, in kbit/s.
   static constexpr int kBandwidths[5] = {28, 56, 128, 512, 1024};
 
+  // The values the wizard's settings may take, one check each for every place that takes one in
+  // (the preferences dialog, the settings read at start, the windowless flow's options).
+  //
+  // Render heights: the save page renders twice the render height for each of up to three grid
+  // rows, and a rendered image must be a colour image within the image buffer cap; the largest
+  // height is the one whose final render still fits when it is as wide as it is tall.
+  static constexpr int kMinimumRenderHeight = 16;
+  static constexpr int kMaximumRenderHeight = 4459;
+  static constexpr int kMaximumFinalRenderSide = 2 * 3 * kMaximumRenderHeight;
+  static bool IsValidRenderHeight(int height);
+  // A focal length in millimetres: a finite number above 0.
+  static bool IsValidFocal(double millimetres);
+  // A JPEG quality as the document keeps it (the save page's slider reaches 0).
+  static bool IsValidJpegQuality(int quality);
+
   // Built with the process's preferences kernel unless one is given.
   CbrevDoc();
   explicit CbrevDoc(CtbPreferencesKernel& preferences);

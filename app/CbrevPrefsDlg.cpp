@@ -348,14 +348,16 @@ bool CbrevPrefsDlg::Ok(const Fields& f, CbrevDoc& doc) {
   // Read in the dialog's order; nothing is kept unless every field passes.
   double focal = 0.0;
   int hdHeight = 0, height = 0, quality = 0;
+  constexpr int kLowest = CbrevDoc::kMinimumRenderHeight, kHighest = CbrevDoc::kMaximumRenderHeight;
   if (!ParseNumber(f.focal, focal)) return Refuse(kFocalEdit, kNumberMessage);
-  if (!(focal > 0.0)) return Refuse(kFocalEdit, 0);
+  if (!CbrevDoc::IsValidFocal(focal)) return Refuse(kFocalEdit, 0);
   if (!ParseInteger(f.highDefinitionHeight, hdHeight)) return Refuse(kHighDefinitionHeightEdit, kIntegerMessage);
-  if (hdHeight < kMinimumHeight) return Refuse(kHighDefinitionHeightEdit, kRangeMessage, kMinimumHeight, INT_MAX);
+  if (!CbrevDoc::IsValidRenderHeight(hdHeight)) return Refuse(kHighDefinitionHeightEdit, kRangeMessage, kLowest, kHighest);
   if (!ParseInteger(f.renderHeight, height)) return Refuse(kRenderHeightEdit, kIntegerMessage);
-  if (height < kMinimumHeight) return Refuse(kRenderHeightEdit, kRangeMessage, kMinimumHeight, INT_MAX);
+  if (!CbrevDoc::IsValidRenderHeight(height)) return Refuse(kRenderHeightEdit, kRangeMessage, kLowest, kHighest);
   if (!ParseInteger(f.jpegQuality, quality)) return Refuse(kJpegQualityEdit, kIntegerMessage);
-  if (quality < 1 || quality > 100) return Refuse(kJpegQualityEdit, kRangeMessage, 1, 100);
+  // A typed quality of 0 is refused, though the save page's slider can reach it.
+  if (quality < 1 || !CbrevDoc::IsValidJpegQuality(quality)) return Refuse(kJpegQualityEdit, kRangeMessage, 1, 100);
 
   autoCrop = f.autoCrop;
   flip = f.flip;

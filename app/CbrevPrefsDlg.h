@@ -4,7 +4,9 @@
 // two render heights and the JPEG quality). The values are read from the document when it opens;
 // OK checks every field in the dialog's order and stops at the first one refused, naming what is
 // wanted; only when all are valid are they written to the document. Cancel changes nothing.
-// Heights below 16 pixels and focals of 0 or less are refused like a quality outside 1..100.
+// Heights outside the document's render heights (16 pixels up to the largest the render can make)
+// and focals of 0 or less are refused like a quality outside 1..100; the checks are the document's,
+// which the settings read at start runs too.
 //
 // The window: "Preferences", 221 by 185 dialog units over the active window, made of the widget
 // library's check boxes (text left of the glyph), edits, texts and push buttons, with the
@@ -43,7 +45,6 @@ class CbrevPrefsDlg {
   static constexpr const char* kCaption = "Preferences";
   // Messages shown when a field is refused.
   enum : int { kIntegerMessage = 61712, kNumberMessage = 61713, kRangeMessage = 61714 };
-  static constexpr int kMinimumHeight = 16;
 
   // What the user sees and edits: the five check boxes and the four fields' texts.
   struct Fields {

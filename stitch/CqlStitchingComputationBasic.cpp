@@ -1,5 +1,6 @@
 #include "stitch/CqlStitchingComputationBasic.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,14 @@ int AlignTileSide(int side) {
   const int q = side / kBlock, r = side % kBlock;
   const int aligned = q * kBlock + (r > kBlock / 2 ? kBlock : 0);
   return aligned > 0 ? aligned : kBlock;
+}
+
+// Work counts are summed and scaled in 64 bits; the caller's count, a progress total, takes the
+// result up to the largest int (a render that large only makes its progress coarser).
+int SaturatedCount(double count) {
+  if (!(count < double(INT_MAX))) return count != count ? 0 : INT_MAX;
+  if (!(count > double(INT_MIN))) return INT_MIN;
+  return int(count);
 }
 
 struct SharpenSetting {
@@ -85,7 +94,7 @@ template <class P>
 bool SharpenImage(CtbImageFilterer<P>& filterer, CtbImage& image, int level, int* counter) {
   if (counter != nullptr) {
     const int rows = CtbImageFilterer<P>::GetBandRows(image, CtbImageFilterer<P>::kBandMargin, -1);
-    *counter += image.GetWidth() * (image.GetHeight() / rows);
+    *counter = SaturatedCount(double(*counter) + double(int64_t(image.GetWidth()) * (image.GetHeight() / rows)));
     return true;
   }
   static const SharpenSetting kLevels[3] = {{1.0f, 0.5f}, {0.8f, 0.9f}, {0.8f, 1.5f}};
@@ -154,12 +163,13 @@ bool CqlStitchingComputationBasic::RenderInTiles(const CtbMosaic& mosaic, CqlRen
   }
   const int columns = areaWidth > 0 ? (areaWidth + tileWidth - 1) / tileWidth : 0;
   const int rows = areaHeight > 0 ? (areaHeight + tileHeight - 1) / tileHeight : 0;
-  const int tiles = columns * rows;
+  const int64_t tiles = int64_t(columns) * rows;
   int interval = 0;
-  if (counter != nullptr && sample && tiles > 10) interval = tiles >= 100 ? 11 : tiles / 10 - 1;
+  if (counter != nullptr && sample && tiles > 10) interval = tiles >= 100 ? 11 : int(tiles / 10 - 1);
 
   int skip = interval;
-  int rendered = 0;
+  int64_t rendered = 0;
+  int64_t counted = counter != nullptr ? *counter : 0;
   for (int c = 0; c < columns; ++c) {
     for (int r = 0; r < rows; ++r) {
       if (skip != interval) {
@@ -174,11 +184,11 @@ bool CqlStitchingComputationBasic::RenderInTiles(const CtbMosaic& mosaic, CqlRen
       request.tileHeight = tileHeight;
       int local = 0;
       if (!RenderAndFilter(mosaic, request, counter != nullptr ? &local : nullptr)) return false;
-      if (counter != nullptr) *counter += local;
+      counted += local;
       ++rendered;
     }
   }
-  if (counter != nullptr && rendered > 0) *counter = int(double(*counter) * tiles / rendered);
+  if (counter != nullptr && rendered > 0) *counter = SaturatedCount(double(counted) * double(tiles) / double(rendered));
   return ApplySharpen(request, counter);
 }
 

@@ -70,7 +70,7 @@ public:
   bool RenderAndFilter(const CtbMosaic& mosaic, CqlRenderingData& request, int* counter);
   // Renders the output tile by tile (tile sides brought to multiples of 20), then sharpens the whole
   // output once. With a work counter and `sample`, a large output is predicted from every (K+1)-th
-  // tile and the count scaled up.
+  // tile and the count scaled up; the count is kept in 64 bits and given back up to the largest int.
   bool RenderInTiles(const CtbMosaic& mosaic, CqlRenderingData& request, int tileWidth, int tileHeight,
                      int* counter, bool sample);
   // Sharpens the output image in place by the request's level (0 nothing, 1 to 3); with a counter

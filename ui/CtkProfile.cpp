@@ -84,8 +84,17 @@ bool CtkProfile::Load() {
   m_values.clear();
   std::ifstream in(m_path, std::ios::binary);
   if (!in) return errno == ENOENT;
+  std::string text;
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, size_t(in.gcount()));
+    // Larger than any profile written here: refused whole, never read in part.
+    if (text.size() > kMaxFileSize) return false;
+  }
+  if (in.bad()) return false;
+  std::istringstream lines(text);
   std::string line, section;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     size_t pos = 0;
@@ -106,7 +115,7 @@ bool CtkProfile::Load() {
       m_values[section][entry] = Unescape(line, pos, kToTheEnd);
     }
   }
-  return !in.bad();
+  return true;
 }
 
 CtbString CtkProfile::GetString(const CtbString& section, const CtbString& entry, const CtbString& fallback) const {
@@ -156,5 +165,7 @@ bool CtkProfile::Save() const {
       text += "\n";
     }
   }
+  // A profile the next load would refuse is not written.
+  if (text.size() > kMaxFileSize) return false;
   return plat::ReplaceFileContents(m_path, text).empty();
 }

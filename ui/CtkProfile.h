@@ -7,7 +7,9 @@
 // File format, one line each: "[section]" opens a section; "name=i:123" or "name=s:text" is a value
 // of that section. In names and texts a backslash escapes a backslash, "=", "[", "]" and stands for
 // a line feed ("\n"), carriage return ("\r") or NUL ("\0"), so that every value read is written
-// back whole. Unreadable lines are skipped.
+// back whole. Unreadable lines are skipped. A file larger than kMaxFileSize is refused whole, and a
+// save that would make one is not written.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +19,8 @@
 
 class CtkProfile {
  public:
+  static constexpr size_t kMaxFileSize = size_t(1) << 20;
+
   // A profile kept in a file; nothing is read until Load.
   explicit CtkProfile(std::string path);
   // The file of a profile name in the settings folder: characters that could leave the folder

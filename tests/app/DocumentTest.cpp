@@ -1,6 +1,7 @@
 // The document: its settings in the store, its data ids and the output forecasts.
 #include <dirent.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -79,6 +80,83 @@ TEST_F(DocumentTest, SettingsSurviveToTheNextStart) {
   EXPECT_EQ(doc->jpegQuality, 80);
   EXPECT_EQ(doc->outputDirectory.ToStdString(), "/home/me/pictures");
   EXPECT_EQ(doc->bandwidth, 512);
+}
+
+// A damaged store: each value the document could never have written keeps its default, as the
+// preferences dialog would have refused it; the values around it are read all the same.
+struct DamagedSetting {
+  const char* name;
+  const char* value;  // as the store holds it
+  bool text;          // stored as text (the focal) rather than a number
+  double (*setting)(const CbrevDoc&);
+  double byDefault;
+};
+
+void PrintTo(const DamagedSetting& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+
+double RenderHeightOf(const CbrevDoc& doc) { return doc.renderHeight; }
+double HighDefinitionHeightOf(const CbrevDoc& doc) { return doc.highDefinitionHeight; }
+double JpegQualityOf(const CbrevDoc& doc) { return doc.jpegQuality; }
+double FocalOf(const CbrevDoc& doc) { return doc.defaultFocal; }
+double BandwidthOf(const CbrevDoc& doc) { return doc.bandwidth; }
+double ResolutionOf(const CbrevDoc& doc) { return doc.renderResolution; }
+double ProjectTypeOf(const CbrevDoc& doc) { return doc.projectType; }
+
+class DamagedSettings : public DocumentTest, public testing::WithParamInterface<DamagedSetting> {};
+
+TEST_P(DamagedSettings, KeepTheDefault) {
+  const DamagedSetting& c = GetParam();
+  RegWriteDword("Render Height", 320);  // a sound value beside the damaged one
+  if (c.text) {
+    RegWriteString(c.name, CtbString(c.value));
+  } else {
+    RegWriteDword(c.name, uint32_t(std::stoll(c.value)));
+  }
+  auto doc = Open();
+  EXPECT_EQ(c.setting(*doc), c.byDefault);
+  if (c.setting != RenderHeightOf) {
+    EXPECT_EQ(doc->renderHeight, 320);
+  }
+  // The kernel takes the focal the document keeps.
+  EXPECT_EQ(doc->GetKernel().GetDefaultFocal(), doc->defaultFocal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedSettings,
+    testing::Values(DamagedSetting{"Render Height", "4294967295", false, RenderHeightOf, 250},
+                    DamagedSetting{"Render Height", "15", false, RenderHeightOf, 250},
+                    DamagedSetting{"Render Height", "65536", false, RenderHeightOf, 250},
+                    DamagedSetting{"High Definition Height", "0", false, HighDefinitionHeightOf, 600},
+                    DamagedSetting{"High Definition Height", "4460", false, HighDefinitionHeightOf, 600},
+                    DamagedSetting{"JPEG Quality", "255", false, JpegQualityOf, 50},
+                    DamagedSetting{"JPEG Quality", "4294967295", false, JpegQualityOf, 50},
+                    DamagedSetting{"Default Focal", "nan", true, FocalOf, 40},
+                    DamagedSetting{"Default Focal", "inf", true, FocalOf, 40},
+                    DamagedSetting{"Default Focal", "-35", true, FocalOf, 40},
+                    DamagedSetting{"Default Focal", "0", true, FocalOf, 40},
+                    DamagedSetting{"Bandwidth", "0", false, BandwidthOf, 56},
+                    DamagedSetting{"Bandwidth", "57", false, BandwidthOf, 56},
+                    DamagedSetting{"Render Resolution", "7", false, ResolutionOf, CbrevDoc::kWebResolution},
+                    DamagedSetting{"Project Type", "9", false, ProjectTypeOf, CbrevDoc::kPanorama}),
+    [](const testing::TestParamInfo<DamagedSetting>& info) {
+      std::string name = std::string(info.param.name) + "_" + info.param.value;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST_F(DocumentTest, TheLargestSoundValuesAreReadAsStored) {
+  RegWriteDword("Render Height", uint32_t(CbrevDoc::kMaximumRenderHeight));
+  RegWriteDword("High Definition Height", 16);
+  RegWriteDword("JPEG Quality", 0);  // the save page's slider reaches 0
+  RegWriteDword("Bandwidth", 1024);
+  RegWriteString("Default Focal", CtbString("1e-3"));
+  auto doc = Open();
+  EXPECT_EQ(doc->renderHeight, CbrevDoc::kMaximumRenderHeight);
+  EXPECT_EQ(doc->highDefinitionHeight, 16);
+  EXPECT_EQ(doc->jpegQuality, 0);
+  EXPECT_EQ(doc->bandwidth, 1024);
+  EXPECT_DOUBLE_EQ(doc->defaultFocal, 1e-3);
 }
 
 TEST_F(DocumentTest, OnlyTheFullSphereTypeIsRemembered) {

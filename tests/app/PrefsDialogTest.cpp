@@ -1,5 +1,5 @@
 // The hidden preferences dialog: it opens with the document's values, OK writes them back, and a
-// refused field (letters in a height, a quality outside 1..100, a height below 16, a focal of 0 or
+// refused field (letters in a height, a quality outside 1..100, a height outside 16..4459, a focal of 0 or
 // less) names itself and leaves the document and every other field untouched.
 #include <gtest/gtest.h>
 
@@ -77,9 +77,13 @@ TEST_F(PrefsTest, ARefusedFieldChangesNothing) {
       {"abc", "300", "900", "80", CbrevPrefsDlg::kFocalEdit, "Please enter a number."},
       {"0", "300", "900", "80", CbrevPrefsDlg::kFocalEdit, "Please enter a focal length greater than 0."},
       {"-4", "300", "900", "80", CbrevPrefsDlg::kFocalEdit, "Please enter a focal length greater than 0."},
-      {"20", "15", "900", "80", CbrevPrefsDlg::kRenderHeightEdit, "Please enter an integer between 16 and 2147483647."},
-      {"20", "300", "-1", "80", CbrevPrefsDlg::kHighDefinitionHeightEdit,
-       "Please enter an integer between 16 and 2147483647."},
+      {"20", "15", "900", "80", CbrevPrefsDlg::kRenderHeightEdit, "Please enter an integer between 16 and 4459."},
+      {"20", "300", "-1", "80", CbrevPrefsDlg::kHighDefinitionHeightEdit, "Please enter an integer between 16 and 4459."},
+      // Heights above the largest the render can make.
+      {"20", "4460", "900", "80", CbrevPrefsDlg::kRenderHeightEdit, "Please enter an integer between 16 and 4459."},
+      {"20", "300", "65536", "80", CbrevPrefsDlg::kHighDefinitionHeightEdit,
+       "Please enter an integer between 16 and 4459."},
+      {"inf", "300", "900", "80", CbrevPrefsDlg::kFocalEdit, "Please enter a number."},
   };
   for (const Case& c : cases) {
     CbrevPrefsDlg::Fields f = dialog.GetFields();
@@ -96,12 +100,14 @@ TEST_F(PrefsTest, ARefusedFieldChangesNothing) {
     EXPECT_DOUBLE_EQ(doc->defaultFocal, 35.5);
     EXPECT_FALSE(doc->flip);
   }
-  // Blanks around a number are allowed, as is the smallest height.
+  // Blanks around a number are allowed, as are the smallest and the largest height.
   CbrevPrefsDlg::Fields f = dialog.GetFields();
   f.renderHeight = " 16 ";
+  f.highDefinitionHeight = "4459";
   f.focal = "1e1";
   ASSERT_TRUE(dialog.Ok(f, *doc));
   EXPECT_EQ(doc->renderHeight, 16);
+  EXPECT_EQ(doc->highDefinitionHeight, CbrevDoc::kMaximumRenderHeight);
   EXPECT_DOUBLE_EQ(doc->defaultFocal, 10.0);
 }
 

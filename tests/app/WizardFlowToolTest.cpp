@@ -71,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolArguments,
                                          BadArguments{"OutputKind", "--out x.png a.jpg", "must end in .jpg"},
                                          BadArguments{"Type", "--type ring --out x.jpg a.jpg", "unknown project type"},
                                          BadArguments{"Width", "--width 0 --out x.jpg a.jpg", "bad width"},
+                                         // Wider than any JPEG, and taller than any render can make.
+                                         BadArguments{"WidthAboveTheLargestJpeg", "--width 65501 --out x.jpg a.jpg b.jpg",
+                                                      "bad width 65501 (1 to 65500)"},
+                                         BadArguments{"HeightAboveTheLargestRender",
+                                                      "--height 65536 --out x.jpg a.jpg b.jpg",
+                                                      "bad height 65536 (16 to 4459)"},
+                                         BadArguments{"HeightBelowTheSmallest", "--height 15 --out x.jpg a.jpg b.jpg",
+                                                      "bad height 15"},
                                          BadArguments{"Columns", "--columns x --out x.jpg a.jpg", "bad columns"},
                                          BadArguments{"FiveInNoRectangle",
                                                       "--type multirow --out x.jpg a.jpg b.jpg c.jpg d.jpg e.jpg",
@@ -296,6 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AMovieOfAScannedDocument", {}, "--type document --out d.jpg --out d.mov {grid}", 5,
                 "a scanned document is not written as a movie"},
         BadCase{"OnePhotograph", {}, "--out a.jpg row/view-1.jpg", 5, "one photograph is not enough"},
+        // As wide as a JPEG may be, but far taller than an image can be made for this panorama.
+        BadCase{"AWidthThePanoramaCannotTake", {}, "--width 65500 --out a.jpg {row}", 5,
+                "the width 65500 is too large for this panorama"},
         // Two rows given as one: the row stitch lays them end to end, joining photographs of
         // different parts of the scene.
         BadCase{"TwoRowsGivenAsOne", {}, "--out a.jpg --out a.tbs {grid}", 2, "could not be assembled"},

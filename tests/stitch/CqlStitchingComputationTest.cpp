@@ -1,4 +1,5 @@
 // The computation frame: dispatch by projection, sharpening, tiling and the pyramid level count.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -224,6 +225,28 @@ TEST(StitchingComputation, ASampledCountRendersEveryFifthTileOfFiftyAndScalesUp)
   SetUpRequest(small, CqlRenderingData::kSphere, 100, 40);
   ASSERT_TRUE(few.computation.RenderInTiles(few.scene.mosaic, small, 20, 20, &counter, true));
   EXPECT_EQ(few.computation.readyQuestions, 10);
+}
+
+TEST(StitchingComputation, TheSampledCountOfARenderLargerThanAnIntCountsIsTheLargestInt) {
+  // 64000 x 48000 output pixels seen through the shot's own field of view, every one of them work:
+  // the count of the sampled tiles scaled up to all of them passes the largest int, and is given
+  // back as that, never wrapped into a negative count.
+  SmallScene s;
+  CqlRenderingData request;
+  SetUpRequest(request, CqlRenderingData::kPlane, 64000, 48000);
+  request.camera.focal = 140.0 * 400;
+  int counter = 0;
+  ASSERT_TRUE(s.computation.RenderInTiles(s.scene.mosaic, request, 2000, 2000, &counter, true));
+  EXPECT_EQ(counter, INT_MAX);
+  // A count that fits is the sampled count scaled up, as before.
+  SmallScene small;
+  CqlRenderingData part;
+  SetUpRequest(part, CqlRenderingData::kPlane, 6400, 4800);
+  part.camera.focal = 140.0 * 40;
+  int fits = 0;
+  ASSERT_TRUE(small.computation.RenderInTiles(small.scene.mosaic, part, 200, 200, &fits, true));
+  EXPECT_GT(fits, 6400 * 4800 / 2);
+  EXPECT_LE(fits, 6400 * 4800 + 6400 * 4800 / 10);
 }
 
 TEST(StitchingComputation, AnAreaWithoutPixelsRendersNoTileAndKeepsTheCounter) {

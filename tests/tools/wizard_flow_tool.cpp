@@ -11,9 +11,11 @@
 //
 // --type is the project type (a panorama of one row by default). For the grid types the photos fill
 // the three-by-three load grid row by row, C to a row (by default the widest rectangle of at most
-// three columns they fill). --width resamples the panorama to W pixels across (its aspect kept).
+// three columns they fill). --width resamples the panorama to W pixels across (its aspect kept; at
+// most 65500, the largest side of a JPEG, and only as wide as keeps its height within that and the
+// image size limit: a wider one is a bad argument, known after the render).
 // The save page's choices, each with the document's default: --height the render height (250, or
-// 600 with --hd), --resolution the final render's (web by default; print renders at the photographs'
+// 600 with --hd; 16 to 4459, as the preferences dialog takes), --resolution the final render's (web by default; print renders at the photographs'
 // own resolution and writes its JPEG at quality 100), --quality the JPEG quality 0 to 100 (50), --hd
 // high definition (the photographs stitched at their full size). A movie is written as the save
 // page writes it: from the web render, whatever the resolution, and never for a scanned document.
@@ -476,6 +478,21 @@ struct Options {
   std::list<CtbString> photos;
 };
 
+// Every image the tool writes is a JPEG (the picture, and the movie's samples), whose sides are at
+// most 65500 pixels.
+constexpr int kLargestJpegSide = 65500;
+
+// Why the rendered panorama cannot be resampled to `width` pixels across, its aspect kept (empty
+// when it can): the image must be one the image library can make and a JPEG can hold.
+std::string WidthProblem(const CtbImageT<CtbColor>* image, int width) {
+  if (image == nullptr || image->GetWidth() <= 0) return std::string();
+  const double factor = double(width) / image->GetWidth();
+  const int64_t height = std::max<int64_t>(1, std::llround(image->GetHeight() * factor));
+  if (height <= kLargestJpegSide && ImageBufferFits(kPixelColor, width, height)) return std::string();
+  return "the width " + std::to_string(width) + " is too large for this panorama: it would be " +
+         std::to_string(height) + " pixels tall";
+}
+
 constexpr const char* kUsage =
     "usage: wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] [--height H] "
     "[--resolution web|print] [--quality Q] [--hd] --out FILE [--out FILE]... PHOTO...\n";
@@ -486,7 +503,8 @@ std::string ReadArguments(int argc, char** argv, Options& options, bool& usageMi
   auto readNumber = [&](const char* text, const char* what, int& value, int lowest, int highest) {
     const auto parsed = std::from_chars(text, text + std::strlen(text), value);
     if (parsed.ec != std::errc() || *parsed.ptr != '\0' || value < lowest || value > highest)
-      problem = std::string("bad ") + what + " " + text;
+      problem = std::string("bad ") + what + " " + text + " (" + std::to_string(lowest) + " to " +
+                std::to_string(highest) + ")";
   };
   for (int k = 1; k < argc && problem.empty(); ++k) {
     const std::string a = argv[k];
@@ -502,9 +520,10 @@ std::string ReadArguments(int argc, char** argv, Options& options, bool& usageMi
       else
         problem = "unknown project type " + type;
     } else if (a == "--width" && hasValue) {
-      readNumber(argv[++k], "width", options.width, 1, 1 << 20);
+      readNumber(argv[++k], "width", options.width, 1, kLargestJpegSide);
     } else if (a == "--height" && hasValue) {
-      readNumber(argv[++k], "height", options.height, 1, 1 << 16);
+      // The heights the preferences dialog takes.
+      readNumber(argv[++k], "height", options.height, CbrevDoc::kMinimumRenderHeight, CbrevDoc::kMaximumRenderHeight);
     } else if (a == "--columns" && hasValue) {
       readNumber(argv[++k], "columns", options.columns, 1, 1 << 16);
     } else if (a == "--quality" && hasValue) {
@@ -653,15 +672,24 @@ int Run(const Options& given, Clock::time_point start) {
   if (!run.RenderPreview() || !preview.HasImage())
     return Finish(kNothingStitched, start, "the panorama could not be rendered");
   CbrevSaveJob& movieSave = options.print ? webSave : save;
+  // The final render, resampled to the width asked for: the status and the reason it failed, or none.
+  const auto renderFinal = [&](CbrevSaveJob& job) -> std::optional<std::pair<int, std::string>> {
+    if (!job.RenderFinal()) return std::make_pair(int(kNothingStitched), std::string("the panorama could not be rendered"));
+    if (options.width <= 0) return std::nullopt;
+    // A width that this panorama cannot take is the arguments' fault, known once its aspect is.
+    const std::string tooLarge = WidthProblem(job.GetImage(), options.width);
+    if (!tooLarge.empty()) return std::make_pair(int(kBadArguments), tooLarge);
+    if (!job.ScaleToWidth(options.width))
+      return std::make_pair(int(kNothingStitched), std::string("the panorama could not be rendered"));
+    return std::nullopt;
+  };
   if (wantsMovie) {
     doc.renderResolution = CbrevDoc::kWebResolution;
-    if (!movieSave.RenderFinal() || (options.width > 0 && !movieSave.ScaleToWidth(options.width)))
-      return Finish(kNothingStitched, start, "the panorama could not be rendered");
+    if (const auto failed = renderFinal(movieSave)) return Finish(failed->first, start, failed->second);
   }
   doc.renderResolution = options.print ? CbrevDoc::kPrintResolution : CbrevDoc::kWebResolution;
-  if ((wantsOther && (options.print || !wantsMovie)) &&
-      (!save.RenderFinal() || (options.width > 0 && !save.ScaleToWidth(options.width))))
-    return Finish(kNothingStitched, start, "the panorama could not be rendered");
+  if (wantsOther && (options.print || !wantsMovie))
+    if (const auto failed = renderFinal(save)) return Finish(failed->first, start, failed->second);
   Stage("render", stage);
 
   stage = Clock::now();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/CtbMessageServer.h"
 #include "core/CtbPath.h"
@@ -80,6 +82,35 @@ TEST(Profile, EveryValueReadIsWrittenBackWhole) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.find('\0'), std::string::npos);  // stored escaped, never raw
   for (const char* kept : {"after", "two", "next=i:5"}) EXPECT_NE(second.find(kept), std::string::npos) << kept;
+}
+
+TEST(Profile, AFileLargerThanTheLimitIsRefusedWholeAndNoSaveOutgrowsIt) {
+  SettingsFolder settings;
+  const std::string path = settings.Folder().File("big.profile");
+  // One value first, then comment-like lines the reader skips, up to the size of each case.
+  const auto padded = [](size_t size) {
+    std::string text = "[Frame]\nWidth=i:640\n";
+    while (text.size() < size) text += std::string(std::min<size_t>(999, size - text.size() - 1), '#') + "\n";
+    return text;
+  };
+  for (const auto& [size, readable] : {std::pair<size_t, bool>{CtkProfile::kMaxFileSize, true},
+                                       {CtkProfile::kMaxFileSize + 1, false}}) {
+    const std::string text = padded(size);
+    ASSERT_EQ(text.size(), size);
+    settings.Folder().Write("big.profile", text);
+    CtkProfile profile(path);
+    EXPECT_EQ(profile.Load(), readable) << size;
+    EXPECT_EQ(profile.GetInt(CtbString("Frame"), CtbString("Width"), 7), readable ? 640 : 7) << size;
+  }
+  // A value that would make the file too large is kept for the run and not written.
+  CtkProfile profile(settings.Folder().File("grown.profile"));
+  ASSERT_TRUE(profile.Load());
+  ASSERT_TRUE(profile.WriteInt(CtbString("Frame"), CtbString("Width"), 640));
+  const std::string before = testsupport::ReadFileBytes(settings.Folder().File("grown.profile"));
+  const CtbString huge(std::string(CtkProfile::kMaxFileSize, 'a').c_str());
+  EXPECT_FALSE(profile.WriteString(CtbString("Frame"), CtbString("Title"), huge));
+  EXPECT_EQ(testsupport::ReadFileBytes(settings.Folder().File("grown.profile")), before);
+  EXPECT_EQ(profile.GetString(CtbString("Frame"), CtbString("Title"), CtbString("")).GetLength(), int(CtkProfile::kMaxFileSize));
 }
 
 TEST(Profile, NamesCannotLeaveTheSettingsFolder) {
