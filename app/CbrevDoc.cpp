@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CbrevRegistry.h"
+#include "app/CbrevWaitCursor.h"
 #include "app/views/CbrevToolController.h"
 #include "core/CtbMessageFormat.h"
 #include "database/CtbDatabase.h"
@@ -26,7 +27,6 @@
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatRecentDocuments.h"
-#include "platform/WindowSystem.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 
 namespace {
@@ -57,15 +57,6 @@ std::optional<int64_t> FileSize(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   return int64_t(status.st_size);
 }
-
-// The wait cursor over the wizard's windows while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { plat::WindowSystem::Current().BeginWaitCursor(); }
-  ~WaitCursor() { plat::WindowSystem::Current().EndWaitCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // 10 x the number of tens in `value`, halves rounded up.
 int RoundToTens(double value) { return 10 * int(std::floor(value / 10.0 + 0.5)); }
@@ -408,7 +399,7 @@ void CbrevDoc::SetResultImage(CtbImageT<CtbColor>* image) {
 void CbrevDoc::MeasureFileSize() {
   if (!m_resultImage) return;
   // A measure writes a whole file, with a movie a whole movie: the user waits meanwhile.
-  WaitCursor wait;
+  CbrevWaitCursor wait;
   const std::optional<std::string> temp = plat::MakeTempFile(plat::TempFolder(), "velquin-size-");
   if (!temp) return;
   std::string written = *temp;

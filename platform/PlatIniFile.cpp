@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdio>
-#include <memory>
+
+#include "platform/PlatBoundedRead.h"
 
 namespace plat {
 
@@ -31,18 +31,11 @@ IniFile::Status IniFile::Load(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return m_status = Status::kMissing;
   if (static_cast<unsigned long long>(info.st_size) > kMaxFileSize) return m_status = Status::kTooLarge;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return m_status = Status::kMissing;
-  std::string text;
-  char buffer[8192];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    text.append(buffer, got);
-    // The file may have grown since it was measured.
-    if (text.size() > kMaxFileSize) return m_status = Status::kTooLarge;
-  }
-  if (std::ferror(file.get())) return m_status = Status::kMissing;
-  return Parse(text);
+  // The file may have grown since it was measured.
+  const BoundedRead file = ReadFileUpTo(path, kMaxFileSize);
+  if (file.status == BoundedReadStatus::kTooLarge) return m_status = Status::kTooLarge;
+  if (file.status != BoundedReadStatus::kRead) return m_status = Status::kMissing;
+  return Parse(file.text);
 }
 
 IniFile::Status IniFile::Parse(std::string_view text) {

@@ -5,9 +5,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "platform/PlatBoundedRead.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatReplacingFile.h"
@@ -107,17 +107,11 @@ std::string RegistryStore::Fold(const std::string& key) {
 
 bool RegistryStore::Read(Keys& keys) const {
   keys.clear();
-  std::ifstream in(m_path, std::ios::binary);
-  if (!in) return StatPath(m_path) == PathKind::Missing;
-  std::string text;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, size_t(in.gcount()));
-    // Larger than any store written here: refused whole, never read in part (nor replaced).
-    if (text.size() > kMaxFileSize) return false;
-  }
-  if (in.bad()) return false;
-  std::istringstream lines(text);
+  // Larger than any store written here: refused whole, never read in part (nor replaced).
+  const BoundedRead file = ReadFileUpTo(m_path, kMaxFileSize);
+  if (file.status == BoundedReadStatus::kCannotOpen) return StatPath(m_path) == PathKind::Missing;
+  if (file.status != BoundedReadStatus::kRead) return false;
+  std::istringstream lines(file.text);
   std::string line;
   Key* current = nullptr;
   while (std::getline(lines, line)) {

@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/PlatBoundedRead.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatReplacingFile.h"
 
@@ -82,17 +82,11 @@ std::string CtkProfile::PathForName(const CtbString& profileName) {
 
 bool CtkProfile::Load() {
   m_values.clear();
-  std::ifstream in(m_path, std::ios::binary);
-  if (!in) return errno == ENOENT;
-  std::string text;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, size_t(in.gcount()));
-    // Larger than any profile written here: refused whole, never read in part.
-    if (text.size() > kMaxFileSize) return false;
-  }
-  if (in.bad()) return false;
-  std::istringstream lines(text);
+  // Larger than any profile written here: refused whole, never read in part.
+  const plat::BoundedRead file = plat::ReadFileUpTo(m_path, kMaxFileSize);
+  if (file.status == plat::BoundedReadStatus::kCannotOpen) return errno == ENOENT;
+  if (file.status != plat::BoundedReadStatus::kRead) return false;
+  std::istringstream lines(file.text);
   std::string line, section;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

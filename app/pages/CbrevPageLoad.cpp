@@ -14,6 +14,7 @@
 #include "app/CbrevPrefsDlg.h"
 #include "app/CbrevRegistry.h"
 #include "app/CbrevStitchRun.h"
+#include "app/CbrevWaitCursor.h"
 #include "app/views/CbrevImageStrip.h"
 #include "core/CtbMessageServer.h"
 #include "database/CtbDatabase.h"
@@ -45,15 +46,6 @@ CbrevPageLoad::PreferencesRunner& Runner() {
   static CbrevPageLoad::PreferencesRunner runner;
   return runner;
 }
-
-// The wait cursor for as long as it lives.
-class WaitCursor {
- public:
-  WaitCursor() { plat::WindowSystem::Current().BeginWaitCursor(); }
-  ~WaitCursor() { plat::WindowSystem::Current().EndWaitCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The data server the pages' commands go to: the application's, else the document's kernel.
 CtbDataServer* CommandServer() {
@@ -163,7 +155,7 @@ bool CbrevPageLoad::Process() {
   }
   {
     // The shots stay, in a fresh stitch without markers.
-    WaitCursor wait;
+    CbrevWaitCursor wait;
     CbrevStitchRun(*g_pDocument).StartAgain();
   }
   GoToLoadPage();
@@ -172,7 +164,7 @@ bool CbrevPageLoad::Process() {
 
 bool CbrevPageLoad::RunStitch() {
   if (!g_pDocument) return false;
-  WaitCursor wait;
+  CbrevWaitCursor wait;
   CbrevStitchRun run(*g_pDocument);
   run.Prepare();
   const int result = run.Stitch(m_pairs);
@@ -240,7 +232,7 @@ void CbrevPageLoad::BrowseImages() {
 void CbrevPageLoad::AddFiles(std::list<CtbString> paths) {
   if (paths.empty() || !g_pDocument) return;
   {
-    WaitCursor wait;
+    CbrevWaitCursor wait;
     AddWizardFiles(*g_pDocument, paths);
   }
   if (!m_strip) return;

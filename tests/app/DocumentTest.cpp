@@ -309,8 +309,10 @@ TEST_F(DocumentTest, TheWaitCursorShowsWhileTheFileSizeIsMeasuredAndGoesAfterwar
   auto* backend = static_cast<plat::HeadlessBackend*>(plat::WindowSystem::Current().GetBackend());
   ASSERT_NE(backend, nullptr);
   auto doc = Open();
+  CtbDataServer& server = doc->GetKernel().Server();
+  CtbWidgetServer* const previous = server.GetWidgetServer();
   CursorAtFileSizeReports reports;
-  reports.SetDataServer(&doc->GetKernel().Server());
+  reports.SetDataServer(&server);
   CtbImageT<CtbColor> result(240, 120, true);
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 240; ++x) result.Row(y)[x] = CtbColor(uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y));
@@ -322,7 +324,9 @@ TEST_F(DocumentTest, TheWaitCursorShowsWhileTheFileSizeIsMeasuredAndGoesAfterwar
   EXPECT_EQ(backend->GetCursorShape(), plat::kCursorShapeArrow);
   EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
   doc->SetResultImage(nullptr);
+  // The reports go before the document: the server is given back the widget server it had.
   reports.SetDataServer(nullptr);
+  server.SetWidgetServer(previous);
 }
 
 struct MovieSizeCase {

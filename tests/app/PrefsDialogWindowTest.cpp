@@ -148,7 +148,7 @@ TEST_F(PrefsWindowTest, ARefusedFieldIsNamedOnceTakesTheFocusAndNothingIsWritten
       {"letters in a height", CbrevPrefsDlg::kRenderHeightEdit, "3OO", false, "Please enter an integer."},
       {"letters in the other height", CbrevPrefsDlg::kHighDefinitionHeightEdit, "9x", true, "Please enter an integer."},
       {"a height below 16", CbrevPrefsDlg::kRenderHeightEdit, "12", false,
-       "Please enter an integer between 16 and 2147483647."},
+       "Please enter an integer between 16 and 4459."},
       {"letters in the focal", CbrevPrefsDlg::kFocalEdit, "4mm", false, "Please enter a number."},
   };
   const std::string before = DocumentState();
