@@ -189,6 +189,21 @@ int OtherThan(const Screenshot& s, const Box& r, const CtbColor& colour) {
   return s.Count(r.x, r.y, r.x + r.width, r.y + r.height, [&](const CtbColor& c) { return !(c == colour); });
 }
 
+// The one-row strip lists the thumbnails in one row, 96 pixels wide each, 110 pixels apart from
+// x = 20: how many of its first five places hold a thumbnail on the strip's ground.
+int StripThumbnails(const Screenshot& s, const CtbColor& ground) {
+  int n = 0;
+  for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
+  return n;
+}
+
+// The strip is painted with `count` thumbnails: nothing but them differs from its ground.
+bool StripPainted(const Screenshot& s, const CtbColor& ground, int count) {
+  return StripThumbnails(s, ground) == count &&
+         OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
+         OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
+}
+
 // The first and last columns of a rectangle where text is painted (dark pixels); -1, -1 for none.
 std::pair<int, int> InkColumns(const Screenshot& s, const Box& r) {
   int first = -1, last = -1;
@@ -664,20 +679,9 @@ TEST_F(WizardEndToEnd, TheLoadPageShowsEveryCommandLinePhotoAndHearsTheHiddenSeq
   WaitForPage(kWelcome, "load_row_1_welcome.png");
   Click(wizard, kWidth / 4, 265);
 
-  // The strip lists the thumbnails in one row, 96 pixels wide each, 110 pixels apart from x = 20.
   const Screenshot load = WaitForPage(kLoadRow, "load_row_2_load.png");
   const CtbColor ground = load.At(570, 390);
-  const auto thumbnails = [&](const Screenshot& s) {
-    int n = 0;
-    for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
-    return n;
-  };
-  // Nothing but the thumbnails differs from the ground: the strip is painted.
-  const auto painted = [&](const Screenshot& s, int count) {
-    return thumbnails(s) == count && OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
-           OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
-  };
-  EXPECT_TRUE(painted(load, 3)) << "the three photos of the command line (screenshot load_row_2_load.png)\n"
+  EXPECT_TRUE(StripPainted(load, ground, 3)) << "the three photos of the command line (screenshot load_row_2_load.png)\n"
                                 << HostOutput();
 
   // The sequence, typed as a user does as soon as the page shows: Shift held over the four letters.
@@ -707,31 +711,22 @@ TEST_F(WizardEndToEnd, DISABLED_AddWithTheFileWindowKeepsEveryThumbnailAndRemove
   Click(wizard, kWidth / 4, 265);
   const Screenshot load = WaitForPage(kLoadRow, "add_row_2_load.png");
   const CtbColor ground = load.At(570, 390);
-  const auto thumbnails = [&](const Screenshot& s) {
-    int n = 0;
-    for (int slot = 0; slot < 5; ++slot) n += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
-    return n;
-  };
-  const auto painted = [&](const Screenshot& s, int count) {
-    return thumbnails(s) == count && OtherThan(s, Box{20 + 110 * count, 128, 556 - 110 * count, 90}, ground) < 50 &&
-           OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
-  };
-  ASSERT_TRUE(painted(load, 3));
+  ASSERT_TRUE(StripPainted(load, ground, 3));
 
   // Add: the file window; the photo's path typed into its name box, then Return.
   const Box addButton{kWidth - 74, 480 - 37 - 23, 70, 23};
   Click(wizard, addButton.x + 35, addButton.y + 11);
   ASSERT_TRUE(SaveAs(added, kWindowSeconds)) << "no file window for Add\n" << HostOutput();
   Screenshot after;
-  const bool four = WaitUntil([&] { return painted(after = Now(), 4) && SameIn(after, load, addButton); }, kWindowSeconds);
-  EXPECT_TRUE(four) << thumbnails(after) << " thumbnails after Add (screenshot "
+  const bool four = WaitUntil([&] { return StripPainted(after = Now(), ground, 4) && SameIn(after, load, addButton); }, kWindowSeconds);
+  EXPECT_TRUE(four) << StripThumbnails(after, ground) << " thumbnails after Add (screenshot "
                     << Keep("load_row_3_added.png") << ")\n" << HostOutput();
 
   // A click on the second thumbnail selects it; Remove takes it out.
   Click(wizard, 20 + 110 + 48, 170);
   Click(wizard, kWidth - 148 + 35, addButton.y + 11);
-  EXPECT_TRUE(WaitUntil([&] { return painted(after = Now(), 3); }, kWindowSeconds))
-      << thumbnails(after) << " thumbnails after Remove (screenshot " << Keep("load_row_4_removed.png") << ")\n"
+  EXPECT_TRUE(WaitUntil([&] { return StripPainted(after = Now(), ground, 3); }, kWindowSeconds))
+      << StripThumbnails(after, ground) << " thumbnails after Remove (screenshot " << Keep("load_row_4_removed.png") << ")\n"
       << HostOutput();
 
   Key(wizard, "Escape");
