@@ -144,7 +144,10 @@ CtbmlCameraInfo* CtbPhotoElementMapping::SaveCameraDevice(const CtbCameraDevice&
   // The lens of a stitched project is the first stitch's common lens, for every device.
   const CtbStitch* stitch = database.GetStitch(kNoElementId);
   if (stitch != nullptr) {
-    if (const CtbShot* shot = database.GetShot(kNoElementId)) {
+    // The first shot's size, when it has one: the field of view below is measured on it, and a
+    // shot whose size was never read would write a field of view of nothing.
+    const CtbShot* shot = database.GetShot(kNoElementId);
+    if (shot != nullptr && shot->GetWidth() > 0 && shot->GetHeight() > 0) {
       element->SetSw(shot->GetWidth());
       element->SetSh(shot->GetHeight());
     }
@@ -152,7 +155,7 @@ CtbmlCameraInfo* CtbPhotoElementMapping::SaveCameraDevice(const CtbCameraDevice&
                            : stitch->focalState == CtbStitch::kFocalFlat ? "i"
                                                                           : "c";
     element->SetFovStatus(CodeOfKeyword(CtbmlCameraInfo::kStatusKeywords, fovState));
-    element->SetFovX(FieldOfViewFromFocal(stitch->focal, element->GetSw()));
+    if (element->GetSw() > 0) element->SetFovX(FieldOfViewFromFocal(stitch->focal, element->GetSw()));
     const char* distortionState = stitch->distortionState == CtbStitch::kDistortionFree ? "v" : "c";
     element->SetDistortionStatus(CodeOfKeyword(CtbmlCameraInfo::kStatusKeywords, distortionState));
     element->SetRd(stitch->distortion);
