@@ -76,6 +76,10 @@ void CbrevDoc::Construct() {
   m_kernel->SetReduceWorkingSize(true);
   m_kernel->SetFullResolution(true);
   m_kernel->SetUndoLimit(0);
+  // The wizard shows no view of the stitch while it runs (the progress page shows its own
+  // renders): the mosaic kernel still publishes every step of its turn towards each placed photo,
+  // but does not wait between them to keep a pace no one watches.
+  m_kernel->SetAnimationFrameMilliseconds(0);
   ReadSettings();
   m_kernel->Server().AttachPart(this);
   m_toolController = std::make_unique<CbrevToolController>(m_kernel.get());

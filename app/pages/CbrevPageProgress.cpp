@@ -112,6 +112,7 @@ void CbrevPageProgress::Layout() {
 int CbrevPageProgress::GetCursorId(CtbToolEvent&) { return -1; }
 
 void CbrevPageProgress::Activate() {
+  if (m_previewView) m_previewView->ShowWindow(true);
   m_dots = -1;
   m_lastPump.reset();
   ShowSamplePicture();
@@ -119,7 +120,11 @@ void CbrevPageProgress::Activate() {
 }
 
 void CbrevPageProgress::Deactivate() {
-  SetPreviewImage(nullptr);
+  // The page is leaving while the next one is still being made (on an X server the publish page's
+  // OpenGL view takes a moment): the preview goes out of sight before it lets go of its picture,
+  // since an image view paints at once when its image changes.
+  if (m_previewView) m_previewView->ShowWindow(false);
+  ClearPreview();
   m_lastRendered.reset();
   CbrevProgressMgr::EndProcess();
   m_dots = -1;
@@ -141,13 +146,12 @@ void CbrevPageProgress::SetStatus(const CtbString& text) {
   if (m_status->GetWindow()) m_status->Redraw(nullptr);
 }
 
-void CbrevPageProgress::ClearPreview() {
-  if (m_previewView) m_previewView->SetImage(nullptr);
-  m_preview.reset();
-}
+void CbrevPageProgress::ClearPreview() { SetPreviewImage(nullptr); }
 
 void CbrevPageProgress::SetPreviewImage(CtbImageT<CtbColor>* image) {
-  ClearPreview();
+  // The view goes straight from the old picture to the new one, without an empty preview between
+  // (it paints at once); the old picture is let go once the view holds the new one.
+  std::unique_ptr<CtbImageT<CtbColor>> previous = std::move(m_preview);
   m_preview.reset(image);
   if (!m_previewView) return;
   m_previewView->SetImage(m_preview.get());

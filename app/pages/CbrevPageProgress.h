@@ -70,7 +70,8 @@ class CbrevPageProgress : public CbrevPage, public CbrevProgressMgr {
   void PumpMessages() override;
   void Notify(CtbNotifier* notice) override;
 
-  // Takes the image (owned from now on; null for none) and shows it fitted in the preview.
+  // Takes the image (owned from now on; null for none) and shows it fitted in the preview, in
+  // place of the one shown.
   void SetPreviewImage(CtbImageT<CtbColor>* image);
   void ClearPreview();
   // The next sample picture and its credit line.

@@ -57,11 +57,12 @@ class LoadPageOnX : public apptest::AppTest {
     return paths;
   }
 
-  // The header picture of the page is on the screenshot.
+  // The header picture of the page is on the screenshot. The pictures of the pages differ little:
+  // (92, 36) is in the progress page's sun and the sky of the others.
   static void ExpectBanner(const Screenshot& s, int bitmap, const std::string& what) {
     std::unique_ptr<plat::GdiBitmap> banner = plat::LoadBitmapResource(bitmap, false);
     ASSERT_NE(banner, nullptr);
-    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{100, 90}, std::pair{590, 100}}) {
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{92, 36}, std::pair{100, 90}, std::pair{590, 100}}) {
       const uint32_t p = banner->Pixel(x, y);
       EXPECT_EQ(s.At(x, y), CtbColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) << what << " " << x << "," << y;
     }
@@ -71,16 +72,18 @@ class LoadPageOnX : public apptest::AppTest {
 };
 
 TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProcessStartsTheStitch) {
-  const std::vector<std::string> photos = Views(folder.File("views"), 3);
-  ASSERT_EQ(photos.size(), 3u);
+  // Five views of one row: the first three on the command line, the last two dropped, so that the
+  // five make one panorama. (The same photo loaded twice makes a row that cannot be assembled: the
+  // stitch would stop with its message instead of running on.)
+  const std::vector<std::string> views = Views(folder.File("views"), 5);
+  ASSERT_EQ(views.size(), 5u);
+  const std::vector<std::string> photos(views.begin(), views.begin() + 3);
   // The folder to drop: two photos, and a sub-folder whose photo stays out.
   const std::string trip = folder.File("My trip");
-  const std::vector<std::string> more = Views(folder.File("more"), 3);
-  ASSERT_EQ(more.size(), 3u);
   fs::create_directories(trip + "/sub");
-  fs::copy_file(more[0], trip + "/one.jpg");
-  fs::copy_file(more[1], trip + "/two.jpg");
-  fs::copy_file(more[2], trip + "/sub/three.jpg");
+  fs::copy_file(views[3], trip + "/one.jpg");
+  fs::copy_file(views[4], trip + "/two.jpg");
+  fs::copy_file(views[0], trip + "/sub/three.jpg");
   const std::string shots = tools + "/screenshots";
   fs::create_directories(shots);
   const std::string loaded = shots + "/load_page_photos.png", dropped = shots + "/load_page_dropped.png",
@@ -115,16 +118,15 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "cat " + Quoted(folder.File("drag.txt")) + "\n"
       "sleep 3\n"
       "import -window $W " + Quoted(dropped) + "\n"
-      // The stitch of five small photos takes well under a second in an optimised build: the
-      // progress page is taken, and Escape pressed, as soon as the page is up.
+      // The stitch of five small photos takes about a second in an optimised build: Escape goes
+      // right after the click, and reaches the wizard while the stitch runs.
       "xdotool mousemove --window $W 561 464 && sleep 0.2 && xdotool click 1\n"
-      "sleep 0.3\n"
-      "import -window $W " + Quoted(progress) + "\n"
-      // Escape while the stitch runs: the wizard asks whether to quit.
       "xdotool windowfocus --sync $W 2>/dev/null; xdotool key Escape\n"
       "for i in $(seq 300); do B=$(xdotool search --onlyvisible --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
       "  [ -n \"$B\" ] && break; sleep 0.1; done\n"
       "echo question $B\n"
+      // The question holds the stitch where it was: the progress page is still shown behind it.
+      "import -window $W " + Quoted(progress) + "\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + Quoted(file) + " 2>&1");
@@ -153,11 +155,12 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
   EXPECT_GT(count(after, 20, 128, 336, 218), 3 * 90 * 80) << "the three photos (screenshot " << dropped << ")";
   EXPECT_GT(count(after, 345, 128, 560, 218), 2 * 90 * 80) << "the two dropped photos (screenshot " << dropped << ")";
   EXPECT_LT(count(after, 6, 230, 570, 390), 50) << "not the sub-folder's (screenshot " << dropped << ")";
-  const Screenshot stitching = testsupport::ReadScreenshot(progress);
-  ExpectBanner(stitching, 152, "the progress page");
-  // The wizard still listens to the display while it stitches.
+  // The wizard still listens to the display while it stitches: Escape asks whether to quit, with
+  // the progress page behind the question.
   EXPECT_FALSE(v["question"].empty()) << "no quit question during the stitch\n"
                                       << output << testsupport::ReadFileBytes(folder.File("host.txt"));
+  const Screenshot stitching = testsupport::ReadScreenshot(progress);
+  ExpectBanner(stitching, 152, "the progress page behind the question (screenshot " + progress + ")");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // and the grey preview that sharpens and takes its colours from left to right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <list>
 #include <memory>
@@ -12,7 +14,9 @@
 
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevResources.h"
+#include "app/pages/CbrevModalWidget.h"
 #include "app/pages/CbrevPageProgress.h"
+#include "app/pages/CbrevPagePublish.h"
 #include "app/views/CbrevImage2DView.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
@@ -496,6 +500,85 @@ TEST_F(ProgressPageTest, TheGreyPreviewSharpensFromTheLeftAsTheFineTuningAdvance
   CmosAutoLinksClosedNotifier more(5);
   CtbPublisher::Publish(&more);
   EXPECT_EQ(preview->Row(5)[38].red, Luma(image->Row(5)[38]));
+}
+
+// The page set of the wizard whose publish page tells the test when it is being made, before it
+// is painted: on an X server that takes a while (its OpenGL view), and what the screen shows of
+// the progress page meanwhile is what the user sees under "Rendering".
+class WatchedPublishPage : public CbrevPagePublish {
+ public:
+  WatchedPublishPage(int width, int height, std::function<void()>& watch)
+      : CbrevPagePublish(width, height), watch_(watch) {}
+  void OnActivate() override {
+    if (watch_) watch_();
+    CbrevPagePublish::OnActivate();
+  }
+
+ private:
+  std::function<void()>& watch_;
+};
+
+class WatchedPageSet : public CbrevModalWidget {
+ public:
+  std::function<void()> onPublish;
+
+ protected:
+  CbrevPage* MakePage(int page, int width, int height) override {
+    if (page == CbrevPage::kPublishPage) return new WatchedPublishPage(width, height, onPublish);
+    return CbrevModalWidget::MakePage(page, width, height);
+  }
+};
+
+TEST_F(ProgressPageTest, ThePreviewStaysOnTheScreenWhileRenderingAndUntilThePublishPageIsPainted) {
+  dialog.reset();
+  ui.Pump();
+  auto* set = new WatchedPageSet();
+  MakeDialog(set);
+  Show(CbrevPage::kProgressPage);
+  CbrevImage2DView& view = *Progress().GetPreviewView();
+  const CtbSize size = view.GetClientSize();
+  const CtbColor ground = ui.Pixel(view, size.cx / 2, size.cy / 2);
+  // What the screen shows where the preview is: samples of its rows, read from the top-level image
+  // as they stand, without a message pumped first.
+  const auto screen = [&] {
+    std::vector<CtbColor> pixels;
+    for (int y = 2; y < size.cy - 2; y += 3)
+      for (int x = 2; x < size.cx - 2; x += 5) pixels.push_back(ui.Pixel(view, x, y));
+    return pixels;
+  };
+  const auto picture = [&](const std::vector<CtbColor>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [&](const CtbColor& c) { return !(c == ground); });
+  };
+  // The stitch's last preview, sharp at the end of the fine tuning, then "Rendering": the preview
+  // as it was.
+  std::unique_ptr<CtbImageT<CtbColor>> image = Banded(700, 125);
+  Rendered(image.get());
+  CmosCompleteAdjustStitchNotifier complete;
+  CtbPublisher::Publish(&complete);
+  ui.Pump();
+  const std::vector<CtbColor> sharp = screen();
+  ASSERT_GT(picture(sharp), static_cast<long>(sharp.size() / 2));
+  CtbStatusNotifier rendering;
+  rendering.SetText(CtbString(Text(20000505).c_str()));
+  CtbPublisher::Publish(&rendering);
+  ASSERT_EQ(Status(), Text(20000505));
+  EXPECT_EQ(screen(), sharp);
+
+  // The render done, the wizard goes on to the publish page: while that page is being made, the
+  // progress page's preview is still the picture, never an empty preview.
+  std::vector<CtbColor> meanwhile;
+  set->onPublish = [&] { meanwhile = screen(); };
+  Show(CbrevPage::kPublishPage);
+  ASSERT_FALSE(meanwhile.empty());
+  EXPECT_EQ(meanwhile, sharp);
+  // Left, the page holds no picture; shown again, an empty preview until the next rendering.
+  EXPECT_EQ(Progress().GetPreviewImage(), nullptr);
+  EXPECT_EQ(view.GetImage(), nullptr);
+  set->onPublish = nullptr;
+  Show(CbrevPage::kProgressPage);
+  EXPECT_TRUE(view.IsWindowVisible());
+  const std::vector<CtbColor> empty = screen();
+  EXPECT_EQ(picture(empty), 0);
 }
 
 TEST_F(ProgressPageTest, RendersForAnotherPageAreLeftToItAndLeavingDropsThePreview) {
