@@ -92,16 +92,18 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
 
   // Process: the first page button from the right, 4 pixels above the bottom.
   const std::string script =
-      "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" + Quoted(bin + "/velquin-host") + " " +
+      testsupport::ScreenWaits() + "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" +
+      Quoted(bin + "/velquin-host") + " " +
       Quoted(photos[0]) + " " + Quoted(photos[1]) + " " + Quoted(photos[2]) + " > " + Quoted(folder.File("host.txt")) +
       " 2>&1 & pid=$!\n"
-      "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break\n"
+      "for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break\n"
       "  W=$(xdotool search --name '^Velquin$' 2>/dev/null | head -1)\n"
       "  [ -n \"$W\" ] && xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.1; done\n"
       "sleep 0.5\n"
       "echo window $W\n"
       "xdotool mousemove --window $W 150 265 && sleep 0.2 && xdotool click 1\n"
-      "sleep 3\n"
+      // Until the three thumbnails stand on the strip's ground.
+      "until_unlike $W 570 390 68 170 178 170 288 170\n"
       "import -window $W " + Quoted(loaded) + "\n"
       // Add: the file window made of the program's widgets, closed again with Escape.
       "xdotool mousemove --window $W 561 431 && sleep 0.2 && xdotool click 1\n"
@@ -116,13 +118,16 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "for i in 1 2 3; do " + Quoted(tools + "/xdnd_drop_probe") + " source $W " + Quoted(uri) +
       " > " + Quoted(folder.File("drag.txt")) + " 2>&1 && break; sleep 1; done\n"
       "cat " + Quoted(folder.File("drag.txt")) + "\n"
-      "sleep 3\n"
+      // Until the two dropped photos stand beside them; then a moment for anything that should
+      // not come.
+      "until_unlike $W 570 390 68 170 178 170 288 170 398 170 508 170\n"
+      "sleep 1\n"
       "import -window $W " + Quoted(dropped) + "\n"
       // The stitch of five small photos takes about a second in an optimised build: Escape goes
       // right after the click, and reaches the wizard while the stitch runs.
       "xdotool mousemove --window $W 561 464 && sleep 0.2 && xdotool click 1\n"
       "xdotool windowfocus --sync $W 2>/dev/null; xdotool key Escape\n"
-      "for i in $(seq 300); do B=$(xdotool search --onlyvisible --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
+      "for i in $(seq 1200); do B=$(xdotool search --onlyvisible --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
       "  [ -n \"$B\" ] && break; sleep 0.1; done\n"
       "echo question $B\n"
       // The question holds the stitch where it was: the progress page is still shown behind it.

@@ -107,6 +107,32 @@ inline Screenshot ReadScreenshot(const std::string& png) {
   return s;
 }
 
+// Shell functions for the scripts of the X server tests, so that a script waits for what the screen
+// shows rather than for a fixed time (a sanitized build on a loaded machine is many times slower
+// than an optimised one on a quiet machine):
+//   until_unlike W X0 Y0 X1 Y1 ...   waits until none of the pixels (X1, Y1), ... of window W has
+//                                    the colour of its pixel (X0, Y0), for two minutes at the most.
+inline std::string ScreenWaits() {
+  return R"sh(until_unlike() {
+  local w=$1 shot format="" i first rest colour unlike
+  shift
+  local -a points=("$@")
+  for ((i = 0; i < ${#points[@]}; i += 2)); do format+="%[hex:p{${points[i]},${points[i+1]}}] "; done
+  shot=$(mktemp --suffix=.png)
+  for i in $(seq 1200); do
+    if import -window "$w" "$shot" 2>/dev/null; then
+      read -r first rest <<<"$(convert "$shot" -format "$format" info: 2>/dev/null)"
+      unlike=1
+      for colour in $rest; do [ "$colour" = "$first" ] && unlike=0; done
+      [ -n "$first" ] && [ -n "$rest" ] && [ "$unlike" = 1 ] && break
+    fi
+    sleep 0.1
+  done
+  rm -f "$shot"
+}
+)sh";
+}
+
 // Runs a probe dialog on a virtual X server, driven through the X server alone: once the probe
 // says "ready" and its window $W is viewable, runs `setup` (shell lines that may read the probe's
 // output file $OUT), takes the screenshot `before`, runs `user`, takes the screenshot `after` and
