@@ -27,20 +27,24 @@ class RowStitch : public CqlStitchingComputationAuto,
                   public CtbComputationProgressNone,
                   public testsupport::FakeImageSource {};
 
-// The photographs' world, loaded once for every case.
-const PhotoWorld& Wallpapers() {
-  // Built once and kept to the program's end (no test reads it after its own end).
-  static const PhotoWorld* world = [] {
+// The photographs' worlds, each loaded once for every case that uses it.
+const PhotoWorld& Wallpapers(bool overcast) {
+  // Built once and kept to the program's end (no test reads them after its own end).
+  static const PhotoWorld* textured = nullptr;
+  static const PhotoWorld* cloudy = nullptr;
+  const PhotoWorld*& world = overcast ? cloudy : textured;
+  if (!world) {
     auto* w = new PhotoWorld;
-    w->Load(testsupport::TexturedWallpapers(), 50);
-    return w;
-  }();
+    w->Load(overcast ? testsupport::OvercastWallpapers() : testsupport::TexturedWallpapers(), 50);
+    world = w;
+  }
   return *world;
 }
 
 bool WallpapersInstalled() {
-  for (const std::string& path : testsupport::TexturedWallpapers())
-    if (::access(path.c_str(), R_OK) != 0) return false;
+  for (const auto& paths : {testsupport::TexturedWallpapers(), testsupport::OvercastWallpapers()})
+    for (const std::string& path : paths)
+      if (::access(path.c_str(), R_OK) != 0) return false;
   return true;
 }
 
@@ -48,6 +52,9 @@ struct RowCase {
   const char* name;
   uint64_t seed;
   double step;  // degrees between neighbours
+  bool overcast = false;  // the world that starts with an overcast sky, else the textured one
+  int width = 640;
+  int height = 480;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; }
@@ -107,11 +114,11 @@ protected:
 
 TEST_P(AutoStitchPhotoRow, KeepsEveryPhotoThatOverlapsAPlacedOneInBothModes) {
   PhotoRowSettings settings;
-  settings.width = 640;
-  settings.height = 480;
+  settings.width = GetParam().width;
+  settings.height = GetParam().height;
   settings.seed = GetParam().seed;
   settings.stepDegrees = GetParam().step;
-  const PhotoRow row = testsupport::MakePhotoRow(Wallpapers(), settings);
+  const PhotoRow row = testsupport::MakePhotoRow(Wallpapers(GetParam().overcast), settings);
   ASSERT_EQ(row.photos.size(), 8u);
   ExpectEveryOverlappingPhotoKept(row, false);
   ExpectEveryOverlappingPhotoKept(row, true);
@@ -123,11 +130,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, AutoStitchPhotoRow,
                          CaseName);
 
 // Rows 35 and 40 degrees apart (a third to a fifth of each photo shared): the default mode leaves
-// the last one or two photos out today, where the leaf and wood textures of the row's end give the
-// coarse scoring next to no corners that correspond; the one-row mode places them. Kept here to be
-// switched on once the default mode keeps them.
+// the last one or two photos out today, and the one-row mode places them by their orientation alone,
+// 2 to 4 degrees off. The pair scoring loses the evidence in its corners: on the row of seed 1, 35
+// degrees apart, only 10 of photo 6's 128 coarse corners lie where photo 7 overlaps it (the edges,
+// darkened by the vignetting, stay below the corners' response floor while the middle's leaf veins
+// take the count), and of photo 7's 19 corners over photo 8 two have a corner of photo 8 within a
+// pixel and a half; the vote of pair 6-7 holds 1 candidate within 4 coarse pixels of the true turn
+// (of 52), that of pair 7-8 none (of 72). Lowering the floor for the whole image puts 51 of photo
+// 6's corners over the overlap, but the wedges fitted on the leaf and wood lines disagree on their
+// bisectors by 3 to 9 degrees, so pair 7-8 still proposes no candidate near the truth, and the
+// linking then registers a chance candidate (a photo placed 20 to 40 degrees off). Kept here to be switched on once the default mode keeps them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_WideRows, AutoStitchPhotoRow,
                          ::testing::Values(RowCase{"Seed1Step35", 1, 35}, RowCase{"Seed2Step40", 2, 40}),
+                         CaseName);
+
+// Full-size rows 30 degrees apart whose first photo lies wholly over an overcast sky (its exposure
+// 0.76 to 1.10 on these seeds): the default mode leaves it out, the one-row mode places it by its
+// orientation alone, about 2.5 degrees off. At the pair scoring's level (320 x 240, smoothed) the
+// photo has no corner above the response floor at all (on seed 4), so its pair with photo 2 proposes
+// nothing. Lowering the floor for such a photo gives it about 100 corners, but none corresponds:
+// photo 2 spends its corners on the grass beyond the sky, none of photo 1's 34 corners over the
+// overlap has one of photo 2 within a pixel and a half, and even the true turn sends only 17 of
+// photo 1's 69 texture points that land in photo 2 onto photo 2's texture (its points over the sky
+// are maxima of the noise and the JPEG blocks), so the texture check would turn the true proposal
+// away. Kept here to be switched on once the default mode keeps that photo.
+INSTANTIATE_TEST_SUITE_P(DISABLED_OvercastRows, AutoStitchPhotoRow,
+                         ::testing::Values(RowCase{"Seed3Step30", 3, 30, true, 1280, 960},
+                                           RowCase{"Seed4Step30", 4, 30, true, 1280, 960},
+                                           RowCase{"Seed5Step30", 5, 30, true, 1280, 960}),
                          CaseName);
 
 }  // namespace

@@ -21,12 +21,21 @@ namespace testsupport {
 // Debian's wallpapers (package mate-backgrounds): real photographs with texture at every scale.
 inline const char* const kWallpaperFolder = "/usr/share/backgrounds/mate/nature";
 // Those of them with texture over the whole picture (grass, leaves, drops, wood), for worlds. (The
-// overcast sky of Storm.jpg holds almost no corners at the scoring's scale; it is left out.)
+// overcast sky of Storm.jpg holds almost no corners at the scoring's scale; it is left out, and
+// OvercastWallpapers below starts with it.)
 inline std::vector<std::string> TexturedWallpapers() {
   const std::string folder = kWallpaperFolder;
   return {folder + "/Dune.jpg",   folder + "/GreenMeadow.jpg", folder + "/RainDrops.jpg",
           folder + "/Blinds.jpg", folder + "/Wood.jpg",        folder + "/Garden.jpg",
           folder + "/LadyBird.jpg"};
+}
+// A world that starts with the overcast sky of Storm.jpg (75 degrees of longitude: a dark sky over
+// a road) and goes on with textured photographs: the first views of a row that starts early lie
+// wholly or mostly over the sky.
+inline std::vector<std::string> OvercastWallpapers() {
+  const std::string folder = kWallpaperFolder;
+  return {folder + "/Storm.jpg", folder + "/Dune.jpg",   folder + "/Blinds.jpg",
+          folder + "/Wood.jpg",  folder + "/Garden.jpg", folder + "/LadyBird.jpg"};
 }
 
 // Photographs laid side by side round the viewer, along the horizon: each is scaled to span
