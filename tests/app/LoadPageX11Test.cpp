@@ -92,7 +92,7 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
 
   // Process: the first page button from the right, 4 pixels above the bottom.
   const std::string script =
-      testsupport::ScreenWaits() + "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" +
+      testsupport::ScriptWaits() + "export VELQUIN_CONFIG_DIR=" + Quoted(folder.File("config")) + "\n" +
       Quoted(bin + "/velquin-host") + " " +
       Quoted(photos[0]) + " " + Quoted(photos[1]) + " " + Quoted(photos[2]) + " > " + Quoted(folder.File("host.txt")) +
       " 2>&1 & pid=$!\n"

@@ -108,11 +108,13 @@ inline Screenshot ReadScreenshot(const std::string& png) {
 }
 
 // Shell functions for the scripts of the X server tests, so that a script waits for what the screen
-// shows rather than for a fixed time (a sanitized build on a loaded machine is many times slower
-// than an optimised one on a quiet machine):
-//   until_unlike W X0 Y0 X1 Y1 ...   waits until none of the pixels (X1, Y1), ... of window W has
-//                                    the colour of its pixel (X0, Y0), for two minutes at the most.
-inline std::string ScreenWaits() {
+// or a program shows rather than for a fixed time (a sanitized build on a loaded machine is many
+// times slower than an optimised one on a quiet machine). Each waits two minutes at the most.
+//   until_unlike W X0 Y0 X1 Y1 ...   until none of the pixels (X1, Y1), ... of window W has the
+//                                    colour of its pixel (X0, Y0)
+//   until_line FILE PATTERN          until a line of FILE matches the grep pattern
+//   until_clipboard FILE             until the clipboard holds a text, written to FILE
+inline std::string ScriptWaits() {
   return R"sh(until_unlike() {
   local w=$1 shot format="" i first rest colour unlike
   shift
@@ -129,6 +131,14 @@ inline std::string ScreenWaits() {
     sleep 0.1
   done
   rm -f "$shot"
+}
+until_line() {
+  local i
+  for i in $(seq 1200); do grep -q -e "$2" "$1" 2>/dev/null && break; sleep 0.1; done
+}
+until_clipboard() {
+  local i
+  for i in $(seq 1200); do xclip -o -selection clipboard > "$1" 2>/dev/null && [ -s "$1" ] && break; sleep 0.1; done
 }
 )sh";
 }

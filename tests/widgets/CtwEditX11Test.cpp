@@ -50,7 +50,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   // opens the first edit's context menu with the right button, looks at the screen and closes the
   // menu with Escape; clicks into the second edit and presses Escape.
   const std::string script =
-      probe + " > " + out + " 2>&1 & pid=$!\n"
+      testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
       "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
       "W=$(sed -n 's/^window //p' " + out + ")\n"
       "read E1X E1Y E1W E1H <<< \"$(sed -n 's/^edit 1 //p' " + out + ")\"\n"
@@ -64,19 +64,19 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "xdotool key End\n"
       "xdotool type --delay 30 ' typed'\n"
       "xdotool key Return\n"
+      "until_line " + out + " '^sent 5000001'\n"
       "sleep 0.3\n"
       "import -window $W " + shot + "\n"
       "xdotool key ctrl+a ctrl+c\n"
-      "sleep 0.3\n"
-      "xclip -o -selection clipboard > " + copied + "\n"
+      "until_clipboard " + copied + "\n"
       "printf 'from xclip' | xclip -i -selection clipboard\n"
       "sleep 0.5\n"
       "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
       "sleep 0.2\n"
       "xdotool key ctrl+v Return\n"
-      "sleep 0.3\n"
+      "until_line " + out + " '^sent 5000002'\n"
       "xdotool mousemove --window $W $((E3X + E3W - 8)) $((E3Y + 5)) click 1\n"
-      "sleep 0.5\n"
+      "until_line " + out + " '^sent 5000003'\n"
       "xdotool mousemove --window $W $((E1X + 10)) $((E1Y + E1H / 2)) click 3\n"
       "sleep 0.5\n"
       // The screen as the user sees it: a screenshot of the dialog's window alone leaves out the
