@@ -240,11 +240,12 @@ void GdiDC::SelectClipRgn(const GdiRegion* region) {
 }
 
 bool GdiDC::GetClipRgn(GdiRegion& out) const {
-  if (!m_clip) {
+  if (!m_clip && !m_visible) {
     out.Clear();
     return false;
   }
-  out = *m_clip;
+  if (m_clip && m_visible) out.Combine(*m_clip, *m_visible, GdiRegion::Op::kAnd);
+  else out = m_clip ? *m_clip : *m_visible;
   return true;
 }
 
@@ -252,9 +253,28 @@ void GdiDC::OffsetClipRgn(int dx, int dy) {
   if (m_clip) m_clip->Offset(dx, dy);
 }
 
+void GdiDC::SetVisibleRgn(const GdiRegion* region) {
+  if (region) m_visible = *region;
+  else m_visible.reset();
+}
+
+bool GdiDC::GetVisibleRgn(GdiRegion& out) const {
+  if (!m_visible) {
+    out.Clear();
+    return false;
+  }
+  out = *m_visible;
+  return true;
+}
+
+bool GdiDC::Clips(GdiPoint p) const {
+  return (m_clip && !m_clip->Contains(p.x, p.y)) || (m_visible && !m_visible->Contains(p.x, p.y));
+}
+
 void GdiDC::Limit(GdiRegion& region) const {
   region.Combine(region, GdiRegion(Bounds()), GdiRegion::Op::kAnd);
   if (m_clip) region.Combine(region, *m_clip, GdiRegion::Op::kAnd);
+  if (m_visible) region.Combine(region, *m_visible, GdiRegion::Op::kAnd);
 }
 
 uint32_t GdiDC::StoredColor(ColorRef color) const {
@@ -741,7 +761,7 @@ bool GdiDC::StretchBlt(int x, int y, int width, int height, const GdiDC* source,
 
 ColorRef GdiDC::GetPixel(int x, int y) const {
   const GdiPoint p = LPtoDP({x, y});
-  if (m_clip && !m_clip->Contains(p.x, p.y)) return 0xFFFFFFFF;
+  if (Clips(p)) return 0xFFFFFFFF;
   bool inside = false;
   const uint32_t pixel = ReadSourcePixel(p.x, p.y, inside);
   return inside ? ColorOfPixel(pixel) : 0xFFFFFFFF;
@@ -751,7 +771,7 @@ void GdiDC::SetPixel(int x, int y, ColorRef color) {
   const GdiPoint p = LPtoDP({x, y});
   const GdiBox b = Bounds();
   if (!m_store || p.x < b.left || p.y < b.top || p.x >= b.right || p.y >= b.bottom) return;
-  if (m_clip && !m_clip->Contains(p.x, p.y)) return;
+  if (Clips(p)) return;
   DeviceRow(p.y)[p.x] = StoredColor(color);
 }
 

@@ -17,7 +17,11 @@
 // - Monochrome and colour meet by the classic rules: a monochrome source's 0 bits take the
 //   destination's text colour and its 1 bits its background colour; a colour source copied to a
 //   monochrome store gives 1 where it equals the source context's background colour, 0 elsewhere.
-// - A clip region, in device coordinates, limits every drawing call.
+// - A clip region, in device coordinates, limits every drawing call. A window's context also has
+//   the window's visible region (what of the window shows, and while it is painted, what of that
+//   needs painting), set by the window layer: drawing never leaves it, whatever clip region the
+//   program selects or removes, so that a window never paints over its children or the windows
+//   above it.
 //
 // Text is drawn with FreeType glyphs, antialiased over the pixels below in the text colour; the
 // cell (ascent + descent) starts at the given y.
@@ -166,12 +170,18 @@ class GdiDC {
   // can be found at all).
   std::shared_ptr<const GdiFont> GetFont() const;
 
-  // Clipping, in device coordinates. Null removes the clip region.
+  // Clipping, in device coordinates. Null removes the clip region (never the visible region).
   void SelectClipRgn(const GdiRegion* region);
-  // False (and `out` emptied) when there is no clip region.
+  // Where drawing may go: the clip region within the visible region. False (and `out` emptied)
+  // when neither is set.
   bool GetClipRgn(GdiRegion& out) const;
+  // Moves the clip region (not the visible region).
   void OffsetClipRgn(int dx, int dy);
-  bool HasClipRgn() const { return m_clip.has_value(); }
+  bool HasClipRgn() const { return m_clip.has_value() || m_visible.has_value(); }
+  // The window layer's visible region of a window's context, in device coordinates; null for a
+  // context of a store, which has none.
+  void SetVisibleRgn(const GdiRegion* region);
+  bool GetVisibleRgn(GdiRegion& out) const;
 
   GdiPoint MoveTo(int x, int y);
   GdiPoint GetCurrentPosition() const { return m_position; }
@@ -239,6 +249,9 @@ class GdiDC {
   GdiBrush m_brush;
   mutable std::shared_ptr<const GdiFont> m_font;
   std::optional<GdiRegion> m_clip;
+  std::optional<GdiRegion> m_visible;
+  // Whether a device pixel lies inside the clip region and the visible region.
+  bool Clips(GdiPoint p) const;
 };
 
 }  // namespace plat

@@ -155,19 +155,19 @@ std::unique_ptr<GdiDC> Window::GetDC() {
   if (!image) return nullptr;
   const GdiBox box = BoxInTopLevel();
   auto dc = std::make_unique<GdiDC>(image, box.left, box.top, box.right - box.left, box.bottom - box.top);
-  GdiRegion clip = IsVisible() ? VisibleRegion() : GdiRegion();
-  clip.Offset(-box.left, -box.top);
-  dc->SelectClipRgn(&clip);
+  GdiRegion visible = IsVisible() ? VisibleRegion() : GdiRegion();
+  visible.Offset(-box.left, -box.top);
+  dc->SetVisibleRgn(&visible);
   return dc;
 }
 
 std::unique_ptr<GdiDC> Window::BeginPaint() {
   std::unique_ptr<GdiDC> dc = IsVisible() ? GetDC() : nullptr;
   if (dc) {
-    GdiRegion clip;
-    dc->GetClipRgn(clip);
-    clip.Combine(clip, m_invalid, GdiRegion::Op::kAnd);
-    dc->SelectClipRgn(&clip);
+    GdiRegion visible;
+    dc->GetVisibleRgn(visible);
+    visible.Combine(visible, m_invalid, GdiRegion::Op::kAnd);
+    dc->SetVisibleRgn(&visible);
   }
   m_invalid.Clear();
   return dc;

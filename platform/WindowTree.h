@@ -100,15 +100,17 @@ class Window {
   void Validate(const GdiBox* rect = nullptr);
   bool NeedsPaint() const { return !m_invalid.IsEmpty(); }
   const GdiRegion& GetInvalidRegion() const { return m_invalid; }
-  // A context over the window's part of its top-level image, clipped to what of the window is
-  // visible there: inside its ancestors, and never over its visible children or the visible
-  // windows above it (later siblings of it and of its ancestors). The clip is set even when
-  // nothing is visible (then it clips everything), and so a hidden window (or one on a hidden
+  // A context over the window's part of its top-level image, limited to what of the window is
+  // visible there (its visible region): inside its ancestors, and never over its visible children
+  // or the visible windows above it (later siblings of it and of its ancestors). A clip region the
+  // program selects only narrows it. The region is set even when nothing is visible (then it
+  // clips everything), and so a hidden window (or one on a hidden
   // parent) has a context too: it paints nothing, and its text is measured with the fonts it
   // selects, as windows laid out before they are shown need. Null only while the top-level window
   // has no image (an empty client area).
   std::unique_ptr<GdiDC> GetDC();
-  // While a paint message is handled: a context clipped to the invalid area, which is validated.
+  // While a paint message is handled: a context whose visible region is narrowed to the invalid
+  // area, which is validated.
   // Null when the window is not shown.
   std::unique_ptr<GdiDC> BeginPaint();
   // The image a top-level window paints into; null for child windows.

@@ -204,6 +204,24 @@ bool StripPainted(const Screenshot& s, const CtbColor& ground, int count) {
          OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
 }
 
+// A push button is painted: its frame and its text stand out from the ground beside it (taken 2
+// pixels left of it), where a button left blank shows nothing but that ground.
+bool ButtonPainted(const Screenshot& s, const Box& button) {
+  const CtbColor ground = s.At(button.x - 2, button.y + button.height / 2);
+  int ink = 0;
+  for (int y = button.y; y < button.y + button.height; ++y)
+    for (int x = button.x + 4; x < button.x + button.width - 4; ++x) {
+      const CtbColor c = s.At(x, y);
+      ink += c.red + c.green + c.blue < 3 * 110;
+    }
+  return OtherThan(s, button, ground) > 150 && ink > 20;
+}
+
+// The same for a page button (position as PageButtonX counts).
+bool PageButtonPainted(const Screenshot& s, int position) {
+  return ButtonPainted(s, Box{kWidth - 74 * position, kHeight - 4 - 23, 70, 23});
+}
+
 // The first and last columns of a rectangle where text is painted (dark pixels); -1, -1 for none.
 std::pair<int, int> InkColumns(const Screenshot& s, const Box& r) {
   int first = -1, last = -1;
@@ -576,6 +594,11 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   ASSERT_TRUE(SaveAs(work + "/panorama.jpg", kStitchSeconds)) << "no file dialog for the JPEG\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
       << "the JPEG was not saved\n" << HostOutput();
+  // The message box gone, the Save button that started it is painted, though the pointer is not
+  // over it.
+  Screenshot saved;
+  EXPECT_TRUE(WaitUntil([&] { return PageButtonPainted(saved = Now(), 1); }, kWindowSeconds))
+      << "the Save button after the message (screenshot " << Keep("wizard_5_save_saved.png") << ")";
   const Screenshot before = Now();
   Click(wizard, q, 217);
   EXPECT_TRUE(WaitUntil([&] { return !SameIn(Now(), before, Box{q - 150, 205, 300, 24}); }, kWindowSeconds))
@@ -587,6 +610,8 @@ TEST_F(WizardEndToEnd, PhotosBecomeASavedPanoramaAMovieAndAProjectThroughTheMous
   ASSERT_TRUE(SaveAs("panorama.mov", kStitchSeconds)) << "no file dialog for the movie\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
       << "the movie was not saved\n" << HostOutput();
+  EXPECT_TRUE(WaitUntil([&] { return PageButtonPainted(saved = Now(), 1); }, kWindowSeconds))
+      << "the Save button after the second message (screenshot " << Keep("wizard_5_save_movie_saved.png") << ")";
   Click(wizard, PageButtonX(2), kPageButtonY);
   ASSERT_TRUE(SaveAs("row-project", kWindowSeconds)) << "no file dialog for the project\n" << HostOutput();
   ASSERT_TRUE(Answer("File saved successfully.", plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0))
@@ -700,9 +725,9 @@ TEST_F(WizardEndToEnd, TheLoadPageShowsEveryCommandLinePhotoAndHearsTheHiddenSeq
 }
 
 // Add with the file window keeps every thumbnail on the strip, and Remove then takes the selected
-// one out. Disabled: after the file window closes the strip and the Add button are painted over
-// with the dialog's ground (a known fault, not mended yet).
-TEST_F(WizardEndToEnd, DISABLED_AddWithTheFileWindowKeepsEveryThumbnailAndRemoveTakesOneOut) {
+// one out. The strip and the Add button are drawn again at once when the photo is added, before
+// the wizard repaints what the file window covered: that repaint leaves them as they are.
+TEST_F(WizardEndToEnd, AddWithTheFileWindowKeepsEveryThumbnailAndRemoveTakesOneOut) {
   const std::vector<std::string> photos = Photos(4);
   ASSERT_EQ(photos.size(), 4u);
   const std::string added = photos[3];
@@ -717,19 +742,30 @@ TEST_F(WizardEndToEnd, DISABLED_AddWithTheFileWindowKeepsEveryThumbnailAndRemove
   const Box addButton{kWidth - 74, 480 - 37 - 23, 70, 23};
   Click(wizard, addButton.x + 35, addButton.y + 11);
   ASSERT_TRUE(SaveAs(added, kWindowSeconds)) << "no file window for Add\n" << HostOutput();
+  // The Add button, which keeps the focus, is painted with its focus frame.
   Screenshot after;
-  const bool four = WaitUntil([&] { return StripPainted(after = Now(), ground, 4) && SameIn(after, load, addButton); }, kWindowSeconds);
+  const bool four =
+      WaitUntil([&] { return StripPainted(after = Now(), ground, 4) && ButtonPainted(after, addButton); }, kWindowSeconds);
   EXPECT_TRUE(four) << StripThumbnails(after, ground) << " thumbnails after Add (screenshot "
                     << Keep("load_row_3_added.png") << ")\n" << HostOutput();
 
-  // A click on the second thumbnail selects it; Remove takes it out.
+  // A click on the second thumbnail selects it; Remove takes it out. The strip does not lay itself
+  // out again: the others keep their places, and the second place shows the strip's ground.
   Click(wizard, 20 + 110 + 48, 170);
   Click(wizard, kWidth - 148 + 35, addButton.y + 11);
-  EXPECT_TRUE(WaitUntil([&] { return StripPainted(after = Now(), ground, 3); }, kWindowSeconds))
-      << StripThumbnails(after, ground) << " thumbnails after Remove (screenshot " << Keep("load_row_4_removed.png") << ")\n"
-      << HostOutput();
+  const auto removed = [&](const Screenshot& s) {
+    int kept = 0;
+    for (int slot : {0, 2, 3}) kept += OtherThan(s, Box{20 + 110 * slot, 128, 96, 90}, ground) > 40 * 30;
+    return kept == 3 && OtherThan(s, Box{20 + 110, 128, 96, 90}, ground) < 50 &&
+           OtherThan(s, Box{20 + 110 * 4, 128, 556 - 110 * 4, 90}, ground) < 50 &&
+           OtherThan(s, Box{10, 240, 560, 150}, ground) < 50;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return removed(after = Now()); }, kWindowSeconds))
+      << StripThumbnails(after, ground) << " places of five hold a thumbnail after Remove (screenshot "
+      << Keep("load_row_4_removed.png") << ")\n" << HostOutput();
 
-  Key(wizard, "Escape");
+  // Quit, with the mouse (the Remove button, disabled now, kept the keyboard's focus).
+  Click(wizard, kContentLeft + 35, kPageButtonY);
   ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
 }

@@ -281,6 +281,41 @@ TEST(GdiClip, RegionInDeviceCoordinatesWithWindowOrigin) {
   EXPECT_EQ(c.dc.GetPixel(30, 25), 0xFFFFFFFFu);  // outside the clip
 }
 
+// A window's context keeps the window's visible region: a clip region selected, replaced, moved
+// or removed narrows the drawing within it and never takes it further.
+TEST(GdiClip, TheVisibleRegionHoldsWhateverClipRegionIsSelected) {
+  Canvas c(40, 40);
+  const GdiRegion visible(plat::GdiBox{0, 0, 20, 20});
+  c.dc.SetVisibleRgn(&visible);
+  const GdiRegion all(plat::GdiBox{0, 0, 40, 40});
+  const GdiRegion corner(plat::GdiBox{10, 10, 40, 40});
+  for (const GdiRegion* clip : {&all, &corner, static_cast<const GdiRegion*>(nullptr)}) {
+    c.dc.SelectClipRgn(clip);
+    c.dc.SetBkColor(kRed);
+    c.dc.FillOpaque(0, 0, 40, 40);
+  }
+  const plat::GdiBox b = c.Painted();
+  EXPECT_EQ(b.right, 19);
+  EXPECT_EQ(b.bottom, 19);
+  EXPECT_EQ(c.dc.GetPixel(25, 25), 0xFFFFFFFFu);  // outside the visible region
+  // Where drawing may go: the clip region within the visible region.
+  c.dc.SelectClipRgn(&corner);
+  c.dc.OffsetClipRgn(-5, -5);
+  GdiRegion where;
+  EXPECT_TRUE(c.dc.GetClipRgn(where));
+  EXPECT_EQ(where.GetBox().left, 5);
+  EXPECT_EQ(where.GetBox().top, 5);
+  EXPECT_EQ(where.GetBox().right, 20);
+  EXPECT_EQ(where.GetBox().bottom, 20);
+  GdiRegion kept;
+  EXPECT_TRUE(c.dc.GetVisibleRgn(kept));
+  EXPECT_EQ(kept.GetBox().right, 20);
+  // A context of a store alone has no visible region.
+  Canvas plain(10, 10);
+  EXPECT_FALSE(plain.dc.GetVisibleRgn(kept));
+  EXPECT_FALSE(plain.dc.HasClipRgn());
+}
+
 TEST(GdiBrushes, HatchInTransparentModeLeavesTheGaps) {
   Canvas c(16, 16);
   c.dc.SetBkMode(plat::kBkTransparent);

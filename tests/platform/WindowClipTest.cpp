@@ -15,15 +15,38 @@ namespace {
 using namespace plat;
 using testsupport::Pump;
 
+// The clip region a window's own drawing code selects before it draws (as widgets do with the
+// region they work out for themselves): none, all of its client area, or none by removing it.
+enum class OwnClip { kNone, kClientArea, kRemoved };
+
+std::string ClipName(OwnClip clip) {
+  switch (clip) {
+    case OwnClip::kNone: return "no clip region of its own";
+    case OwnClip::kClientArea: return "its client area as clip region";
+    case OwnClip::kRemoved: return "the clip region removed";
+  }
+  return "";
+}
+
+void SelectOwnClip(GdiDC& dc, const Window& window, OwnClip clip) {
+  if (clip == OwnClip::kClientArea) {
+    const GdiRegion all(window.GetClientRect());
+    dc.SelectClipRgn(&all);
+  } else if (clip == OwnClip::kRemoved) {
+    dc.SelectClipRgn(nullptr);
+  }
+}
+
 // Fills its whole client area with one colour on every paint (as dialogs, bars and pages do),
 // and counts its paints.
 class Filler : public WindowHandler {
  public:
-  explicit Filler(ColorRef color) : m_color(color) {}
+  explicit Filler(ColorRef color, OwnClip clip = OwnClip::kNone) : m_color(color), m_clip(clip) {}
   intptr_t OnMessage(Window& window, unsigned message, WParam, LParam) override {
     if (message == kWmPaint) {
       ++paints;
       if (auto dc = window.BeginPaint()) {
+        SelectOwnClip(*dc, window, m_clip);
         const GdiBox c = window.GetClientRect();
         dc->SetBkColor(m_color);
         dc->FillOpaque(c.left, c.top, c.right, c.bottom);
@@ -35,6 +58,7 @@ class Filler : public WindowHandler {
 
  private:
   ColorRef m_color;
+  OwnClip m_clip;
 };
 
 const ColorRef kRed = MakeColorRef(255, 0, 0);
@@ -45,7 +69,7 @@ const ColorRef kGrey = MakeColorRef(128, 128, 128);
 struct ClipFixture : testing::Test {
   WindowSystem& system = WindowSystem::Current();
   std::deque<Filler> fillers;
-  Filler& Make(ColorRef color) { return fillers.emplace_back(color); }
+  Filler& Make(ColorRef color, OwnClip clip = OwnClip::kNone) { return fillers.emplace_back(color, clip); }
   uint32_t At(Window* top, int x, int y) { return top->GetImage()->Pixel(x, y); }
   ~ClipFixture() override {
     for (Window* w : system.GetTopLevelWindows()) system.DestroyWindow(w);
@@ -55,61 +79,66 @@ struct ClipFixture : testing::Test {
 using WindowClipping = ClipFixture;
 
 // A red parent with a green child at (20, 20)-(60, 60); every way of repainting one, the other or
-// both, in either order, keeps each colour in its own place.
+// both, in either order, keeps each colour in its own place, whatever clip region the parent's
+// drawing selects: a child repainted at once (a button redrawn as it is released) stays on top of
+// its parent's paint that follows.
 TEST_F(WindowClipping, ParentAndChildRepaintedInAnyOrderKeepTheirOwnPixels) {
   enum Step { kParentAll, kChildAll, kParentPart, kUpdateParentFirst, kUpdateChildFirst, kParentDC };
   const std::vector<std::vector<Step>> orders = {
       {kParentAll}, {kChildAll}, {kParentPart}, {kUpdateParentFirst}, {kUpdateChildFirst},
       {kChildAll, kParentAll}, {kParentAll, kChildAll}, {kParentDC}, {kChildAll, kParentDC},
   };
-  for (size_t n = 0; n < orders.size(); ++n) {
-    SCOPED_TRACE(n);
-    Filler& parentPaint = Make(kRed);
-    Filler& childPaint = Make(kGreen);
-    Window* top = system.CreateWindow(&parentPaint, nullptr, {0, 0, 100, 80}, kWindowVisible);
-    Window* child = system.CreateWindow(&childPaint, top, {20, 20, 60, 60}, kWindowChild | kWindowVisible);
-    Pump();
-    for (Step step : orders[n]) {
-      switch (step) {
-        case kParentAll:
-          top->Invalidate();
-          Pump();
-          break;
-        case kChildAll:
-          child->Invalidate();
-          Pump();
-          break;
-        case kParentPart: {
-          const GdiBox part{10, 10, 40, 40};
-          top->Invalidate(&part);
-          Pump();
-          break;
-        }
-        case kUpdateParentFirst:
-          top->Invalidate();
-          system.UpdateWindow(top);
-          system.UpdateWindow(child);
-          break;
-        case kUpdateChildFirst:
-          top->Invalidate();
-          system.UpdateWindow(child);
-          system.UpdateWindow(top);
-          break;
-        case kParentDC:
-          if (auto dc = top->GetDC()) {
-            dc->SetBkColor(kBlue);
-            dc->FillOpaque(0, 0, 100, 80);
+  for (const OwnClip clip : {OwnClip::kNone, OwnClip::kClientArea, OwnClip::kRemoved}) {
+    for (size_t n = 0; n < orders.size(); ++n) {
+      SCOPED_TRACE("order " + std::to_string(n) + ", the parent with " + ClipName(clip));
+      Filler& parentPaint = Make(kRed, clip);
+      Filler& childPaint = Make(kGreen);
+      Window* top = system.CreateWindow(&parentPaint, nullptr, {0, 0, 100, 80}, kWindowVisible);
+      Window* child = system.CreateWindow(&childPaint, top, {20, 20, 60, 60}, kWindowChild | kWindowVisible);
+      Pump();
+      for (Step step : orders[n]) {
+        switch (step) {
+          case kParentAll:
+            top->Invalidate();
+            Pump();
+            break;
+          case kChildAll:
+            child->Invalidate();
+            Pump();
+            break;
+          case kParentPart: {
+            const GdiBox part{10, 10, 40, 40};
+            top->Invalidate(&part);
+            Pump();
+            break;
           }
-          break;
+          case kUpdateParentFirst:
+            top->Invalidate();
+            system.UpdateWindow(top);
+            system.UpdateWindow(child);
+            break;
+          case kUpdateChildFirst:
+            top->Invalidate();
+            system.UpdateWindow(child);
+            system.UpdateWindow(top);
+            break;
+          case kParentDC:
+            if (auto dc = top->GetDC()) {
+              SelectOwnClip(*dc, *top, clip);
+              dc->SetBkColor(kBlue);
+              dc->FillOpaque(0, 0, 100, 80);
+            }
+            break;
+        }
       }
+      const uint32_t outside = orders[n].back() == kParentDC ? PixelOf(kBlue) : PixelOf(kRed);
+      EXPECT_EQ(At(top, 5, 5), outside);
+      EXPECT_EQ(At(top, 19, 40), outside);
+      EXPECT_EQ(At(top, 20, 20), PixelOf(kGreen));
+      EXPECT_EQ(At(top, 59, 59), PixelOf(kGreen));
+      EXPECT_EQ(At(top, 60, 59), outside);
+      system.DestroyWindow(top);
     }
-    const uint32_t outside = orders[n].back() == kParentDC ? PixelOf(kBlue) : PixelOf(kRed);
-    EXPECT_EQ(At(top, 5, 5), outside);
-    EXPECT_EQ(At(top, 19, 40), outside);
-    EXPECT_EQ(At(top, 20, 20), PixelOf(kGreen));
-    EXPECT_EQ(At(top, 59, 59), PixelOf(kGreen));
-    EXPECT_EQ(At(top, 60, 59), outside);
-    system.DestroyWindow(top);
   }
 }
 
