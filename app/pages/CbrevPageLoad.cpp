@@ -26,6 +26,7 @@
 #include "kernel/CtbPreferenceNotifiers.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/Window.h"
+#include "platform/WindowSystem.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtkDispatchMessage.h"
 #include "ui/CtxImageBrowser.h"
@@ -83,7 +84,13 @@ void CbrevPageLoad::MakeButton(int id, int textId, const CtbRect& rect) {
 }
 
 void CbrevPageLoad::EnableChild(int id, bool enabled) {
-  if (CtwWidget* child = GetChild(id)) child->Enable(enabled);
+  CtwWidget* child = GetChild(id);
+  if (child == nullptr) return;
+  // A disabled window takes no keys: a button that has the keyboard (Remove, just clicked, with
+  // nothing selected any more) hands it to the page first, so that Escape still reaches the wizard.
+  plat::Window* window = child->GetWindow();
+  if (!enabled && window != nullptr && plat::WindowSystem::Current().GetFocus() == window) SetFocusIfEnabled();
+  child->Enable(enabled);
 }
 
 int CbrevPageLoad::Warn(int messageId, int buttons) {

@@ -252,6 +252,25 @@ TEST_F(LoadPageTest, RemoveDeletesTheSelectedPhotosAndNewStartsAgain) {
   EXPECT_TRUE(Strip().GetThumbnails().empty());
 }
 
+// Remove has the keyboard after its click and is disabled at once (nothing is selected any more):
+// the keys must still reach the wizard, where Escape asks whether to quit.
+TEST_F(LoadPageTest, EscapeAfterRemoveStillAsksWhetherToQuit) {
+  OpenOneRowPage();
+  chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48), Photo("c.ppm", 64, 48)});
+  Click(CbrevPageLoad::kAddButton);
+  ui.Pump();
+  ui.Click(Strip(), ThumbnailMiddle(ShotIds()[1]));
+  Click(CbrevPageLoad::kRemoveButton);
+  ASSERT_FALSE(Button(CbrevPageLoad::kRemoveButton).IsWindowEnabled());
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  ASSERT_NE(system.GetFocus(), nullptr);
+  EXPECT_TRUE(system.GetFocus()->IsEnabled()) << "the keyboard stays with a disabled button";
+  system.InputKey(plat::kVkEscape, true);
+  system.InputKey(plat::kVkEscape, false);
+  ui.Pump();
+  EXPECT_EQ(PromptTexts().size(), 1u) << "no quit question";
+}
+
 TEST_F(LoadPageTest, AThumbnailDraggedInTheStripStaysWhereItIsDropped) {
   OpenOneRowPage();
   chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48)});
