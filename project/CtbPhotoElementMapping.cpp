@@ -144,10 +144,12 @@ CtbmlCameraInfo* CtbPhotoElementMapping::SaveCameraDevice(const CtbCameraDevice&
   // The lens of a stitched project is the first stitch's common lens, for every device.
   const CtbStitch* stitch = database.GetStitch(kNoElementId);
   if (stitch != nullptr) {
-    // The first shot's size, when it has one: the field of view below is measured on it, and a
-    // shot whose size was never read would write a field of view of nothing.
+    // The first shot's size, when it has a width: the fields of view of the device and of the
+    // mosaic's frames are measured on it (the reader measures them on the device's width). A shot
+    // whose width was never read leaves the device's own, on which the mosaic's frames then write
+    // no field of view.
     const CtbShot* shot = database.GetShot(kNoElementId);
-    if (shot != nullptr && shot->GetWidth() > 0 && shot->GetHeight() > 0) {
+    if (shot != nullptr && shot->GetWidth() > 0) {
       element->SetSw(shot->GetWidth());
       element->SetSh(shot->GetHeight());
     }
