@@ -537,6 +537,28 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
     addedSolved = true;
   }
 
+  // A shot that was placed already keeps its links and the groups as they were should the link not
+  // hold.
+  std::set<int32_t> linkedBefore;
+  std::map<int32_t, int> groupsBefore;
+  if (turnedSolved)
+    for (const auto& [id, record] : std::as_const(mosaic)) {
+      groupsBefore[id] = record.group;
+      if (id != solved && mosaic.IsLinked(solved, id)) linkedBefore.insert(id);
+    }
+  auto undo = [&] {
+    // Nothing of a failed link stays: shots it added leave, a camera it turned turns back.
+    if (addedSolved) mosaic.RemoveShot(solved);
+    if (addedFixed) mosaic.RemoveShot(fixed);
+    if (turnedSolved) {
+      mosaic.SetCamera(solved, solvedBefore);
+      for (const auto& [id, group] : groupsBefore) {
+        if (id != solved && !linkedBefore.count(id) && mosaic.IsLinked(solved, id)) mosaic.Unlink(solved, id);
+        mosaic.SetGroup(id, group);
+      }
+    }
+  };
+
   CqlAutoStitchData& solvedData = *data.at(solved);
   MatchMap partnerPoints;
   const StitchStatus status = StitchShot(mosaic, solved, false, true, solvedData.coarsePoints, solvedData.finePoints,
@@ -547,10 +569,16 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
   if (status != kStitchSuccess) {
     StitchStatusText(status);
     std::cout.flush();
-    // Nothing of a failed link stays: shots it added leave, a camera it turned turns back.
-    if (addedSolved) mosaic.RemoveShot(solved);
-    if (addedFixed) mosaic.RemoveShot(fixed);
-    if (turnedSolved) mosaic.SetCamera(solved, solvedBefore);
+    undo();
+    return false;
+  }
+  // The stitching registers the new shot at full size with every placed shot it overlaps. When the
+  // pair's own other shot is not among those it registered with, the pair's registration was not
+  // borne out where the shot now lies, and the other shots that took it were registered from a
+  // placement that no evidence of theirs led to (on a pattern that repeats, a place one period off
+  // overlaps other shots that repeat it too).
+  if (!mosaic.IsLinked(solved, fixed)) {
+    undo();
     return false;
   }
   for (const auto& [partner, points] : partnerPoints) {

@@ -60,6 +60,14 @@ constexpr double kCheckPassScore = 0.4;
 constexpr int kRadiusDivisor = 200;
 constexpr int kRetryRadiusDivisor = 20;
 constexpr int kCheckRadiusDivisor = 80;
+// A registration stands only when the last fit of its fine matching rejected at most this fraction
+// of the matches it kept, and at least this fraction of the kept matches refine to a fraction of a
+// pixel. A true overlap keeps nearly all of both (rejected at most a tenth, refined nine in ten or
+// more, on photographs as on synthetic views); a displacement that only part of the overlap bears
+// out, as a stretch of stripes or of repeated leaves one period off gives, keeps a good mean
+// correlation but neither.
+constexpr double kMostRejectedPerInlier = 0.25;
+constexpr double kFewestRefinedPerInlier = 0.8;
 
 // Overlap fractions: registration partners, placement partners.
 constexpr double kStitchOverlap = 0.15;
@@ -422,6 +430,12 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
   });
   for (const Refined& r : refined)
     if (r.kept) positions.emplace_back(r.id, r.position);
+  const double inliers = registration.inlierCount;
+  if (!(registration.rejectedCount <= kMostRejectedPerInlier * inliers) ||
+      !(double(positions.size()) >= kFewestRefinedPerInlier * inliers) || positions.empty()) {
+    positions.clear();
+    return false;
+  }
   return true;
 } catch (const std::exception&) {
   // Out of memory: the work is given up; every image held was given back on the way out.
