@@ -62,11 +62,12 @@ constexpr int kRetryRadiusDivisor = 20;
 constexpr int kCheckRadiusDivisor = 80;
 // A registration stands only when the last fit of its fine matching rejected at most this fraction
 // of the matches it kept, and at least this fraction of the kept matches refine to a fraction of a
-// pixel. A true overlap keeps nearly all of both (rejected at most a tenth, refined nine in ten or
-// more, on photographs as on synthetic views); a displacement that only part of the overlap bears
-// out, as a stretch of stripes or of repeated leaves one period off gives, keeps a good mean
-// correlation but neither.
-constexpr double kMostRejectedPerInlier = 0.25;
+// pixel. A true overlap keeps nearly all of both (on photographs and on synthetic views with lens
+// distortion, rejected at most 0.15 of the kept matches and refined 0.9 of them or more); on a
+// pattern that repeats (stripes, rows of leaves), a displacement one period off keeps a good mean
+// correlation where the matches slide along the pattern, but its fit rejects a fifth or more of
+// them, or few of them refine.
+constexpr double kMostRejectedPerInlier = 0.2;
 constexpr double kFewestRefinedPerInlier = 0.8;
 
 // Overlap fractions: registration partners, placement partners.
