@@ -360,6 +360,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   featuresMadeAhead.clear();
   candidateRegistrations.clear();
   leftOutGroupsTried.clear();
+  refusedLinks.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
@@ -375,6 +376,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       self.featuresMadeAhead.clear();
       self.candidateRegistrations.clear();
       self.leftOutGroupsTried.clear();
+      self.refusedLinks.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};

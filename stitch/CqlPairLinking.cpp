@@ -60,6 +60,11 @@ constexpr double kPlacedPairTolerance = 45.0;
 constexpr int kAgreementDivisions = 40;
 // The groups of agreeing candidates of a pair tried for a left-out shot, the largest first.
 constexpr int kLeftOutGroups = 8;
+// A pair whose candidates registered this many times without a link that held links nothing more in
+// the run. On a pattern that repeats, nearly every candidate of a pair (hundreds on stripes)
+// registers one period off or more, and each would cost the registrations of a placement that does
+// not hold; a true overlap's candidates link at the first or not at all.
+constexpr int kMostRefusedLinks = 3;
 // The value handed to the acceptance test (which does not read it).
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
@@ -235,14 +240,19 @@ bool CqlStitchingComputationAuto::LinkRankedCandidates(CtbMosaic& mosaic, int32_
     RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
     ran[c] = 1;
   };
+  int& refused = refusedLinks[std::minmax(ref, other)];
   auto tryLink = [&](size_t c) {
-    if (registrations[c].registered) linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
-    return !linked && !runStopped;
+    if (refused >= kMostRefusedLinks) return false;
+    if (registrations[c].registered) {
+      linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
+      if (!linked && !runStopped) ++refused;
+    }
+    return !linked && !runStopped && refused < kMostRefusedLinks;
   };
   // One bin's candidates in list order: the first on its own, as it mostly links; then the others
   // over all cores, each one's link tried in order as soon as it and those before it are registered.
   auto pass = [&](const std::vector<size_t>& order) {
-    if (order.empty() || linked || runStopped) return;
+    if (order.empty() || linked || runStopped || refused >= kMostRefusedLinks) return;
     lockPairWhenNeeded(order, 0);
     registerCandidate(order[0]);
     if (!tryLink(order[0]) || order.size() == 1) return;
