@@ -23,6 +23,12 @@
 //
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
+//
+// A candidate's registration only proposes a place: the link holds when the new shot, placed there,
+// registers at full size with the shot of the pair (and the stitching registers it with every other
+// placed shot it overlaps). On a pattern that repeats, candidates one period off register as well as
+// the true one; the shot of the pair does not bear them out, and a pair that keeps proposing such
+// places is given up after a few.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
