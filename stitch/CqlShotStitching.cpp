@@ -65,8 +65,8 @@ constexpr int kCheckRadiusDivisor = 80;
 // pixel. A true overlap keeps nearly all of both (on photographs and on synthetic views with lens
 // distortion, rejected at most 0.15 of the kept matches and refined 0.9 of them or more); on a
 // pattern that repeats (stripes, rows of leaves), a displacement one period off keeps a good mean
-// correlation where the matches slide along the pattern, but its fit rejects a fifth or more of
-// them, or few of them refine.
+// correlation where the matches slide along the pattern, but its fit rejects more than one for every
+// five it keeps, or few of them refine.
 constexpr double kMostRejectedPerInlier = 0.2;
 constexpr double kFewestRefinedPerInlier = 0.8;
 

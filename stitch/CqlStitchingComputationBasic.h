@@ -111,9 +111,9 @@ public:
                            ShotPointMap& fine, int* nextId, int* nextFineId, HarrisWorkspace* work = nullptr);
   // Registers shot A into shot B from their current cameras: coarse points from A's top level
   // down, then the fine points at full resolution. The registration fails when the last fit of the
-  // fine points rejected a fifth of their matches or more, or when fewer than four in five of the
-  // kept matches refine to a fraction of a pixel (a displacement that a repeating pattern bears out
-  // only in part). On success B's matched positions go into matches[B] under A's point ids and the
+  // fine points rejected more than one match for every five it kept, or when fewer than four in five
+  // of the kept matches refine to a fraction of a pixel (a displacement that a repeating pattern
+  // bears out only in part). On success B's matched positions go into matches[B] under A's point ids and the
   // two are linked. With `checkOnly` only a thinned coarse registration is run and its score judged
   // (nothing recorded). `radiusDivisor` sets the search radius to max(A's width, height) / divisor;
   // `relaxed` lowers the coarse match count needed.
