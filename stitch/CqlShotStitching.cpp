@@ -317,7 +317,7 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
                                                     const ShotPointMap& fineA, MatchMap& matches, bool relaxed) try {
   std::vector<std::pair<int32_t, CtbVect2<double>>> positions;
   if (!RegisterShotPairWith(*this, mosaic, a, b, pyramidA, pyramidB, overlapFractionB, mode, checkOnly, radiusDivisor,
-                            coarseA, fineA, relaxed, positions))
+                            coarseA, fineA, relaxed, m_wholeFits, positions))
     return false;
   if (checkOnly) return true;
   ShotPointMap& partner = matches[b];
@@ -334,7 +334,7 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
                                                         CtbPyramid& pyramidB, double overlapFractionB, int mode,
                                                         bool checkOnly, int radiusDivisor,
                                                         const ShotPointMap& coarseA, const ShotPointMap& fineA,
-                                                        bool relaxed,
+                                                        bool relaxed, bool wholeFits,
                                                         std::vector<std::pair<int32_t, CtbVect2<double>>>& positions) try {
   positions.clear();
   if (a == b || !mosaic.HasShot(a) || !mosaic.HasShot(b) || radiusDivisor <= 0) return false;
@@ -432,8 +432,8 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
   for (const Refined& r : refined)
     if (r.kept) positions.emplace_back(r.id, r.position);
   const double inliers = registration.inlierCount;
-  if (!(registration.rejectedCount <= kMostRejectedPerInlier * inliers) ||
-      !(double(positions.size()) >= kFewestRefinedPerInlier * inliers) || positions.empty()) {
+  if (positions.empty() || (wholeFits && (!(registration.rejectedCount <= kMostRejectedPerInlier * inliers) ||
+                                           !(double(positions.size()) >= kFewestRefinedPerInlier * inliers)))) {
     positions.clear();
     return false;
   }
@@ -758,9 +758,9 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     const double fraction = overlaps.at(d);
     result.registered =
         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
-                             kRadiusDivisor, coarse, fine, relaxed, result.positions) ||
+                             kRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions) ||
         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
-                             kRetryRadiusDivisor, coarse, fine, relaxed, result.positions);
+                             kRetryRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions);
   });
   others.clear();
   auto take = [&](size_t k) {
