@@ -360,6 +360,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   featuresMadeAhead.clear();
   candidateRegistrations.clear();
   leftOutGroupsTried.clear();
+  refusedLinks.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
@@ -372,15 +373,20 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     CqlStitchingComputationAuto& self;
     ~RunEnd() {
       self.KeepShotPyramids(false);
+      self.RequireWholeFits(false);
       self.featuresMadeAhead.clear();
       self.candidateRegistrations.clear();
       self.leftOutGroupsTried.clear();
+      self.refusedLinks.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
   // The shots placed one after another register against the same neighbours: their full pyramids
   // are built once in the run.
   KeepShotPyramids(true);
+  // Every shot is placed from a pair's proposal: a registration that the proposal's place bears out
+  // only in part does not stand.
+  RequireWholeFits(true);
 
   // Stages 1 and 2: every shot's first pyramid, corners and wedges, and its feature points (every
   // shot takes part in some link attempt of the first pass), one shot per piece of work.

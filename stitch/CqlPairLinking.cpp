@@ -23,6 +23,12 @@
 //
 // Each candidate is registered from an empty set of matches: matches left by an earlier candidate
 // would make the next registration skip its own first matching.
+//
+// A candidate's registration only proposes a place: the link holds when the new shot, placed there,
+// registers at full size with the shot of the pair (and the stitching registers it with every other
+// placed shot it overlaps). On a pattern that repeats, candidates one period off register as well as
+// the true one; the shot of the pair does not bear them out, and a pair that keeps proposing such
+// places is given up after a few.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +66,11 @@ constexpr double kPlacedPairTolerance = 45.0;
 constexpr int kAgreementDivisions = 40;
 // The groups of agreeing candidates of a pair tried for a left-out shot, the largest first.
 constexpr int kLeftOutGroups = 8;
+// A pair whose candidates registered this many times without a link that held links nothing more in
+// the run. On a pattern that repeats, nearly every candidate of a pair (hundreds on stripes)
+// registers one period off or more, and each would cost the registrations of a placement that does
+// not hold; a true overlap's candidates link at the first or not at all.
+constexpr int kMostRefusedLinks = 3;
 // The value handed to the acceptance test (which does not read it).
 constexpr double kAcceptanceUserValue = 0.4;
 // A ring link is tried only toward an end at least this far (degrees along the links).
@@ -235,14 +246,19 @@ bool CqlStitchingComputationAuto::LinkRankedCandidates(CtbMosaic& mosaic, int32_
     RegisterCandidate(candidates[c], *refData, *otherData, levelCount, registrations[c]);
     ran[c] = 1;
   };
+  int& refused = refusedLinks[std::minmax(ref, other)];
   auto tryLink = [&](size_t c) {
-    if (registrations[c].registered) linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
-    return !linked && !runStopped;
+    if (refused >= kMostRefusedLinks) return false;
+    if (registrations[c].registered) {
+      linked = LinkRegisteredPair(mosaic, ref, other, registrations[c].matches, data);
+      if (!linked && !runStopped) ++refused;
+    }
+    return !linked && !runStopped && refused < kMostRefusedLinks;
   };
   // One bin's candidates in list order: the first on its own, as it mostly links; then the others
   // over all cores, each one's link tried in order as soon as it and those before it are registered.
   auto pass = [&](const std::vector<size_t>& order) {
-    if (order.empty() || linked || runStopped) return;
+    if (order.empty() || linked || runStopped || refused >= kMostRefusedLinks) return;
     lockPairWhenNeeded(order, 0);
     registerCandidate(order[0]);
     if (!tryLink(order[0]) || order.size() == 1) return;
@@ -537,6 +553,28 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
     addedSolved = true;
   }
 
+  // A shot that was placed already keeps its links and the groups as they were should the link not
+  // hold.
+  std::set<int32_t> linkedBefore;
+  std::map<int32_t, int> groupsBefore;
+  if (turnedSolved)
+    for (const auto& [id, record] : std::as_const(mosaic)) {
+      groupsBefore[id] = record.group;
+      if (id != solved && mosaic.IsLinked(solved, id)) linkedBefore.insert(id);
+    }
+  auto undo = [&] {
+    // Nothing of a failed link stays: shots it added leave, a camera it turned turns back.
+    if (addedSolved) mosaic.RemoveShot(solved);
+    if (addedFixed) mosaic.RemoveShot(fixed);
+    if (turnedSolved) {
+      mosaic.SetCamera(solved, solvedBefore);
+      for (const auto& [id, group] : groupsBefore) {
+        if (id != solved && !linkedBefore.count(id) && mosaic.IsLinked(solved, id)) mosaic.Unlink(solved, id);
+        mosaic.SetGroup(id, group);
+      }
+    }
+  };
+
   CqlAutoStitchData& solvedData = *data.at(solved);
   MatchMap partnerPoints;
   const StitchStatus status = StitchShot(mosaic, solved, false, true, solvedData.coarsePoints, solvedData.finePoints,
@@ -547,10 +585,16 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
   if (status != kStitchSuccess) {
     StitchStatusText(status);
     std::cout.flush();
-    // Nothing of a failed link stays: shots it added leave, a camera it turned turns back.
-    if (addedSolved) mosaic.RemoveShot(solved);
-    if (addedFixed) mosaic.RemoveShot(fixed);
-    if (turnedSolved) mosaic.SetCamera(solved, solvedBefore);
+    undo();
+    return false;
+  }
+  // The stitching registers the new shot at full size with every placed shot it overlaps. When the
+  // pair's own other shot is not among those it registered with, the pair's registration was not
+  // borne out where the shot now lies, and the other shots that took it were registered from a
+  // placement that no evidence of theirs led to (on a pattern that repeats, a place one period off
+  // overlaps other shots that repeat it too).
+  if (!mosaic.IsLinked(solved, fixed)) {
+    undo();
     return false;
   }
   for (const auto& [partner, points] : partnerPoints) {

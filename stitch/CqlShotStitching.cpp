@@ -60,6 +60,15 @@ constexpr double kCheckPassScore = 0.4;
 constexpr int kRadiusDivisor = 200;
 constexpr int kRetryRadiusDivisor = 20;
 constexpr int kCheckRadiusDivisor = 80;
+// A registration stands only when the last fit of its fine matching rejected at most this fraction
+// of the matches it kept, and at least this fraction of the kept matches refine to a fraction of a
+// pixel. A true overlap keeps nearly all of both (on photographs and on synthetic views with lens
+// distortion, rejected at most 0.15 of the kept matches and refined 0.9 of them or more); on a
+// pattern that repeats (stripes, rows of leaves), a displacement one period off keeps a good mean
+// correlation where the matches slide along the pattern, but its fit rejects more than one for every
+// five it keeps, or few of them refine.
+constexpr double kMostRejectedPerInlier = 0.2;
+constexpr double kFewestRefinedPerInlier = 0.8;
 
 // Overlap fractions: registration partners, placement partners.
 constexpr double kStitchOverlap = 0.15;
@@ -308,7 +317,7 @@ bool CqlStitchingComputationBasic::RegisterShotPair(CtbMosaic& mosaic, int32_t a
                                                     const ShotPointMap& fineA, MatchMap& matches, bool relaxed) try {
   std::vector<std::pair<int32_t, CtbVect2<double>>> positions;
   if (!RegisterShotPairWith(*this, mosaic, a, b, pyramidA, pyramidB, overlapFractionB, mode, checkOnly, radiusDivisor,
-                            coarseA, fineA, relaxed, positions))
+                            coarseA, fineA, relaxed, m_wholeFits, positions))
     return false;
   if (checkOnly) return true;
   ShotPointMap& partner = matches[b];
@@ -325,7 +334,7 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
                                                         CtbPyramid& pyramidB, double overlapFractionB, int mode,
                                                         bool checkOnly, int radiusDivisor,
                                                         const ShotPointMap& coarseA, const ShotPointMap& fineA,
-                                                        bool relaxed,
+                                                        bool relaxed, bool wholeFits,
                                                         std::vector<std::pair<int32_t, CtbVect2<double>>>& positions) try {
   positions.clear();
   if (a == b || !mosaic.HasShot(a) || !mosaic.HasShot(b) || radiusDivisor <= 0) return false;
@@ -422,6 +431,12 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
   });
   for (const Refined& r : refined)
     if (r.kept) positions.emplace_back(r.id, r.position);
+  const double inliers = registration.inlierCount;
+  if (positions.empty() || (wholeFits && (!(registration.rejectedCount <= kMostRejectedPerInlier * inliers) ||
+                                           !(double(positions.size()) >= kFewestRefinedPerInlier * inliers)))) {
+    positions.clear();
+    return false;
+  }
   return true;
 } catch (const std::exception&) {
   // Out of memory: the work is given up; every image held was given back on the way out.
@@ -743,9 +758,9 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     const double fraction = overlaps.at(d);
     result.registered =
         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
-                             kRadiusDivisor, coarse, fine, relaxed, result.positions) ||
+                             kRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions) ||
         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
-                             kRetryRadiusDivisor, coarse, fine, relaxed, result.positions);
+                             kRetryRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions);
   });
   others.clear();
   auto take = [&](size_t k) {

@@ -296,6 +296,10 @@ public:
   bool LinkLeftOutShot(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, const ScoredPairSet& scoredPairs,
                        int32_t& newShot);
   std::set<std::tuple<int32_t, int32_t, int>> leftOutGroupsTried;
+  // Per pair of shots (the smaller id first), the candidates of the run that registered but whose
+  // link did not hold (LinkRegisteredPair refused it); once there are kMostRefusedLinks of them,
+  // the pair's candidates link nothing more in the run.
+  std::map<std::pair<int32_t, int32_t>, int> refusedLinks;
   // Groups of a pair's candidates that agree on the turn (each sends the middle of the other shot's
   // width x height scored level, and a point between it and the corner, within a small reach of where
   // the others do), the largest first; candidates that agree with no other are in none.

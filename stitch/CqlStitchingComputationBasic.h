@@ -251,6 +251,8 @@ protected:
   // While on (one run of the automatic stitch, in which the shot images do not change), the full
   // pyramids that StitchShot builds are kept through the cache (their grey levels, which the matching
   // reads as they are) for the shots placed after; off lets every one of them go.
+  // Whether registrations must be borne out by nearly the whole of their fine fit (m_wholeFits).
+  void RequireWholeFits(bool require) { m_wholeFits = require; }
   void KeepShotPyramids(bool keep);
   // While pyramids are kept: builds the full pyramids of the given shots (shot, level count) that are
   // not kept yet, over all cores, and keeps them, when they fit in half of what the cache's budget
@@ -269,8 +271,15 @@ private:
   static bool RegisterShotPairWith(CtbImageAlgoMCM& registration, const CtbMosaic& mosaic, int32_t a, int32_t b,
                                    CtbPyramid& pyramidA, CtbPyramid& pyramidB, double overlapFractionB, int mode,
                                    bool checkOnly, int radiusDivisor, const ShotPointMap& coarseA,
-                                   const ShotPointMap& fineA, bool relaxed,
+                                   const ShotPointMap& fineA, bool relaxed, bool wholeFits,
                                    std::vector<std::pair<int32_t, CtbVect2<double>>>& positions);
+  // Whether StitchShot's registrations must be borne out by nearly the whole of their fine fit: one
+  // whose last fit rejected more than one match for every five it kept, or whose kept matches
+  // refine fewer than four in five, fails (a displacement that a repeating pattern bears out only in
+  // part). The automatic stitch asks for it, its shots being placed from pairs' proposals alone; a
+  // stitch from cameras the user gave keeps every registration that matched (the fit of a
+  // homography rejects more across a strongly distorted lens).
+  bool m_wholeFits = false;
   // The renderer of a projection code, or null.
   CqlRenderer* RendererFor(int projection);
 

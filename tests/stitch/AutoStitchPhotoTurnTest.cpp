@@ -8,11 +8,18 @@
 // pixels, between where a grid of the first view's pixels lands in the second by the solved turn
 // between them and by the true turn, both through the true lens. The worst pair must stay under a
 // pixel.
+//
+// Photographs of patterns that repeat (a garden's rows of leaves, window blinds' stripes) offer
+// pairs a place one period off that registers with a good correlation. A view may then be left out
+// for want of evidence, but every view the stitch places must lie where it belongs: each of those
+// sets reproduces, at its size here, a view placed tens of degrees from its place when any
+// registration that correlates well was taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,55 +39,135 @@ class PhotoTurnComputation : public CqlStitchingComputationAuto,
                              public CtbComputationProgressNone,
                              public testsupport::FakeImageSource {};
 
-TEST(AutoStitchPhotoTurn, ThreeRowsOfAPhotographCloseWithEverySeamUnderAPixel) {
-  // The package that scripts/install-deps installs for its real photographs.
-  const std::string photo = testsupport::FindWallpaperPhoto({"nature/Wood.jpg"});
-  ASSERT_FALSE(photo.empty()) << "the mate-backgrounds package provides the photo";
-  constexpr int kWidth = 512, kHeight = 384;
-  const double focal = (kWidth / 2.0) / std::tan(65.0 / 2 * kPhotoTurnPi / 180);
-  const std::unique_ptr<testsupport::PhotoSphere> world =
-      testsupport::PhotoSphere::Load(photo, int(2 * kPhotoTurnPi * focal));
-  ASSERT_NE(world, nullptr);
-
+// A stitch of the full turn over a photograph: 24 views of width x 3/4 width, their true cameras, and
+// what the stitch made of them.
+struct PhotoTurn {
   std::vector<testsupport::SceneCamera> views;
+  CtbMosaic mosaic;
+  double focal = 0;
+  double solvedFocal = 0;
+  int result = 0;
+  int outstanding = 0;
+};
+
+// Stitches the turn; false (with a failure recorded) when the photo is missing.
+bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
+  // The package that scripts/install-deps installs for its real photographs.
+  const std::string photo = testsupport::FindWallpaperPhoto({name});
+  if (photo.empty()) {
+    ADD_FAILURE() << "the mate-backgrounds package provides the photo " << name;
+    return false;
+  }
+  const int height = width * 3 / 4;
+  turn.focal = (width / 2.0) / std::tan(65.0 / 2 * kPhotoTurnPi / 180);
+  const std::unique_ptr<testsupport::PhotoSphere> world =
+      testsupport::PhotoSphere::Load(photo, int(2 * kPhotoTurnPi * turn.focal));
+  if (!world) {
+    ADD_FAILURE() << "the photo " << name << " does not load";
+    return false;
+  }
   CqlShotOrientationMap shots;
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 8; ++column) {
       testsupport::SceneCamera view;
       // The lens centre at the middle of the image, (W - 1) / 2 and (H - 1) / 2, half a pixel from
       // where the stitch starts it.
-      view.WithSize(kWidth, kHeight).WithTurn(45.0 * column, 28.0 - 28.0 * row, 0);
-      view.focal = focal;
-      views.push_back(view);
-      shots[int(views.size())] = 0;
+      view.WithSize(width, height).WithTurn(45.0 * column, 28.0 - 28.0 * row, 0);
+      view.focal = turn.focal;
+      turn.views.push_back(view);
+      shots[int(turn.views.size())] = 0;
     }
   PhotoTurnComputation computation;
-  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(views.size());
-  CtbThreadPool::Instance().Run(int(views.size()), [&](int k) {
+  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(turn.views.size());
+  CtbThreadPool::Instance().Run(int(turn.views.size()), [&](int k) {
     testsupport::CameraEffects effects;
     effects.jpegQuality = 92;
-    photos[size_t(k)] = testsupport::Photograph(world->RenderColour(views[size_t(k)]), effects);
+    photos[size_t(k)] = testsupport::Photograph(world->RenderColour(turn.views[size_t(k)]), effects);
   });
   for (size_t k = 0; k < photos.size(); ++k) {
-    ASSERT_NE(photos[k], nullptr);
+    if (!photos[k]) {
+      ADD_FAILURE() << "view " << k + 1 << " was not made";
+      return false;
+    }
     computation.SetShotImage(int(k) + 1, std::move(photos[k]));
   }
-
-  CtbMosaic mosaic;
   MatchMap coarse, fine;
-  double solvedFocal = focal, distortion = 0;
-  const int result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, false, solvedFocal, distortion);
-  EXPECT_EQ(result, 8);
-  ASSERT_EQ(mosaic.CountStitched(), 24);
-  const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(mosaic, views);
+  turn.solvedFocal = turn.focal;
+  double distortion = 0;
+  turn.result = computation.AutoStitch(turn.mosaic, shots, coarse, fine, {}, false, turn.solvedFocal, distortion);
+  turn.outstanding = computation.Outstanding();
+  return true;
+}
+
+TEST(AutoStitchPhotoTurn, ThreeRowsOfAPhotographCloseWithEverySeamUnderAPixel) {
+  PhotoTurn turn;
+  ASSERT_TRUE(StitchPhotoTurn("nature/Wood.jpg", 512, turn));
+  EXPECT_EQ(turn.result, 8);
+  ASSERT_EQ(turn.mosaic.CountStitched(), 24);
+  const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(turn.mosaic, turn.views);
   // Every view has neighbours in its row and in the rows beside it, both ways.
   EXPECT_GE(seams.size(), 96u);
   const auto worst = std::max_element(seams.begin(), seams.end(),
                                       [](const auto& a, const auto& b) { return a.mean < b.mean; });
   ASSERT_NE(worst, seams.end());
   EXPECT_LT(worst->mean, 1.0) << "views " << worst->from << " to " << worst->to;
-  EXPECT_NEAR(solvedFocal, focal, 0.002 * focal);
-  EXPECT_EQ(computation.Outstanding(), 0);
+  EXPECT_NEAR(turn.solvedFocal, turn.focal, 0.002 * turn.focal);
+  EXPECT_EQ(turn.outstanding, 0);
 }
+
+struct RepeatingPatternCase {
+  const char* name;   // the case's name
+  const char* photo;  // the wallpaper photograph
+  int width;          // of each view, pixels
+};
+
+void PrintTo(const RepeatingPatternCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoStitchPhotoTurnRepeating : public ::testing::TestWithParam<RepeatingPatternCase> {};
+
+// The angle (degrees) of the rotation between the solved and the true turn from view a to view b.
+double TurnErrorDegrees(const PhotoTurn& turn, int32_t a, int32_t b) {
+  testsupport::SceneMatrix ra, rb;
+  for (int k = 0; k < 9; ++k) {
+    ra.m[k] = turn.mosaic.GetCamera(a).rotation.m[k];
+    rb.m[k] = turn.mosaic.GetCamera(b).rotation.m[k];
+  }
+  const testsupport::SceneMatrix solved = rb * ra.Transpose();
+  const testsupport::SceneMatrix truth =
+      turn.views[size_t(b - 1)].Rotation() * turn.views[size_t(a - 1)].Rotation().Transpose();
+  const testsupport::SceneMatrix error = solved * truth.Transpose();
+  const double cosine = std::clamp((error.m[0] + error.m[4] + error.m[8] - 1) / 2, -1.0, 1.0);
+  return std::acos(cosine) * 180 / kPhotoTurnPi;
+}
+
+TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
+  const RepeatingPatternCase& c = GetParam();
+  PhotoTurn turn;
+  ASSERT_TRUE(StitchPhotoTurn(c.photo, c.width, turn));
+  // Most of the turn has the evidence to be placed.
+  EXPECT_GE(turn.mosaic.CountStitched(), 12);
+  // Placed views that overlap: within a pixel of each other.
+  const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(turn.mosaic, turn.views);
+  for (const testsupport::PairSeam& seam : seams)
+    EXPECT_LT(seam.mean, 1.0) << "views " << seam.from << " to " << seam.to;
+  // Every two placed views, neighbours or not, turned from each other as they truly are (a view
+  // placed elsewhere than among its neighbours has no seam with them).
+  for (const auto& [a, shotA] : turn.mosaic)
+    for (const auto& [b, shotB] : turn.mosaic) {
+      if (a < b && turn.mosaic.IsStitched(a) && turn.mosaic.IsStitched(b)) {
+        EXPECT_LT(TurnErrorDegrees(turn, a, b), 0.25) << "views " << a << " and " << b;
+      }
+    }
+  EXPECT_NEAR(turn.solvedFocal, turn.focal, 0.002 * turn.focal);
+  EXPECT_EQ(turn.outstanding, 0);
+}
+
+// Each at the smallest of the sizes tried (512, 640, 768 wide) at which it placed a view wrongly.
+INSTANTIATE_TEST_SUITE_P(Photos, AutoStitchPhotoTurnRepeating,
+                         ::testing::Values(RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768},
+                                           RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512}),
+                         [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
