@@ -69,6 +69,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "import -window $W " + shot + "\n"
       "xdotool key ctrl+a ctrl+c\n"
       "until_clipboard " + copied + "\n"
+      "echo copied after $SECONDS s\n"
       "printf 'from xclip' | xclip -i -selection clipboard\n"
       "sleep 0.5\n"
       "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
@@ -96,7 +97,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
 
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000001 text first typed")) << output;
-  EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed");
+  EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed") << output;
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text from xclip")) << output;
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000003 int 6")) << output;
   // The context menu on the screen: its own background and its texts, nothing left black.
