@@ -45,8 +45,9 @@ WParam WindowSystem::MouseKeyState() const {
   if (IsKeyDown(kVkLButton)) state |= kMkLButton;
   if (IsKeyDown(kVkRButton)) state |= kMkRButton;
   if (IsKeyDown(kVkMButton)) state |= kMkMButton;
-  if (IsKeyDown(kVkShift)) state |= kMkShift;
-  if (IsKeyDown(kVkControl)) state |= kMkControl;
+  // The modifiers as read with this input, ahead of the key messages still queued.
+  if (KeyHeld(kVkShift)) state |= kMkShift;
+  if (KeyHeld(kVkControl)) state |= kMkControl;
   return state;
 }
 
@@ -109,17 +110,24 @@ void WindowSystem::InputWheel(int notches, GdiPoint screen) {
 void WindowSystem::InputKey(int virtualKey, bool down) {
   const bool repeat = down && m_keysHeld[virtualKey];
   m_keysHeld[virtualKey] = down;
-  SetKeyDown(virtualKey, down);
   // Escape first closes a popup that is open (a drop-down list), and goes no further then.
-  if (down && virtualKey == kVkEscape && CancelPopups(kCancelEscape, nullptr)) return;
-  Window* target = KeyTarget();
-  if (!target) return;
-  const bool system = IsKeyDown(kVkMenu) && virtualKey != kVkMenu;
+  Window* target = down && virtualKey == kVkEscape && CancelPopups(kCancelEscape, nullptr) ? nullptr : KeyTarget();
+  if (!target) {
+    // No message to carry the key: the key state takes it now.
+    SetKeyDown(virtualKey, down);
+    return;
+  }
+  const bool system = KeyHeld(kVkMenu) && virtualKey != kVkMenu;
   const unsigned message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
   LParam lParam = 1;
   if (repeat) lParam |= LParam(1) << 30;
   if (!down) lParam |= LParam(3) << 30;
-  PostMessage(target, message, static_cast<WParam>(virtualKey), lParam);
+  m_queue.push_back({target, message, static_cast<WParam>(virtualKey), lParam, down ? 1 : 0});
+}
+
+bool WindowSystem::KeyHeld(int virtualKey) const {
+  const auto held = m_keysHeld.find(virtualKey);
+  return held != m_keysHeld.end() && held->second;
 }
 
 Window* WindowSystem::KeyTarget() const {

@@ -6,6 +6,7 @@
 #include "platform/PlatGl.h"
 #include "platform/WindowDrop.h"
 #include "platform/WindowHeadless.h"
+#include "platform/WindowKeyboard.h"
 
 namespace plat {
 
@@ -165,6 +166,9 @@ void WindowSystem::Forget(Window* window) {
   if (m_focus == window) m_focus = nullptr;
   if (m_lastPressWindow == window) m_lastPressWindow = nullptr;
   std::erase_if(m_timers, [window](const Timer& t) { return t.window == window; });
+  // The keys of messages that will never be taken still change the key state, in their order.
+  for (const WindowMessage& m : m_queue)
+    if (m.window == window && m.keyState >= 0) SetKeyDown(static_cast<int>(m.wParam), m.keyState != 0);
   std::erase_if(m_queue, [window](const WindowMessage& m) { return m.window == window; });
   std::erase_if(m_windows, [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }
@@ -214,7 +218,12 @@ void WindowSystem::PostQuitMessage(int code) {
 bool WindowSystem::PeekMessage(WindowMessage& out, bool remove) {
   if (!m_queue.empty()) {
     out = m_queue.front();
-    if (remove) m_queue.pop_front();
+    if (remove) {
+      m_queue.pop_front();
+      // The key state follows the messages as they are taken, not the keyboard as it is read: keys
+      // read together (a busy program) are each handled with the modifiers held at their time.
+      if (out.keyState >= 0) SetKeyDown(static_cast<int>(out.wParam), out.keyState != 0);
+    }
     return true;
   }
   if (m_quit) {

@@ -34,6 +34,9 @@ struct WindowMessage {
   unsigned message = 0;
   WParam wParam = 0;
   LParam lParam = 0;
+  // A key's press (1) or release (0) from the keyboard, which the key state takes when the message
+  // is taken from the queue; -1 for every other message.
+  int keyState = -1;
 };
 
 class WindowSystem {
@@ -153,6 +156,8 @@ class WindowSystem {
   // Keys go to the focus window while it is visible; without one, to the window holding the
   // capture (a tracked menu), else to the active window.
   Window* KeyTarget() const;
+  // Whether the key is down as the input was read, ahead of the key messages still queued.
+  bool KeyHeld(int virtualKey) const;
   Window* Deepest(Window* window, GdiPoint screen) const;
   WParam MouseKeyState() const;
   void Present(Window& window, const GdiBox& box);

@@ -160,6 +160,39 @@ TEST_F(WindowInput, KeysGoToTheFocusWithTheRepeatBit) {
   EXPECT_FALSE(IsKeyDown(kVkLeft));
 }
 
+// Keys read together, as a busy program reads them: each key is handled with the modifiers held
+// when it was typed, not with those of the last key read (Ctrl+A then Ctrl+C, all released).
+TEST_F(WindowInput, AKeyReadWithOthersSeesTheModifiersOfItsOwnTime) {
+  struct Modifiers : WindowHandler {
+    std::vector<std::string> seen;
+    intptr_t OnMessage(Window&, unsigned message, WParam wParam, LParam) override {
+      if (message == kWmKeyDown && wParam != kVkControl)
+        seen.push_back(std::string(1, char(wParam)) + (IsKeyDown(kVkControl) ? " with Ctrl" : ""));
+      return 0;
+    }
+  } handler;
+  Window* w = system.CreateWindow(&handler, nullptr, {0, 0, 50, 50}, kWindowVisible);
+  system.SetFocus(w);
+  Pump();
+  for (int key : {'A', 'C'}) {
+    system.InputKey(kVkControl, true);
+    system.InputKey(key, true);
+    system.InputKey(key, false);
+    system.InputKey(kVkControl, false);
+  }
+  system.InputKey('B', true);
+  system.InputKey('B', false);
+  EXPECT_FALSE(IsKeyDown(kVkControl));
+  Pump();
+  EXPECT_EQ(handler.seen, (std::vector<std::string>{"A with Ctrl", "C with Ctrl", "B"}));
+  EXPECT_FALSE(IsKeyDown(kVkControl));
+  // A window destroyed with key messages still queued leaves no key held.
+  system.InputKey(kVkShift, true);
+  system.InputKey(kVkShift, false);
+  system.DestroyWindow(w);
+  EXPECT_FALSE(IsKeyDown(kVkShift));
+}
+
 // A button clicked on one page keeps the focus when its page is switched away; keys must not reach
 // it there (Return would press a button nobody sees), but go to the active window.
 TEST_F(WindowInput, KeysSkipAFocusWindowHiddenWithItsParent) {
