@@ -87,7 +87,8 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
   const std::string shots = tools + "/screenshots";
   fs::create_directories(shots);
   const std::string loaded = shots + "/load_page_photos.png", dropped = shots + "/load_page_dropped.png",
-                    progress = shots + "/load_page_progress.png", chooser = shots + "/load_page_add.png";
+                    progress = shots + "/load_page_progress.png", chooser = shots + "/load_page_add.png",
+                    question = shots + "/load_page_question.png";
   const std::string uri = "file://" + folder.File("My%20trip");
 
   // Process: the first page button from the right, 4 pixels above the bottom.
@@ -130,8 +131,15 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
       "for i in $(seq 1200); do B=$(xdotool search --onlyvisible --name '^Velquin$' | grep -v \"^$W$\" | head -1)\n"
       "  [ -n \"$B\" ] && break; sleep 0.1; done\n"
       "echo question $B\n"
-      // The question holds the stitch where it was: the progress page is still shown behind it.
-      "import -window $W " + Quoted(progress) + "\n"
+      // The question holds the stitch where it was: the progress page is still shown behind it,
+      // and the question is painted over it (it shows black until its first paint). The page is
+      // taken as the screen shows it (-screen): a window's own image holds nothing where another
+      // window covers it, and the server gives that part as black.
+      "until_painted $B 4 4\n"
+      "eval $(xdotool getwindowgeometry --shell $W); WX=$X; WY=$Y\n"
+      "eval $(xdotool getwindowgeometry --shell $B); echo box $((X - WX)) $((Y - WY))\n"
+      "import -window $B " + Quoted(question) + "\n"
+      "import -screen -window $W " + Quoted(progress) + "\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; echo ended\n";
   const std::string file = folder.Write("user.sh", script);
   const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + Quoted(file) + " 2>&1");
@@ -166,6 +174,21 @@ TEST_F(LoadPageOnX, TheStripShowsTheCommandLinePhotosTakesADroppedFolderAndProce
                                       << output << testsupport::ReadFileBytes(folder.File("host.txt"));
   const Screenshot stitching = testsupport::ReadScreenshot(progress);
   ExpectBanner(stitching, 152, "the progress page behind the question (screenshot " + progress + ")");
+  // The question paints while the stitch waits for its answer: its face, not the black of a window
+  // that was never painted, the same face as the page's ground beside the preview.
+  const Screenshot box = testsupport::ReadScreenshot(question);
+  ASSERT_GT(box.width, 8) << "screenshot " << question;
+  EXPECT_EQ(box.At(4, 4), stitching.At(2, 290)) << "the quit question is painted (screenshot " << question << ")";
+  // The page's screenshot shows the question where it stands over the page, as painted, and the
+  // page around it (no black block over the preview and its frame).
+  ASSERT_FALSE(v["box"].empty()) << output;
+  const testsupport::Box at = testsupport::BoxAfter(output, "box");
+  ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x + box.width <= stitching.width && at.y + box.height <= stitching.height)
+      << output;
+  int differing = 0;
+  for (int y = 0; y < box.height; ++y)
+    for (int x = 0; x < box.width; ++x) differing += !(stitching.At(at.x + x, at.y + y) == box.At(x, y));
+  EXPECT_EQ(differing, 0) << "the question over the page (screenshots " << progress << ", " << question << ")";
 }
 
 }  // namespace

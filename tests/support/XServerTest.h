@@ -112,6 +112,8 @@ inline Screenshot ReadScreenshot(const std::string& png) {
 // times slower than an optimised one on a quiet machine). Each waits two minutes at the most.
 //   until_unlike W X0 Y0 X1 Y1 ...   until none of the pixels (X1, Y1), ... of window W has the
 //                                    colour of its pixel (X0, Y0)
+//   until_painted W X Y              until the pixel (X, Y) of window W is no longer black: a new
+//                                    top-level window shows black until its first paint
 //   until_line FILE PATTERN          until a line of FILE matches the grep pattern
 //   until_clipboard FILE             until the clipboard holds a text, written to FILE
 inline std::string ScriptWaits() {
@@ -127,6 +129,18 @@ inline std::string ScriptWaits() {
       unlike=1
       for colour in $rest; do [ "$colour" = "$first" ] && unlike=0; done
       [ -n "$first" ] && [ -n "$rest" ] && [ "$unlike" = 1 ] && break
+    fi
+    sleep 0.1
+  done
+  rm -f "$shot"
+}
+until_painted() {
+  local shot colour i
+  shot=$(mktemp --suffix=.png)
+  for i in $(seq 1200); do
+    if import -window "$1" "$shot" 2>/dev/null; then
+      colour=$(convert "$shot" -format "%[hex:p{$2,$3}]" info: 2>/dev/null)
+      case "$colour" in "" | 000000*) ;; *) break ;; esac
     fi
     sleep 0.1
   done
