@@ -47,11 +47,26 @@ inline void PumpFor(plat::WindowSystem& system, int rounds) {
   }
 }
 
-// Prints "ok <what>" or "FAILED <what>" and answers `ok`.
+// Prints "ok <what>" or "FAILED <what>" at once (a probe that dies later keeps its lines) and
+// answers `ok`.
 inline bool Check(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
+  std::fflush(stdout);
   return ok;
 }
+
+// Check, remembering whether any check failed, for a probe whose exit status tells it.
+class ProbeChecks {
+ public:
+  bool operator()(bool ok, const std::string& what) {
+    if (!Check(ok, what)) m_failed = true;
+    return ok;
+  }
+  bool Failed() const { return m_failed; }
+
+ private:
+  bool m_failed = false;
+};
 
 // A probe drawn in the classic look on the X server, for the life of the object: the display is
 // opened as StartOnX opens it and, when it could be, the classic look is made current. At the end

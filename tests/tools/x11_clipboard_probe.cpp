@@ -12,19 +12,11 @@
 
 #include "platform/PlatClipboard.h"
 #include "platform/Window.h"
-#include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 
 namespace {
 
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
-
-bool g_failed = false;
-bool Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  std::fflush(stdout);
-  if (!ok) g_failed = true;
-  return ok;
-}
 
 std::string Utf16ToBytes(const std::u16string& units) {
   std::string bytes;
@@ -38,12 +30,8 @@ std::string Utf16ToBytes(const std::u16string& units) {
 }  // namespace
 
 int main() {
-  auto opened = plat::X11Backend::Open(System());
-  if (!opened) {
-    std::printf("no display\n");
-    return 2;
-  }
-  System().SetBackend(std::move(opened));
+  if (!testsupport::OpenX(System())) return 2;
+  testsupport::ProbeChecks check;
 
   // Three megabytes of numbered lines, an accented letter in each: larger than a request of the
   // server, so that xclip sends it in parts.
@@ -56,7 +44,7 @@ int main() {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
   }
-  Check(plat::PutClipboardText("before"), "own text put on the clipboard");
+  check(plat::PutClipboardText("before"), "own text put on the clipboard");
   std::system(("xclip -i -selection clipboard '" + file + "' > /dev/null 2>&1").c_str());
   // xclip takes the selection from its background process, a moment after the command returns.
   std::string back;
@@ -66,11 +54,11 @@ int main() {
     taken = plat::TakeClipboardText(back);
   }
   std::remove(file.c_str());
-  Check(taken && back == text, "a text sent in parts pastes whole (" + std::to_string(back.size()) + " of " +
+  check(taken && back == text, "a text sent in parts pastes whole (" + std::to_string(back.size()) + " of " +
                                    std::to_string(text.size()) + " bytes)");
 
   plat::OpenClipboard(nullptr);
-  Check(plat::IsClipboardFormatAvailable(plat::kClipboardUnicodeText), "the other program's text is available");
+  check(plat::IsClipboardFormatAvailable(plat::kClipboardUnicodeText), "the other program's text is available");
   std::vector<uint8_t> limited;
   bool cut = false;
   const bool read = plat::GetClipboardText(plat::kClipboardUnicodeText, 1000, limited, cut);
@@ -85,12 +73,12 @@ int main() {
       expected += static_cast<char16_t>(c);
     }
   }
-  Check(read && cut && std::string(limited.begin(), limited.end()) == Utf16ToBytes(expected) + std::string(2, '\0'),
+  check(read && cut && std::string(limited.begin(), limited.end()) == Utf16ToBytes(expected) + std::string(2, '\0'),
         "a read limited to 1000 units takes the start and says it was cut (" + std::to_string(limited.size()) +
             " bytes)");
 
   back.clear();
-  Check(plat::TakeClipboardText(back) && back == text,
+  check(plat::TakeClipboardText(back) && back == text,
         "after a limited read the whole text pastes again (" + std::to_string(back.size()) + " bytes)");
 
   // A text larger than a reader that names no limit takes (16 Mi units, at most 48 MiB of UTF-8)
@@ -114,13 +102,13 @@ int main() {
   }
   std::remove(file.c_str());
   back = "x";
-  Check(!plat::TakeClipboardText(back) && back.empty(), "a text over the bound is refused whole, never cut");
+  check(!plat::TakeClipboardText(back) && back.empty(), "a text over the bound is refused whole, never cut");
   plat::OpenClipboard(nullptr);
   const bool readBig = plat::GetClipboardText(plat::kClipboardText, 12, limited, cut);
   plat::CloseClipboard();
-  Check(readBig && cut && std::string(limited.begin(), limited.end()) == big.substr(0, 12) + std::string(1, '\0'),
+  check(readBig && cut && std::string(limited.begin(), limited.end()) == big.substr(0, 12) + std::string(1, '\0'),
         "a limited read of it takes its start (" + std::string(limited.begin(), limited.end()) + ")");
   plat::PutClipboardText("done");
   System().SetBackend(nullptr);
-  return g_failed ? 1 : 0;
+  return check.Failed() ? 1 : 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/PlatClipboard.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "tests/support/ProbeStart.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ class Logger : public plat::WindowHandler {
   int repeats = 0;
   std::vector<plat::GdiPoint> presses;
 };
-
-bool g_failed = false;
-bool Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  std::fflush(stdout);
-  if (!ok) g_failed = true;
-  return ok;
-}
 
 // Dispatches what comes in for a while.
 void PumpFor(int milliseconds) {
@@ -95,13 +88,9 @@ std::string Join(const std::vector<int>& keys) {
 }  // namespace
 
 int main() {
-  auto opened = plat::X11Backend::Open(System());
-  if (!opened) {
-    std::printf("no display\n");
-    return 2;
-  }
-  plat::X11Backend* backend = opened.get();
-  System().SetBackend(std::move(opened));
+  plat::X11Backend* backend = testsupport::OpenX(System());
+  if (!backend) return 2;
+  testsupport::ProbeChecks check;
   Display* display = static_cast<Display*>(backend->GetDisplay());
 
   Logger frameLog, childLog, popupLog;
@@ -120,22 +109,22 @@ int main() {
 
   // What the window manager reads.
   const std::string props = Run("xprop -id " + id + " WM_NAME _NET_WM_NAME WM_CLASS WM_NORMAL_HINTS");
-  Check(props.find("WM_NAME(STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos ||
+  check(props.find("WM_NAME(STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos ||
             props.find("WM_NAME(STRING) = \"Panorama \\351tude\"") != std::string::npos ||
             props.find("WM_NAME(STRING) = \"Panorama") != std::string::npos,
         "title in WM_NAME");
-  Check(props.find("_NET_WM_NAME(UTF8_STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos,
+  check(props.find("_NET_WM_NAME(UTF8_STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos,
         "title in _NET_WM_NAME");
-  Check(props.find("WM_CLASS(STRING) = \"velquin\", \"Velquin\"") != std::string::npos, "class velquin, Velquin");
-  Check(props.find("user specified location: 100, 100") != std::string::npos, "position in the size hints");
+  check(props.find("WM_CLASS(STRING) = \"velquin\", \"Velquin\"") != std::string::npos, "class velquin, Velquin");
+  check(props.find("user specified location: 100, 100") != std::string::npos, "position in the size hints");
   const std::string transient = Run("xprop -id " + Hex(backend->GetXWindow(*dialog)) + " WM_TRANSIENT_FOR");
-  Check(transient.find(id) != std::string::npos, "dialog transient for its owner");
+  check(transient.find(id) != std::string::npos, "dialog transient for its owner");
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, backend->GetXWindow(*popup), &attributes);
-  Check(attributes.override_redirect == True, "popup is override-redirect");
+  check(attributes.override_redirect == True, "popup is override-redirect");
   XGetWindowAttributes(display, backend->GetXWindow(*frame), &attributes);
-  Check(attributes.override_redirect == False, "frame is managed");
-  if (!props.empty() && g_failed) std::printf("%s", props.c_str());
+  check(attributes.override_redirect == False, "frame is managed");
+  if (!props.empty() && check.Failed()) std::printf("%s", props.c_str());
 
   // Keys typed on the keyboard reach the focus window with their virtual keys.
   Run("xdotool windowfocus --sync " + id + " 2>&1");
@@ -146,7 +135,7 @@ int main() {
       "Caps_Lock Print 2>&1");
   PumpFor(500);
   const std::vector<int> expected = {0xBF, 0xBC, 0xDB, 0x6A, 0x6B, 0x6D, 0x6F, 0x13, 0x14, 0x14, 0x2A};
-  Check(childLog.downs == expected, "punctuation, keypad, Pause, Caps Lock and Print give their keys (" +
+  check(childLog.downs == expected, "punctuation, keypad, Pause, Caps Lock and Print give their keys (" +
                                         Join(childLog.downs) + ")");
   // A held key: repeated key-downs, one key-up at the end.
   childLog.downs.clear();
@@ -158,31 +147,31 @@ int main() {
   for (int k : childLog.downs) aDowns += k == 'A';
   for (int k : childLog.ups) aUps += k == 'A';
   if (aDowns > 1) {
-    Check(aUps == 1 && childLog.repeats == aDowns - 1,
+    check(aUps == 1 && childLog.repeats == aDowns - 1,
           "held key repeats as key-downs (" + std::to_string(aDowns) + " downs, " + std::to_string(aUps) + " ups)");
   } else {
-    Check(aDowns == 1 && aUps == 1, "held key without server repeat gives one press and one release");
+    check(aDowns == 1 && aUps == 1, "held key without server repeat gives one press and one release");
   }
 
   // The window moved on the server; a click then lands where the window is now.
   Run("xdotool windowmove --sync " + id + " 300 200 2>&1");
   PumpFor(300);
   const plat::GdiBox r = frame->GetRect();
-  Check(r.left == 300 && r.top == 200, "window rectangle follows the move (" + std::to_string(r.left) + "," +
+  check(r.left == 300 && r.top == 200, "window rectangle follows the move (" + std::to_string(r.left) + "," +
                                            std::to_string(r.top) + ")");
   childLog.presses.clear();
   Run("xdotool mousemove --sync 360 260 click 1 2>&1");
   PumpFor(300);
-  Check(childLog.presses.size() == 1 && childLog.presses[0].x == 10 && childLog.presses[0].y == 10,
+  check(childLog.presses.size() == 1 && childLog.presses[0].x == 10 && childLog.presses[0].y == 10,
         "click after the move reaches the child at its point");
-  Check(System().WindowUnderCursor() == child, "pointer over the child");
+  check(System().WindowUnderCursor() == child, "pointer over the child");
   Run("xdotool mousemove --sync 5 5 2>&1");
   PumpFor(300);
-  Check(System().WindowUnderCursor() == nullptr, "pointer left the windows");
+  check(System().WindowUnderCursor() == nullptr, "pointer left the windows");
 
   // Text copied here pastes in another program, and the other way round.
   const std::string text = "copied from velquin \xC3\xA9";
-  Check(plat::PutClipboardText(text), "text put on the clipboard");
+  check(plat::PutClipboardText(text), "text put on the clipboard");
   const std::string pasted = "/tmp/velquin_xclip_" + std::to_string(getpid());
   std::remove(pasted.c_str());
   std::system(("xclip -o -selection clipboard > " + pasted + " 2>&1 &").c_str());
@@ -193,7 +182,7 @@ int main() {
     got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::remove(pasted.c_str());
-  Check(got == text, "another program pastes the text (" + got + ")");
+  check(got == text, "another program pastes the text (" + got + ")");
   Run("printf 'typed elsewhere \\303\\274' | xclip -i -selection clipboard > /dev/null 2>&1");
   // xclip takes the selection from its background process, a moment after the command returns.
   const std::string typed = "typed elsewhere \xC3\xBC";
@@ -203,11 +192,11 @@ int main() {
     if (i > 0) PumpFor(30);
     taken = plat::TakeClipboardText(back);
   }
-  Check(taken && back == typed, "text copied elsewhere pastes here (" + back + ")");
+  check(taken && back == typed, "text copied elsewhere pastes here (" + back + ")");
   plat::PutClipboardText("done");
 
   System().DestroyWindow(frame);
-  Check(!System().IsWindow(popup) && !System().IsWindow(dialog), "owned windows go with their owner");
+  check(!System().IsWindow(popup) && !System().IsWindow(dialog), "owned windows go with their owner");
   System().SetBackend(nullptr);
-  return g_failed ? 1 : 0;
+  return check.Failed() ? 1 : 0;
 }
