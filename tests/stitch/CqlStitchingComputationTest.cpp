@@ -227,24 +227,26 @@ TEST(StitchingComputation, ASampledCountRendersEveryFifthTileOfFiftyAndScalesUp)
   EXPECT_EQ(few.computation.readyQuestions, 10);
 }
 
+// The count that a sampled tiling gives for a plane render of width x height output pixels at the
+// focal length given, in square tiles of `tile` pixels.
+int SampledPlaneCount(int width, int height, double focal, int tile) {
+  SmallScene s;
+  CqlRenderingData request;
+  SetUpRequest(request, CqlRenderingData::kPlane, width, height);
+  request.camera.focal = focal;
+  int counter = 0;
+  EXPECT_TRUE(s.computation.RenderInTiles(s.scene.mosaic, request, tile, tile, &counter, true))
+      << width << "x" << height;
+  return counter;
+}
+
 TEST(StitchingComputation, TheSampledCountOfARenderLargerThanAnIntCountsIsTheLargestInt) {
   // 64000 x 48000 output pixels seen through the shot's own field of view, every one of them work:
   // the count of the sampled tiles scaled up to all of them passes the largest int, and is given
   // back as that, never wrapped into a negative count.
-  SmallScene s;
-  CqlRenderingData request;
-  SetUpRequest(request, CqlRenderingData::kPlane, 64000, 48000);
-  request.camera.focal = 140.0 * 400;
-  int counter = 0;
-  ASSERT_TRUE(s.computation.RenderInTiles(s.scene.mosaic, request, 2000, 2000, &counter, true));
-  EXPECT_EQ(counter, INT_MAX);
+  EXPECT_EQ(SampledPlaneCount(64000, 48000, 140.0 * 400, 2000), INT_MAX);
   // A count that fits is the sampled count scaled up, as before.
-  SmallScene small;
-  CqlRenderingData part;
-  SetUpRequest(part, CqlRenderingData::kPlane, 6400, 4800);
-  part.camera.focal = 140.0 * 40;
-  int fits = 0;
-  ASSERT_TRUE(small.computation.RenderInTiles(small.scene.mosaic, part, 200, 200, &fits, true));
+  const int fits = SampledPlaneCount(6400, 4800, 140.0 * 40, 200);
   EXPECT_GT(fits, 6400 * 4800 / 2);
   EXPECT_LE(fits, 6400 * 4800 + 6400 * 4800 / 10);
 }
