@@ -361,6 +361,9 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   candidateRegistrations.clear();
   leftOutGroupsTried.clear();
   refusedLinks.clear();
+  turnSearchShots.clear();
+  turnSearches.clear();
+  turnPlacementsRefused.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
@@ -378,6 +381,9 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       self.candidateRegistrations.clear();
       self.leftOutGroupsTried.clear();
       self.refusedLinks.clear();
+      self.turnSearchShots.clear();
+      self.turnSearches.clear();
+      self.turnPlacementsRefused.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
@@ -475,6 +481,16 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       }
       it = scoredPairs.HighestFirst();
       if (!afterLink(newShot)) return 1;
+    }
+    // Shots whose pairs' corners placed none of them: the turn their pixels give from a placed shot.
+    if (mosaic.CountStitched() < shotCount) {
+      int32_t newShot = -1;
+      const bool placedByPixels = PlaceLeftOutShotByTurnSearch(mosaic, data, newShot);
+      if (runStopped) return 1;
+      if (placedByPixels) {
+        if (!afterLink(newShot)) return 1;
+        continue;
+      }
     }
     if (!sequential || mosaic.CountStitched() == shotCount) break;
 

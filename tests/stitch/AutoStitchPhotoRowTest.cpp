@@ -2,7 +2,8 @@
 // them (PhotoRow.h): eight views 50 degrees wide, turned a step apart with a degree and a half of
 // jitter in every angle, each with its own exposure (gains 0.75 to 1.25), the lens's cos^4
 // vignetting, sensor noise and JPEG files of quality 85. Every photo that shares a fifth of itself
-// with a placed photo is placed, at its true turn, in the default mode and in the one-row mode.
+// with a placed photo is placed, and every placed photo lies at its true turn from its placed
+// neighbours, in the default mode and in the one-row mode.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -74,7 +75,8 @@ protected:
   }
 
   // Stitches the row in one mode and checks every photo that shares a fifth of itself with a placed
-  // photo is placed, and each placed neighbour at its true turn.
+  // photo is placed, and each placed neighbour at its true turn (whether the stitch linked the two
+  // or not: a photo put a degree off shows in the panorama all the same).
   void ExpectEveryOverlappingPhotoKept(const PhotoRow& row, bool sequential) {
     SCOPED_TRACE(sequential ? "one-row mode" : "default mode");
     RowStitch computation;
@@ -103,7 +105,7 @@ protected:
         EXPECT_TRUE(mosaic.IsStitched(a)) << "photo " << a << " shares " << shared << " of itself with placed photo " << b;
         // A misplaced photo lies degrees off; the focal length found a few tenths of a percent off
         // the truth turns each step a tenth of a degree or so too far or short.
-        if (a < b && mosaic.IsStitched(a) && mosaic.GetGroup(a) == mosaic.GetGroup(b)) {
+        if (a < b && mosaic.IsStitched(a)) {
           EXPECT_LT(TurnError(mosaic, row, a, b), 0.25) << "photos " << a << " and " << b;
         }
       }
@@ -129,32 +131,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, AutoStitchPhotoRow,
                                            RowCase{"Seed3Step30", 3, 30}, RowCase{"Seed4Step30", 4, 30}),
                          CaseName);
 
-// Rows 35 and 40 degrees apart (a third to a fifth of each photo shared): the default mode leaves
-// the last one or two photos out today, and the one-row mode places them by their orientation alone,
-// 2 to 4 degrees off. The pair scoring loses the evidence in its corners: on the row of seed 1, 35
-// degrees apart, only 10 of photo 6's 128 coarse corners lie where photo 7 overlaps it (the edges,
-// darkened by the vignetting, stay below the corners' response floor while the middle's leaf veins
-// take the count), and of photo 7's 19 corners over photo 8 two have a corner of photo 8 within a
-// pixel and a half; the vote of pair 6-7 holds 1 candidate within 4 coarse pixels of the true turn
-// (of 52), that of pair 7-8 none (of 72). Lowering the floor for the whole image puts 51 of photo
-// 6's corners over the overlap, but the wedges fitted on the leaf and wood lines disagree on their
-// bisectors by 3 to 9 degrees, so pair 7-8 still proposes no candidate near the truth, and the
-// linking then registers a chance candidate (a photo placed 20 to 40 degrees off). Kept here to be switched on once the default mode keeps them.
-INSTANTIATE_TEST_SUITE_P(DISABLED_WideRows, AutoStitchPhotoRow,
-                         ::testing::Values(RowCase{"Seed1Step35", 1, 35}, RowCase{"Seed2Step40", 2, 40}),
+// Rows 35 and 40 degrees apart (a third to a sixth of each photo shared). The corners lose the
+// evidence of the last pairs: the edges that the vignetting darkens stay below the corners' response
+// floor, and the wedges fitted on leaf and wood lines disagree on their bisectors by degrees, so the
+// votes of those pairs hold no candidate near the truth. Those photos are placed by the turn their
+// pixels give; on seed 6 a photo that shares a sixth of itself with its neighbour links the rest
+// of the row, which in the one-row mode its orientation alone would have put beside the first photo
+// and closed into a ring that is not there.
+INSTANTIATE_TEST_SUITE_P(WideRows, AutoStitchPhotoRow,
+                         ::testing::Values(RowCase{"Seed1Step35", 1, 35}, RowCase{"Seed2Step40", 2, 40},
+                                           RowCase{"Seed6Step40", 6, 40}),
                          CaseName);
 
 // Full-size rows 30 degrees apart whose first photo lies wholly over an overcast sky (its exposure
-// 0.76 to 1.10 on these seeds): the default mode leaves it out, the one-row mode places it by its
-// orientation alone, about 2.5 degrees off. At the pair scoring's level (320 x 240, smoothed) the
-// photo has no corner above the response floor at all (on seed 4), so its pair with photo 2 proposes
-// nothing. Lowering the floor for such a photo gives it about 100 corners, but none corresponds:
-// photo 2 spends its corners on the grass beyond the sky, none of photo 1's 34 corners over the
-// overlap has one of photo 2 within a pixel and a half, and even the true turn sends only 17 of
-// photo 1's 69 texture points that land in photo 2 onto photo 2's texture (its points over the sky
-// are maxima of the noise and the JPEG blocks), so the texture check would turn the true proposal
-// away. Kept here to be switched on once the default mode keeps that photo.
-INSTANTIATE_TEST_SUITE_P(DISABLED_OvercastRows, AutoStitchPhotoRow,
+// 0.76 to 1.10 on these seeds). At the pair scoring's level (320 x 240, smoothed) the photo has no
+// corner above the response floor at all, and lowering the floor gives corners of the noise and the
+// JPEG blocks that correspond to nothing, so its pair with photo 2 proposes nothing. The faint
+// shapes of the clouds give the turn; the sky has no features for the registration to bear it out,
+// and the photo is held where its pixels put it.
+INSTANTIATE_TEST_SUITE_P(OvercastRows, AutoStitchPhotoRow,
                          ::testing::Values(RowCase{"Seed3Step30", 3, 30, true, 1280, 960},
                                            RowCase{"Seed4Step30", 4, 30, true, 1280, 960},
                                            RowCase{"Seed5Step30", 5, 30, true, 1280, 960}),

@@ -1,0 +1,154 @@
+// Placing a shot of the automatic stitch that no pair's corners placed: the turn from a placed shot
+// found by the two shots' pixels (CqlTurnSearch.h).
+//
+// The searches do not depend on each other or on the mosaic, so they run over all cores, each
+// writing only its own result; the shot is then chosen and placed on the calling thread, which
+// alone touches the mosaic, the callbacks and the sink. The result is the one-thread result.
+#include <algorithm>
+#include <set>
+
+#include "core/CtbThreadPool.h"
+#include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/CqlTurnSearch.h"
+
+namespace {
+
+// A turn found stands when its correlation reaches this (photographs that do not overlap reached
+// 0.6 at most, by chance over a small share; those that share a sixth, 0.75 and more), and the best
+// turn elsewhere scores this much less (a pattern that repeats gives several turns that score alike).
+constexpr double kLeastTurnScore = 0.7;
+constexpr double kTurnScoreMargin = 0.15;
+// A turn that the shot's features do not bear out (an overcast sky has none) holds the shot only
+// from this correlation on: a garden's rows of leaves gave turns of 0.7 to 0.75 half a degree off.
+constexpr double kLeastUnconfirmedTurnScore = 0.8;
+
+}  // namespace
+
+bool CqlStitchingComputationAuto::TurnSearchStands(const CqlTurnSearchResult& found) {
+  return found.found && found.score >= kLeastTurnScore && found.score - std::max(found.nextScore, 0.0) >= kTurnScoreMargin;
+}
+
+bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
+                                                               int32_t& newShot) {
+  if (!focal || !(*focal > 0) || levelCountB < 1) return false;
+  std::vector<int32_t> placed, leftOut;
+  for (const auto& [shot, d] : data) {
+    if (!d || !d->firstPyramid || d->firstPyramid.GetLevelCount() < 1) continue;
+    (mosaic.IsStitched(shot) ? placed : leftOut).push_back(shot);
+  }
+  if (placed.empty() || leftOut.empty()) return false;
+
+  // The pairs not searched yet, and the search pyramids they want.
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  std::vector<int32_t> toPrepare;
+  for (int32_t s : leftOut)
+    for (int32_t p : placed)
+      if (!turnSearches.count({p, s})) {
+        pairs.emplace_back(p, s);
+        for (int32_t shot : {p, s})
+          if (!turnSearchShots.count(shot) && std::find(toPrepare.begin(), toPrepare.end(), shot) == toPrepare.end())
+            toPrepare.push_back(shot);
+      }
+  if (!toPrepare.empty()) {
+    CqlLockedPyramids locked;
+    LockFirstPyramids(data, toPrepare, locked);
+    std::vector<std::shared_ptr<const CqlTurnSearchShot>> made(toPrepare.size());
+    CtbThreadPool::Instance().Run(int(toPrepare.size()), [&](int k) {
+      const CqlAutoStitchData& d = *data.at(toPrepare[size_t(k)]);
+      const CtbPyramid* pyramid = d.firstPyramid.Get();
+      if (!pyramid || pyramid->GetLevelCount() < 1) return;
+      // The first level small enough for the search's finest.
+      int level = 0;
+      while (level + 1 < pyramid->GetLevelCount() && pyramid->GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
+        ++level;
+      const int w = d.imageWidth > 0 ? d.imageWidth : pyramid->GetLevel(0)->GetWidth();
+      const int h = d.imageHeight > 0 ? d.imageHeight : pyramid->GetLevel(0)->GetHeight();
+      made[size_t(k)] = std::make_shared<const CqlTurnSearchShot>(*pyramid->GetLevel(level), w, h);
+    });
+    for (size_t k = 0; k < toPrepare.size(); ++k)
+      if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
+  }
+  std::vector<std::shared_ptr<const CqlTurnSearchResult>> results(pairs.size());
+  const double f = *focal;
+  CtbThreadPool::Instance().Run(int(pairs.size()), [&](int k) {
+    const auto a = turnSearchShots.find(pairs[size_t(k)].first), b = turnSearchShots.find(pairs[size_t(k)].second);
+    results[size_t(k)] = std::make_shared<const CqlTurnSearchResult>(
+        a != turnSearchShots.end() && b != turnSearchShots.end() ? SearchTurn(*a->second, *b->second, f)
+                                                                 : CqlTurnSearchResult());
+  });
+  for (size_t k = 0; k < pairs.size(); ++k) turnSearches[pairs[k]] = std::move(results[k]);
+  if (!ContinueRun()) return false;
+
+  // The turns that stand, the clearest first (the first in id order among equals), until one
+  // places its shot.
+  struct Standing {
+    double score;
+    int32_t from, shot;
+  };
+  std::vector<Standing> standing;
+  for (int32_t s : leftOut)
+    for (int32_t p : placed) {
+      const CqlTurnSearchResult& found = *turnSearches.at({p, s});
+      if (TurnSearchStands(found) && !turnPlacementsRefused.count({p, s})) standing.push_back({found.score, p, s});
+    }
+  std::stable_sort(standing.begin(), standing.end(),
+                   [](const Standing& l, const Standing& r) { return l.score > r.score; });
+  for (const Standing& t : standing) {
+    if (PlaceShotAtTurn(mosaic, data, t.from, t.shot, *turnSearches.at({t.from, t.shot}))) {
+      newShot = t.shot;
+      return true;
+    }
+    if (runStopped) return false;
+    turnPlacementsRefused.insert({t.from, t.shot});
+  }
+  return false;
+}
+
+bool CqlStitchingComputationAuto::PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t from,
+                                                  int32_t shot, const CqlTurnSearchResult& found) {
+  CqlAutoStitchData& shotData = *data.at(shot);
+  PrepareShotData(shotData, shot, levelCountA);
+  if (!ContinueRun()) return false;
+  const int w = shotData.imageWidth, h = shotData.imageHeight;
+  if (w <= 0 || h <= 0) return false;
+  const CtbCameraParameters camera(w / 2.0, h / 2.0, *focal, *distortion, found.turn * mosaic.GetCamera(from).rotation);
+  const int levels = ComputePyramidLevelCount(w, h);
+
+  // Registered at full size from the turn found, when the shot's features bear it out with the
+  // shot it was found from.
+  mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), levels, camera);
+  MatchMap partnerPoints;
+  const StitchStatus status = StitchShot(mosaic, shot, false, true, shotData.coarsePoints, shotData.finePoints,
+                                         partnerPoints, nullptr, true);
+  if (!ContinueRun()) {
+    mosaic.RemoveShot(shot);
+    return false;
+  }
+  if (status == kStitchSuccess && mosaic.IsLinked(shot, from)) {
+    for (const auto& [partner, points] : partnerPoints) {
+      if (partner == shot) continue;
+      for (const auto& [id, position] : points) {
+        matchMap[shot][id] = shotData.finePoints[id];
+        matchMap[partner][id] = position;
+      }
+    }
+  } else {
+    // A registration that failed solved no camera; one that linked elsewhere goes with the shot.
+    mosaic.RemoveShot(shot);
+    // Without features to bear it out, only a clear turn holds the shot, by a grid of points of
+    // its own: on a pattern that repeats a turn a little off can still score well.
+    if (found.score < kLeastUnconfirmedTurnScore) return false;
+    mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), levels, camera);
+    shotData.nextPointId = shotData.finePoints.empty() ? 0 : shotData.finePoints.rbegin()->first + 1;
+    ShotPointMap newPoints;
+    MatchMap gluePoints;
+    int counter = shotData.nextPointId;
+    if (PlaceShot(mosaic, shot, newPoints, gluePoints, &counter) != kStitchSuccess) {
+      mosaic.RemoveShot(shot);
+      return false;
+    }
+    RecordPlacement(shot, shotData, newPoints, gluePoints);
+  }
+  OnShotPlaced(shot, mosaic.GetCamera(shot));
+  return true;
+}

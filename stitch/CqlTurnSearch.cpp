@@ -1,0 +1,376 @@
+#include "stitch/CqlTurnSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The levels kept: halved from the shot until no wider than the finest, down to the coarsest.
+constexpr int kFinestWidth = CqlTurnSearchShot::kFinestWidth;
+constexpr int kCoarsestWidth = 64;
+// The band-pass: the logarithm blurred narrowly (the noise and the JPEG blocks go) less the same
+// blurred widely (the exposure and the lens's fall-off of light go), in pixels of the level.
+constexpr double kNarrowBlur = 1.0;
+constexpr double kWideBlur = 5.0;
+// The contrast a pixel is measured against: the band-pass's energy blurred this widely, and a floor
+// (in the logarithm) below which a flat area's noise stays small.
+constexpr double kContrastBlur = 6.0;
+constexpr double kContrastFloor = 0.01;
+// Added to the levels before the logarithm, so that the noise of the darkest pixels does not swell.
+constexpr double kDarkLevel = 8.0;
+// Pixels at a level's border, where the blurs saw past the image, take no part.
+constexpr int kBorder = 2;
+// A turn is scored only when this fraction of shot b's samples falls on shot a.
+constexpr double kLeastShared = 0.1;
+// About this many samples of shot b are scored per turn of the coarsest level's grid, and a pair
+// is refined only when a turn of that grid correlates this well (the coarsest level of shots that
+// do not overlap correlates below this on three pairs in four; of those that share a sixth, above
+// 0.7).
+constexpr int kCoarseSamples = 500;
+constexpr double kLeastCoarseScore = 0.6;
+// The coarsest level's grid of turns, in its pixels (its refinement climbs between them).
+constexpr double kCoarseGridPixels = 2;
+// The rolls tried at the coarsest level, degrees, and the peaks of that level refined.
+constexpr double kRollsDegrees[] = {-3, 0, 3};
+constexpr int kPeaksRefined = 8;
+// Peaks followed past the two coarsest levels.
+constexpr int kPeaksFollowed = 3;
+// About this many samples of shot b are scored per turn on the finer levels.
+constexpr int kSamplesPerTurn = 4000;
+// And by the last placing of the best turn.
+constexpr int kSamplesFinal = 40000;
+// Peaks refined to turns at least this many of the coarsest level's steps apart lie elsewhere.
+constexpr double kElsewhereSteps = 3;
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// A Gaussian blur of `values` (width x height, row by row) in place, the border pixel repeated.
+void Blur(std::vector<float>& values, int width, int height, double sigma) {
+  const int radius = std::max(1, int(std::ceil(3 * sigma)));
+  std::vector<float> kernel(size_t(2 * radius + 1));
+  double sum = 0;
+  for (int k = -radius; k <= radius; ++k) sum += kernel[size_t(k + radius)] = float(std::exp(-0.5 * k * k / (sigma * sigma)));
+  for (float& k : kernel) k = float(k / sum);
+  std::vector<float> line(size_t(std::max(width, height)));
+  for (int y = 0; y < height; ++y) {
+    float* row = values.data() + size_t(y) * size_t(width);
+    std::copy(row, row + width, line.begin());
+    for (int x = 0; x < width; ++x) {
+      float v = 0;
+      for (int k = -radius; k <= radius; ++k) v += kernel[size_t(k + radius)] * line[size_t(std::clamp(x + k, 0, width - 1))];
+      row[x] = v;
+    }
+  }
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) line[size_t(y)] = values[size_t(y) * size_t(width) + size_t(x)];
+    for (int y = 0; y < height; ++y) {
+      float v = 0;
+      for (int k = -radius; k <= radius; ++k) v += kernel[size_t(k + radius)] * line[size_t(std::clamp(y + k, 0, height - 1))];
+      values[size_t(y) * size_t(width) + size_t(x)] = v;
+    }
+  }
+}
+
+// Each output pixel the mean of a 2 x 2 block (a last odd row or column left out).
+std::vector<float> Halve(const std::vector<float>& values, int width, int height) {
+  const int w = width / 2, h = height / 2;
+  std::vector<float> out(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = size_t(2 * y) * size_t(width) + size_t(2 * x);
+      out[size_t(y) * size_t(w) + size_t(x)] =
+          0.25f * (values[i] + values[i + 1] + values[i + size_t(width)] + values[i + size_t(width) + 1]);
+    }
+  return out;
+}
+
+// Ry(yaw) Rx(pitch) Rz(roll): turns shot b's rays into shot a's axes.
+CtbMatrix33 TurnOf(double yaw, double pitch, double roll) {
+  const double cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+  const double cr = std::cos(roll), sr = std::sin(roll);
+  const CtbMatrix33 ry(cy, 0, sy, 0, 1, 0, -sy, 0, cy);
+  const CtbMatrix33 rx(1, 0, 0, 0, cp, -sp, 0, sp, cp);
+  const CtbMatrix33 rz(cr, -sr, 0, sr, cr, 0, 0, 0, 1);
+  return ry * rx * rz;
+}
+
+// Shot b's samples on one level: their rays (camera axes, full-size focal) and band-passed values.
+struct Samples {
+  std::vector<float> rays;  // x, y per sample; z is 1
+  std::vector<float> values;
+  // Where the samples land in the other shot for the turn being scored (work memory).
+  mutable std::vector<float> landingX, landingY;
+};
+
+Samples SamplesOf(const CqlTurnSearchShot::Level& level, double focal, int fullWidth, int fullHeight, int stride) {
+  Samples s;
+  for (int y = kBorder; y < level.height - kBorder; y += stride)
+    for (int x = kBorder; x < level.width - kBorder; x += stride) {
+      const double fx = level.scale * (x + 0.5) - 0.5, fy = level.scale * (y + 0.5) - 0.5;
+      s.rays.push_back(float((fx - fullWidth / 2.0) / focal));
+      s.rays.push_back(float((fy - fullHeight / 2.0) / focal));
+      s.values.push_back(level.values[size_t(y) * size_t(level.width) + size_t(x)]);
+    }
+  return s;
+}
+
+struct Score {
+  double correlation = -2;  // -2: too few samples shared
+  double shared = 0;
+};
+
+// The normalised correlation of b's samples with shot a's level where `turn` (b's rays into a's
+// axes) sends them.
+Score ScoreTurn(const CtbMatrix33& turn, const Samples& b, const CqlTurnSearchShot::Level& a, double focal,
+                int fullWidth, int fullHeight) {
+  const double* m = turn.m;
+  const double inv = 1 / a.scale;
+  // A full-size position p sits at level position (p + 0.5) / scale - 0.5.
+  const double f = focal * inv;
+  const float cx = float((fullWidth / 2.0 + 0.5) * inv - 0.5), cy = float((fullHeight / 2.0 + 0.5) * inv - 0.5);
+  const float r0 = float(f * m[0]), r1 = float(f * m[1]), r2 = float(f * m[2]);
+  const float r3 = float(f * m[3]), r4 = float(f * m[4]), r5 = float(f * m[5]);
+  const float r6 = float(m[6]), r7 = float(m[7]), r8 = float(m[8]);
+  const float xMax = float(a.width - 1 - kBorder), yMax = float(a.height - 1 - kBorder);
+  const size_t count = b.values.size();
+  // Where every sample lands, in one pass without branches (the compiler runs it several samples at
+  // a time); a sample behind the camera lands far outside.
+  std::vector<float>& xs = b.landingX;
+  std::vector<float>& ys = b.landingY;
+  xs.resize(count);
+  ys.resize(count);
+  const float* rays = b.rays.data();
+  for (size_t i = 0; i < count; ++i) {
+    const float rx = rays[2 * i], ry = rays[2 * i + 1];
+    const float z = r6 * rx + r7 * ry + r8;
+    const float w = z > 0 ? 1 / z : -1e6f;
+    xs[i] = (r0 * rx + r1 * ry + r2) * w + cx;
+    ys[i] = (r3 * rx + r4 * ry + r5) * w + cy;
+  }
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  int n = 0;
+  const float border = float(kBorder);
+  for (size_t i = 0; i < count; ++i) {
+    const float x = xs[i], y = ys[i];
+    if (!(x >= border && y >= border && x < xMax && y < yMax)) continue;
+    const int ix = int(x), iy = int(y);
+    const float u = x - float(ix), v = y - float(iy);
+    const float* p = a.values.data() + size_t(iy) * size_t(a.width) + size_t(ix);
+    const double va = (1 - v) * ((1 - u) * p[0] + u * p[1]) + v * ((1 - u) * p[a.width] + u * p[a.width + 1]);
+    const double vb = b.values[i];
+    sa += va;
+    sb += vb;
+    saa += va * va;
+    sbb += vb * vb;
+    sab += va * vb;
+    ++n;
+  }
+  Score score;
+  score.shared = count ? double(n) / double(count) : 0;
+  if (score.shared < kLeastShared || n < 16) return score;
+  const double varA = n * saa - sa * sa, varB = n * sbb - sb * sb;
+  if (!(varA > 0 && varB > 0)) return score;
+  score.correlation = (n * sab - sa * sb) / std::sqrt(varA * varB);
+  return score;
+}
+
+struct Candidate {
+  double yaw = 0, pitch = 0, roll = 0;
+  Score score;
+};
+
+// Hill-climbs a candidate on one level over a local grid of half steps in yaw and pitch, `reach`
+// of them either way, and whole steps in roll, until the best of the grid is its middle.
+void Refine(Candidate& c, const Samples& b, const CqlTurnSearchShot::Level& a, double focal, int fullWidth,
+            int fullHeight, double step, double rollStep, int reach = 2) {
+  c.score = ScoreTurn(TurnOf(c.yaw, c.pitch, c.roll), b, a, focal, fullWidth, fullHeight);
+  for (int round = 0; round < 6; ++round) {
+    Candidate best = c;
+    for (int r = -1; r <= 1; ++r)
+      for (int p = -reach; p <= reach; ++p)
+        for (int y = -reach; y <= reach; ++y) {
+          if (!r && !p && !y) continue;
+          Candidate t{c.yaw + 0.5 * y * step, c.pitch + 0.5 * p * step, c.roll + r * rollStep, {}};
+          t.score = ScoreTurn(TurnOf(t.yaw, t.pitch, t.roll), b, a, focal, fullWidth, fullHeight);
+          if (t.score.correlation > best.score.correlation) best = t;
+        }
+    if (best.yaw == c.yaw && best.pitch == c.pitch && best.roll == c.roll) break;
+    c = best;
+  }
+  // The peak between the grid's points, along each axis on its own.
+  auto vertex = [&](double Candidate::*axis, double h) {
+    Candidate lo = c, hi = c;
+    lo.*axis -= h;
+    hi.*axis += h;
+    const double s0 = c.score.correlation;
+    const double sl = ScoreTurn(TurnOf(lo.yaw, lo.pitch, lo.roll), b, a, focal, fullWidth, fullHeight).correlation;
+    const double sh = ScoreTurn(TurnOf(hi.yaw, hi.pitch, hi.roll), b, a, focal, fullWidth, fullHeight).correlation;
+    const double curve = sl + sh - 2 * s0;
+    if (sl < -1 || sh < -1 || !(curve < 0)) return;
+    const double offset = std::clamp(0.5 * (sl - sh) / curve, -0.5, 0.5);
+    Candidate moved = c;
+    moved.*axis += offset * h;
+    moved.score = ScoreTurn(TurnOf(moved.yaw, moved.pitch, moved.roll), b, a, focal, fullWidth, fullHeight);
+    if (moved.score.correlation >= c.score.correlation) c = moved;
+  };
+  vertex(&Candidate::yaw, 0.5 * step);
+  vertex(&Candidate::pitch, 0.5 * step);
+  vertex(&Candidate::roll, rollStep);
+}
+
+// The angle (radians) between two turns.
+double TurnGap(const Candidate& p, const Candidate& q) {
+  const CtbMatrix33 d = TurnOf(p.yaw, p.pitch, p.roll).Transpose() * TurnOf(q.yaw, q.pitch, q.roll);
+  return std::acos(std::clamp((d.m[0] + d.m[4] + d.m[8] - 1) / 2, -1.0, 1.0));
+}
+
+}  // namespace
+
+CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight)
+    : fullWidth_(fullWidth), fullHeight_(fullHeight) {
+  int width = grey.GetWidth(), height = grey.GetHeight();
+  if (width < 8 || height < 8 || fullWidth <= 0 || fullHeight <= 0) return;
+  std::vector<float> light(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = grey.Row(y);
+    for (int x = 0; x < width; ++x) light[size_t(y) * size_t(width) + size_t(x)] = float(row[x].value);
+  }
+  double scale = double(fullWidth) / width;
+  while (width > kFinestWidth && width / 2 >= kCoarsestWidth) {
+    light = Halve(light, width, height);
+    width /= 2;
+    height /= 2;
+    scale *= 2;
+  }
+  for (;;) {
+    Level level;
+    level.width = width;
+    level.height = height;
+    level.scale = scale;
+    std::vector<float> narrow(light.size());
+    for (size_t i = 0; i < light.size(); ++i) narrow[i] = float(std::log(light[i] + kDarkLevel));
+    std::vector<float> wide = narrow;
+    Blur(narrow, width, height, kNarrowBlur);
+    Blur(wide, width, height, kWideBlur);
+    for (size_t i = 0; i < narrow.size(); ++i) narrow[i] -= wide[i];
+    // Each pixel over the contrast around it: the faint shapes of a cloud weigh as much as the
+    // strong line of a horizon, which alone would let the turn slide along it.
+    std::vector<float> energy(narrow.size());
+    for (size_t i = 0; i < narrow.size(); ++i) energy[i] = narrow[i] * narrow[i];
+    Blur(energy, width, height, kContrastBlur);
+    for (size_t i = 0; i < narrow.size(); ++i) narrow[i] = float(narrow[i] / std::sqrt(energy[i] + kContrastFloor * kContrastFloor));
+    level.values = std::move(narrow);
+    levels_.insert(levels_.begin(), std::move(level));
+    if (width / 2 < kCoarsestWidth || height / 2 < 2 * kBorder + 4) break;
+    light = Halve(light, width, height);
+    width /= 2;
+    height /= 2;
+    scale *= 2;
+  }
+}
+
+CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal) {
+  CqlTurnSearchResult result;
+  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0)) return result;
+  const size_t levels = std::min(a.Levels().size(), b.Levels().size());
+  // Level k of each counting from the finest; the coarsest common one first.
+  auto levelOf = [levels](const CqlTurnSearchShot& s, size_t fromCoarsest) -> const CqlTurnSearchShot::Level& {
+    return s.Levels()[s.Levels().size() - levels + fromCoarsest];
+  };
+  const int aw = a.FullWidth(), ah = a.FullHeight(), bw = b.FullWidth(), bh = b.FullHeight();
+
+  // The coarsest level: every turn on a grid of one pixel of it, over all that keeps a share.
+  const CqlTurnSearchShot::Level& coarseA = levelOf(a, 0);
+  const CqlTurnSearchShot::Level& coarseB = levelOf(b, 0);
+  const double step = coarseB.scale / focal;
+  const double gridStep = kCoarseGridPixels * step;
+  const int coarseStride =
+      std::max(1, int(std::lround(std::sqrt(double(coarseB.width) * coarseB.height / kCoarseSamples))));
+  const Samples coarseSamples = SamplesOf(coarseB, focal, bw, bh, coarseStride);
+  const double yawReach = std::atan(0.5 * aw / focal) + std::atan(0.5 * bw / focal);
+  const double pitchReach = std::atan(0.5 * ah / focal) + std::atan(0.5 * bh / focal);
+  const int yaws = int(yawReach / gridStep), pitches = int(pitchReach / gridStep);
+  const int rolls = int(std::size(kRollsDegrees));
+  const int across = 2 * yaws + 1, down = 2 * pitches + 1;
+  std::vector<Score> grid(size_t(rolls) * size_t(down) * size_t(across));
+  auto at = [&](int r, int p, int y) -> Score& {
+    return grid[(size_t(r) * size_t(down) + size_t(p + pitches)) * size_t(across) + size_t(y + yaws)];
+  };
+  for (int r = 0; r < rolls; ++r)
+    for (int p = -pitches; p <= pitches; ++p)
+      for (int y = -yaws; y <= yaws; ++y)
+        at(r, p, y) = ScoreTurn(TurnOf(y * gridStep, p * gridStep, kRollsDegrees[r] * kDegree), coarseSamples, coarseA, focal,
+                                aw, ah);
+
+  // The peaks: no neighbour in the grid scores higher.
+  std::vector<Candidate> peaks;
+  for (int r = 0; r < rolls; ++r)
+    for (int p = -pitches; p <= pitches; ++p)
+      for (int y = -yaws; y <= yaws; ++y) {
+        const Score& s = at(r, p, y);
+        if (s.correlation < -1) continue;
+        bool peak = true;
+        for (int dr = -1; dr <= 1 && peak; ++dr)
+          for (int dp = -1; dp <= 1 && peak; ++dp)
+            for (int dy = -1; dy <= 1 && peak; ++dy) {
+              const int rr = r + dr, pp = p + dp, yy = y + dy;
+              if ((!dr && !dp && !dy) || rr < 0 || rr >= rolls || pp < -pitches || pp > pitches || yy < -yaws ||
+                  yy > yaws)
+                continue;
+              const Score& n = at(rr, pp, yy);
+              // Ties go to the first in grid order.
+              if (n.correlation > s.correlation || (n.correlation == s.correlation && (dr * down + dp) * across + dy < 0))
+                peak = false;
+            }
+        if (peak) peaks.push_back({y * gridStep, p * gridStep, kRollsDegrees[r] * kDegree, s});
+      }
+  if (peaks.empty()) return result;
+  std::stable_sort(peaks.begin(), peaks.end(),
+                   [](const Candidate& l, const Candidate& r) { return l.score.correlation > r.score.correlation; });
+  if (peaks.size() > size_t(kPeaksRefined)) peaks.resize(size_t(kPeaksRefined));
+  result.coarseScore = peaks.front().score.correlation;
+  // Shots that resemble nowhere at the coarsest level are not refined: most pairs of a set do not
+  // overlap, and their refinement would take most of the search's time.
+  if (result.coarseScore < kLeastCoarseScore) return result;
+
+  auto byScore = [](const Candidate& l, const Candidate& r) { return l.score.correlation > r.score.correlation; };
+  // Each peak refined down to the finest level. Peaks that climbed to the same turn as a better one
+  // go, and past the coarse levels only the few best go on.
+  Samples samples;
+  double levelStep = step, rollStep = 0;
+  for (size_t k = 0; k < levels; ++k) {
+    const CqlTurnSearchShot::Level& levelA = levelOf(a, k);
+    const CqlTurnSearchShot::Level& levelB = levelOf(b, k);
+    const int stride = std::max(1, int(std::lround(std::sqrt(double(levelB.width) * levelB.height / kSamplesPerTurn))));
+    samples = SamplesOf(levelB, focal, bw, bh, stride);
+    levelStep = levelB.scale / focal;
+    // A roll that moves the corners of b by a pixel of the level.
+    rollStep = levelB.scale / (0.5 * std::hypot(bw, bh));
+    for (Candidate& c : peaks) Refine(c, samples, levelA, focal, aw, ah, levelStep, rollStep);
+    std::stable_sort(peaks.begin(), peaks.end(), byScore);
+    std::vector<Candidate> kept;
+    for (const Candidate& c : peaks) {
+      bool apart = true;
+      for (const Candidate& d : kept) apart = apart && TurnGap(c, d) > kElsewhereSteps * step;
+      if (apart) kept.push_back(c);
+    }
+    if (k >= 1 && kept.size() > size_t(kPeaksFollowed)) kept.resize(size_t(kPeaksFollowed));
+    peaks = std::move(kept);
+  }
+  const Candidate& best = peaks.front();
+  if (best.score.correlation < -1) return result;
+  result.found = true;
+  result.score = best.score.correlation;
+  result.shared = best.score.shared;
+  if (peaks.size() > 1) result.nextScore = peaks[1].score.correlation;
+  // The best turn placed finely: every pixel of the finest level that the grid's samples passed
+  // over, on a grid of half the size.
+  const CqlTurnSearchShot::Level& finestA = levelOf(a, levels - 1);
+  const CqlTurnSearchShot::Level& finestB = levelOf(b, levels - 1);
+  const int fineStride = std::max(1, int(std::lround(std::sqrt(double(finestB.width) * finestB.height / kSamplesFinal))));
+  Candidate fine = best;
+  Refine(fine, SamplesOf(finestB, focal, bw, bh, fineStride), finestA, focal, aw, ah, 0.5 * levelStep, 0.5 * rollStep, 1);
+  result.turn = TurnOf(fine.yaw, fine.pitch, fine.roll).Transpose();
+  return result;
+}

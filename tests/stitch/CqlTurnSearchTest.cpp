@@ -1,0 +1,122 @@
+// The turn between two shots found by comparing their pixels over the overlap: it recovers the
+// true turn whatever each shot's exposure and the lens's fall-off of light, and it stands only
+// where the overlap shows one turn (not between shots that share nothing, nor on a pattern that
+// repeats).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/CqlTurnSearch.h"
+#include "tests/support/PhotoRow.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace {
+
+using testsupport::SceneCamera;
+using GreyImage = CtbImageT<CtbGrayT<unsigned char>>;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr double kFocal = 300;  // 56 degrees across
+
+SceneCamera View(double pan, double tilt, double roll) {
+  SceneCamera camera;
+  camera.WithSize(kWidth, kHeight).WithTurn(pan, tilt, roll);
+  camera.focal = kFocal;
+  return camera;
+}
+
+// The view's light times `gain` and the fourth power of the cosine of each pixel's angle off the
+// axis, as a photograph on automatic exposure records it.
+std::unique_ptr<GreyImage> Exposed(std::unique_ptr<GreyImage> image, const SceneCamera& camera, double gain) {
+  for (int y = 0; y < image->GetHeight(); ++y)
+    for (int x = 0; x < image->GetWidth(); ++x) {
+      const double r2 = (std::pow(x - camera.cx, 2) + std::pow(y - camera.cy, 2)) / (camera.focal * camera.focal);
+      const double falloff = 1 / ((1 + r2) * (1 + r2));
+      auto& p = image->Row(y)[x];
+      p = (unsigned char)(std::clamp(std::lround(p.value * gain * falloff), 0L, 255L));
+    }
+  return image;
+}
+
+CqlTurnSearchShot ShotOf(const GreyImage& image) { return CqlTurnSearchShot(image, image.GetWidth(), image.GetHeight()); }
+
+struct TurnCase {
+  const char* name;
+  double pan, tilt, roll;  // of the second view, degrees; the first looks straight ahead
+  double gainA, gainB;
+};
+
+class TurnSearchRecovers : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TurnSearchRecovers, TheTrueTurnOfOverlappingViews) {
+  const TurnCase& c = GetParam();
+  const testsupport::SyntheticWorld world(3);
+  const SceneCamera a = View(0, 0, 0), b = View(c.pan, c.tilt, c.roll);
+  const auto imageA = Exposed(world.RenderGrey(a), a, c.gainA);
+  const auto imageB = Exposed(world.RenderGrey(b), b, c.gainB);
+  const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
+  ASSERT_TRUE(found.found);
+  EXPECT_TRUE(CqlStitchingComputationAuto::TurnSearchStands(found))
+      << "score " << found.score << ", elsewhere " << found.nextScore;
+  EXPECT_LT(testsupport::RotationGapDegrees(found.turn, testsupport::RelativeRotation(a, b)), 0.1);
+  EXPECT_NEAR(found.shared, testsupport::SharedFraction(b, a), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, TurnSearchRecovers,
+                         ::testing::Values(TurnCase{"HalfToTheRight", 28, 0.5, 0.3, 1, 1},
+                                           TurnCase{"AFifthToTheLeftDarker", -44, -1, 1, 1.1, 0.7},
+                                           TurnCase{"AboveAndRolled", 2, 26, -3.5, 0.9, 1.2},
+                                           TurnCase{"BelowRight", 20, -20, 2, 1, 0.8}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+TEST(TurnSearch, ViewsThatShareNothingGiveNoTurnThatStands) {
+  const testsupport::SyntheticWorld world(5);
+  for (double pan : {70.0, 120.0, 180.0}) {
+    const SceneCamera a = View(0, 0, 0), b = View(pan, 4, -2);
+    const auto imageA = world.RenderGrey(a), imageB = world.RenderGrey(b);
+    const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
+    EXPECT_FALSE(CqlStitchingComputationAuto::TurnSearchStands(found))
+        << "pan " << pan << ": score " << found.score << ", elsewhere " << found.nextScore;
+  }
+}
+
+// Stripes that repeat every 6 degrees of longitude, over a faint texture: turns a period apart
+// match alike, and none stands.
+TEST(TurnSearch, APatternThatRepeatsGivesNoTurnThatStands) {
+  const testsupport::SyntheticWorld world(7);
+  auto render = [&](const SceneCamera& camera) {
+    auto image = world.RenderGrey(camera);
+    for (int y = 0; y < camera.height; ++y)
+      for (int x = 0; x < camera.width; ++x) {
+        double d[3];
+        camera.DirectionOfPixel(x, y, d);
+        const double longitude = std::atan2(d[0], d[2]) * 180 / 3.14159265358979323846;
+        auto& p = image->Row(y)[x];
+        p = (unsigned char)std::lround(128 + 80 * std::sin(2 * 3.14159265358979323846 * longitude / 6) +
+                                       0.1 * (p.value - 128));
+      }
+    return image;
+  };
+  const SceneCamera a = View(0, 0, 0), b = View(30, 0, 0);
+  const auto imageA = render(a), imageB = render(b);
+  const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
+  EXPECT_FALSE(CqlStitchingComputationAuto::TurnSearchStands(found))
+      << "score " << found.score << ", elsewhere " << found.nextScore;
+}
+
+TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
+  const testsupport::SyntheticWorld world(3);
+  const auto image = world.RenderGrey(View(0, 0, 0));
+  const GreyImage tiny(6, 5);
+  EXPECT_TRUE(CqlTurnSearchShot(tiny, 6, 5).Levels().empty());
+  EXPECT_FALSE(SearchTurn(ShotOf(*image), CqlTurnSearchShot(tiny, 6, 5), kFocal).found);
+  EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), 0).found);
+  EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::nan("")).found);
+}
+
+}  // namespace
