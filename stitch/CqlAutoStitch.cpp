@@ -1,6 +1,8 @@
 // The automatic stitch's driver: preparing every shot's corner features, scoring the pairs, linking
-// them in score order, placing the shots of a one-row panorama by the mean turn between neighbours,
-// closing the ring and adjusting all cameras together; and the small operations it is built from.
+// them in score order, placing a shot that no pair links by the turn its pixels give from a placed
+// shot, placing the shots of a one-row panorama that are still left by the mean turn between
+// neighbours, closing the ring and adjusting all cameras together; and the small operations it is
+// built from.
 //
 // Work that is independent per shot runs over all cores: the smoothing, pyramid, corners and wedges
 // of every shot, and later the full pyramid and feature points of every shot. Images are acquired and
