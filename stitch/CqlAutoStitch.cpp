@@ -684,18 +684,24 @@ bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t 
     return false;
   }
   const int w = data.imageWidth, h = data.imageHeight;
-  const CtbCameraParameters camera(w / 2.0, h / 2.0, *focal, *distortion, rotation);
-  mosaic.AddShot(w, h, s, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
+  if (!HoldShotAt(mosaic, s, data, CtbCameraParameters(w / 2.0, h / 2.0, *focal, *distortion, rotation))) return false;
+  OnShotPlaced(s, mosaic.GetCamera(s));
+  return true;
+}
+
+bool CqlStitchingComputationAuto::HoldShotAt(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data,
+                                            const CtbCameraParameters& camera) {
+  const int w = data.imageWidth, h = data.imageHeight;
+  mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
   data.nextPointId = NextFreePointId(data.finePoints);
   ShotPointMap newPoints;
   MatchMap partnerPoints;
   int counter = data.nextPointId;
-  if (PlaceShot(mosaic, s, newPoints, partnerPoints, &counter) != kStitchSuccess) {
-    mosaic.RemoveShot(s);
+  if (PlaceShot(mosaic, shot, newPoints, partnerPoints, &counter) != kStitchSuccess) {
+    mosaic.RemoveShot(shot);
     return false;
   }
-  RecordPlacement(s, data, newPoints, partnerPoints);
-  OnShotPlaced(s, mosaic.GetCamera(s));
+  RecordPlacement(shot, data, newPoints, partnerPoints);
   return true;
 }
 

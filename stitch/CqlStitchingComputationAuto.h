@@ -232,6 +232,10 @@ public:
   // they would take more than half the cache's budget, at least one.
   static int ShotsAtOnce(int64_t bytesPerShot);
   bool PlaceByOrientation(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data);
+  // Adds a shot at `camera` and links it to the placed shots it overlaps by a grid of points of its
+  // own (PlaceShot), which the adjustments then hold; false, the shot gone again, when it overlaps
+  // none enough.
+  bool HoldShotAt(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data, const CtbCameraParameters& camera);
   bool ForceCloseWanted(CtbMosaic& mosaic, int32_t firstEnd, int32_t secondEnd);
   bool ForceClose(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t firstEnd, int32_t secondEnd);
   // The run's focal length and distortion become those of the mosaic's first shot.

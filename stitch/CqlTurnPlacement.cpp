@@ -112,11 +112,10 @@ bool CqlStitchingComputationAuto::PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStit
   const int w = shotData.imageWidth, h = shotData.imageHeight;
   if (w <= 0 || h <= 0) return false;
   const CtbCameraParameters camera(w / 2.0, h / 2.0, *focal, *distortion, found.turn * mosaic.GetCamera(from).rotation);
-  const int levels = ComputePyramidLevelCount(w, h);
 
   // Registered at full size from the turn found, when the shot's features bear it out with the
   // shot it was found from.
-  mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), levels, camera);
+  mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
   MatchMap partnerPoints;
   const StitchStatus status = StitchShot(mosaic, shot, false, true, shotData.coarsePoints, shotData.finePoints,
                                          partnerPoints, nullptr, true);
@@ -137,17 +136,7 @@ bool CqlStitchingComputationAuto::PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStit
     mosaic.RemoveShot(shot);
     // Without features to bear it out, only a clear turn holds the shot, by a grid of points of
     // its own: on a pattern that repeats a turn a little off can still score well.
-    if (found.score < kLeastUnconfirmedTurnScore) return false;
-    mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), levels, camera);
-    shotData.nextPointId = shotData.finePoints.empty() ? 0 : shotData.finePoints.rbegin()->first + 1;
-    ShotPointMap newPoints;
-    MatchMap gluePoints;
-    int counter = shotData.nextPointId;
-    if (PlaceShot(mosaic, shot, newPoints, gluePoints, &counter) != kStitchSuccess) {
-      mosaic.RemoveShot(shot);
-      return false;
-    }
-    RecordPlacement(shot, shotData, newPoints, gluePoints);
+    if (found.score < kLeastUnconfirmedTurnScore || !HoldShotAt(mosaic, shot, shotData, camera)) return false;
   }
   OnShotPlaced(shot, mosaic.GetCamera(shot));
   return true;
