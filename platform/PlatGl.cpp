@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,10 +34,18 @@ struct OffscreenDriver {
   bool IsLoaded() const { return createContext && makeCurrent && destroyContext; }
 };
 
+// The driver makes its screen, which every context uses, with the first context, and deletes it at
+// exit from a handler of its own (registered then). A context that outlives it (held by a static
+// made before the first context, such as the registry of context classes) would be destroyed with
+// the screen already freed: from then on the off-screen contexts are left to the process's end.
+// Set by an exit handler registered before the driver's, so it runs just after the driver's.
+bool g_offscreenDriverEnded = false;
+
 const OffscreenDriver& GetOffscreenDriver() {
   static OffscreenDriver driver;
   static std::once_flag once;
   std::call_once(once, [] {
+    std::atexit([] { g_offscreenDriverEnded = true; });
     for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"}) {
       void* library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
       if (!library) continue;
@@ -575,7 +584,7 @@ struct GlContext::Native {
   bool gone = false;
 
   ~Native() {
-    if (offscreen) GetOffscreenDriver().destroyContext(offscreen);
+    if (offscreen && !g_offscreenDriverEnded) GetOffscreenDriver().destroyContext(offscreen);
     if (glx && !gone) glXDestroyContext(display, glx);
   }
   // A new native context of the same kind, sharing the lists of `share` (may be null).
@@ -634,7 +643,7 @@ bool GlMakeCurrent(GlDevice* device, GlContext* context) {
   if (!device || !context) {
     if (t_currentContext) {
       if (t_currentIsOffscreen) {
-        GetOffscreenDriver().makeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (!g_offscreenDriverEnded) GetOffscreenDriver().makeCurrent(nullptr, nullptr, 0, 0, 0);
       } else if (!t_currentContext->m_native->gone) {
         glXMakeContextCurrent(t_currentContext->m_native->display, None, None, nullptr);
       }

@@ -46,7 +46,8 @@ namespace {
 // Programs the tests run (our tools, built with the sanitizers) end with a status of their own when
 // a sanitizer reports: 98 for AddressSanitizer, 99 for the undefined-behaviour checks. Their default
 // is 1, which the tools use for their own failures ("cannot load"), so a report would pass for an
-// expected failure. Later options in the variables win, so these come last.
+// expected failure. Later options in the variables win, so these come last. (ThreadSanitizer's
+// default, 66, is a status of its own already.)
 void GiveSanitizerReportsTheirOwnStatus() {
   static const bool done = [] {
     auto append = [](const char* name, const std::string& options) {

@@ -273,6 +273,12 @@ TEST(Loaders, SanitizerReportsEndAProgramWithTheirOwnStatus) {
   EXPECT_EQ(status, 99);
   RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " heap 2>&1", &status);
   EXPECT_EQ(status, 98);
+#elif defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own status, with the build's suppressions in force: they leave our threads'
+  // races reported.
+  int status = 0;
+  RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race 2>&1", &status);
+  EXPECT_EQ(status, 66);
 #else
   GTEST_SKIP() << "built without sanitizers";
 #endif
