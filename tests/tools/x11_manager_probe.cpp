@@ -113,7 +113,10 @@ int main() {
             props.find("WM_NAME(STRING) = \"Panorama \\351tude\"") != std::string::npos ||
             props.find("WM_NAME(STRING) = \"Panorama") != std::string::npos,
         "title in WM_NAME");
-  check(props.find("_NET_WM_NAME(UTF8_STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos,
+  // xprop shows the UTF-8 bytes as they are under a UTF-8 locale and as octal escapes under any
+  // other (a machine or a test run without LANG).
+  check(props.find("_NET_WM_NAME(UTF8_STRING) = \"Panorama \xC3\xA9tude\"") != std::string::npos ||
+            props.find("_NET_WM_NAME(UTF8_STRING) = \"Panorama \\303\\251tude\"") != std::string::npos,
         "title in _NET_WM_NAME");
   check(props.find("WM_CLASS(STRING) = \"velquin\", \"Velquin\"") != std::string::npos, "class velquin, Velquin");
   check(props.find("user specified location: 100, 100") != std::string::npos, "position in the size hints");
