@@ -6,8 +6,8 @@
 
 namespace {
 
-// The levels kept: halved from the shot until no wider than the finest, down to the coarsest.
-constexpr int kFinestWidth = CqlTurnSearchShot::kFinestWidth;
+// The levels kept: halved from the shot until no wider than the finest (CqlTurnSearchShot's
+// kFinestWidth), down to the coarsest.
 constexpr int kCoarsestWidth = 64;
 // The band-pass: the logarithm blurred narrowly (the noise and the JPEG blocks go) less the same
 // blurred widely (the exposure and the lens's fall-off of light go), in pixels of the level.
