@@ -326,15 +326,14 @@ CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
         if (peak) peaks.push_back({y * gridStep, p * gridStep, kRollsDegrees[r] * kDegree, s});
       }
   if (peaks.empty()) return result;
-  std::stable_sort(peaks.begin(), peaks.end(),
-                   [](const Candidate& l, const Candidate& r) { return l.score.correlation > r.score.correlation; });
+  auto byScore = [](const Candidate& l, const Candidate& r) { return l.score.correlation > r.score.correlation; };
+  std::stable_sort(peaks.begin(), peaks.end(), byScore);
   if (peaks.size() > size_t(kPeaksRefined)) peaks.resize(size_t(kPeaksRefined));
   result.coarseScore = peaks.front().score.correlation;
   // Shots that resemble nowhere at the coarsest level are not refined: most pairs of a set do not
   // overlap, and their refinement would take most of the search's time.
   if (result.coarseScore < kLeastCoarseScore) return result;
 
-  auto byScore = [](const Candidate& l, const Candidate& r) { return l.score.correlation > r.score.correlation; };
   // Each peak refined down to the finest level. Peaks that climbed to the same turn as a better one
   // go, and past the coarse levels only the few best go on.
   Samples samples;
