@@ -113,8 +113,9 @@ void WindowSystem::InputKey(int virtualKey, bool down) {
   // Escape first closes a popup that is open (a drop-down list), and goes no further then.
   Window* target = down && virtualKey == kVkEscape && CancelPopups(kCancelEscape, nullptr) ? nullptr : KeyTarget();
   if (!target) {
-    // No message to carry the key: the key state takes it now.
-    SetKeyDown(virtualKey, down);
+    // No message to carry the key: the key state takes it in its turn, after the key messages
+    // read before it.
+    QueueKeyState(virtualKey, down ? kKeyStateDown : kKeyStateUp);
     return;
   }
   const bool system = KeyHeld(kVkMenu) && virtualKey != kVkMenu;
@@ -181,12 +182,16 @@ void WindowSystem::InputChar(unsigned character) {
 }
 
 void WindowSystem::InputActivate(bool active) {
-  for (Window* top : GetTopLevelWindows()) PostMessage(top, kWmActivateApp, active ? 1 : 0, 0);
   if (!active) {
-    CancelPopups(kCancelDeactivate, nullptr);
-    ResetKeyboard();
+    // The releases of the keys held now go to the program that takes the keyboard. The keys are
+    // let go after the key messages read before the loss (a press read with it would else hold its
+    // key again when taken), and before the windows learn of the loss.
+    for (int button : kButtonKeys) SetKeyDown(button, false);
+    QueueKeyState(0, kKeyStateAllUp);
     m_keysHeld.clear();
   }
+  for (Window* top : GetTopLevelWindows()) PostMessage(top, kWmActivateApp, active ? 1 : 0, 0);
+  if (!active) CancelPopups(kCancelDeactivate, nullptr);
 }
 
 }  // namespace plat

@@ -42,6 +42,16 @@ class ForeignStandIn : public WindowHandler {
 
 ForeignStandIn g_foreignStandIn;
 
+void ApplyKeyState(int virtualKey, int keyState) {
+  if (keyState == kKeyStateAllUp) {
+    // The mouse buttons follow the mouse as it is read, and were let go when the focus left.
+    for (int key = 0; key < 256; ++key)
+      if (key != kVkLButton && key != kVkRButton && key != kVkMButton) SetKeyDown(key, false);
+  } else if (keyState >= 0) {
+    SetKeyDown(virtualKey, keyState == kKeyStateDown);
+  }
+}
+
 }  // namespace
 
 Window* WindowSystem::FindWindowByHandle(uintptr_t handle) {
@@ -166,10 +176,15 @@ void WindowSystem::Forget(Window* window) {
   if (m_focus == window) m_focus = nullptr;
   if (m_lastPressWindow == window) m_lastPressWindow = nullptr;
   std::erase_if(m_timers, [window](const Timer& t) { return t.window == window; });
-  // The keys of messages that will never be taken still change the key state, in their order.
-  for (const WindowMessage& m : m_queue)
-    if (m.window == window && m.keyState >= 0) SetKeyDown(static_cast<int>(m.wParam), m.keyState != 0);
+  // The keys of messages that will never be taken still change the key state, in their turn among
+  // the key messages of other windows.
+  for (WindowMessage& m : m_queue) {
+    if (m.window != window || m.keyState < 0) continue;
+    m.window = nullptr;
+    ++m_keyStatesQueued;
+  }
   std::erase_if(m_queue, [window](const WindowMessage& m) { return m.window == window; });
+  SettleKeyStates();
   std::erase_if(m_windows, [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }
 
@@ -216,13 +231,16 @@ void WindowSystem::PostQuitMessage(int code) {
 }
 
 bool WindowSystem::PeekMessage(WindowMessage& out, bool remove) {
+  // The key messages taken before were handled with the state of their time: what followed them
+  // takes effect now.
+  SettleKeyStates();
   if (!m_queue.empty()) {
     out = m_queue.front();
     if (remove) {
       m_queue.pop_front();
       // The key state follows the messages as they are taken, not the keyboard as it is read: keys
       // read together (a busy program) are each handled with the modifiers held at their time.
-      if (out.keyState >= 0) SetKeyDown(static_cast<int>(out.wParam), out.keyState != 0);
+      if (out.keyState >= 0) ApplyKeyState(static_cast<int>(out.wParam), out.keyState);
     }
     return true;
   }
@@ -248,6 +266,27 @@ bool WindowSystem::PeekMessage(WindowMessage& out, bool remove) {
     return true;
   }
   return false;
+}
+
+void WindowSystem::QueueKeyState(int virtualKey, int keyState) {
+  m_queue.push_back({nullptr, 0, static_cast<WParam>(virtualKey), 0, keyState});
+  ++m_keyStatesQueued;
+  SettleKeyStates();
+}
+
+void WindowSystem::SettleKeyStates() {
+  // Up to the first key message still to be taken: after this no change of the key state stands
+  // first in the queue, so the queue never returns one.
+  for (auto it = m_queue.begin(); m_keyStatesQueued > 0 && it != m_queue.end();) {
+    if (it->keyState < 0) {
+      ++it;
+      continue;
+    }
+    if (it->window) break;
+    ApplyKeyState(static_cast<int>(it->wParam), it->keyState);
+    it = m_queue.erase(it);
+    --m_keyStatesQueued;
+  }
 }
 
 bool WindowSystem::GetMessage(WindowMessage& out) {

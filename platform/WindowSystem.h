@@ -29,14 +29,20 @@
 
 namespace plat {
 
+// What a queued message does to the key state when it is taken.
+enum : int { kKeyStateNone = -1, kKeyStateUp = 0, kKeyStateDown = 1, kKeyStateAllUp = 2 };
+
 struct WindowMessage {
   Window* window = nullptr;
   unsigned message = 0;
   WParam wParam = 0;
   LParam lParam = 0;
-  // A key's press (1) or release (0) from the keyboard, which the key state takes when the message
-  // is taken from the queue; -1 for every other message.
-  int keyState = -1;
+  // A key's press or release from the keyboard, which the key state takes when the message is
+  // taken from the queue; none for every other message. A message without a window only carries a
+  // change of the key state (a key that reached no window, every key up as the focus leaves): it
+  // takes effect once the key messages queued ahead of it were taken and handled, and is never
+  // returned.
+  int keyState = kKeyStateNone;
 };
 
 class WindowSystem {
@@ -158,6 +164,11 @@ class WindowSystem {
   Window* KeyTarget() const;
   // Whether the key is down as the input was read, ahead of the key messages still queued.
   bool KeyHeld(int virtualKey) const;
+  // Changes the key state in the queue's order: at once when no key message waits ahead, else
+  // once those were taken and handled (kKeyState*; the key is ignored for kKeyStateAllUp).
+  void QueueKeyState(int virtualKey, int keyState);
+  // Applies the key-state changes that no queued key message precedes any more.
+  void SettleKeyStates();
   Window* Deepest(Window* window, GdiPoint screen) const;
   WParam MouseKeyState() const;
   void Present(Window& window, const GdiBox& box);
@@ -183,6 +194,8 @@ class WindowSystem {
   Window* m_lastPressWindow = nullptr;
   // Keys held down, for the repeat bit.
   std::map<int, bool> m_keysHeld;
+  // Changes of the key state waiting in the queue behind key messages.
+  int m_keyStatesQueued = 0;
 };
 
 // Why a popup is told to go away (wParam of the cancel-mode message).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowKeyboard.h"
@@ -221,6 +223,111 @@ TEST_F(WindowInput, KeysSkipAFocusWindowHiddenWithItsParent) {
   press();
   EXPECT_EQ(log, (std::vector<std::string>{"button 256 #13", "button 257"}));
 }
+
+// Records the key, click and activation messages with the modifiers the key state holds while
+// each is handled (and a click's own modifier bits).
+struct ModifierWatch : WindowHandler {
+  std::vector<std::string> seen;
+  intptr_t OnMessage(Window&, unsigned message, WParam wParam, LParam) override {
+    std::string entry;
+    if (message == kWmKeyDown || message == kWmKeyUp) entry = (message == kWmKeyDown ? "press " : "release ");
+    else if (message == kWmSysKeyDown) entry = "system press ";
+    else if (message == kWmLButtonDown) entry = (wParam & (kMkShift | kMkControl)) ? "click with bits" : "click";
+    else if (message == kWmActivateApp) entry = "active ";
+    else return 0;
+    if (message != kWmLButtonDown) entry += std::to_string(wParam);
+    const std::pair<int, const char*> modifiers[] = {{kVkMenu, " Alt"}, {kVkControl, " Ctrl"}, {kVkShift, " Shift"}};
+    for (const auto& [key, name] : modifiers)
+      if (IsKeyDown(key)) entry += name;
+    seen.push_back(entry);
+    return 0;
+  }
+};
+
+struct HeldModifier {
+  int key;
+  const char* name;
+};
+
+void PrintTo(const HeldModifier& modifier, std::ostream* out) { *out << modifier.name; }
+
+class WindowFocusLoss : public WindowFixture, public testing::WithParamInterface<HeldModifier> {};
+
+// Alt+Tab read in one go with the loss of the keyboard: the Alt press is still queued when the
+// focus leaves, and its release goes to the other program.
+TEST_P(WindowFocusLoss, AModifierPressedAsTheKeyboardLeavesIsNotHeldAfterwards) {
+  const int key = GetParam().key;
+  const std::string name = GetParam().name;
+  ModifierWatch watch;
+  Window* w = system.CreateWindow(&watch, nullptr, {0, 0, 100, 100}, kWindowVisible);
+  system.SetActiveWindow(w);
+  system.SetFocus(w);
+  Pump();
+  watch.seen.clear();
+  system.InputKey(key, true);
+  system.InputActivate(false);
+  Pump();
+  EXPECT_FALSE(IsKeyDown(key));
+  system.InputActivate(true);
+  system.InputButton(0, true, {10, 10});
+  system.InputButton(0, false, {10, 10});
+  system.InputKey('A', true);
+  system.InputKey('A', false);
+  Pump();
+  EXPECT_FALSE(IsKeyDown(key));
+  // The press itself is handled with its key down, as it was typed.
+  const std::string press = "press " + std::to_string(key) + " " + name;
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{press, "active 0", "active 1", "click", "press 65", "release 65"}));
+  system.DestroyWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modifiers, WindowFocusLoss,
+                         testing::Values(HeldModifier{kVkMenu, "Alt"}, HeldModifier{kVkControl, "Ctrl"},
+                                         HeldModifier{kVkShift, "Shift"}),
+                         [](const testing::TestParamInfo<HeldModifier>& info) { return std::string(info.param.name); });
+
+// How a key's release comes to change the key state without a window taking its message, while
+// its press still waits in the queue for the window it was typed in.
+struct ReleaseWithoutWindow {
+  const char* name;
+  // Between the press and the release: `typed` has the focus, `other` is a second top-level window.
+  void (*beforeRelease)(WindowSystem& system, Window* typed, Window* other);
+  void (*afterRelease)(WindowSystem& system, Window* typed, Window* other);
+};
+
+void PrintTo(const ReleaseWithoutWindow& release, std::ostream* out) { *out << release.name; }
+
+class WindowKeyOrder : public WindowFixture, public testing::WithParamInterface<ReleaseWithoutWindow> {};
+
+TEST_P(WindowKeyOrder, AReleaseIsTakenAfterThePressQueuedBeforeIt) {
+  ModifierWatch typedWatch, otherWatch;
+  Window* typed = system.CreateWindow(&typedWatch, nullptr, {0, 0, 100, 100}, kWindowVisible);
+  Window* other = system.CreateWindow(&otherWatch, nullptr, {200, 0, 300, 100}, kWindowVisible);
+  system.SetFocus(typed);
+  Pump();
+  system.InputKey(kVkControl, true);
+  GetParam().beforeRelease(system, typed, other);
+  system.InputKey(kVkControl, false);
+  if (GetParam().afterRelease) GetParam().afterRelease(system, typed, other);
+  Pump();
+  EXPECT_EQ(typedWatch.seen, (std::vector<std::string>{"press 17 Ctrl"}));
+  EXPECT_FALSE(IsKeyDown(kVkControl));
+  for (Window* w : {typed, other}) system.DestroyWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, WindowKeyOrder,
+    testing::Values(
+        // A dialog came up over the window: keys go nowhere while it keeps the owner from input.
+        ReleaseWithoutWindow{"FocusWindowKeptFromInput",
+                             [](WindowSystem&, Window* typed, Window*) { typed->Enable(false); }, nullptr},
+        ReleaseWithoutWindow{"FocusWindowHiddenWithNoActiveWindow",
+                             [](WindowSystem&, Window* typed, Window*) { typed->Show(false); }, nullptr},
+        // The release went to another window, destroyed before its messages were taken.
+        ReleaseWithoutWindow{"ReleasedOnAWindowDestroyedSince",
+                             [](WindowSystem& system, Window*, Window* other) { system.SetFocus(other); },
+                             [](WindowSystem& system, Window*, Window* other) { system.DestroyWindow(other); }}),
+    [](const testing::TestParamInfo<ReleaseWithoutWindow>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowInput, UnconsumedRightReleaseBecomesAContextMenu) {
   Recorder& handler = Make("w");
