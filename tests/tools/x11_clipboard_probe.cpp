@@ -11,7 +11,8 @@
 //     COVER_AT is sent, it covers the whole screen with a window of its own for a moment and prints
 //     "uncovered" when that window is gone again. Prints "owner ready" once it owns the clipboard,
 //     then "finished after part N" when the reader took the whole text, or "stopped after part N of
-//     PARTS" when the reader took no part for three seconds; exits 0 then, 2 without a display.
+//     PARTS" when the reader took no part for three seconds; exits 0 then (and when another program
+//     takes the clipboard), 1 when it cannot own the clipboard, 2 without a display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -68,7 +69,10 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
   const Atom incr = XInternAtom(display, "INCR", False);
   const ::Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, clipboard, owner, CurrentTime);
-  if (XGetSelectionOwner(display, clipboard) != owner) return 1;
+  if (XGetSelectionOwner(display, clipboard) != owner) {
+    XCloseDisplay(display);
+    return 1;
+  }
   std::printf("owner ready\n");
   std::fflush(stdout);
   using Clock = std::chrono::steady_clock;
@@ -83,7 +87,11 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == SelectionClear) return 0;
+      if (event.type == SelectionClear) {
+        std::printf("clipboard taken by another program after part %d\n", sent);
+        XCloseDisplay(display);
+        return 0;
+      }
       if (event.type == PropertyNotify && event.xproperty.window == reader && event.xproperty.atom == property &&
           event.xproperty.state == PropertyDelete && waitingForReader) {
         waitingForReader = false;
