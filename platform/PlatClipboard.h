@@ -39,8 +39,9 @@ bool GetClipboardData(unsigned format, std::vector<uint8_t>& out);
 constexpr size_t kClipboardTextLimit = size_t{1} << 24;
 // The text in a text format, at most `maxUnits` 16-bit units of it (a paste target's length
 // limit; a character of two units is never split): a longer text gives its start and sets `cut`.
-// Only what the limit takes is read from another program. False (and `out` emptied) when there is
-// no text or the clipboard is not open.
+// Only what the limit takes is read from another program; while it sends slowly, the windows stay
+// painted and Escape gives the read up. False (and `out` emptied) when there is no text, the
+// clipboard is not open, or the read was given up.
 bool GetClipboardText(unsigned format, size_t maxUnits, std::vector<uint8_t>& out, bool& cut);
 
 // The clipboard's text as UTF-8, opening and closing the clipboard around the call; false when it

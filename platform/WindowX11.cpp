@@ -181,6 +181,9 @@ struct X11Backend::Impl {
   std::map<int, Cursor> cursors;
   // The connection to the display was lost: no call may be made on it any more.
   std::atomic<bool> lost{false};
+  // The user pressed Escape while the clipboard's owner was waited for: every wait for it fails
+  // at once until the program takes input again (the next pump).
+  bool clipboardWaitCancelled = false;
 };
 
 X11Backend::X11Backend(WindowSystem& system, void* display)
@@ -525,6 +528,7 @@ void X11Backend::Sync() const {
 
 void X11Backend::Pump(int waitMs) {
   if (m_impl->lost) return;
+  m_impl->clipboardWaitCancelled = false;
   Display* display = D(m_display);
   if (waitMs > 0 && XPending(display) == 0) {
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -559,11 +563,13 @@ namespace {
 constexpr auto kSelectionPatience = std::chrono::seconds(2);
 constexpr auto kSelectionTransferLimit = std::chrono::seconds(30);
 
-// Waits for the next event of `type` on `window` that `wanted` accepts, until `deadline`.
-template <typename Wanted>
+// Waits for the next event of `type` on `window` that `wanted` accepts, until `deadline`, or until
+// `answering` (called between looks at the queue, to serve the user meanwhile) gives up the wait.
+template <typename Wanted, typename Answering>
 bool WaitForWindowEvent(Display* display, ::Window window, int type, std::chrono::steady_clock::time_point deadline,
-                        Wanted wanted, XEvent& event) {
+                        Wanted wanted, Answering answering, XEvent& event) {
   for (;;) {
+    if (!answering()) return false;
     while (XCheckTypedWindowEvent(display, window, type, &event))
       if (wanted(event)) return true;
     const auto now = std::chrono::steady_clock::now();
@@ -602,7 +608,36 @@ bool ReadWholeProperty(Display* display, ::Window window, Atom property, std::st
   }
 }
 
+// A press of one key in one of the program's windows (for XCheckIfEvent, which may call no Xlib
+// function from its test).
+struct KeyPressIn {
+  const std::map<::Window, Window*>* windows;
+  KeyCode key;
+};
+
+Bool IsKeyPressIn(Display*, XEvent* event, XPointer arg) {
+  const auto& wanted = *reinterpret_cast<const KeyPressIn*>(arg);
+  return event->type == KeyPress && event->xkey.keycode == wanted.key && wanted.windows->count(event->xkey.window)
+             ? True
+             : False;
+}
+
 }  // namespace
+
+bool X11Backend::AnswerWhileWaiting() {
+  Impl& impl = *m_impl;
+  if (impl.clipboardWaitCancelled) return false;
+  Display* display = D(m_display);
+  // What another window uncovered is shown again from the painted image.
+  XEvent event;
+  while (XCheckTypedEvent(display, Expose, &event)) HandleEvent(&event);
+  // Escape gives up; the press is the wait's, not a key for the windows. Other input stays queued
+  // in its order for the program.
+  KeyPressIn escape{&impl.windows, XKeysymToKeycode(display, XK_Escape)};
+  if (escape.key != 0 && XCheckIfEvent(display, &event, IsKeyPressIn, reinterpret_cast<XPointer>(&escape)))
+    impl.clipboardWaitCancelled = true;
+  return !impl.clipboardWaitCancelled;
+}
 
 bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes,
                                   bool& cut) {
@@ -621,7 +656,8 @@ bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsi
   const auto answer = [&](const XEvent& e) {
     return e.xselection.selection == impl.clipboard && e.xselection.target == target;
   };
-  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, event) ||
+  const auto answering = [this] { return AnswerWhileWaiting(); };
+  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, answering, event) ||
       event.xselection.property == None)
     return false;
   Atom got = None;
@@ -641,7 +677,7 @@ bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsi
   };
   for (;;) {
     const auto deadline = std::min(transferEnd, std::chrono::steady_clock::now() + kSelectionPatience);
-    if (!WaitForWindowEvent(display, window, PropertyNotify, deadline, newValue, event)) {
+    if (!WaitForWindowEvent(display, window, PropertyNotify, deadline, newValue, answering, event)) {
       XDeleteProperty(display, window, property);
       XFlush(display);
       return false;
@@ -675,8 +711,9 @@ bool X11Backend::HasClipboardText() {
   const auto answer = [&](const XEvent& e) {
     return e.xselection.selection == impl.clipboard && e.xselection.target == impl.targets;
   };
+  const auto answering = [this] { return AnswerWhileWaiting(); };
   if (WaitForWindowEvent(display, impl.selectionWindow, SelectionNotify,
-                         std::chrono::steady_clock::now() + kSelectionPatience, answer, event) &&
+                         std::chrono::steady_clock::now() + kSelectionPatience, answer, answering, event) &&
       event.xselection.property != None) {
     Atom type = None;
     int format = 0;
@@ -695,6 +732,7 @@ bool X11Backend::HasClipboardText() {
     XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
     if (type == XA_ATOM) return text;
   }
+  if (impl.clipboardWaitCancelled) return false;
   // An owner without a list of targets: only the text itself tells.
   std::string text;
   bool cut = false;
@@ -718,7 +756,10 @@ bool X11Backend::GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut)
   for (const Atom target : {impl.utf8String, static_cast<Atom>(XA_STRING)}) {
     std::string bytes;
     Atom type = None;
-    if (!ConvertClipboard(target, bytes, type, maxBytes, cut)) continue;
+    if (!ConvertClipboard(target, bytes, type, maxBytes, cut)) {
+      if (impl.clipboardWaitCancelled) return false;
+      continue;
+    }
     if (type != impl.utf8String && type != XA_STRING) continue;
     if (type == XA_STRING) {
       // Latin-1 to UTF-8.

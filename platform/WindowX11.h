@@ -58,8 +58,12 @@ class X11Backend : public WindowBackend {
   void AnswerSelectionRequest(void* event);
   // Asks the clipboard's owner for its contents as `target` and reads what it sends into `bytes`
   // (at most `maxBytes`, `cut` set when there was more); `type` receives the answer's type. False
-  // when the owner refuses or does not answer in time.
+  // when the owner refuses or does not answer in time, or the user gave up waiting.
   bool ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes, bool& cut);
+  // Serves the user while the clipboard's owner is waited for (a slow owner may take many seconds
+  // to send a large text): exposed parts of the windows are shown again, and Escape gives up the
+  // wait. False once given up.
+  bool AnswerWhileWaiting();
   // Drags of files from other programs reach the drop entry (WindowDrop.h).
   void HandleDragMessage(void* event);
   void HandleDragData(void* event);

@@ -46,18 +46,6 @@ bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0xFFFF || (c >= 0x
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
 
-// The clipboard may hold far more than a field takes. Of its text, only the bytes that can make
-// `room` characters are converted: a character is at most four bytes of the user's encoding (UTF-8
-// in practice), a line break of two bytes makes one. The cut is moved back to the start of a
-// character, so that what is kept still converts.
-void KeepBytesForRoom(std::vector<uint8_t>& bytes, long long room) {
-  const long long most = std::min<long long>(room, (1LL << 40)) * 4;
-  if (static_cast<long long>(bytes.size()) <= most) return;
-  size_t cut = static_cast<size_t>(most);
-  while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
-  bytes.resize(cut);
-}
-
 // The text of the user's narrow encoding in clipboard data, up to its first zero or the end of the
 // data, whichever comes first.
 bool NarrowToUnits(const std::vector<uint8_t>& bytes, std::u16string& units) {
@@ -244,18 +232,28 @@ void CtwEdit::Paste() {
   const long long room = static_cast<long long>(m_maxLength) - (m_name.GetLength() - selected);
   if (room <= 0) return;
   if (!plat::OpenClipboard(GetWindow())) return;
-  std::vector<uint8_t> bytes;
-  bool read = false;
+  std::u16string fitting;
   if (plat::IsClipboardFormatAvailable(plat::kClipboardText) ||
       plat::IsClipboardFormatAvailable(plat::kClipboardOemText)) {
-    read = plat::GetClipboardData(plat::kClipboardText, bytes);
+    // The clipboard may hold far more than the field takes: only as much as fills the room is
+    // read. Line breaks of two units and the characters left out make fewer characters than
+    // units, so a text that goes on and left room unfilled is read again, twice as far each time.
+    size_t asked = static_cast<size_t>(room);
+    for (;;) {
+      std::vector<uint8_t> bytes;
+      bool cut = false;
+      std::u16string units;
+      // A read that fails (the owner went, or the user gave up waiting for it) pastes nothing.
+      if (!plat::GetClipboardText(plat::kClipboardText, asked, bytes, cut) || !NarrowToUnits(bytes, units)) {
+        fitting.clear();
+        break;
+      }
+      fitting = FitInsertion(units, room);
+      if (!cut || static_cast<long long>(fitting.size()) >= room || asked >= plat::kClipboardTextLimit) break;
+      asked = std::min(asked * 2, plat::kClipboardTextLimit);
+    }
   }
   plat::CloseClipboard();
-  if (!read) return;
-  KeepBytesForRoom(bytes, room);
-  std::u16string units;
-  if (!NarrowToUnits(bytes, units)) return;
-  const std::u16string fitting = FitInsertion(units, room);
   if (fitting.empty()) return;
   DeleteSelection();
   InsertAtCaret(fitting);

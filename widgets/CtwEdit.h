@@ -16,7 +16,8 @@
 // of one field cannot hold them, and the other characters typing refuses are left out.
 //
 // A field holds no more characters than its length limit (SetMaxLength; kDefaultMaxLength unless
-// set): typing stops there and a paste keeps what fits. A text set by the program or the data
+// set): typing stops there and a paste keeps what fits, reading no more of the clipboard than
+// fills the room (a long text is cut to it, never refused). A text set by the program or the data
 // server is shown whole, also beyond the limit, so that a value is never cut by showing it.
 //
 // Painting and editing measure and draw only what is visible: the width of every prefix of the

@@ -3,10 +3,25 @@
 // takes the start of it and says the text was cut, and the other program still finishes its
 // transfer, so that the next paste reads the whole text again.
 // Prints one line per check; exits 0 when all pass, 1 otherwise, 2 without a usable display.
+//
+//   x11_clipboard_probe slow-owner PARTS INTERVAL_MS COVER_AT
+//     plays another program that owns the clipboard and sends its text slowly, with raw Xlib: it
+//     lists UTF8_STRING among its targets and sends the text in PARTS parts (INCR), each
+//     INTERVAL_MS after the reader took the last, printing "part N" as it sends one. Once part
+//     COVER_AT is sent, it covers the whole screen with a window of its own for a moment and prints
+//     "uncovered" when that window is gone again. Prints "owner ready" once it owns the clipboard,
+//     then "finished after part N" when the reader took the whole text, or "stopped after part N of
+//     PARTS" when the reader took no part for three seconds; exits 0 then (and when another program
+//     takes the clipboard), 1 when it cannot own the clipboard, 2 without a display.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,9 +42,133 @@ std::string Utf16ToBytes(const std::u16string& units) {
   return bytes;
 }
 
+// Maps a window over the whole screen for a moment and takes it away again: every window under it
+// must then show its pixels again.
+void CoverScreen(Display* display) {
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(display, screen);
+  const ::Window cover =
+      XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                    static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  usleep(200000);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+}
+
+int RunSlowOwner(int parts, int intervalMs, int coverAt) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 2;
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  const Atom targets = XInternAtom(display, "TARGETS", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom incr = XInternAtom(display, "INCR", False);
+  const ::Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, clipboard, owner, CurrentTime);
+  if (XGetSelectionOwner(display, clipboard) != owner) {
+    XCloseDisplay(display);
+    return 1;
+  }
+  std::printf("owner ready\n");
+  std::fflush(stdout);
+  using Clock = std::chrono::steady_clock;
+  // The transfer under way: its reader's window and property, the parts sent, whether the last one
+  // waits for the reader to take it, and when the next one goes.
+  ::Window reader = 0;
+  Atom property = None;
+  int sent = 0;
+  bool waitingForReader = false;
+  Clock::time_point lastSent = Clock::now(), nextPart = Clock::now();
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == SelectionClear) {
+        std::printf("clipboard taken by another program after part %d\n", sent);
+        XCloseDisplay(display);
+        return 0;
+      }
+      if (event.type == PropertyNotify && event.xproperty.window == reader && event.xproperty.atom == property &&
+          event.xproperty.state == PropertyDelete && waitingForReader) {
+        waitingForReader = false;
+        nextPart = Clock::now() + std::chrono::milliseconds(intervalMs);
+      }
+      if (event.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.display = display;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = None;
+      if (request.target == targets) {
+        const Atom offered[] = {targets, utf8};
+        XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+        reply.xselection.property = request.property;
+      } else if (request.target == utf8 && reader == 0) {
+        // The reader's taking of the INCR property asks for the first part.
+        reader = request.requestor;
+        property = request.property;
+        XSelectInput(display, reader, PropertyChangeMask);
+        const long size = 16L * parts;
+        XChangeProperty(display, reader, property, incr, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&size), 1);
+        reply.xselection.property = property;
+        waitingForReader = true;
+        lastSent = Clock::now();
+      }
+      XSendEvent(display, request.requestor, False, 0, &reply);
+      XFlush(display);
+    }
+    const Clock::time_point now = Clock::now();
+    if (reader != 0 && waitingForReader && now - lastSent > std::chrono::seconds(3)) {
+      std::printf("stopped after part %d of %d\n", sent, parts);
+      std::fflush(stdout);
+      XCloseDisplay(display);
+      return 0;
+    }
+    if (reader != 0 && !waitingForReader && now >= nextPart) {
+      if (sent == parts) {
+        XChangeProperty(display, reader, property, utf8, 8, PropModeReplace, nullptr, 0);
+        XFlush(display);
+        std::printf("finished after part %d\n", sent);
+        std::fflush(stdout);
+        XCloseDisplay(display);
+        return 0;
+      }
+      ++sent;
+      char part[32];
+      std::snprintf(part, sizeof part, "slow %d ", sent);
+      XChangeProperty(display, reader, property, utf8, 8, PropModeReplace, reinterpret_cast<unsigned char*>(part),
+                      static_cast<int>(std::strlen(part)));
+      XFlush(display);
+      waitingForReader = true;
+      lastSent = now;
+      std::printf("part %d\n", sent);
+      std::fflush(stdout);
+      if (sent == coverAt) {
+        CoverScreen(display);
+        std::printf("uncovered\n");
+        std::fflush(stdout);
+      }
+    }
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, 10);
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "slow-owner") == 0)
+    return RunSlowOwner(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (!testsupport::OpenX(System())) return 2;
   testsupport::ProbeChecks check;
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/PlatClipboard.h"
+#include "platform/WindowHeadless.h"
 #include "platform/WindowMessages.h"
 #include "tests/support/WidgetDriver.h"
 #include "ui/CtbToolEvent.h"
@@ -413,6 +416,84 @@ TEST_F(EditFixture, AHugePasteFillsTheFieldToItsLimitWithItsLinesJoined) {
   EXPECT_GT(edit->GetScrollPosition().x, 0);
   EXPECT_GE(caret, 0);
   EXPECT_LT(caret, edit->GetClientSize().cx);
+}
+
+// A clipboard that notes how much of its text each read asks for (in bytes of UTF-8, as the window
+// system's back end is asked).
+class AskedClipboard : public plat::HeadlessBackend {
+ public:
+  bool GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) override {
+    mostAsked = std::max(mostAsked, maxBytes);
+    return HeadlessBackend::GetClipboardText(utf8, maxBytes, cut);
+  }
+  size_t mostAsked = 0;
+};
+
+class EditOnAskedClipboard : public EditFixture {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<AskedClipboard>();
+    clipboard = backend.get();
+    plat::WindowSystem::Current().SetBackend(std::move(backend));
+    EditFixture::SetUp();
+  }
+  void TearDown() override { plat::WindowSystem::Current().SetBackend(nullptr); }
+  // A read of `units` 16-bit units needs at most four bytes of UTF-8 for each, and a character of
+  // four at its end.
+  static size_t BytesFor(size_t units) { return 4 * units + 4; }
+
+  AskedClipboard* clipboard = nullptr;
+};
+
+struct RoomCase {
+  const char* name;
+  int maxLength;
+  const char* text;
+  int anchor, end;
+  std::string clipboard;
+  const char* expected;
+  // The most units of the clipboard the paste needs to read.
+  size_t readUnits;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class EditRoom : public EditOnAskedClipboard, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(EditRoom, APasteReadsNoMoreThanTheRoomLeftAndKeepsWhatFits) {
+  const RoomCase& c = GetParam();
+  edit->SetMaxLength(c.maxLength);
+  Serve(c.text);
+  ui.Focus(*edit);
+  edit->SetSelection(c.anchor, c.end);
+  ASSERT_TRUE(plat::PutClipboardText(c.clipboard));
+  edit->Paste();
+  EXPECT_EQ(Utf8(edit->GetText()), c.expected);
+  EXPECT_LE(clipboard->mostAsked, BytesFor(c.readUnits));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditRoom,
+    ::testing::Values(
+        // Room for 4: the limit, less the text, plus the selection the paste replaces.
+        RoomCase{"ShortFieldWithASelection", 6, "abc", 1, 2, std::string(100000, '7'), "a7777c", 4},
+        RoomCase{"ShortFieldAtItsEnd", 8, "abc", 3, 3, "0123456789", "abc01234", 5},
+        RoomCase{"FullFieldReadsNothing", 3, "abc", 3, 3, "0123456789", "abc", 0},
+        // Breaks of two units make one character: the field still fills, reading twice as far.
+        RoomCase{"LinesOfTwoUnitBreaks", 10, "", 0, 0, "ab\r\ncd\r\nef\r\ngh\r\nij", "ab cd ef g", 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditOnAskedClipboard, ATextLongerThanAnUnlimitedReadTakesStillFillsTheField) {
+  // Another program's text, one unit over what a read that names no limit takes.
+  const std::string huge(plat::kClipboardTextLimit + 1, 'w');
+  clipboard->SetClipboardText(&huge);
+  Serve("");
+  ui.Focus(*edit);
+  edit->Paste();
+  const std::string text = Utf8(edit->GetText());
+  EXPECT_EQ(text.size(), static_cast<size_t>(CtwEdit::kDefaultMaxLength));
+  EXPECT_EQ(text.find_first_not_of('w'), std::string::npos);
+  EXPECT_LE(clipboard->mostAsked, BytesFor(CtwEdit::kDefaultMaxLength));
 }
 
 // The pixels of an edit's client area, row by row.

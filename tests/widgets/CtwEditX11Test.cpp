@@ -1,7 +1,8 @@
 // Edits in a real program on a virtual X server, driven through the X server only: typing reaches
 // the data server on Enter, text copied from an edit pastes into another program and back, the
 // spin button steps the integer edit, the context menu shows painted on the screen, Escape in an
-// edit ends the dialog around it, and a screenshot shows the classic look.
+// edit ends the dialog around it, and a screenshot shows the classic look. A paste from a program
+// that sends its text slowly leaves the window painted, and Escape gives the paste up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,6 +131,58 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   const Rect spin{third.x + third.width - 2 - 13, third.y + 2, 13, third.height - 4};
   EXPECT_GT(s.Count(spin, look.GetLookColor(12)), 40);
   EXPECT_GT(s.Count(spin, CtbColor(0, 0, 0)), 6);
+}
+
+TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndEscapeGivesItUp) {
+  const std::string out = folder.File("probe.txt");
+  const std::string owner = folder.File("owner.txt");
+  // Another program owns the clipboard and sends its text in 40 parts, a quarter of a second apart
+  // (ten seconds in all). The user: clicks into the empty second edit and pastes (Ctrl+V); while the
+  // parts come, a window covers the whole screen and goes again, and the dialog must show its
+  // pixels again before the text is through; then presses Escape, which gives the paste up (and
+  // not the dialog); types "x" and Enter, which the edit sends; and ends the dialog with Escape.
+  const std::string script =
+      testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
+      "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+      "W=$(sed -n 's/^window //p' " + out + ")\n"
+      "read E2X E2Y E2W E2H <<< \"$(sed -n 's/^edit 2 //p' " + out + ")\"\n"
+      "PX=$((E2X + E2W - 10)); PY=$((E2Y + E2H / 2))\n"
+      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+      "until_painted $W $PX $PY\n"
+      "xdotool windowfocus --sync $W\n"
+      "xdotool mousemove --window $W $((E2X + E2W / 2)) $PY click 1\n"
+      "sleep 0.2\n" +
+      toolsDir + "/x11_clipboard_probe slow-owner 40 250 3 > " + owner + " 2>&1 & owner=$!\n"
+      "until_line " + owner + " '^owner ready'\n"
+      "xdotool key ctrl+v\n"
+      "until_line " + owner + " '^uncovered'\n"
+      "until_painted $W $PX $PY\n"
+      "echo \"painted again after part $(grep -c '^part' " + owner + "), finished $(grep -c '^finished' " + owner +
+      ")\"\n"
+      "xdotool key Escape\n"
+      "until_line " + owner + " '^stopped\\|^finished'\n"
+      "xdotool type x\n"
+      "xdotool key Return\n"
+      "until_line " + out + " '^sent 5000002\\|^result'\n"
+      "xdotool key Escape\n"
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+      "kill $pid $owner 2>/dev/null; wait $pid; wait $owner; cat " + out + " " + owner + "\n";
+  const std::string file = folder.Write("user.sh", script);
+  const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
+  SCOPED_TRACE(output);
+
+  // The dialog showed its pixels again while the text still came.
+  const std::string painted = testsupport::ValueOf(output, "painted again after part").value_or("");
+  EXPECT_NE(painted.find(", finished 0"), std::string::npos);
+  // Escape ended the paste with parts still to come, and nothing was pasted.
+  EXPECT_FALSE(testsupport::HasLineStarting(output, "finished after part"));
+  const long long stopped = testsupport::NumberOf(output, "stopped after part");
+  EXPECT_GE(stopped, 3);
+  EXPECT_LT(stopped, 40);
+  // The dialog still answers, and Escape was not its key: typing reaches the edit, and the Escape
+  // after it ends the dialog.
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text x"));
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
 }
 
 }  // namespace
