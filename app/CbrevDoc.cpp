@@ -184,13 +184,13 @@ void CbrevDoc::RecordShotsAgain() {
     if (firstRatio == 0.0) firstRatio = rx;
     if (width == oldWidth && height == oldHeight) continue;
     // The camera is loaded with its focal in pixels across and its principal point in the middle.
+    // The shot's own walk over its frames: a range read from a file may end at the largest int.
     CtbCamera& camera = shot.GetCamera();
-    const int step = std::max(1, shot.GetFrameStep());
-    for (int frame = shot.GetFirstFrame(); frame <= shot.GetLastFrame(); frame += step) {
+    shot.ForEachCameraFrame([&](int frame) {
       double focal = 0.0, x = 0.0, y = 0.0;
       if (camera.GetFocal(focal, frame)) camera.SetFocal(focal * rx, frame);
       if (camera.GetPrincipalPoint(x, y, frame)) camera.SetPrincipalPoint(x * rx, y * ry, frame);
-    }
+    });
     shot.SetImageSize(width, height);
     shot.SetLevelCount(CqlStitchingComputationBasic::ComputePyramidLevelCount(width, height));
     // A mask without contours is remade at the new size; drawn contours are the user's and stay.

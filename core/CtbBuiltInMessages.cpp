@@ -6,8 +6,8 @@
 #include "core/CtbString.h"
 
 // The built-in English texts, in ascending id order. They are UTF-8; the only characters outside
-// ASCII are the degree sign of the image turns and the ordinal indicator of "360º". A few numbers
-// inside a block are unused on purpose.
+// ASCII are the degree signs of the image turns and of the full 360° panorama, and the copyright
+// signs of the credits. A few numbers inside a block are unused on purpose.
 namespace {
 
 const CtbBuiltInMessage kBuiltInMessages[] = {
@@ -399,7 +399,7 @@ const CtbBuiltInMessage kBuiltInMessages[] = {
     {6000008, "Load %d shots"},
     {6000009, "Film Back Width"},
     {6000010, "Film Back Height"},
-    {6000011, "An error occured while loading image file %s"},
+    {6000011, "An error occurred while loading image file %s"},
     {6000012, "Left to Right"},
     {6000013, "Right to Left"},
     {6000014, "Focal Length"},
@@ -506,7 +506,7 @@ const CtbBuiltInMessage kBuiltInMessages[] = {
     {20001000, "Welcome!"},
     {20001001, "Welcome to Velquin!"},
     {20001003, "Next >"},
-    {20001004, "A panorama is made of a series of images taken at the same level. It can be a full 360º panorama or only a partial panorama thus making an impressive wide photograph."},
+    {20001004, "A panorama is made of a series of images taken at the same level. It can be a full 360° panorama or only a partial panorama thus making an impressive wide photograph."},
     {20001005, "The mosaic mode is perfect to simulate a wide-angle lens and extend the capabilities of your camera by being able to assemble images not only horizontally but also vertically."},
     {20001006, "Break the A4 limit of your scanner by scanning big documents in multiple parts and then automatically assemble them!"},
     {20001007, "Set Path"},

@@ -69,6 +69,9 @@ double FieldOfViewFromFocal(double focal, double width) {
 }
 
 double FocalFromFieldOfView(double fieldOfView, double width) {
+  // On a width of 0 every field of view measures a focal of 0; a field of view of 0 would make it
+  // 0 / 0, no number, where the save wrote one for a lens it could measure on nothing.
+  if (width == 0.0) return 0.0;
   return width * 0.5 / std::tan(fieldOfView * kHalfDegree);
 }
 

@@ -32,7 +32,7 @@ void MarkupAnglesToRotation(double x, double y, double z, CtbMatrix33& rotation)
 // The horizontal field of view in degrees of a focal length for an image `width` pixels wide:
 // 2 atan(width / 2f), computed as atan2(width 0.5 / f, 1) 114.59155902616465.
 double FieldOfViewFromFocal(double focal, double width);
-// Back: width 0.5 / tan(fov 0.008726646259971648).
+// Back: width 0.5 / tan(fov 0.008726646259971648); 0 on a width of 0, whatever the field of view.
 double FocalFromFieldOfView(double fieldOfView, double width);
 
 // The system's text as the markup's ISO-8859-1 text (a character beyond it becomes '?'), and back.

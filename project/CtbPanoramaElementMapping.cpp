@@ -8,6 +8,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "markup/CtbmlCameraFrame.h"
+#include "markup/CtbmlCameraInfo.h"
 #include "markup/CtbmlContourMask.h"
 #include "markup/CtbmlColor.h"
 #include "markup/CtbmlHotSpot.h"
@@ -155,8 +156,11 @@ CtbmlMosaic* CtbPanoramaElementMapping::SaveStitch(const CtbStitch& stitch, cons
   for (const auto& [shotId, shot] : stitch.members) mosaic->SetShotList(SerialOf(shotId));
   SaveLinks(stitch, *mosaic);
 
-  // The reference camera's field of view is measured on the width of the first shot written.
-  const int width = project.GetShotCount() > 0 ? project.GetShot(0)->GetWidth() : 0;
+  // The reference camera's field of view is measured on the width the reader measures it on: the
+  // first camera device's, as written (the first shot's width when it has one, else the device's
+  // own). Without a device, the width of the first shot written.
+  int width = project.GetShotCount() > 0 ? project.GetShot(0)->GetWidth() : 0;
+  if (project.GetCameraInfoCount() > 0) width = project.GetCameraInfo(0)->GetSw();
   CtbmlCameraFrame* reference = mosaic->AddCameraFrame();
   CtbPhotoElementMapping::FillCameraFrame(stitch.panoramaCamera, width, *reference);
   reference->SetHd(stitch.calibrationValue);

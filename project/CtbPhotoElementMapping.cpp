@@ -146,8 +146,8 @@ CtbmlCameraInfo* CtbPhotoElementMapping::SaveCameraDevice(const CtbCameraDevice&
   if (stitch != nullptr) {
     // The first shot's size, when it has a width: the fields of view of the device and of the
     // mosaic's frames are measured on it (the reader measures them on the device's width). A shot
-    // whose width was never read leaves the device's own, on which the mosaic's frames then write
-    // no field of view.
+    // whose width was never read leaves the device's own, on which the mosaic's frames are then
+    // measured.
     const CtbShot* shot = database.GetShot(kNoElementId);
     if (shot != nullptr && shot->GetWidth() > 0) {
       element->SetSw(shot->GetWidth());

@@ -192,6 +192,12 @@ void CtwChooserPreviewPanel::Draw(Ctb2DDraw& draw) {
   const CtbColor shadow = ClfLookAndFeel::ColorOfIndex(18);
   draw.SetStandardFont(0);
   draw.SetTextColor(black);
+  // Text is drawn from the pen's position: each one starts at its rectangle's edge (0 left, 1
+  // right), centred down it, and is clipped to it.
+  const auto text = [&draw](const char* line, const CtbRect& r, int align) {
+    draw.MoveTo(align == 1 ? r.right : r.left, (r.top + r.bottom) / 2);
+    draw.DrawTextClipped(line, r, align, 2);
+  };
   // The preview box, then the picture the browser fitted into it.
   FrameColor(draw, m_browser->GetPreviewBox(), shadow);
   if (const CtxImageBrowser::Control* box = m_browser->GetControl(CtxImageBrowser::kPreviewBox))
@@ -209,8 +215,8 @@ void CtwChooserPreviewPanel::Draw(Ctb2DDraw& draw) {
         draw.FillRectColor(CtbRect(square.left + 3 + i, y, square.left + 4 + i, y + 2), black);
       }
     }
-    draw.DrawTextClipped(static_cast<const char*>(check->text),
-                         CtbRect(square.right + 4, check->rect.top, check->rect.right, check->rect.bottom), 0, 2);
+    text(static_cast<const char*>(check->text),
+         CtbRect(square.right + 4, check->rect.top, check->rect.right, check->rect.bottom), 0);
   }
   struct Text {
     int id;
@@ -233,7 +239,7 @@ void CtwChooserPreviewPanel::Draw(Ctb2DDraw& draw) {
       FrameColor(draw, r, shadow);
       r = CtbRect(r.left + 3, r.top, r.right - 2, r.bottom);
     }
-    draw.DrawTextClipped(static_cast<const char*>(control->text), r, t.align, 2);
+    text(static_cast<const char*>(control->text), r, t.align);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -433,6 +434,40 @@ TEST_F(DocumentTest, SavedProjectLoadsBackWithItsShots) {
   CtbShotLoadedHandler* handler = kernel.GetDatabase()->GetShotLoadedHandler();
   EXPECT_EQ(handler, static_cast<CtbShotLoadedHandler*>(static_cast<CqlkQuiltorKernel*>(&kernel)));
   EXPECT_EQ(handler, static_cast<CtbShotLoadedHandler*>(static_cast<CtbKernel*>(&kernel)));
+}
+
+// Switching High Definition with a photo loaded scales its camera, frame by frame, to the size it
+// is recorded at now. A shot's range read from a file may end at the largest int: the walk over its
+// frames must end there, scaling each of them once (a step past it would overflow and never end).
+TEST_F(DocumentTest, HighDefinitionScalesEveryFrameOfAShotWhoseRangeEndsAtTheLargestInt) {
+  auto doc = Open();
+  doc->SetHighDefinition(false);
+  CqlkKernel& kernel = doc->GetKernel();
+  kernel.LoadImages({CtbString(Photo("wide.ppm", 1280, 960))}, 0, false);
+  ASSERT_EQ(kernel.GetDatabase()->GetShotIterator().Count(), 1);
+  CtbShot& shot = *kernel.GetDatabase()->GetShotIterator().Current();
+  ASSERT_EQ(shot.GetWidth(), 640);
+  ASSERT_EQ(shot.GetHeight(), 480);
+  const int first = INT_MAX - 2;
+  shot.SetFrameRange(first, INT_MAX, 1);
+  shot.CreateFrames();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(shot.GetCamera().SetFocal(500.0 + i, first + i));
+    ASSERT_TRUE(shot.GetCamera().SetPrincipalPoint(300.0 + i, 200.0 + i, first + i));
+  }
+
+  doc->SetHighDefinition(true);
+
+  EXPECT_EQ(shot.GetWidth(), 1280);
+  EXPECT_EQ(shot.GetHeight(), 960);
+  for (int i = 0; i < 3; ++i) {
+    double focal = 0.0, x = 0.0, y = 0.0;
+    ASSERT_TRUE(shot.GetCamera().GetFocal(focal, first + i)) << i;
+    ASSERT_TRUE(shot.GetCamera().GetPrincipalPoint(x, y, first + i)) << i;
+    EXPECT_DOUBLE_EQ(focal, 2.0 * (500.0 + i)) << i;
+    EXPECT_DOUBLE_EQ(x, 2.0 * (300.0 + i)) << i;
+    EXPECT_DOUBLE_EQ(y, 2.0 * (200.0 + i)) << i;
+  }
 }
 
 TEST(PyramidLevels, ShotsMustAgreeOnOneCountOtherThanOne) {

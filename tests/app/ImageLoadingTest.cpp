@@ -136,7 +136,7 @@ TEST_F(ImageLoadingTest, UnreadableFileIsSkippedWithItsName) {
   EXPECT_EQ(ShotCount(), 1);
   const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0], "An error occured while loading image file broken.jpg");
+  EXPECT_EQ(prompts[0], "An error occurred while loading image file broken.jpg");
 }
 
 // A file name need not be UTF-8 (a Latin-1 name from an old camera card or an archive): the photo
@@ -155,8 +155,8 @@ TEST_F(ImageLoadingTest, AnUnreadableFileWhoseNameIsNotUtf8IsNamedInTheMessage) 
   EXPECT_EQ(ShotCount(), 0);
   const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0], "An error occured while loading image file caf\xE9.jpg");
-  EXPECT_EQ(plat::EscapeUndecodableBytes(prompts[0]), "An error occured while loading image file caf\\xE9.jpg");
+  EXPECT_EQ(prompts[0], "An error occurred while loading image file caf\xE9.jpg");
+  EXPECT_EQ(plat::EscapeUndecodableBytes(prompts[0]), "An error occurred while loading image file caf\\xE9.jpg");
 }
 
 TEST_F(ImageLoadingTest, EmptyListChangesNothing) {

@@ -95,11 +95,12 @@ class PublishPageTest : public wizardtest::WizardDialogTest {
     return image;
   }
 
-  // The Part's geometry: content left 4, top 114, width 592, page width 600; the views 250 + 13 +
-  // twice the frame width tall; the tool buttons 20 pixels square under them.
+  // The page's layout: content left 4, top 114, width 592, page width 600; the views
+  // 250 + 13 + twice the frame width tall; the tool buttons 20 pixels square under them.
   static int ViewsHeight() { return CbrevPagePublish::ViewsHeight(); }
   static CtbPoint ToolButtonMiddle(int fromRight) { return CtbPoint(600 - fromRight + 10, 114 + ViewsHeight() + 14); }
-  // A click on the page where the button of the Part stands.
+  // A click on the middle of the tool button whose left edge lies `fromRight` pixels from the page's
+  // right edge.
   void ClickTool(int fromRight) { ui.Click(Publish(), ToolButtonMiddle(fromRight)); }
   void ClickSwitch() { ClickTool(120); }
   void ClickFlip() { ClickTool(96); }

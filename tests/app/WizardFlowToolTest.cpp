@@ -97,7 +97,7 @@ TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("stage load seconds ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("result 3 seconds ", 0), 0u) << lines[1];
-  EXPECT_NE(Errors().find("wizard_flow_tool: An error occured while loading image file damaged.jpg"),
+  EXPECT_NE(Errors().find("wizard_flow_tool: An error occurred while loading image file damaged.jpg"),
             std::string::npos)
       << Errors();
   EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
         // different parts of the scene.
         BadCase{"TwoRowsGivenAsOne", {}, "--out a.jpg --out a.tbs {grid}", 2, "could not be assembled"},
         BadCase{"ATruncatedPhotograph", {"cut:cut.jpg=row/view-2.jpg"}, "--out a.jpg row/view-1.jpg cut.jpg", 3,
-                "An error occured while loading image file cut.jpg"},
+                "An error occurred while loading image file cut.jpg"},
         BadCase{"AMissingPhotograph", {}, "--out a.jpg row/view-1.jpg row/none.jpg", 3, "none.jpg"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

@@ -95,6 +95,7 @@ TEST(BuiltInMessages, TextsReadExactly) {
       {4000018, "90\xC2\xB0 CCW"},
       {4000019, "180\xC2\xB0"},
       {5000050, "Change Focal & Distortion"},
+      {6000011, "An error occurred while loading image file %s"},
       {5000066, "http://"},
       {9000014, "Normal (50%)"},
       {14000007, "%s internal error. Aborting."},
@@ -107,7 +108,7 @@ TEST(BuiltInMessages, TextsReadExactly) {
       {20000501, "Preparing shots (%d/%d)"},
       {20001004,
        "A panorama is made of a series of images taken at the same level. It can be a full "
-       "360\xC2\xBA "
+       "360\xC2\xB0 "
        "panorama or only a partial panorama thus making an impressive wide photograph."},
       {20002010, "Sorry, you can only add %d images."},
       {20004003, "<< New"},
@@ -123,6 +124,16 @@ TEST(BuiltInMessages, NonAsciiTextsAreTheTurnsThe360AndTheCredits) {
     bool expected = (m.id >= 4000016 && m.id <= 4000019) || m.id == 20001004 ||
                     (m.id >= 20007000 && m.id <= 20007007);  // credits begin with a copyright sign
     EXPECT_EQ(!ascii, expected) << m.id;
+  }
+}
+
+// Texts the user reads: a full turn is written with the degree sign, as the image turns are, not
+// with the ordinal indicator that looks like it.
+TEST(BuiltInMessages, NoTextMisspellsOccurredOrWritesDegreesWithTheOrdinalIndicator) {
+  for (const CtbBuiltInMessage& m : BuiltInMessages()) {
+    const std::string text = m.text;
+    EXPECT_EQ(text.find("occured"), std::string::npos) << m.id << ": " << text;
+    EXPECT_EQ(text.find("\xC2\xBA"), std::string::npos) << m.id << ": " << text;
   }
 }
 

@@ -277,7 +277,7 @@ TEST_F(MessageServer, RegisteredBuiltInTextsReadAsSixteenBitText) {
   EXPECT_EQ(Text(100002), u"&OK");
   EXPECT_EQ(Text(4000016), u"0\u00B0");
   EXPECT_EQ(Text(4000018), u"90\u00B0 CCW");
-  EXPECT_NE(Text(20001004).find(u"360\u00BA panorama"), std::u16string::npos);
+  EXPECT_NE(Text(20001004).find(u"360\u00B0 panorama"), std::u16string::npos);
   EXPECT_FALSE(Text(20000035).empty());
 }
 

@@ -66,6 +66,11 @@ TEST(MarkupFieldOfView, IsTwiceTheArcTangentOfHalfTheWidthOverTheFocal) {
   EXPECT_NEAR(FocalFromFieldOfView(FieldOfViewFromFocal(1234.5, 3000), 3000), 1234.5, 1e-9);
 }
 
+// A lens measured on no width is a focal of 0 for every field of view, the one of 0 included.
+TEST(MarkupFieldOfView, OnAZeroWidthEveryFieldOfViewIsAFocalOfZero) {
+  for (double fieldOfView : {0.0, 1e-9, 60.0, 180.0}) EXPECT_EQ(FocalFromFieldOfView(fieldOfView, 0), 0.0) << fieldOfView;
+}
+
 TEST(MarkupSerials, AFileSerialIsShiftedByItsBaseAndKeepsItsKind) {
   EXPECT_EQ(SerialOf(0x01000007), 7);
   EXPECT_EQ(IdFromSerial(7, 3, 1), 0x0100000A);

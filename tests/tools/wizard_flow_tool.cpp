@@ -94,7 +94,7 @@ enum Result : int {
   kSomeLeftOut = 6,
 };
 
-// "An error occured while loading image file %s"
+// "An error occurred while loading image file %s"
 constexpr int32_t kLoadErrorMessage = 6000011;
 
 using Clock = std::chrono::steady_clock;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,86 @@ TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
   EXPECT_EQ(names[1].ToStdString(), folder.File("photos/z.ppm"));
   EXPECT_EQ(previewWidth, 300);
   EXPECT_GT(drawn, 1000);
+}
+
+// Where the dark pixels of the text painted in a rectangle lie: how many, and the leftmost and
+// rightmost columns that hold one.
+struct Ink {
+  int count = 0;
+  int left = 0, right = 0;
+};
+Ink InkIn(CtxWnd& window, const CtbRect& r) {
+  Ink ink;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const CtbColor c = WidgetDriver::Pixel(window, x, y);
+      if (c.red + c.green + c.blue >= 3 * 96) continue;
+      ink.left = ink.count == 0 ? x : std::min(ink.left, x);
+      ink.right = ink.count == 0 ? x : std::max(ink.right, x);
+      ++ink.count;
+    }
+  return ink;
+}
+
+// The Load pages' browser keeps the photo's width and height beside its preview in simple mode
+// too: each label is painted against the right of its place and its value against the left of
+// its own, while the depth, interlace and frame details stay hidden and unpainted.
+TEST_F(ChooserTest, TheImageBrowserWritesThePhotosWidthAndHeightBesideItsPreview) {
+  folder.Write("photos/wide.ppm", Ppm(300, 100));
+  CtwFileChooser& installed = RegisterWidgetFileChooser();
+  CtxImageBrowser browser(true);
+  browser.SetSimpleMode(true);
+  browser.SetInitialFolder(CtbString(folder.File("photos")));
+  struct Painted {
+    int id;
+    std::string text;
+    Ink ink;
+  };
+  std::vector<Painted> painted;
+  installed.SetShownHook([&](CtwFileChooser& shown) {
+    CtwFileChooserDialog& dialog = *shown.GetDialogWidget();
+    ASSERT_NE(dialog.GetPanel(), nullptr);
+    CtwListCtrl& files = *dialog.GetFileList();
+    ui.Click(files, Row(files, RowOf(dialog.GetFileNames(), "wide.ppm", 0)));
+    for (int id : {CtxImageBrowser::kWidthLabel, CtxImageBrowser::kWidthText, CtxImageBrowser::kHeightLabel,
+                   CtxImageBrowser::kHeightText, CtxImageBrowser::kDepthLabel, CtxImageBrowser::kDepthText}) {
+      const CtxImageBrowser::Control* control = browser.GetControl(id);
+      ASSERT_NE(control, nullptr) << id;
+      painted.push_back({id, control->visible ? control->text.ToStdString() : std::string(),
+                         InkIn(*dialog.GetPanel(), control->rect)});
+    }
+    ui.Click(*dialog.GetCancelButton());
+  });
+  browser.DoModalOpen();
+  installed.SetShownHook(nullptr);
+  plat::InstallFileChooser(nullptr);
+  CtxImageBrowser::SetPreviewEnabled(false);
+
+  const struct {
+    int id;
+    const char* text;
+    bool rightAligned;
+  } shown[] = {{CtxImageBrowser::kWidthLabel, "Width", true},
+               {CtxImageBrowser::kWidthText, "300", false},
+               {CtxImageBrowser::kHeightLabel, "Height", true},
+               {CtxImageBrowser::kHeightText, "100", false}};
+  ASSERT_EQ(painted.size(), 6u);
+  for (size_t i = 0; i < 4; ++i) {
+    const Painted& p = painted[i];
+    ASSERT_EQ(p.id, shown[i].id);
+    EXPECT_EQ(p.text, shown[i].text) << p.id;
+    EXPECT_GT(p.ink.count, 10) << p.id << " " << p.text;
+    const CtbRect& r = browser.GetControl(p.id)->rect;
+    if (shown[i].rightAligned) {
+      EXPECT_GE(p.ink.right, r.right - 3) << p.id;
+    } else {
+      EXPECT_LE(p.ink.left, r.left + 3) << p.id;
+    }
+  }
+  for (size_t i = 4; i < 6; ++i) {
+    EXPECT_EQ(painted[i].text, "") << painted[i].id;
+    EXPECT_EQ(painted[i].ink.count, 0) << painted[i].id;
+  }
 }
 
 }  // namespace
