@@ -157,6 +157,22 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
       t = GetOutputScale() * nativeWidth;
       s = GetOutputScale() * nativeHeight;
     }
+  } else if (mode == 1) {
+    // A render for the screen or the web is never larger than the photographs' own resolution
+    // (the print's size at 100%): beyond it, it would only enlarge them. High definition's height,
+    // times the rows of a mosaic, passes it for photographs smaller than that height.
+    CtbQuiltorRenderParams native = out;
+    native.width = int(t);
+    native.height = int(s);
+    native.camera = camera;
+    native.camera.principalX = t / 2;
+    native.camera.principalY = s / 2;
+    int nativeWidth = 0, nativeHeight = 0;
+    if (mosaic.ComputeStitchWarp(stitch, native, nativeWidth, nativeHeight) && nativeWidth > 0 &&
+        nativeHeight > 0 && nativeHeight < int(s)) {
+      t = nativeWidth;
+      s = nativeHeight;
+    }
   }
   width = int(t);
   outHeight = int(s);

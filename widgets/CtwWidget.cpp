@@ -499,13 +499,15 @@ void CtwWidget::Refresh(int flags) {
 CtbRegion CtwWidget::GetVisibleRegion(const CtbRect& rect) {
   CtbRegion region(rect, CtbRegion::kRectangle);
   if (m_style & kCtwClipChildren) {
-    const CtbPoint scroll = GetScrollPosition();
     for (CtwWidget* child : GetChildren()) {
       if (!child->IsWindowVisible()) continue;
       const plat::GdiBox& r = child->GetWindow()->GetRect();
+      // The children are left out where the paint draws them: through the same mapping from the
+      // window to the content as the painted rectangle, which is more than the scroll position for
+      // a view that centres a smaller picture (its scroll bars would be left out a few pixels off,
+      // and the frame under them never drawn).
       region = region.Subtract(
-          CtbRegion(CtbRect(r.left + scroll.x, r.top + scroll.y, r.right + scroll.x, r.bottom + scroll.y),
-                    CtbRegion::kRectangle));
+          CtbRegion(ClientToContentRect(this, CtbRect(r.left, r.top, r.right, r.bottom)), CtbRegion::kRectangle));
     }
   }
   m_draw.SetClipRegion(region);

@@ -117,4 +117,32 @@ TEST_F(DocumentRenderTest, FinalSizeKeepsThePhotographsResolutionAtTheOutputScal
   EXPECT_EQ(plainH, 500);
 }
 
+// A render for the screen or the web asked taller than the photographs' own resolution (high
+// definition's height, times a mosaic's rows, with small photographs) is made at that resolution:
+// never larger than the print at 100%, whatever the output scale.
+TEST_F(DocumentRenderTest, ARenderIsNeverLargerThanThePhotographsResolution) {
+  LoadPlacedShot();
+  CtbQuiltorRenderParams request;
+  int printW = 0, printH = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(250, 2, false, request, printW, printH));
+  ASSERT_GT(printH, 500);
+  doc.outputScaleIndex = 3;  // 25%: the print's scale, which a render for the web does not take
+  for (const int height : {printH / 2 + 1, printH, 4 * printH}) {
+    SCOPED_TRACE(height);
+    int w = 0, h = 0;
+    ASSERT_TRUE(doc.ComputeRenderParams(height, 1, false, request, w, h));
+    EXPECT_EQ(w, printW);
+    EXPECT_EQ(h, printH);
+  }
+  // Below it, the size follows the height asked for.
+  int w = 0, h = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(printH / 2 - 1, 1, false, request, w, h));
+  EXPECT_EQ(h, 2 * (printH / 2 - 1));
+  EXPECT_LT(w, printW);
+  // The rendered picture is the size computed.
+  ASSERT_TRUE(doc.RenderPreview(4 * printH, 1, false));
+  EXPECT_LE(rendered.height, printH);
+  EXPECT_GE(rendered.height, printH - 2);
+}
+
 }  // namespace

@@ -1,17 +1,21 @@
 // High definition and the working size of loaded photos: the setting switched in the preferences
-// while photos are loaded stitches them as if it had been chosen before they were loaded, and the
-// previews rendered while a high-definition stitch runs give the shots back their exact sizes.
+// dialog (its check box clicked, then OK) while photos are loaded stitches them as if it had been
+// chosen before they were loaded, and the previews rendered while a high-definition stitch runs give
+// the shots back their exact sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CbrevDoc.h"
+#include "app/CbrevPrefsDlg.h"
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevStitchRun.h"
+#include "app/kernel/CqlkQuiltorKernel.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
@@ -20,12 +24,13 @@
 #include "mosaic/CmosRenderNotifiers.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SyntheticScene.h"
+#include "tests/support/WidgetDriver.h"
+#include "widgets/CtwCheckBox.h"
 
 namespace {
 
 // Three photos of one row, 20 degrees apart, taken with the lens the wizard assumes (40 mm on a
-// 36 mm film back across), larger than the working size by a factor that does not divide them:
-// 1500 x 1000 is recorded as 678 x 452 at the working size.
+// 36 mm film back across), larger than the working size by a factor that does not divide them.
 constexpr int kHdPhotoWidth = 1500;
 constexpr int kHdPhotoHeight = 1000;
 constexpr int kHdPhotoCount = 3;
@@ -57,6 +62,28 @@ class HighDefinitionTest : public apptest::AppTest {
     return doc;
   }
   static void Load(CbrevDoc& doc, const std::list<CtbString>& paths) { doc.GetKernel().LoadImages(paths, 0, false); }
+
+  // The preferences dialog as a user meets it: opened on the document, the high definition box
+  // clicked when it does not show the setting wanted, then OK.
+  void ChooseInPreferences(CbrevDoc& doc, bool highDefinition) {
+    CbrevPrefsDlg dialog;
+    ASSERT_TRUE(dialog.Begin(doc));
+    auto* box = dynamic_cast<CtwCheckBox*>(dialog.GetPanel()->GetChild(CbrevPrefsDlg::kHighDefinitionCheck));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetState(), doc.highDefinition ? 1 : 0);
+    if (box->GetState() != (highDefinition ? 1 : 0)) ui.Click(*box);
+    EXPECT_EQ(box->GetState(), highDefinition ? 1 : 0);
+    ui.Click(*dialog.GetPanel()->GetChild(CbrevPrefsDlg::kOkButton));
+    EXPECT_EQ(dialog.End(), CbrevPrefsDlg::kResultOk);
+    EXPECT_EQ(doc.highDefinition, highDefinition);
+  }
+  // The size the wizard records a photo at with the setting: its own, or the working size.
+  static std::pair<int, int> RecordedSize(bool highDefinition) {
+    if (highDefinition) return {kHdPhotoWidth, kHdPhotoHeight};
+    int width = 0, height = 0;
+    CqlkQuiltorKernel::WorkingSize(kHdPhotoWidth, kHdPhotoHeight, width, height);
+    return {width, height};
+  }
 
   // The load page's stitch run; the publish page's preview it renders, or null.
   static std::unique_ptr<CtbImageT<CtbColor>> Stitch(CbrevDoc& doc) {
@@ -103,14 +130,14 @@ class HighDefinitionTest : public apptest::AppTest {
   }
 
   std::list<CtbString> photos;
+  // The window the dialog opens over.
+  testsupport::WidgetDriver ui;
 };
 
 // Each way of switching, against the setting chosen before the photos were loaded.
 struct SwitchCase {
   const char* name;
   bool before, after;
-  // The size a photo is recorded at with the setting `after`.
-  int width, height;
 };
 
 class HighDefinitionSwitch : public HighDefinitionTest, public testing::WithParamInterface<SwitchCase> {};
@@ -126,13 +153,16 @@ TEST_P(HighDefinitionSwitch, WithPhotosLoadedGivesThePanoramaOfTheSettingChosenB
 
   auto switched = NewDocument(c.before);
   Load(*switched, photos);
-  switched->SetHighDefinition(c.after);
+  ChooseInPreferences(*switched, c.after);
   // The loaded photos are recorded as photos loaded with the new setting are.
   const std::vector<RecordedShot> recorded = Recorded(*switched);
   ASSERT_EQ(recorded.size(), expected.size());
+  const auto [width, height] = RecordedSize(c.after);
+  // The working size is smaller than the photos: the switch has sizes to change.
+  EXPECT_NE(RecordedSize(false), RecordedSize(true));
   for (size_t i = 0; i < recorded.size(); ++i) {
-    EXPECT_EQ(recorded[i].width, c.width) << i;
-    EXPECT_EQ(recorded[i].height, c.height) << i;
+    EXPECT_EQ(recorded[i].width, width) << i;
+    EXPECT_EQ(recorded[i].height, height) << i;
     EXPECT_NEAR(recorded[i].focal, expected[i].focal, 1e-6 * expected[i].focal) << i;
     EXPECT_NEAR(recorded[i].x, expected[i].x, 1e-6 * expected[i].x) << i;
     EXPECT_NEAR(recorded[i].y, expected[i].y, 1e-6 * expected[i].y) << i;
@@ -147,18 +177,19 @@ TEST_P(HighDefinitionSwitch, WithPhotosLoadedGivesThePanoramaOfTheSettingChosenB
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighDefinitionSwitch,
-                         testing::Values(SwitchCase{"OnAfterLoading", false, true, kHdPhotoWidth, kHdPhotoHeight},
-                                         SwitchCase{"OffAfterLoading", true, false, 678, 452}),
+                         testing::Values(SwitchCase{"OnAfterLoading", false, true},
+                                         SwitchCase{"OffAfterLoading", true, false}),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HighDefinitionTest, OkWithTheSettingUnchangedLeavesTheLoadedPhotosAlone) {
   auto doc = NewDocument(false);
   Load(*doc, photos);
   const std::vector<RecordedShot> before = Recorded(*doc);
-  doc->SetHighDefinition(false);
+  ChooseInPreferences(*doc, false);
   const std::vector<RecordedShot> after = Recorded(*doc);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].width, RecordedSize(false).first);
     EXPECT_EQ(after[i].width, before[i].width);
     EXPECT_EQ(after[i].height, before[i].height);
     EXPECT_EQ(after[i].focal, before[i].focal);

@@ -301,6 +301,74 @@ TEST_F(PublishPageTest, ThePreviewShowsFlatFittedToTheViewsHeight) {
   EXPECT_NEAR(Beside(Flat(), 0, -60).red, 128, 2);
 }
 
+// With high definition the preview (600 pixels tall) is fitted to the view's height at a zoom that
+// leaves it a little shorter than the view, and a mosaic narrower than it too: it is centred, and
+// the page is first drawn that way. That first paint draws the view's frame whole, under the scroll
+// bars as elsewhere, and leaves nothing of the progress page's sample picture, which lay under the
+// view's bottom edge.
+struct FirstPaintCase {
+  const char* name;
+  bool highDefinition;
+  int projectType;
+  CtbSize preview;
+};
+
+TEST_F(PublishPageTest, TheFirstPaintOfACentredPreviewDrawsTheWholeFrameOverTheProgressPage) {
+  const FirstPaintCase cases[] = {
+      {"panorama, high definition", true, CbrevDoc::kPanorama, CtbSize(3000, 600)},
+      {"mosaic, high definition", true, CbrevDoc::kMosaic, CtbSize(1062, 600)},
+      {"mosaic narrower than the view", false, CbrevDoc::kMosaic, CtbSize(442, 250)},
+  };
+  for (const FirstPaintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc->highDefinition = c.highDefinition;
+    doc->renderHeight = 250;
+    doc->highDefinitionHeight = 600;
+    doc->projectType = c.projectType;
+    std::unique_ptr<ColorImage> image = Panorama(c.preview.cx, c.preview.cy);
+    std::unique_ptr<Mask> mask = Coverage(c.preview.cx, c.preview.cy, CtbRect(0, 0, c.preview.cx, c.preview.cy));
+    Show(CbrevPage::kProgressPage);
+    Deliver(*image, mask.get());
+    const CtbSize size = Flat().GetClientSize();
+    const int W = size.cx, H = size.cy;
+    // The progress page's sample picture lies where the view's bottom edge will be drawn.
+    const int x = W / 2;
+    const CtbColor sample = WidgetDriver::Pixel(Flat(), x, H - 1);
+    Show(CbrevPage::kPublishPage);
+    ASSERT_EQ(Flat().GetImage(), Publish().GetPreviewImage());
+    CtbRect content;
+    Flat().GetClientRect(content);
+    const CtbSize zoomed = Flat().GetZoomedSize();
+    ASSERT_TRUE(zoomed.cy < content.Height() || zoomed.cx < content.Width()) << "centred in the view";
+
+    // A sunken frame: its bottom edge drawn in the colours of its right edge, the scroll corner's
+    // side included.
+    const CtbColor inner = WidgetDriver::Pixel(Flat(), W - 2, H / 2), outer = WidgetDriver::Pixel(Flat(), W - 1, H / 2);
+    EXPECT_NE(WidgetDriver::Pixel(Flat(), x, H - 1), sample) << "the sample picture is still there";
+    int wrong = 0;
+    for (int across = 2; across < W - 2; ++across)
+      wrong += !(WidgetDriver::Pixel(Flat(), across, H - 2) == inner) + !(WidgetDriver::Pixel(Flat(), across, H - 1) == outer);
+    for (int down = 2; down < H - 2; ++down)
+      wrong += !(WidgetDriver::Pixel(Flat(), W - 2, down) == inner) + !(WidgetDriver::Pixel(Flat(), W - 1, down) == outer);
+    EXPECT_EQ(wrong, 0) << "frame pixels not drawn";
+
+    // The scroll bars as they draw themselves.
+    for (int axis : {CtxWnd::kAxisHorizontal, CtxWnd::kAxisVertical}) {
+      CtwScrollBar& bar = *Flat().GetScrollBar(axis);
+      const CtbSize barSize = bar.GetClientSize();
+      std::vector<CtbColor> first;
+      for (int y = 0; y < barSize.cy; ++y)
+        for (int across = 0; across < barSize.cx; ++across) first.push_back(WidgetDriver::Pixel(bar, across, y));
+      Repaint(bar);
+      std::vector<CtbColor> again;
+      for (int y = 0; y < barSize.cy; ++y)
+        for (int across = 0; across < barSize.cx; ++across) again.push_back(WidgetDriver::Pixel(bar, across, y));
+      EXPECT_TRUE(first == again) << "scroll bar " << axis;
+    }
+    Show(CbrevPage::kSavePage);
+  }
+}
+
 // ---- Flip ----
 
 TEST_F(PublishPageTest, FlippingTwiceGivesBackTheImageAndTheDocumentsSetting) {

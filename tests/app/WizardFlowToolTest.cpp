@@ -379,6 +379,43 @@ TEST_P(GridRuns, GiveTheirJpegAndProject) {
 INSTANTIATE_TEST_SUITE_P(Table, GridRuns, testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document"}),
                          [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
+// With high definition the photographs keep their own size, and the web picture is asked for at
+// 600 pixels a row: these photographs (360 pixels tall) give less, and the web picture is made at
+// their resolution, as the print is, never enlarged beyond it.
+struct HighDefinitionCase {
+  const char* name;
+  const char* type;
+  const char* set;  // "row" of 3 photographs, or "grid" of 6 in two rows
+  int count;
+};
+
+class HighDefinitionRuns : public StitchingRuns, public testing::WithParamInterface<HighDefinitionCase> {};
+
+TEST_P(HighDefinitionRuns, NeverMakeTheWebPictureLargerThanThePrint) {
+  const HighDefinitionCase& c = GetParam();
+  const std::string photos = std::string(" --type ") + c.type + Photos(c.set, c.count);
+  const Outcome web = Run("--hd --out w.jpg" + photos);
+  ASSERT_EQ(web.status, 0) << web.errors;
+  const Outcome print = Run("--hd --resolution print --out p.jpg" + photos);
+  ASSERT_EQ(print.status, 0) << print.errors;
+  const auto [webWidth, webHeight] = OutputSize(web, "w.jpg");
+  const auto [printWidth, printHeight] = OutputSize(print, "p.jpg");
+  ASSERT_GT(printHeight, 0);
+  EXPECT_LE(webWidth, printWidth);
+  EXPECT_LE(webHeight, printHeight);
+  // At the photographs' resolution: the same picture, at the web's JPEG quality.
+  EXPECT_GE(webHeight, printHeight - 2);
+  EXPECT_EQ(Probe("identify -format '%w %h %Q' " + Quoted(folder.File("w.jpg"))),
+            std::to_string(webWidth) + " " + std::to_string(webHeight) + " 50");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HighDefinitionRuns,
+                         testing::Values(HighDefinitionCase{"Mosaic", "multirow", "grid", 6},
+                                         HighDefinitionCase{"Row", "row", "row", 3}),
+                         [](const testing::TestParamInfo<HighDefinitionCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
