@@ -5,6 +5,7 @@
 // writing only its own result; the shot is then chosen and placed on the calling thread, which
 // alone touches the mosaic, the callbacks and the sink. The result is the one-thread result.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/CtbThreadPool.h"
@@ -30,7 +31,7 @@ bool CqlStitchingComputationAuto::TurnSearchStands(const CqlTurnSearchResult& fo
 
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                                int32_t& newShot) {
-  if (!focal || !(*focal > 0) || levelCountB < 1) return false;
+  if (!focal || !(*focal > 0 && std::isfinite(*focal)) || levelCountB < 1) return false;
   std::vector<int32_t> placed, leftOut;
   for (const auto& [shot, d] : data) {
     if (!d || !d->firstPyramid || d->firstPyramid.GetLevelCount() < 1) continue;

@@ -272,7 +272,9 @@ CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& g
 
 CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal) {
   CqlTurnSearchResult result;
-  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0)) return result;
+  // An infinite focal length would make the grid's step 0 and its size 0 / 0 (the focal of a flat
+  // scan is large but finite).
+  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0 && std::isfinite(focal))) return result;
   const size_t levels = std::min(a.Levels().size(), b.Levels().size());
   // Level k of each counting from the finest; the coarsest common one first.
   auto levelOf = [levels](const CqlTurnSearchShot& s, size_t fromCoarsest) -> const CqlTurnSearchShot::Level& {

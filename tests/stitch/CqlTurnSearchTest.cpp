@@ -6,12 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlTurnSearch.h"
+#include "stitch/CtbMosaic.h"
+#include "tests/support/FakeImageSource.h"
 #include "tests/support/PhotoRow.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/SceneCameraParameters.h"
 #include "tests/support/SyntheticScene.h"
 
 namespace {
@@ -117,6 +126,71 @@ TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
   EXPECT_FALSE(SearchTurn(ShotOf(*image), CqlTurnSearchShot(tiny, 6, 5), kFocal).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), 0).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::nan("")).found);
+  EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::numeric_limits<double>::infinity()).found);
+}
+
+// ---- Placing the shots left out ----
+
+class PlacementComputation : public CqlStitchingComputationAuto,
+                             public testsupport::RecordingProgress,
+                             public testsupport::FakeImageSource {
+public:
+  explicit PlacementComputation(int stopAtQuestion = -1) : testsupport::RecordingProgress(stopAtQuestion) {}
+};
+
+// Two shots placed where they were taken and four left out that share nothing with them (nor
+// with each other), as the run holds them once the corners have placed what they could: every
+// pair of a left-out and a placed shot is searched, and none gives a turn that stands.
+class LeftOutShots : public ::testing::Test {
+protected:
+  static constexpr int kLevels = 3;
+  static constexpr int kPlaced = 2;
+  static constexpr int kPairs = 8;
+
+  LeftOutShots() {
+    const testsupport::SyntheticWorld world(11);
+    const SceneCamera views[] = {View(0, 0, 0), View(28, 1, 0), View(100, -3, 1), View(160, 6, 0),
+                                 View(220, -2, -1), View(290, 4, 2)};
+    int32_t id = 1;
+    for (const SceneCamera& view : views) {
+      auto d = std::make_unique<CqlAutoStitchData>();
+      d->firstPyramid = std::make_unique<CtbPyramid>(world.RenderGrey(view).release(), kLevels, true);
+      d->imageWidth = kWidth;
+      d->imageHeight = kHeight;
+      data_[id] = std::move(d);
+      if (id <= kPlaced)
+        mosaic_.AddShot(kWidth, kHeight, id, 0, 1, nullptr, 1.0f, kLevels, testsupport::CameraParametersOf(view));
+      ++id;
+    }
+  }
+  ~LeftOutShots() override { CtbThreadPool::Instance().SetThreadCount(0); }
+
+  // The search step of a run with the focal length `focal`, on `threads` threads (0: all cores).
+  bool Search(PlacementComputation& computation, double focal, int threads = 1) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    focal_ = focal;
+    computation.focal = &focal_;
+    computation.distortion = &distortion_;
+    computation.levelCountA = computation.levelCountB = kLevels;
+    int32_t newShot = -1;
+    const bool placed = computation.PlaceLeftOutShotByTurnSearch(mosaic_, data_, newShot);
+    EXPECT_EQ(mosaic_.GetShotCount(), kPlaced);
+    return placed;
+  }
+
+  CqlAutoStitchDataMap data_;
+  CtbMosaic mosaic_;
+  double focal_ = kFocal;
+  double distortion_ = 0;
+};
+
+TEST_F(LeftOutShots, AFocalLengthThatIsNotFiniteSearchesNothing) {
+  for (double focal : {std::numeric_limits<double>::infinity(), std::nan(""), 0.0, -kFocal}) {
+    PlacementComputation computation;
+    EXPECT_FALSE(Search(computation, focal)) << "focal " << focal;
+    EXPECT_TRUE(computation.turnSearches.empty()) << "focal " << focal;
+    EXPECT_TRUE(computation.turnSearchShots.empty()) << "focal " << focal;
+  }
 }
 
 }  // namespace
