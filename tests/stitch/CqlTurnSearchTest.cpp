@@ -184,6 +184,60 @@ protected:
   double distortion_ = 0;
 };
 
+TEST_F(LeftOutShots, EveryPairIsSearchedOnceAndTheSinkAskedAfterEach) {
+  PlacementComputation computation;
+  EXPECT_FALSE(Search(computation, kFocal));
+  EXPECT_EQ(int(computation.turnSearches.size()), kPairs);
+  EXPECT_EQ(computation.questions, kPairs);
+  // Searched again (as the run does after each shot placed), no pair is searched twice.
+  EXPECT_FALSE(Search(computation, kFocal));
+  EXPECT_EQ(int(computation.turnSearches.size()), kPairs);
+}
+
+// Each pair takes tens of milliseconds and more: a stop asked for between two pairs ends the
+// search there, not after the whole batch.
+TEST_F(LeftOutShots, AStopEndsTheSearchAtTheNextPair) {
+  for (int stopAt : {1, 3, kPairs - 1}) {
+    PlacementComputation computation(stopAt);
+    EXPECT_FALSE(Search(computation, kFocal));
+    EXPECT_TRUE(computation.runStopped) << "stop at " << stopAt;
+    // One thread searches a pair, then asks: one search per question.
+    EXPECT_EQ(int(computation.turnSearches.size()), stopAt);
+    EXPECT_EQ(computation.questions, stopAt);
+    EXPECT_FALSE(computation.AskedAfterStop());
+  }
+}
+
+TEST_F(LeftOutShots, AllCoresGiveTheOneThreadResult) {
+  PlacementComputation serial, parallel;
+  EXPECT_FALSE(Search(serial, kFocal, 1));
+  EXPECT_FALSE(Search(parallel, kFocal, 0));
+  EXPECT_EQ(parallel.questions, serial.questions);
+  ASSERT_EQ(parallel.turnSearches.size(), serial.turnSearches.size());
+  for (const auto& [pair, found] : serial.turnSearches) {
+    SCOPED_TRACE("pair " + std::to_string(pair.first) + "-" + std::to_string(pair.second));
+    const CqlTurnSearchResult& other = *parallel.turnSearches.at(pair);
+    EXPECT_EQ(other.found, found->found);
+    EXPECT_EQ(other.score, found->score);
+    EXPECT_EQ(other.nextScore, found->nextScore);
+    EXPECT_EQ(other.coarseScore, found->coarseScore);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(other.turn.m[k], found->turn.m[k]);
+  }
+}
+
+// A placed shot has been searched against every shot left out once the search is done: only the
+// shots left out keep their search pyramids (a couple of megabytes each, outside the cache).
+TEST_F(LeftOutShots, OnlyTheShotsLeftOutKeepTheirSearchPyramids) {
+  PlacementComputation computation;
+  EXPECT_FALSE(Search(computation, kFocal));
+  std::vector<int32_t> kept;
+  for (const auto& [shot, pyramid] : computation.turnSearchShots) {
+    ASSERT_NE(pyramid, nullptr);
+    kept.push_back(shot);
+  }
+  EXPECT_EQ(kept, (std::vector<int32_t>{3, 4, 5, 6}));
+}
+
 TEST_F(LeftOutShots, AFocalLengthThatIsNotFiniteSearchesNothing) {
   for (double focal : {std::numeric_limits<double>::infinity(), std::nan(""), 0.0, -kFocal}) {
     PlacementComputation computation;
