@@ -19,7 +19,12 @@ constexpr double kContrastBlur = 6.0;
 constexpr double kContrastFloor = 0.01;
 // Added to the levels before the logarithm, so that the noise of the darkest pixels does not swell.
 constexpr double kDarkLevel = 8.0;
-// Pixels at a level's border, where the blurs saw past the image, take no part.
+// Pixels this close to a level's border take no part (nor does a landing there, whose
+// interpolation would reach past the image). The blurs repeat the border pixel past the image, and
+// the wide ones reach further in (15 and 18 pixels), but what they saw there only shifts the
+// band-pass slowly across the image: overlaps of a sixth of a shot, which at the coarsest level
+// (64 to 127 pixels wide) lie wholly within that reach, give their true turn all the same, and a
+// border as wide as the reach would leave them almost nothing to be scored on.
 constexpr int kBorder = 2;
 // A turn is scored only when this fraction of shot b's samples falls on shot a.
 constexpr double kLeastShared = 0.1;

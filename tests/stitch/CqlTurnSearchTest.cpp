@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Views, TurnSearchRecovers,
                                            TurnCase{"BelowRight", 20, -20, 2, 1, 0.8}),
                          [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
+// Overlaps of a sixth or a seventh of a shot: at the coarsest level (80 x 60 pixels here) the whole
+// overlap lies within the reach of the band-pass's wide blurs (15 and 18 pixels), where they saw
+// the border pixel repeated past the image in place of the scene; the turn is found all the same.
+INSTANTIATE_TEST_SUITE_P(SmallOverlaps, TurnSearchRecovers,
+                         ::testing::Values(TurnCase{"ASixthToTheRight", 47, 1, 0.5, 1, 1.1},
+                                           TurnCase{"ASixthBelow", 2, -37, -1, 0.9, 1},
+                                           TurnCase{"ASeventhAboveBrighter", -1, 37.5, 1.5, 0.8, 1.2}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
 TEST(TurnSearch, ViewsThatShareNothingGiveNoTurnThatStands) {
   const testsupport::SyntheticWorld world(5);
   for (double pan : {70.0, 120.0, 180.0}) {
