@@ -125,6 +125,12 @@ TEST(TurnSearch, APatternThatRepeatsGivesNoTurnThatStands) {
   const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
   EXPECT_FALSE(CqlStitchingComputationAuto::TurnSearchStands(found))
       << "score " << found.score << ", elsewhere " << found.nextScore;
+  // It fails to stand for the reason the pattern gives: a turn that matches as well as a true one
+  // does, and another peak that matches nearly as well (within the margin of 0.15 a turn must
+  // clear).
+  ASSERT_TRUE(found.found);
+  EXPECT_GE(found.score, 0.7);
+  EXPECT_GT(found.nextScore, found.score - 0.15) << "score " << found.score;
 }
 
 TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
