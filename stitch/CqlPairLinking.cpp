@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -584,7 +583,6 @@ bool CqlStitchingComputationAuto::LinkRegisteredPair(CtbMosaic& mosaic, int32_t 
   const bool goOn = ContinueRun();
   if (status != kStitchSuccess) {
     StitchStatusText(status);
-    std::cout.flush();
     undo();
     return false;
   }

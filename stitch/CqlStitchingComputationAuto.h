@@ -353,9 +353,10 @@ public:
 
   // When no pair's corners place a shot: the turn from each placed shot found by comparing the two
   // shots' pixels over their overlap (SearchTurn), every pair of a left-out and a placed shot once
-  // in a run, over all cores. The shot of the clearest turn found is placed there: registered at
-  // full size with every placed shot it overlaps when its features bear the turn out, else held at
-  // the turn found by points of its own (a sky without features) when the turn is clear enough.
+  // in a run, over all cores, the sink asked after each pair. The shot of the clearest turn found is
+  // placed there: registered at full size with every placed shot it overlaps when its features bear
+  // the turn out, else held at the turn found by points of its own (a sky without features) when the
+  // turn is clear enough.
   // False when no turn places a shot; `newShot` is the shot placed.
   bool PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t& newShot);
   // Places `shot` at the turn `found` from placed shot `from`; false, the mosaic as it was, when
@@ -365,7 +366,8 @@ public:
   // Whether a turn found stands: its correlation high enough and clearly above that of any turn
   // elsewhere.
   static bool TurnSearchStands(const CqlTurnSearchResult& found);
-  // The shots' search pyramids and the searches run, kept for the run.
+  // The search pyramids of the shots left out at the last search (a placed shot's goes once it has
+  // been searched against every shot left out), and the searches run, kept for the run.
   std::map<int32_t, std::shared_ptr<const CqlTurnSearchShot>> turnSearchShots;
   std::map<std::pair<int32_t, int32_t>, std::shared_ptr<const CqlTurnSearchResult>> turnSearches;
   // (placed shot, left-out shot) whose turn placed nothing; not tried again in the run.

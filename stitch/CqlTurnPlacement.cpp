@@ -2,9 +2,11 @@
 // found by the two shots' pixels (CqlTurnSearch.h).
 //
 // The searches do not depend on each other or on the mosaic, so they run over all cores, each
-// writing only its own result; the shot is then chosen and placed on the calling thread, which
-// alone touches the mosaic, the callbacks and the sink. The result is the one-thread result.
+// writing only its own result; they are taken in pair order on the calling thread, which asks the
+// sink after each, and the shot is then chosen and placed there, which alone touches the mosaic,
+// the callbacks and the sink. The result is the one-thread result.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/CtbThreadPool.h"
@@ -30,7 +32,7 @@ bool CqlStitchingComputationAuto::TurnSearchStands(const CqlTurnSearchResult& fo
 
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                                int32_t& newShot) {
-  if (!focal || !(*focal > 0) || levelCountB < 1) return false;
+  if (!focal || !(*focal > 0 && std::isfinite(*focal)) || levelCountB < 1) return false;
   std::vector<int32_t> placed, leftOut;
   for (const auto& [shot, d] : data) {
     if (!d || !d->firstPyramid || d->firstPyramid.GetLevelCount() < 1) continue;
@@ -68,16 +70,28 @@ bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic
     for (size_t k = 0; k < toPrepare.size(); ++k)
       if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
   }
+  // A pair takes tens of milliseconds to a few tenths of a second, and a shot left out is searched
+  // against every placed one: the sink is asked after each pair, so that a stop does not wait for
+  // all of them.
   std::vector<std::shared_ptr<const CqlTurnSearchResult>> results(pairs.size());
   const double f = *focal;
-  CtbThreadPool::Instance().Run(int(pairs.size()), [&](int k) {
-    const auto a = turnSearchShots.find(pairs[size_t(k)].first), b = turnSearchShots.find(pairs[size_t(k)].second);
-    results[size_t(k)] = std::make_shared<const CqlTurnSearchResult>(
-        a != turnSearchShots.end() && b != turnSearchShots.end() ? SearchTurn(*a->second, *b->second, f)
-                                                                 : CqlTurnSearchResult());
-  });
-  for (size_t k = 0; k < pairs.size(); ++k) turnSearches[pairs[k]] = std::move(results[k]);
-  if (!ContinueRun()) return false;
+  const bool searched = CtbThreadPool::Instance().RunOrdered(
+      int(pairs.size()),
+      [&](int k) {
+        const auto a = turnSearchShots.find(pairs[size_t(k)].first), b = turnSearchShots.find(pairs[size_t(k)].second);
+        results[size_t(k)] = std::make_shared<const CqlTurnSearchResult>(
+            a != turnSearchShots.end() && b != turnSearchShots.end() ? SearchTurn(*a->second, *b->second, f)
+                                                                     : CqlTurnSearchResult());
+      },
+      [&](int k) {
+        turnSearches[pairs[size_t(k)]] = std::move(results[size_t(k)]);
+        return ContinueRun();
+      });
+  if (!searched || runStopped) return false;
+  // Every placed shot has now been searched against every shot left out, and a placed shot stays
+  // placed: its search pyramid (2 MB or so, held outside the cache's budget) is not wanted again (it
+  // would be made again if it were). Those of the shots left out wait for the shots placed next.
+  for (int32_t p : placed) turnSearchShots.erase(p);
 
   // The turns that stand, the clearest first (the first in id order among equals), until one
   // places its shot.

@@ -19,7 +19,12 @@ constexpr double kContrastBlur = 6.0;
 constexpr double kContrastFloor = 0.01;
 // Added to the levels before the logarithm, so that the noise of the darkest pixels does not swell.
 constexpr double kDarkLevel = 8.0;
-// Pixels at a level's border, where the blurs saw past the image, take no part.
+// Pixels this close to a level's border take no part (nor does a landing there, whose
+// interpolation would reach past the image). The blurs repeat the border pixel past the image, and
+// the wide ones reach further in (15 and 18 pixels), but what they saw there only shifts the
+// band-pass slowly across the image: overlaps of a sixth of a shot, which at the coarsest level
+// (64 to 127 pixels wide) lie wholly within that reach, give their true turn all the same, and a
+// border as wide as the reach would leave them almost nothing to be scored on.
 constexpr int kBorder = 2;
 // A turn is scored only when this fraction of shot b's samples falls on shot a.
 constexpr double kLeastShared = 0.1;
@@ -272,7 +277,9 @@ CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& g
 
 CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal) {
   CqlTurnSearchResult result;
-  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0)) return result;
+  // An infinite focal length would make the grid's step 0 and its size 0 / 0 (the focal of a flat
+  // scan is large but finite).
+  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0 && std::isfinite(focal))) return result;
   const size_t levels = std::min(a.Levels().size(), b.Levels().size());
   // Level k of each counting from the finest; the coarsest common one first.
   auto levelOf = [levels](const CqlTurnSearchShot& s, size_t fromCoarsest) -> const CqlTurnSearchShot::Level& {

@@ -1,9 +1,9 @@
 // The automatic stitch on rows of real photographs as a hand-held camera on automatic exposure takes
 // them (PhotoRow.h): eight views 50 degrees wide, turned a step apart with a degree and a half of
 // jitter in every angle, each with its own exposure (gains 0.75 to 1.25), the lens's cos^4
-// vignetting, sensor noise and JPEG files of quality 85. Every photo that shares a fifth of itself
-// with a placed photo is placed, and every placed photo lies at its true turn from its placed
-// neighbours, in the default mode and in the one-row mode.
+// vignetting, sensor noise and JPEG files of quality 85. Every photo of a row is placed (each shares
+// a sixth of itself or more with a neighbour), and at its true turn from its neighbours, in the
+// default mode and in the one-row mode.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,15 +28,22 @@ class RowStitch : public CqlStitchingComputationAuto,
                   public CtbComputationProgressNone,
                   public testsupport::FakeImageSource {};
 
+// A photographs' world and whether every photo of it was read (a photo that was not leaves the
+// world black, where nothing can be stitched).
+struct LoadedWorld {
+  PhotoWorld world;
+  bool loaded = false;
+};
+
 // The photographs' worlds, each loaded once for every case that uses it.
-const PhotoWorld& Wallpapers(bool overcast) {
+const LoadedWorld& Wallpapers(bool overcast) {
   // Built once and kept to the program's end (no test reads them after its own end).
-  static const PhotoWorld* textured = nullptr;
-  static const PhotoWorld* cloudy = nullptr;
-  const PhotoWorld*& world = overcast ? cloudy : textured;
+  static const LoadedWorld* textured = nullptr;
+  static const LoadedWorld* cloudy = nullptr;
+  const LoadedWorld*& world = overcast ? cloudy : textured;
   if (!world) {
-    auto* w = new PhotoWorld;
-    w->Load(overcast ? testsupport::OvercastWallpapers() : testsupport::TexturedWallpapers(), 50);
+    auto* w = new LoadedWorld;
+    w->loaded = w->world.Load(overcast ? testsupport::OvercastWallpapers() : testsupport::TexturedWallpapers(), 50);
     world = w;
   }
   return *world;
@@ -74,9 +81,9 @@ protected:
     ASSERT_TRUE(WallpapersInstalled()) << testsupport::kWallpaperFolder << " lacks the wallpapers";
   }
 
-  // Stitches the row in one mode and checks every photo that shares a fifth of itself with a placed
-  // photo is placed, and each placed neighbour at its true turn (whether the stitch linked the two
-  // or not: a photo put a degree off shows in the panorama all the same).
+  // Stitches the row in one mode and checks every photo is placed, and each neighbour at its true
+  // turn (whether the stitch linked the two or not: a photo put a degree off shows in the panorama
+  // all the same).
   void ExpectEveryOverlappingPhotoKept(const PhotoRow& row, bool sequential) {
     SCOPED_TRACE(sequential ? "one-row mode" : "default mode");
     RowStitch computation;
@@ -97,6 +104,8 @@ protected:
     EXPECT_EQ(result, 9);
     EXPECT_NEAR(focal, row.focal, 0.02 * row.focal);
     const int count = int(row.views.size());
+    // Every photo of these rows shares a sixth of itself or more with a neighbour: all are placed.
+    for (int32_t a = 1; a <= count; ++a) EXPECT_TRUE(mosaic.IsStitched(a)) << "photo " << a << " is not placed";
     for (int32_t a = 1; a <= count; ++a) {
       for (int32_t b = 1; b <= count; ++b) {
         if (a == b || !mosaic.IsStitched(b)) continue;
@@ -120,7 +129,9 @@ TEST_P(AutoStitchPhotoRow, KeepsEveryPhotoThatOverlapsAPlacedOneInBothModes) {
   settings.height = GetParam().height;
   settings.seed = GetParam().seed;
   settings.stepDegrees = GetParam().step;
-  const PhotoRow row = testsupport::MakePhotoRow(Wallpapers(GetParam().overcast), settings);
+  const LoadedWorld& world = Wallpapers(GetParam().overcast);
+  ASSERT_TRUE(world.loaded) << "the wallpapers in " << testsupport::kWallpaperFolder << " could not be read";
+  const PhotoRow row = testsupport::MakePhotoRow(world.world, settings);
   ASSERT_EQ(row.photos.size(), 8u);
   ExpectEveryOverlappingPhotoKept(row, false);
   ExpectEveryOverlappingPhotoKept(row, true);

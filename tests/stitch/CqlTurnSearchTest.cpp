@@ -6,12 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/CtbThreadPool.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlTurnSearch.h"
+#include "stitch/CtbMosaic.h"
+#include "tests/support/FakeImageSource.h"
 #include "tests/support/PhotoRow.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/SceneCameraParameters.h"
 #include "tests/support/SyntheticScene.h"
 
 namespace {
@@ -74,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Views, TurnSearchRecovers,
                                            TurnCase{"BelowRight", 20, -20, 2, 1, 0.8}),
                          [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
+// Overlaps of a sixth or a seventh of a shot: at the coarsest level (80 x 60 pixels here) the whole
+// overlap lies within the reach of the band-pass's wide blurs (15 and 18 pixels), where they saw
+// the border pixel repeated past the image in place of the scene; the turn is found all the same.
+INSTANTIATE_TEST_SUITE_P(SmallOverlaps, TurnSearchRecovers,
+                         ::testing::Values(TurnCase{"ASixthToTheRight", 47, 1, 0.5, 1, 1.1},
+                                           TurnCase{"ASixthBelow", 2, -37, -1, 0.9, 1},
+                                           TurnCase{"ASeventhAboveBrighter", -1, 37.5, 1.5, 0.8, 1.2}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
 TEST(TurnSearch, ViewsThatShareNothingGiveNoTurnThatStands) {
   const testsupport::SyntheticWorld world(5);
   for (double pan : {70.0, 120.0, 180.0}) {
@@ -107,6 +125,12 @@ TEST(TurnSearch, APatternThatRepeatsGivesNoTurnThatStands) {
   const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
   EXPECT_FALSE(CqlStitchingComputationAuto::TurnSearchStands(found))
       << "score " << found.score << ", elsewhere " << found.nextScore;
+  // It fails to stand for the reason the pattern gives: a turn that matches as well as a true one
+  // does, and another peak that matches nearly as well (within the margin of 0.15 a turn must
+  // clear).
+  ASSERT_TRUE(found.found);
+  EXPECT_GE(found.score, 0.7);
+  EXPECT_GT(found.nextScore, found.score - 0.15) << "score " << found.score;
 }
 
 TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
@@ -117,6 +141,125 @@ TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
   EXPECT_FALSE(SearchTurn(ShotOf(*image), CqlTurnSearchShot(tiny, 6, 5), kFocal).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), 0).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::nan("")).found);
+  EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::numeric_limits<double>::infinity()).found);
+}
+
+// ---- Placing the shots left out ----
+
+class PlacementComputation : public CqlStitchingComputationAuto,
+                             public testsupport::RecordingProgress,
+                             public testsupport::FakeImageSource {
+public:
+  explicit PlacementComputation(int stopAtQuestion = -1) : testsupport::RecordingProgress(stopAtQuestion) {}
+};
+
+// Two shots placed where they were taken and four left out that share nothing with them (nor
+// with each other), as the run holds them once the corners have placed what they could: every
+// pair of a left-out and a placed shot is searched, and none gives a turn that stands.
+class LeftOutShots : public ::testing::Test {
+protected:
+  static constexpr int kLevels = 3;
+  static constexpr int kPlaced = 2;
+  static constexpr int kPairs = 8;
+
+  LeftOutShots() {
+    const testsupport::SyntheticWorld world(11);
+    const SceneCamera views[] = {View(0, 0, 0), View(28, 1, 0), View(100, -3, 1), View(160, 6, 0),
+                                 View(220, -2, -1), View(290, 4, 2)};
+    int32_t id = 1;
+    for (const SceneCamera& view : views) {
+      auto d = std::make_unique<CqlAutoStitchData>();
+      d->firstPyramid = std::make_unique<CtbPyramid>(world.RenderGrey(view).release(), kLevels, true);
+      d->imageWidth = kWidth;
+      d->imageHeight = kHeight;
+      data_[id] = std::move(d);
+      if (id <= kPlaced)
+        mosaic_.AddShot(kWidth, kHeight, id, 0, 1, nullptr, 1.0f, kLevels, testsupport::CameraParametersOf(view));
+      ++id;
+    }
+  }
+  ~LeftOutShots() override { CtbThreadPool::Instance().SetThreadCount(0); }
+
+  // The search step of a run with the focal length `focal`, on `threads` threads (0: all cores).
+  bool Search(PlacementComputation& computation, double focal, int threads = 1) {
+    CtbThreadPool::Instance().SetThreadCount(threads);
+    focal_ = focal;
+    computation.focal = &focal_;
+    computation.distortion = &distortion_;
+    computation.levelCountA = computation.levelCountB = kLevels;
+    int32_t newShot = -1;
+    const bool placed = computation.PlaceLeftOutShotByTurnSearch(mosaic_, data_, newShot);
+    EXPECT_EQ(mosaic_.GetShotCount(), kPlaced);
+    return placed;
+  }
+
+  CqlAutoStitchDataMap data_;
+  CtbMosaic mosaic_;
+  double focal_ = kFocal;
+  double distortion_ = 0;
+};
+
+TEST_F(LeftOutShots, EveryPairIsSearchedOnceAndTheSinkAskedAfterEach) {
+  PlacementComputation computation;
+  EXPECT_FALSE(Search(computation, kFocal));
+  EXPECT_EQ(int(computation.turnSearches.size()), kPairs);
+  EXPECT_EQ(computation.questions, kPairs);
+  // Searched again (as the run does after each shot placed), no pair is searched twice.
+  EXPECT_FALSE(Search(computation, kFocal));
+  EXPECT_EQ(int(computation.turnSearches.size()), kPairs);
+}
+
+// Each pair takes tens of milliseconds and more: a stop asked for between two pairs ends the
+// search there, not after the whole batch.
+TEST_F(LeftOutShots, AStopEndsTheSearchAtTheNextPair) {
+  for (int stopAt : {1, 3, kPairs - 1}) {
+    PlacementComputation computation(stopAt);
+    EXPECT_FALSE(Search(computation, kFocal));
+    EXPECT_TRUE(computation.runStopped) << "stop at " << stopAt;
+    // One thread searches a pair, then asks: one search per question.
+    EXPECT_EQ(int(computation.turnSearches.size()), stopAt);
+    EXPECT_EQ(computation.questions, stopAt);
+    EXPECT_FALSE(computation.AskedAfterStop());
+  }
+}
+
+TEST_F(LeftOutShots, AllCoresGiveTheOneThreadResult) {
+  PlacementComputation serial, parallel;
+  EXPECT_FALSE(Search(serial, kFocal, 1));
+  EXPECT_FALSE(Search(parallel, kFocal, 0));
+  EXPECT_EQ(parallel.questions, serial.questions);
+  ASSERT_EQ(parallel.turnSearches.size(), serial.turnSearches.size());
+  for (const auto& [pair, found] : serial.turnSearches) {
+    SCOPED_TRACE("pair " + std::to_string(pair.first) + "-" + std::to_string(pair.second));
+    const CqlTurnSearchResult& other = *parallel.turnSearches.at(pair);
+    EXPECT_EQ(other.found, found->found);
+    EXPECT_EQ(other.score, found->score);
+    EXPECT_EQ(other.nextScore, found->nextScore);
+    EXPECT_EQ(other.coarseScore, found->coarseScore);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(other.turn.m[k], found->turn.m[k]);
+  }
+}
+
+// A placed shot has been searched against every shot left out once the search is done: only the
+// shots left out keep their search pyramids (a couple of megabytes each, outside the cache).
+TEST_F(LeftOutShots, OnlyTheShotsLeftOutKeepTheirSearchPyramids) {
+  PlacementComputation computation;
+  EXPECT_FALSE(Search(computation, kFocal));
+  std::vector<int32_t> kept;
+  for (const auto& [shot, pyramid] : computation.turnSearchShots) {
+    ASSERT_NE(pyramid, nullptr);
+    kept.push_back(shot);
+  }
+  EXPECT_EQ(kept, (std::vector<int32_t>{3, 4, 5, 6}));
+}
+
+TEST_F(LeftOutShots, AFocalLengthThatIsNotFiniteSearchesNothing) {
+  for (double focal : {std::numeric_limits<double>::infinity(), std::nan(""), 0.0, -kFocal}) {
+    PlacementComputation computation;
+    EXPECT_FALSE(Search(computation, focal)) << "focal " << focal;
+    EXPECT_TRUE(computation.turnSearches.empty()) << "focal " << focal;
+    EXPECT_TRUE(computation.turnSearchShots.empty()) << "focal " << focal;
+  }
 }
 
 }  // namespace
