@@ -275,10 +275,15 @@ TEST(Loaders, SanitizerReportsEndAProgramWithTheirOwnStatus) {
   EXPECT_EQ(status, 98);
 #elif defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's own status, with the build's suppressions in force: they leave our threads'
-  // races reported.
+  // races reported, also where one of the two racing additions runs in a function Mesa calls back
+  // (Mesa's frames below ours in that stack).
   int status = 0;
   RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race 2>&1", &status);
   EXPECT_EQ(status, 66);
+  RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race-under-gl 2>&1", &status);
+  if (status != 4) {
+    EXPECT_EQ(status, 66) << "a race of our own under Mesa's frames went unreported";
+  }
 #else
   GTEST_SKIP() << "built without sanitizers";
 #endif
