@@ -94,6 +94,20 @@ int GetSystemMetrics(int metric) {
   }
 }
 
+GdiBox PlaceOver(const Window* over, int width, int height) {
+  const WindowBackend* backend = WindowSystem::Current().GetBackend();
+  const GdiBox area = backend ? backend->GetWorkArea() : GdiBox{0, 0, 1024, 768};
+  // A hidden window (the stand-in for another program's window) has no place to be centred on.
+  const GdiBox around = over && over->IsVisible() ? over->GetTopLevel()->GetRect() : area;
+  int x = around.left + (around.right - around.left - width) / 2;
+  int y = around.top + (around.bottom - around.top - height) / 2;
+  // Kept on the screen: pushed back in at the right and bottom, and never above or left of it, so
+  // that the title bar stays within reach.
+  x = std::max(area.left, std::min(x, area.right - width));
+  y = std::max(area.top, std::min(y, area.bottom - height));
+  return {x, y, x + width, y + height};
+}
+
 int64_t WindowSystem::Now() const {
   return PerformanceCounter() * 1000 / std::max<int64_t>(1, PerformanceFrequency());
 }

@@ -213,5 +213,10 @@ enum SystemMetric : int {
 // The metric of the current window system's screen; 0 for a metric it does not know.
 int GetSystemMetrics(int metric);
 
+// Where a top-level window of the size opens over another (a dialog or a message box over the
+// window that opened it), in screen coordinates: centred on `over`'s top-level window (on the work
+// area when it is null or hidden), then moved as little as needed to lie on the work area, its
+// top-left corner first when it is larger.
+GdiBox PlaceOver(const Window* over, int width, int height);
 
 }  // namespace plat
