@@ -48,6 +48,14 @@ CtbString CbrevApp::GetProgramFolder() const {
 
 plat::Window* CbrevApp::GetMainWindow() { return m_frame ? m_frame->GetWindow() : nullptr; }
 
+bool CbrevApp::PreTranslateMessage(const plat::WindowMessage& message) {
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  if (message.window && system.IsWindow(message.window)) {
+    if (auto* dialog = dynamic_cast<CbrevDlg*>(message.window->GetTopLevel()->GetHandler())) dialog->HearKeyUp(message);
+  }
+  return CtxApplication::PreTranslateMessage(message);
+}
+
 void CbrevApp::LoadMessageTexts() {
   CtbMessageServer::GetInstance().LoadFile(InFolder(GetProgramFolder(), kMessageFile));
   // A missing or incomplete file gives the built-in English texts, and the user is told.

@@ -55,6 +55,10 @@ class CbrevApp : public CtxApplication, public ClfLookAndFeelHandler {
 
   // The hidden frame made at start-up; null before it and without the application.
   plat::Window* GetMainWindow() override;
+  // Every key release in the wizard's window reaches the dialog's hidden key sequence first, also
+  // one aimed at a control that takes its keys itself (a focused button), which goes to dispatch
+  // without the dialog's own translation.
+  bool PreTranslateMessage(const plat::WindowMessage& message) override;
 
   // The command line's image paths, in order, until the load page takes them.
   std::vector<CtbString>& GetFileList() { return m_files; }

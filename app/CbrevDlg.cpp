@@ -62,12 +62,16 @@ intptr_t CbrevDlg::OnMessage(plat::Window& window, unsigned message, plat::WPara
   return CtkDialog::OnMessage(window, message, wParam, lParam);
 }
 
+void CbrevDlg::HearKeyUp(const plat::WindowMessage& message) {
+  if (message.message != plat::kWmKeyUp && message.message != plat::kWmSysKeyUp) return;
+  CbrevModalWidget* pages = GetPageSet();
+  CtwWidgetSet* set = pages ? pages->GetPageSet() : nullptr;
+  if (auto* load = set ? dynamic_cast<CbrevPageLoad*>(set->GetCurrentChild()) : nullptr) load->HearKeyUp(message);
+}
+
 bool CbrevDlg::PreTranslateMessage(const plat::WindowMessage& message) {
-  if (message.message == plat::kWmKeyUp || message.message == plat::kWmSysKeyUp) {
-    CbrevModalWidget* pages = GetPageSet();
-    CtwWidgetSet* set = pages ? pages->GetPageSet() : nullptr;
-    if (auto* load = set ? dynamic_cast<CbrevPageLoad*>(set->GetCurrentChild()) : nullptr) load->HearKeyUp(message);
-  }
+  // The wizard's application has handed the key over already.
+  if (!CbrevApp::GetApp()) HearKeyUp(message);
   return CtkDialog::PreTranslateMessage(message);
 }
 

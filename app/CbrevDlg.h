@@ -38,8 +38,10 @@ class CbrevDlg : public CtkDialog, public CtbSubscriber {
 
   void Notify(CtbNotifier* notifier) override;
   intptr_t OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) override;
-  // Key releases anywhere in the window reach the shown load page's hidden key sequence, then go
-  // on as usual.
+  // A key release anywhere in the window reaches the shown load page's hidden key sequence, then
+  // goes on as usual. The wizard's application hands every one over before translation
+  // (CbrevApp::PreTranslateMessage); without it, the dialog's own translation does.
+  void HearKeyUp(const plat::WindowMessage& message);
   bool PreTranslateMessage(const plat::WindowMessage& message) override;
 
  protected:

@@ -168,7 +168,10 @@ void WindowSystem::InputWindowMoved(Window* topLevel, const GdiBox& rect) {
   const GdiBox old = topLevel->m_rect;
   if (old.left == rect.left && old.top == rect.top && old.right == rect.right && old.bottom == rect.bottom) return;
   topLevel->m_rect = rect;
-  if (old.left != rect.left || old.top != rect.top) SendMessage(topLevel, kWmMove, 0, MakeLParam(rect.left, rect.top));
+  if (old.left != rect.left || old.top != rect.top) {
+    if (!topLevel->IsPopup()) CancelOwnedPopups(topLevel, kCancelOwnerMoved);
+    SendMessage(topLevel, kWmMove, 0, MakeLParam(rect.left, rect.top));
+  }
   if (old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top) {
     topLevel->ResizeImage();
     const GdiBox c = topLevel->GetClientRect();

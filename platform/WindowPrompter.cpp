@@ -66,7 +66,7 @@ class Box : public WindowHandler {
         OnKey(window, static_cast<int>(wParam));
         return 0;
       case kWmClose:
-        Escape();
+        Close();
         return 0;
       default:
         return WindowSystem::Current().DefWindowProc(&window, message, wParam, lParam);
@@ -88,6 +88,17 @@ class Box : public WindowHandler {
     const int count = PromptButtonCount(m_buttons);
     for (int i = 0; i < count; ++i) {
       if (PromptButtonAnswer(m_buttons, i) == kPromptAnswerCancel) return Answer(i);
+    }
+    if (count == 1) Answer(0);
+  }
+  // The window's close box gives the answer that changes nothing: Cancel, else No; a box with one
+  // button answers with it.
+  void Close() {
+    const int count = PromptButtonCount(m_buttons);
+    for (int wanted : {kPromptAnswerCancel, kPromptAnswerNo}) {
+      for (int i = 0; i < count; ++i) {
+        if (PromptButtonAnswer(m_buttons, i) == wanted) return Answer(i);
+      }
     }
     if (count == 1) Answer(0);
   }
@@ -231,10 +242,9 @@ int WindowPrompter::Prompt(const char* text, int icon, int buttons, int defaultB
   const int focus = DefaultPromptButton(buttons, defaultButton);
   Box box(text ? text : "", icon, buttons, focus);
   const Layout layout = Measure(text ? text : "", icon, buttons);
-  const GdiBox screen = system.GetBackend() ? system.GetBackend()->GetScreenRect() : GdiBox{0, 0, 1024, 768};
-  const int x = screen.left + (screen.right - screen.left - layout.width) / 2;
-  const int y = screen.top + (screen.bottom - screen.top - layout.height) / 2;
   Window* previousActive = system.GetActiveWindow();
+  // Over the window that asks, where the user is looking.
+  const GdiBox place = PlaceOver(previousActive, layout.width, layout.height);
   Window* previousFocus = system.GetFocus();
   Window* capture = system.GetCapture();
   // The box is modal: every other window of the program is kept from input while it shows.
@@ -246,8 +256,8 @@ int WindowPrompter::Prompt(const char* text, int icon, int buttons, int defaultB
     }
   }
   if (capture) system.ReleaseCapture();
-  Window* window = system.CreateOwnedWindow(&box, previousActive, {x, y, x + layout.width, y + layout.height},
-                                            kWindowVisible);
+  // Laid out for one size: the window manager offers neither resizing nor maximising.
+  Window* window = system.CreateOwnedWindow(&box, previousActive, place, kWindowVisible | kWindowFixedSize);
   int answer = DefaultPromptAnswer(buttons, defaultButton);
   if (window) {
     window->SetText(GetTitle());

@@ -4,9 +4,13 @@
 // any back end: on X11 it is a real window; tests drive it on the headless back end by injecting
 // input.
 //
+// It opens centred over the window that was active when it was asked for (the window that asks),
+// kept on the screen, and has one size only.
+//
 // Keys: Return and Space answer the focused button (the default one at first), Tab and the arrows
 // move the focus, Escape answers Cancel when the box has one (OK in a box with only OK). The
-// window manager's close works as Escape. When no more input can come, the default button answers.
+// window manager's close answers what changes nothing: Cancel when the box has one, else No (OK in
+// a box with only OK). When no more input can come, the default button answers.
 #include <functional>
 #include <string>
 #include <vector>

@@ -104,6 +104,20 @@ int GetSystemMetrics(int metric) {
   }
 }
 
+GdiBox PlaceOver(const Window* over, int width, int height) {
+  const WindowBackend* backend = WindowSystem::Current().GetBackend();
+  const GdiBox area = backend ? backend->GetWorkArea() : GdiBox{0, 0, 1024, 768};
+  // A hidden window (the stand-in for another program's window) has no place to be centred on.
+  const GdiBox around = over && over->IsVisible() ? over->GetTopLevel()->GetRect() : area;
+  int x = around.left + (around.right - around.left - width) / 2;
+  int y = around.top + (around.bottom - around.top - height) / 2;
+  // Kept on the screen: pushed back in at the right and bottom, and never above or left of it, so
+  // that the title bar stays within reach.
+  x = std::max(area.left, std::min(x, area.right - width));
+  y = std::max(area.top, std::min(y, area.bottom - height));
+  return {x, y, x + width, y + height};
+}
+
 int64_t WindowSystem::Now() const {
   return PerformanceCounter() * 1000 / std::max<int64_t>(1, PerformanceFrequency());
 }
@@ -412,11 +426,29 @@ Window* WindowSystem::SetActiveWindow(Window* window) {
   Window* previous = m_active;
   if (previous == window) return previous;
   m_active = window;
+  // The drop-down lists and menus of the window that loses the activation close, as when the
+  // whole application loses it.
+  if (previous) CancelOwnedPopups(previous, kCancelDeactivate);
   if (previous) SendMessage(previous, kWmNcActivate, 0, 0);
   if (previous) SendMessage(previous, kWmActivate, 0, reinterpret_cast<LParam>(window));
   if (window) SendMessage(window, kWmNcActivate, 1, 0);
   if (window) SendMessage(window, kWmActivate, 1, reinterpret_cast<LParam>(previous));
   return previous;
+}
+
+void WindowSystem::CancelOwnedPopups(const Window* owner, WParam reason) {
+  std::vector<Window*> popups;
+  for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+    Window* w = it->get();
+    if (!w->IsPopup() || !w->IsVisible()) continue;
+    // Owned through popups opened from popups (a list opened from a list).
+    const Window* top = w;
+    while (top->IsPopup() && top->GetOwner()) top = top->GetOwner()->GetTopLevel();
+    if (top == owner) popups.push_back(w);
+  }
+  for (Window* popup : popups) {
+    if (IsWindow(popup) && popup->IsVisible()) SendMessage(popup, kWmCancelMode, reason, 0);
+  }
 }
 
 }  // namespace plat

@@ -15,7 +15,9 @@
 // it answers 0 its parents are asked in turn, and when none answers the arrow shows.
 // Popups (kWindowPopup) are sent the cancel-mode message (wParam a kCancel reason) when a button is
 // pressed outside them and the windows they own, when Escape is pressed (a popup that answers
-// non-zero consumes the key), and when the application loses the activation.
+// non-zero consumes the key), when the application loses the activation, and when the window that
+// owns them loses the activation or is moved on the screen (a popup placed beside its owner would
+// otherwise float where the owner was).
 // A double click is reported to windows that ask for double clicks when the same button is
 // pressed again within 500 ms and 4 pixels.
 #include <cstdint>
@@ -159,6 +161,8 @@ class WindowSystem {
   // Tells the visible popups (newest first) that the user turned away from them; true when one
   // answered non-zero. `keep`: a window whose own popups and their owners stay.
   bool CancelPopups(WParam reason, const Window* keep);
+  // Tells the visible popups that `owner` owns (directly or through other popups), newest first.
+  void CancelOwnedPopups(const Window* owner, WParam reason);
   // Keys go to the focus window while it is visible; without one, to the window holding the
   // capture (a tracked menu), else to the active window.
   Window* KeyTarget() const;
@@ -199,7 +203,7 @@ class WindowSystem {
 };
 
 // Why a popup is told to go away (wParam of the cancel-mode message).
-enum : WParam { kCancelPress = 0, kCancelEscape = 1, kCancelDeactivate = 2 };
+enum : WParam { kCancelPress = 0, kCancelEscape = 1, kCancelDeactivate = 2, kCancelOwnerMoved = 3 };
 
 // Sizes of the system's window parts, in pixels, by the numbers the program asks for them with.
 enum SystemMetric : int {
@@ -221,5 +225,11 @@ enum SystemMetric : int {
 };
 // The metric of the current window system's screen; 0 for a metric it does not know.
 int GetSystemMetrics(int metric);
+
+// Where a top-level window of the size opens over another (a dialog or a message box over the
+// window that opened it), in screen coordinates: centred on `over`'s top-level window (on the work
+// area when it is null or hidden), then moved as little as needed to lie on the work area, its
+// top-left corner first when it is larger.
+GdiBox PlaceOver(const Window* over, int width, int height);
 
 }  // namespace plat

@@ -467,8 +467,11 @@ void X11Backend::OnMovedOrShown(Window& topLevel) {
     return;
   }
   // The program places its windows itself: the window manager keeps the position and size given.
+  // The position is the client area's on the screen (where the program's rectangles put it, a
+  // dialog centred over its owner's client area), not that of the frame the manager adds around it.
   XSizeHints hints{};
-  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.flags = USPosition | USSize | PPosition | PSize | PWinGravity;
+  hints.win_gravity = StaticGravity;
   hints.x = r.left;
   hints.y = r.top;
   hints.width = std::max(1, r.right - r.left);

@@ -2,7 +2,8 @@
 // The X11 back end of the window layer: every top-level window is a real X window; its painted
 // image is shown with XPutImage, X events become the window system's input, and the expose events
 // show the image again. Windows carry their title, the class "velquin"/"Velquin", their owner as
-// transient-for and their place as size hints; popups are override-redirect. Moves on the display
+// transient-for and their place as size hints (the client area's place: static gravity; one size
+// only for a window of fixed size); popups are override-redirect. Moves on the display
 // are followed (ConfigureNotify), and held keys repeat as presses. Files dragged from other programs
 // (XDND, offered as "text/uri-list") reach the window layer's drop entry. Needs a TrueColor visual of depth 24 (as Xvfb and desktop servers give).
 #include <cstdint>

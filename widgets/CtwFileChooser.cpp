@@ -606,13 +606,21 @@ bool CtwFileChooser::Begin(const plat::FileChooserRequest& request, plat::FileCh
   m_widget = new CtwFileChooserDialog(request, observer, browser);
   const CtbSize size = CtwFileChooserDialog::PreferredSize(browser != nullptr);
   plat::Window* owner = plat::WindowSystem::Current().GetActiveWindow();
-  m_dialog = std::make_unique<CtkDialog>(-1, m_widget, CtbRect(40, 40, 40 + size.cx, 40 + size.cy), 0, owner);
+  // Over the window that asked for it, where the user is looking.
+  const plat::GdiBox place = plat::PlaceOver(owner, size.cx, size.cy);
+  m_dialog = std::make_unique<CtkDialog>(-1, m_widget, CtbRect(place.left, place.top, place.right, place.bottom), 0,
+                                         owner);
   std::string title = request.title;
   if (title.empty()) title = request.open ? "Open" : "Save As";
   if (m_dialog->Create(CtbString(title)) != 1) {
     m_dialog.reset();
     m_widget = nullptr;
     return false;
+  }
+  // The dialog's units round its place by a pixel or two: placed again for the size it took.
+  if (plat::Window* window = m_dialog->GetWindow()) {
+    const plat::GdiBox r = window->GetRect();
+    window->SetRect(plat::PlaceOver(owner, r.right - r.left, r.bottom - r.top));
   }
   if (observer) observer->OnChooserLayout();
   m_widget->OpenFolder(request.initialFolder.empty() ? fs::current_path().string() : request.initialFolder);

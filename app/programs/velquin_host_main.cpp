@@ -5,7 +5,8 @@
 //   velquin-host [--wizard PROGRAM] [--] PHOTO...
 // Every photo goes as "file=" and its absolute path, so that no name is taken for an option of the
 // wizard (a photo named "-p1.jpg"), loses a "file=" of its own, or depends on the wizard's folder.
-// It ends with 2 without a display and 127 when the wizard cannot be started.
+// It ends with 2 without a display and 127 when the wizard cannot be started. Its window's close
+// box does not end the wizard: it brings the wizard's window to the front.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,6 +58,54 @@ Window OpenHostWindow(Display* display) {
   XMapWindow(display, window);
   XFlush(display);
   return window;
+}
+
+// The wizard's window: the window of the display that is transient for the host's, searched from
+// the root down a few levels (a window manager's frame holds it one or two levels down); 0 while
+// there is none.
+Window FindWizardWindow(Display* display, Window host, Window under, int levels) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  // The topmost first.
+  for (unsigned i = count; i-- > 0 && !found;) {
+    Window owner = 0;
+    XWindowAttributes attributes{};
+    if (XGetTransientForHint(display, children[i], &owner) && owner == host &&
+        XGetWindowAttributes(display, children[i], &attributes) && !attributes.override_redirect)
+      found = children[i];
+    else if (levels > 1)
+      found = FindWizardWindow(display, host, children[i], levels - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+int IgnoreFailedRequest(Display*, XErrorEvent*) { return 0; }
+
+// The host's close box does not end the wizard (only the wizard's Quit does): it brings the wizard's
+// window to the front instead, restored when it was minimised, so that the user sees where to go.
+void BringWizardToFront(Display* display, Window host) {
+  const Window root = DefaultRootWindow(display);
+  // Windows may go while they are searched and raised: a request on one that is gone fails quietly.
+  XSync(display, False);
+  const XErrorHandler previous = XSetErrorHandler(IgnoreFailedRequest);
+  if (const Window wizard = FindWizardWindow(display, host, root, 3)) {
+    // The window manager's way (it raises, restores and focuses); without one, the raise alone.
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = wizard;
+    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2;  // asked for by the user
+    activate.xclient.data.l[1] = CurrentTime;
+    activate.xclient.data.l[2] = static_cast<long>(host);
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XRaiseWindow(display, wizard);
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
 }
 
 // The argument that hands one photo to the wizard.
@@ -113,6 +162,8 @@ int main(int argc, char** argv) {
 
   // Serve the window (its exposures, the close box, which does not end the wizard) until the
   // wizard ends.
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   int status = 1;
   const int fd = ConnectionNumber(display);
   for (;;) {
@@ -126,6 +177,9 @@ int main(int argc, char** argv) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+        BringWizardToFront(display, window);
     }
     pollfd wait{fd, POLLIN, 0};
     poll(&wait, 1, 50);

@@ -426,6 +426,63 @@ TEST_F(LoadPageTest, TheHiddenSequenceIsHeardWhereverOnThePageTheKeyboardIs) {
   }
 }
 
+// In the program, the wizard's application sees every message first, and keys aimed at a control
+// that takes its keys itself (a button) go to that control without the dialog's own translation:
+// the sequence is heard all the same, whichever button of the page has the keyboard.
+TEST_F(LoadPageTest, TheHiddenSequenceIsHeardWhileAButtonOfThePageHasTheKeyboard) {
+  CbrevApp app;
+  app.SetDataServer(&doc->GetKernel());
+  OpenOneRowPage();
+  int opened = 0;
+  CbrevPageLoad::SetPreferencesRunner([&] { ++opened; });
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  struct Step {
+    const char* where;
+    std::function<void()> before;
+    int focused;  // the button that has the keyboard then
+  };
+  const std::vector<Step> steps = {
+      {"after Add, cancelled",
+       [&] {
+         chooser.Cancel();
+         Click(CbrevPageLoad::kAddButton);
+       },
+       CbrevPageLoad::kAddButton},
+      {"after Add, with photos",
+       [&] {
+         chooser.Confirm({Photo("a.ppm", 64, 48), Photo("b.ppm", 64, 48)});
+         Click(CbrevPageLoad::kAddButton);
+       },
+       CbrevPageLoad::kAddButton},
+      // << New keeps the keyboard through the Welcome page and back.
+      {"after << New and the panorama again",
+       [&] {
+         Click(CbrevPageLoad::kNewButton);
+         OpenOneRowPage();
+       },
+       CbrevPageLoad::kNewButton},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    ASSERT_EQ(system.GetFocus(), Button(step.focused).GetWindow()) << step.where;
+    const int before = opened;
+    ui.KeyDown(plat::kVkShift);
+    for (int key : {'V', 'O', 'R', 'N'}) ui.Key(key);
+    ui.KeyUp(plat::kVkShift);
+    EXPECT_EQ(opened, before + 1) << step.where;
+    EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 0) << step.where;
+    // Each release heard once: two letters count two.
+    ui.KeyDown(plat::kVkShift);
+    for (int key : {'V', 'O'}) ui.Key(key);
+    EXPECT_EQ(CbrevPageLoad::GetSequenceCount(), 2) << step.where;
+    ui.KeyUp(plat::kVkShift);
+  }
+  // The test's own widget server again before the application goes.
+  app.SetDataServer(nullptr);
+  ui.Server().SetDataServer(&doc->GetKernel());
+  CtxWidgetServer::SetApp(&ui.Server());
+}
+
 TEST_F(LoadPageTest, TheSequenceOpensThePreferencesDialogOverTheWizard) {
   CbrevPageLoad& page = OpenOneRowPage();
   ui.Focus(page);

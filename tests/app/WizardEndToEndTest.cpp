@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -812,6 +813,228 @@ TEST_F(WizardEndToEnd, AResizedWizardKeepsItsPagePaintedAtItsCorner) {
   Key(wizard, "Escape");
   ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+}
+
+// ---- Under a window manager ----
+
+// The wizard on a desktop: the same virtual X server with a real window manager (openbox, with its
+// own home and settings), which frames, places, moves and stacks the windows, and closes them from
+// their close box (Alt+F4 here).
+class WizardUnderAWindowManager : public WizardEndToEnd {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveProgram("openbox") || !testsupport::HaveProgram("xprop"))
+      GTEST_SKIP() << "openbox or xprop is not installed";
+    WizardEndToEnd::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string home = folder.File("wm-home");
+    fs::create_directories(home);
+    display->Run("HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home + "/.config") + " XDG_CACHE_HOME=" +
+                 Quoted(home + "/.cache") + " XDG_DATA_HOME=" + Quoted(home + "/.local/share") +
+                 " openbox --sm-disable > " + Quoted(folder.File("openbox.txt")) + " 2>&1 & echo $! > " +
+                 Quoted(folder.File("openbox.pid")));
+    // The manager is up once it names its check window on the root.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return display->Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id #") !=
+                 std::string::npos;
+        },
+        kWindowSeconds))
+        << testsupport::ReadFileBytes(folder.File("openbox.txt"));
+  }
+  void TearDown() override {
+    WizardEndToEnd::TearDown();
+    const int manager = std::atoi(testsupport::ReadFileBytes(folder.File("openbox.pid")).c_str());
+    if (manager > 0 && ::kill(manager, 0) == 0) ::kill(manager, SIGTERM);
+  }
+
+  // Where a window's client area stands on the screen, as the server says.
+  Box Placed(const std::string& window) const {
+    const std::string info = display->Run("xwininfo -id " + window + " 2>/dev/null");
+    const auto number = [&](const char* field) { return std::atoi(testsupport::FieldOf(info, field).c_str()); };
+    return Box{number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+  }
+  static std::string Text(const Box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+           std::to_string(b.height);
+  }
+  // The window stands centred over the wizard's client area (to a pixel: halves are rounded down),
+  // pushed back as little as needed to lie whole on the screen.
+  void ExpectOverTheWizard(const std::string& window, const std::string& what) const {
+    const Box w = Placed(wizard), d = Placed(window);
+    const int x = std::clamp(w.x + (w.width - d.width) / 2, 0, 1024 - d.width);
+    const int y = std::clamp(w.y + (w.height - d.height) / 2, 0, 768 - d.height);
+    EXPECT_LE(std::abs(d.x - x), 1) << what << " at " << Text(d) << ", the wizard at " << Text(w);
+    EXPECT_LE(std::abs(d.y - y), 1) << what << " at " << Text(d) << ", the wizard at " << Text(w);
+  }
+  // Moves the wizard's window so that its client area's corner comes near a point of the screen;
+  // true once it has moved.
+  bool MoveWizard(int x, int y) const {
+    const Box before = Placed(wizard);
+    // Not --sync: the window manager's frame keeps the client area from the very point asked for.
+  display->Run("xdotool windowmove " + wizard + " " + std::to_string(x) + " " + std::to_string(y) + " 2>/dev/null");
+    return WaitUntil([&] { const Box now = Placed(wizard); return now.x != before.x || now.y != before.y; },
+                     kWindowSeconds);
+  }
+  // The message box of that text that shows now; empty when none comes.
+  std::string WaitForBox(const std::string& text, int icon, int buttons) const {
+    const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(text, icon, buttons);
+    std::string found;
+    WaitUntil(
+        [&] {
+          for (const std::string& w : Windows("^Velquin$"))
+            if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) found = w;
+          return !found.empty();
+        },
+        kWindowSeconds);
+    return found;
+  }
+  // The window manager's close of a window (its close box's keyboard equivalent).
+  void CloseBox(const std::string& window) const {
+    display->Run("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key alt+F4");
+  }
+  std::string ActiveWindow() const {
+    std::string id = display->Run("xdotool getactivewindow 2>/dev/null");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+  }
+  // The program's windows shown now (the popups among them: they have no frame and no name).
+  std::set<std::string> ShownWindows() const {
+    std::set<std::string> ids;
+    std::istringstream in(display->Run("xdotool search --onlyvisible --classname '^velquin$' 2>/dev/null"));
+    for (std::string id; in >> id;) ids.insert(id);
+    return ids;
+  }
+};
+
+TEST_F(WizardUnderAWindowManager, DialogsOpenOverTheWizardHaveOneSizeAndTheHostsCloseBoxBringsItBack) {
+  const std::vector<std::string> photos = Photos(2);
+  ASSERT_EQ(photos.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
+  WaitForPage(kWelcome, "wm_1_welcome.png");
+  const std::string host = [&] {
+    const std::vector<std::string> hosts = Windows("^Velquin host$");
+    return hosts.empty() ? std::string() : hosts.front();
+  }();
+  ASSERT_FALSE(host.empty()) << HostOutput();
+
+  // The wizard in the top-left corner of the screen, its title bar still on it; the quit question
+  // opens over it.
+  ASSERT_TRUE(MoveWizard(0, 30)) << "the wizard did not move";
+  Key(wizard, "Escape");
+  const std::string question = "Are you sure you want to quit?";
+  std::string box = WaitForBox(question, plat::kPromptIconInformation, plat::kPromptButtonsYesNo);
+  ASSERT_FALSE(box.empty()) << "no quit question\n" << HostOutput();
+  ExpectOverTheWizard(box, "the quit question");
+  // One size only: the window manager offers no resizing.
+  const plat::WindowPrompter::Layout layout =
+      plat::WindowPrompter::Measure(question, plat::kPromptIconInformation, plat::kPromptButtonsYesNo);
+  const std::string size = std::to_string(layout.width) + " by " + std::to_string(layout.height);
+  const std::string hints = display->Run("xprop -id " + box + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+  // Its close box answers No: the box goes and the wizard stays.
+  CloseBox(box);
+  EXPECT_TRUE(WaitUntil([&] { return SizeOf(box).first == 0; }, kWindowSeconds)) << "the question stayed";
+  EXPECT_EQ(Windows("^Velquin$"), std::vector<std::string>{wizard}) << HostOutput();
+
+  // The host's close box does not end the wizard: it brings the wizard's window to the front, even
+  // from the task bar.
+  display->Run("xdotool windowminimize " + wizard + " 2>/dev/null");
+  EXPECT_TRUE(WaitUntil([&] { return Windows("^Velquin$").empty(); }, kWindowSeconds)) << "the wizard not minimised";
+  CloseBox(host);
+  EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == wizard; }, kWindowSeconds))
+      << "the active window is " << ActiveWindow() << ", the wizard's is " << wizard << "\n" << HostOutput();
+  EXPECT_EQ(Windows("^Velquin host$"), std::vector<std::string>{host});
+  WaitForPage(kWelcome, "wm_2_welcome_again.png");
+
+  // The panorama, then << New with the mouse, and the panorama again: the button clicked last has
+  // the keyboard, and the hidden sequence still opens the preferences.
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "wm_3_load.png");
+  Click(wizard, PageButtonX(2), kPageButtonY);
+  WaitForPage(kWelcome, "wm_4_new.png");
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "wm_5_load_again.png");
+  display->Run("xdotool windowfocus --sync " + wizard + " 2>/dev/null; xdotool keydown shift key v o r n keyup shift");
+  std::vector<std::string> preferences;
+  EXPECT_TRUE(WaitUntil([&] { return !(preferences = Windows("^Preferences$")).empty(); }, kWindowSeconds))
+      << "no preferences after the hidden sequence\n" << HostOutput();
+  if (!preferences.empty()) {
+    ExpectOverTheWizard(preferences[0], "the preferences");
+    Key(preferences[0], "Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Windows("^Preferences$").empty(); }, kWindowSeconds));
+  }
+
+  // Add: the file window opens over the wizard, wherever the wizard stands.
+  ASSERT_TRUE(MoveWizard(400, 260)) << "the wizard did not move";
+  Click(wizard, kWidth - 74 + 35, 480 - 37 - 23 + 11);
+  std::vector<std::string> chooser;
+  ASSERT_TRUE(WaitUntil([&] { return !(chooser = Windows("^Load Images$")).empty(); }, kWindowSeconds))
+      << "no file window for Add\n" << HostOutput();
+  ExpectOverTheWizard(chooser[0], "the Load Images window");
+  Key(chooser[0], "Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Windows("^Load Images$").empty(); }, kWindowSeconds));
+
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer(question, plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+}
+
+TEST_F(WizardUnderAWindowManager, AnOpenListClosesWhenTheWizardMovesAndSaveAsOpensOverIt) {
+  const std::vector<std::string> photos = Photos(3);
+  ASSERT_EQ(photos.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
+  WaitForPage(kWelcome, "wm_list_1_welcome.png");
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "wm_list_2_load.png");
+  Click(wizard, PageButtonX(1), kPageButtonY);
+  WaitForPage(kPublish, "wm_list_3_publish.png", kStitchSeconds);
+  ASSERT_EQ(Windows("^Velquin$").size(), 1u) << "a message box stopped the stitch\n" << HostOutput();
+  Click(wizard, PageButtonX(1), kPageButtonY);
+  WaitForPage(kSave, "wm_list_4_save.png");
+
+  // The quality presets dropped down, then the wizard dragged by its title bar: the list goes.
+  const int editX = kWidth / 12 + TextWidth("Quality:") + 2 + 4;
+  const std::set<std::string> before = ShownWindows();
+  Click(wizard, editX + 124 - 8, 270);
+  // A window of its own that opens under the box, from its left edge.
+  std::string list;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const Box w = Placed(wizard);
+        for (const std::string& id : ShownWindows()) {
+          const Box b = Placed(id);
+          if (!before.count(id) && std::abs(b.x - (w.x + editX + 44)) <= 2 && std::abs(b.y - (w.y + 280)) <= 2)
+            list = id;
+        }
+        return !list.empty();
+      },
+      kWindowSeconds))
+      << "no list dropped down\n" << HostOutput();
+  Keep("wm_list_5_dropped.png");
+  const Box at = Placed(wizard);
+  const auto to = [&](int dx, int dy) { return std::to_string(at.x + dx) + " " + std::to_string(at.y + dy); };
+  display->Run("xdotool mousemove " + to(200, -8) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mousemove " +
+               to(220, 12) + "; sleep 0.3; xdotool mousemove " + to(260, 52) + "; sleep 0.3; xdotool mouseup 1");
+  ASSERT_TRUE(WaitUntil([&] { return Placed(wizard).x != at.x; }, kWindowSeconds))
+      << "the drag did not move the wizard from " << Text(at);
+  EXPECT_TRUE(WaitUntil([&] { return !ShownWindows().count(list); }, kWindowSeconds))
+      << "the list stayed where it was\n" << HostOutput();
+
+  // Save: the Save As window opens over the wizard where it stands now; Escape closes it.
+  Click(wizard, PageButtonX(1), kPageButtonY);
+  std::string saveAs;
+  ASSERT_TRUE(WaitUntil([&] { return !(saveAs = OtherDialog()).empty(); }, kWindowSeconds))
+      << "no Save As window\n" << HostOutput();
+  ExpectOverTheWizard(saveAs, "the Save As window");
+  Key(saveAs, "Escape");
+  EXPECT_TRUE(WaitUntil([&] { return SizeOf(saveAs).first == 0; }, kWindowSeconds));
+
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+  EXPECT_TRUE(Written().empty());
 }
 
 }  // namespace

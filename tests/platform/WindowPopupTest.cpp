@@ -144,6 +144,40 @@ TEST_F(WindowPopups, LearnOfAPressElsewhereOfEscapeAndOfTheApplicationLosingTheA
   EXPECT_EQ(log, (std::vector<std::string>{"list cancel 2"}));
 }
 
+// A list dropped down beside its owner belongs there: when the owner moves on the screen (the user
+// drags its title bar) or loses the activation to another window of the program, the owner's
+// popups learn of it, and the popups of other windows do not.
+TEST_F(WindowPopups, LearnOfTheirOwnerMovingOrLosingTheActivation) {
+  Logger& frameLog = Make("frame");
+  Logger& listLog = Make("list");
+  Logger& subLog = Make("sub");
+  Logger& otherLog = Make("other");
+  Logger& tipLog = Make("tip");
+  Window* frame = system.CreateWindow(&frameLog, nullptr, {0, 0, 400, 300}, kWindowVisible);
+  Window* other = system.CreateWindow(&otherLog, nullptr, {500, 0, 700, 200}, kWindowVisible);
+  system.SetActiveWindow(frame);
+  Window* list = system.CreateOwnedWindow(&listLog, frame, {10, 10, 110, 110}, kWindowVisible | kWindowPopup);
+  Window* sub = system.CreateOwnedWindow(&subLog, list, {110, 10, 210, 110}, kWindowVisible | kWindowPopup);
+  ASSERT_TRUE(system.CreateOwnedWindow(&tipLog, other, {510, 10, 560, 30}, kWindowVisible | kWindowPopup));
+  ASSERT_TRUE(list && sub);
+  // The popups placing themselves, the owner sized where it stands, or told of the place it has:
+  // nothing.
+  system.InputWindowMoved(list, {20, 20, 120, 120});
+  system.InputWindowMoved(frame, {0, 0, 400, 300});
+  system.InputWindowMoved(frame, {0, 0, 420, 320});
+  Pump();
+  EXPECT_EQ(log, std::vector<std::string>{});
+  // The owner moved: its popups, the newest first.
+  system.InputWindowMoved(frame, {50, 40, 470, 360});
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"sub cancel 3", "list cancel 3"}));
+  // Another window of the program activated: the popups of the window that lost the activation.
+  log.clear();
+  system.SetActiveWindow(other);
+  Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"sub cancel 2", "list cancel 2"}));
+}
+
 using WindowEnabling = PopupFixture;
 
 TEST_F(WindowEnabling, AWindowWhoseAncestorIsDisabledTakesNoInput) {

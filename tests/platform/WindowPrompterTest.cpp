@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                 plat::kPromptAnswerYes},
         BoxCase{"CloseBoxIsCancel", plat::kPromptButtonsOkCancel, 1,
                 [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerCancel},
+        // The close box answers what changes nothing, whatever the default: No where there is no
+        // Cancel, Cancel where there is.
+        BoxCase{"CloseBoxWithoutCancelIsNo", plat::kPromptButtonsYesNo, 1,
+                [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerNo},
+        BoxCase{"CloseBoxWithNoAndCancelIsCancel", plat::kPromptButtonsYesNoCancel, 2,
+                [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerCancel},
+        BoxCase{"CloseBoxInAnOkBoxIsOk", plat::kPromptButtonsOk, 1,
+                [] { System().PostMessage(Box(), plat::kWmClose, 0, 0); }, plat::kPromptAnswerOk},
         BoxCase{"NoMoreInputAnswersTheDefault", plat::kPromptButtonsYesNo, 2, nullptr, plat::kPromptAnswerNo},
         // A default beyond the last button falls back to the first, for Return as for no input.
         BoxCase{"ReturnWithAMissingDefaultTakesTheFirst", plat::kPromptButtonsOkCancel, 3,
@@ -141,6 +149,68 @@ TEST(MessageBoxWindow, ShowsItsTitleIconTextAndButtonsCentred) {
   EXPECT_EQ(three.buttons[1].left - three.buttons[0].right, plat::WindowPrompter::kButtonGap);
   EXPECT_EQ(plat::WindowPrompter::ButtonCaption(plat::kPromptButtonsAbortRetryIgnore, 1), "&Retry");
 }
+
+// Where the box opens: over the window that asks, wherever that window stands, yet whole on the
+// work area (a screen of 1024 x 768 whose bottom 40 rows are a panel).
+struct PlaceCase {
+  const char* name;
+  plat::GdiBox asking;  // empty: no window is active
+  // Where the box's top-left corner goes, from the box's width and height.
+  std::function<plat::GdiPoint(int, int)> corner;
+};
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageBoxPlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(MessageBoxPlace, OpensOverTheAskingWindowAndStaysOnTheWorkArea) {
+  const PlaceCase& c = GetParam();
+  Script script;
+  static_cast<plat::HeadlessBackend*>(System().GetBackend())->SetWorkArea({0, 0, 1024, 728});
+  struct Handler : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+  } handler;
+  plat::Window* asking = nullptr;
+  if (c.asking.right > c.asking.left) {
+    asking = System().CreateWindow(&handler, nullptr, c.asking, plat::kWindowVisible);
+    System().SetActiveWindow(asking);
+  }
+  plat::GdiBox shown;
+  int style = 0;
+  script.Then([&] {
+    shown = Box()->GetRect();
+    style = Box()->GetStyle();
+    Key(plat::kVkReturn);
+  });
+  plat::WindowPrompter prompter;
+  prompter.Prompt("Are you sure you want to quit?", 2, plat::kPromptButtonsYesNo, 1, -1);
+  const plat::WindowPrompter::Layout layout =
+      plat::WindowPrompter::Measure("Are you sure you want to quit?", 2, plat::kPromptButtonsYesNo);
+  const plat::GdiPoint corner = c.corner(layout.width, layout.height);
+  EXPECT_EQ(shown.left, corner.x);
+  EXPECT_EQ(shown.top, corner.y);
+  EXPECT_EQ(shown.right - shown.left, layout.width);
+  EXPECT_EQ(shown.bottom - shown.top, layout.height);
+  // Laid out for one size: the window manager is told so.
+  EXPECT_NE(style & plat::kWindowFixedSize, 0);
+  if (asking) System().DestroyWindow(asking);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MessageBoxPlace,
+    testing::Values(
+        PlaceCase{"CentredOverTheWindow", {300, 100, 900, 580},
+                  [](int w, int h) { return plat::GdiPoint{300 + (600 - w) / 2, 100 + (480 - h) / 2}; }},
+        PlaceCase{"OverAWindowInTheTopLeftCorner", {0, 0, 600, 480},
+                  [](int w, int h) { return plat::GdiPoint{(600 - w) / 2, (480 - h) / 2}; }},
+        PlaceCase{"OverAWindowHalfOffTheLeftAndTop", {-500, -400, 100, 80},
+                  [](int, int) { return plat::GdiPoint{0, 0}; }},
+        PlaceCase{"OverAWindowHalfOffTheRightAndOverThePanel", {900, 600, 1500, 1080},
+                  [](int w, int h) { return plat::GdiPoint{1024 - w, 728 - h}; }},
+        PlaceCase{"InTheMiddleOfTheWorkAreaWithoutAnAskingWindow", {0, 0, 0, 0},
+                  [](int w, int h) { return plat::GdiPoint{(1024 - w) / 2, (728 - h) / 2}; }}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxWindow, GivesTheFocusBackAfterwards) {
   Script script;

@@ -170,6 +170,28 @@ TEST_F(ChooserTest, TypedNamesConfirmOpenFoldersFilterOrAreRefused) {
   EXPECT_EQ(chooser.End().paths, std::vector<std::string>{folder.File("photos/b.jpg")});
 }
 
+// The window opens over the window that asked for it (the active one), centred on it, and is pushed
+// back onto the screen (1024 x 768) where centring would leave it.
+TEST_F(ChooserTest, OpensCentredOverTheWindowThatAskedAndStaysOnTheScreen) {
+  plat::WindowSystem& system = WidgetDriver::System();
+  plat::Window* asking = ui.Host().GetWindow()->GetTopLevel();
+  struct Place {
+    plat::GdiBox asking;
+    bool pushedUp;
+  };
+  for (const Place& place : {Place{{100, 40, 900, 740}, false}, Place{{300, 400, 1100, 1100}, true}}) {
+    system.InputWindowMoved(asking, place.asking);
+    system.SetActiveWindow(asking);
+    ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+    const plat::GdiBox r = Dialog().GetWindow()->GetTopLevel()->GetRect();
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    EXPECT_EQ(r.left, place.asking.left + (800 - width) / 2);
+    EXPECT_EQ(r.top, place.pushedUp ? 768 - height : place.asking.top + (700 - height) / 2);
+    EXPECT_LE(r.bottom, 768);
+    chooser.End();
+  }
+}
+
 TEST_F(ChooserTest, CancelAndEscapeAnswerCancelled) {
   for (int way = 0; way < 2; ++way) {
     ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));

@@ -182,6 +182,33 @@ TEST_F(PopupWindow, ClosesWhenTheApplicationLosesTheActivation) {
   ui.Pump();
 }
 
+// The popup opens beside its anchor: when the window it belongs to moves on the screen, or another
+// window of the program takes the activation, it closes rather than float where it was.
+TEST_F(PopupWindow, ClosesWhenItsWindowMovesOrLosesTheActivation) {
+  plat::Window* top = ui.Host().GetWindow()->GetTopLevel();
+  System().SetActiveWindow(top);
+  ASSERT_TRUE(content->OpenPopup(anchor, CtwPopup::kBelow, false));
+  const plat::GdiBox r = top->GetRect();
+  System().InputWindowMoved(top, {r.left + 30, r.top + 20, r.right + 30, r.bottom + 20});
+  ui.Pump();
+  EXPECT_FALSE(content->HasPopup());
+  EXPECT_TRUE(Popups().empty());
+
+  struct Plain : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+  } plain;
+  plat::Window* other = System().CreateWindow(&plain, nullptr, {700, 0, 900, 200}, plat::kWindowVisible);
+  ASSERT_TRUE(content->OpenPopup(anchor, CtwPopup::kBelow, false));
+  System().SetActiveWindow(other);
+  ui.Pump();
+  EXPECT_FALSE(content->HasPopup());
+  EXPECT_TRUE(Popups().empty());
+  System().SetActiveWindow(top);
+  System().DestroyWindow(other);
+}
+
 TEST_F(PopupWindow, OpeningAgainClosesTheOpenPopupFirst) {
   ASSERT_TRUE(content->OpenPopup(anchor, CtwPopup::kBelow, false));
   ASSERT_TRUE(content->OpenPopup(field, CtwPopup::kRight, false));
