@@ -146,8 +146,8 @@ std::unique_ptr<PhotoTiles> PhotoTiles::Load(const std::vector<PhotoBand>& bands
               sum[2] += row[u].blue;
             }
           }
-          float* texel = &tile.texels[(size_t(y) * tile.width + x) * 3];
-          for (int c = 0; c < 3; ++c) texel[c] = float(sum[c] / blockArea);
+          uint8_t* texel = &tile.texels[(size_t(y) * tile.width + x) * 3];
+          for (int c = 0; c < 3; ++c) texel[c] = uint8_t(std::lround(sum[c] / blockArea));
         }
     }
   }
@@ -180,10 +180,10 @@ void PhotoTiles::Sample(const double direction[3], double out[3]) const {
   }
   out[0] = out[1] = out[2] = 0;
   for (int j = 0; j < 4; ++j) {
-    const float* row = &tile.texels[size_t(rows[j]) * tile.width * 3];
+    const uint8_t* row = &tile.texels[size_t(rows[j]) * tile.width * 3];
     for (int i = 0; i < 4; ++i) {
       const double w = wv[j] * wu[i];
-      const float* texel = row + size_t(columns[i]) * 3;
+      const uint8_t* texel = row + size_t(columns[i]) * 3;
       out[0] += w * texel[0];
       out[1] += w * texel[1];
       out[2] += w * texel[2];
@@ -205,6 +205,19 @@ std::unique_ptr<CtbImageT<CtbColor>> PhotoTiles::RenderColour(const SceneCamera&
     }
   }
   return image;
+}
+
+std::vector<PhotoBand> ManyPhotographsInBands() {
+  const std::string folder = "/usr/share/backgrounds/mate/nature/";
+  auto band = [&](double start, const std::vector<std::string>& names) {
+    PhotoBand b;
+    b.startDegrees = start;
+    for (const std::string& name : names) b.photos.push_back(folder + name);
+    return b;
+  };
+  return {band(0, {"Garden.jpg", "Wood.jpg", "Aqua.jpg", "LadyBird.jpg"}),
+          band(30, {"Dune.jpg", "GreenMeadow.jpg", "Storm.jpg", "RainDrops.jpg"}),
+          band(60, {"YellowFlower.jpg", "TwoWings.jpg", "Blinds.jpg", "FreshFlower.jpg"})};
 }
 
 std::vector<SceneCamera> ThreeRowTurnViews(int width, double fieldDegrees, double tiltDegrees, double jitterDegrees,

@@ -85,7 +85,8 @@ class PhotoTiles {
     double across = 0;           // degrees of longitude shown (less than the photo's where it is cut)
     double texelsPerDegree = 0;  // of the photo after any reduction
     int width = 0, height = 0;   // texels
-    std::vector<float> texels;   // red, green, blue of each texel, row by row
+    std::vector<uint8_t> texels;  // red, green, blue of each texel, row by row (a turn of views of
+                                  // 2048 pixels takes the photos at full size)
   };
   struct Band {
     double start = 0;  // longitude of the first tile's west edge, degrees
@@ -97,6 +98,11 @@ class PhotoTiles {
 
   std::vector<Band> bands_;
 };
+
+// Twelve of the wallpapers in three bands, each band starting a little further east: a column of
+// soft photos in two bands (the smooth water of Aqua.jpg above, the overcast sky and road of
+// Storm.jpg at the horizon), textured ones elsewhere.
+std::vector<PhotoBand> ManyPhotographsInBands();
 
 // The views of a three-row full turn as a hand-held camera on a panoramic head takes them: rows
 // tilted up by `tiltDegrees`, level and down by as much, 8 views a row every 45 degrees of pan
