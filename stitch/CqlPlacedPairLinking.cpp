@@ -30,6 +30,7 @@ constexpr double kTurnAgreementDegrees = 1.0;
 // The turn found links the pair by a grid of this many points a side over the first shot, those that
 // the turn brings into the second.
 constexpr int kTurnLinkGridSide = 11;
+constexpr int kFewestTurnLinkGridSide = 3;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 }  // namespace
@@ -50,8 +51,10 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
   std::vector<int32_t> placed;
   for (const auto& [id, record] : std::as_const(mosaic))
     if (record.group != 0 && data.count(id) && data.at(id)) placed.push_back(id);
-  // Each pair is registered from the shot with the smaller id (or from the other, which covers the
-  // fifth, when that one does not).
+  // Each pair is registered from the first of its shots in id order that the stitching takes: the
+  // stitching of a shot registers it with every partner that covers 15 % of it and that it has no
+  // link with (its own rule), so a pair that the first shot's stitching does not reach is registered
+  // from the second.
   std::set<std::pair<int32_t, int32_t>> pending;
   for (int32_t shot : placed)
     for (int32_t other : unlinkedPartners(shot)) pending.insert(std::minmax(shot, other));
@@ -150,11 +153,17 @@ bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic,
     CqlAutoStitchData& dataA = *data.at(a);
     if (dataA.nextPointId == -1)
       dataA.nextPointId = dataA.finePoints.empty() ? 0 : dataA.finePoints.rbegin()->first + 1;
+    // The search's finest level is the shot reduced until it is small enough: a turn found on a
+    // level s times smaller than the shot is s times less sure at full size, and holds the pair with
+    // s times fewer points a side (as many as the matches of a registration that sure would be).
+    const std::vector<CqlTurnSearchShot::Level>& levels = turnSearchShots.at(a)->Levels();
+    const double scale = levels.empty() ? 1.0 : std::max(levels.back().scale, 1.0);
+    const int side = std::max(kFewestTurnLinkGridSide, int(std::lround(kTurnLinkGridSide / scale)));
     int id = dataA.nextPointId;
     int made = 0;
-    for (int i = 0; i < kTurnLinkGridSide; ++i)
-      for (int j = 0; j < kTurnLinkGridSide; ++j) {
-        const CtbVect2<double> p((i + 0.5) * wA / kTurnLinkGridSide, (j + 0.5) * hA / kTurnLinkGridSide);
+    for (int i = 0; i < side; ++i)
+      for (int j = 0; j < side; ++j) {
+        const CtbVect2<double> p((i + 0.5) * wA / side, (j + 0.5) * hA / side);
         const CtbVect3<double> ray = CtbDisto1Camera::PixelToWorldRay(lensA, p);
         // In front of shot b: its viewing axis is the third row of its rotation.
         const CtbMatrix33& r = turnedB.rotation;
