@@ -51,10 +51,8 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
   std::vector<int32_t> placed;
   for (const auto& [id, record] : std::as_const(mosaic))
     if (record.group != 0 && data.count(id) && data.at(id)) placed.push_back(id);
-  // Each pair is registered from the first of its shots in id order that the stitching takes: the
-  // stitching of a shot registers it with every partner that covers 15 % of it and that it has no
-  // link with (its own rule), so a pair that the first shot's stitching does not reach is registered
-  // from the second.
+  // Each pair is registered from the first of its shots in id order whose stitching reaches it (the
+  // stitching of a shot registers it with the partners that cover 15 % of it), else from the second.
   std::set<std::pair<int32_t, int32_t>> pending;
   for (int32_t shot : placed)
     for (int32_t other : unlinkedPartners(shot)) pending.insert(std::minmax(shot, other));
@@ -67,11 +65,23 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
     CqlAutoStitchData& shotData = *data.at(shot);
     PrepareShotData(shotData, shot, levelCountA);
     if (!ContinueRun()) return linked;
-    // The stitching registers the shot with every partner that covers enough of it and that it has
-    // no link with, from the cameras as they are, and links those that register; it turns no camera.
+    // The stitching registers the shot with every partner that covers 15 % of it and that it has no
+    // link with, from the cameras as they are, and links those that register; it turns no camera.
+    // The partners of the shot that touch it at a corner (which the walk left unlinked as well) are
+    // held linked for the call, so that it registers the pairs in question alone.
+    std::vector<int32_t> heldLinked;
+    {
+      ShotOverlaps overlaps;
+      int overlapCount = 0;
+      FindOverlappingShots(mosaic, shot, 0, overlaps, overlapCount);
+      for (const auto& [other, fraction] : overlaps)
+        if (!mosaic.IsLinked(shot, other) && !pending.count(std::minmax(shot, other))) heldLinked.push_back(other);
+    }
+    for (int32_t other : heldLinked) mosaic.Link(shot, other);
     MatchMap partnerPoints;
     const StitchStatus status = StitchShot(mosaic, shot, false, false, shotData.coarsePoints, shotData.finePoints,
                                            partnerPoints, nullptr, true);
+    for (int32_t other : heldLinked) mosaic.Unlink(shot, other);
     if (!ContinueRun()) return linked;
     if (status == kStitchSuccess)
       for (const auto& [partner, points] : partnerPoints) {
