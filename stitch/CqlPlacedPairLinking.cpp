@@ -75,7 +75,8 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
       int overlapCount = 0;
       FindOverlappingShots(mosaic, shot, 0, overlaps, overlapCount);
       for (const auto& [other, fraction] : overlaps)
-        if (!mosaic.IsLinked(shot, other) && !pending.count(std::minmax(shot, other))) heldLinked.push_back(other);
+        if (fraction > 0 && !mosaic.IsLinked(shot, other) && !pending.count(std::minmax(shot, other)))
+          heldLinked.push_back(other);
     }
     for (int32_t other : heldLinked) mosaic.Link(shot, other);
     MatchMap partnerPoints;
