@@ -2,7 +2,9 @@
 // 24 views of 2048 x 1536, 65 degrees wide, rows at tilts +28, 0 and -28, every 45 degrees around,
 // sampled bicubically from the photo wrapped around the sphere and saved as JPEG files of quality
 // 92, the lens centre at the middle of the image. One case per wallpaper photograph, so that a
-// weak pair that only one texture brings shows up as that case's worst seam.
+// weak pair that only one texture brings shows up as that case's worst seam; and a last case,
+// "bands", of many photographs side by side in bands (ManyPhotographsInBands), whose views are
+// turned with 1.7 degrees of jitter in every angle (ThreeRowTurnViews, seed 3).
 //
 // Counters: seamMax, the worst pair's mean seam error in pixels (RotationSeams.h, the measure of
 // the tests), seamPair (100 x from + to), seamMedian, stitched, result, and peakMB, the process's
@@ -45,26 +47,45 @@ double PeakMegabytes() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
+constexpr int kWorldCount = int(sizeof(kWorlds) / sizeof(kWorlds[0]));
+
 void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
-  const std::string photo = testsupport::FindWallpaperPhoto({kWorlds[state.range(0)]});
-  if (photo.empty()) {
+  const bool bands = state.range(0) == kWorldCount;
+  const std::string photo = bands ? "" : testsupport::FindWallpaperPhoto({kWorlds[state.range(0)]});
+  if (!bands && photo.empty()) {
     state.SkipWithError("the mate-backgrounds package provides the photos");
     return;
   }
   constexpr int kWidth = 2048, kHeight = 1536;
   const double focal = (kWidth / 2.0) / std::tan(65.0 / 2 * kTurnPi / 180);
   std::vector<testsupport::SceneCamera> views;
+  if (bands) {
+    views = testsupport::ThreeRowTurnViews(kWidth, 65, 28, 1.7, 3);
+  } else {
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 8; ++column) {
+        testsupport::SceneCamera view;
+        view.WithSize(kWidth, kHeight).WithTurn(45.0 * column, 28.0 - 28.0 * row, 0);
+        view.focal = focal;
+        views.push_back(view);
+      }
+  }
   CqlShotOrientationMap shots;
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 8; ++column) {
-      testsupport::SceneCamera view;
-      view.WithSize(kWidth, kHeight).WithTurn(45.0 * column, 28.0 - 28.0 * row, 0);
-      view.focal = focal;
-      views.push_back(view);
-      shots[int(views.size())] = 0;
-    }
+  for (size_t k = 0; k < views.size(); ++k) shots[int(k) + 1] = 0;
   std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(views.size());
-  {
+  if (bands) {
+    const std::unique_ptr<testsupport::PhotoTiles> world =
+        testsupport::PhotoTiles::Load(testsupport::ManyPhotographsInBands(), int(2 * kTurnPi * focal));
+    if (!world) {
+      state.SkipWithError("the mate-backgrounds package provides the photos");
+      return;
+    }
+    CtbThreadPool::Instance().Run(int(views.size()), [&](int k) {
+      testsupport::CameraEffects effects;
+      effects.jpegQuality = 92;
+      photos[size_t(k)] = testsupport::Photograph(world->RenderColour(views[size_t(k)]), effects);
+    });
+  } else {
     const std::unique_ptr<testsupport::PhotoSphere> world =
         testsupport::PhotoSphere::Load(photo, int(2 * kTurnPi * focal));
     if (!world) {
@@ -106,13 +127,13 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
   state.counters["stitched"] = stitched;
   state.counters["result"] = result;
   state.counters["peakMB"] = PeakMegabytes();
-  state.SetLabel(kWorlds[state.range(0)]);
+  state.SetLabel(bands ? "bands" : kWorlds[state.range(0)]);
 }
 
 }  // namespace
 
 BENCHMARK(BM_AutoStitchPhotoTurn_24x3MP)
-    ->DenseRange(0, int(sizeof(kWorlds) / sizeof(kWorlds[0])) - 1)
+    ->DenseRange(0, kWorldCount)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

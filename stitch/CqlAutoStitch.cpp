@@ -1,8 +1,8 @@
 // The automatic stitch's driver: preparing every shot's corner features, scoring the pairs, linking
 // them in score order, placing a shot that no pair links by the turn its pixels give from a placed
 // shot, placing the shots of a one-row panorama that are still left by the mean turn between
-// neighbours, closing the ring and adjusting all cameras together; and the small operations it is
-// built from.
+// neighbours, closing the ring, linking every pair of placed shots that overlap and adjusting all
+// cameras together; and the small operations it is built from.
 //
 // Work that is independent per shot runs over all cores: the smoothing, pyramid, corners and wedges
 // of every shot, and later the full pyramid and feature points of every shot. Images are acquired and
@@ -530,6 +530,10 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
           closed = ForceClose(mosaic, data, ends[0], ends[1]) || closed;
       }
     }
+    if (!ContinueRun()) return 1;
+    // Every overlapping pair of placed shots linked, so that the adjustment below spreads the
+    // closing error of a turn over every link.
+    if (*focal < kDocumentFocal) LinkOverlappingPlacedPairs(mosaic, data);
     if (!ContinueRun()) return 1;
     const StitchStatus r = AdjustMosaic(mosaic, true, true, matchMap, adjusted);
     if (!wasClosed && !closed && r == kStitchSuccess) OnCamerasAdjusted(CamerasOf(mosaic), false);

@@ -349,6 +349,20 @@ public:
   // Candidate registrations run since the run started (counted on the calling thread).
   int candidateRegistrationsRun = 0;
 
+  // --- Linking the placed shots that overlap ---
+
+  // Once the walk has placed its shots and the ring closing has run: every pair of placed shots of
+  // one group that overlaps by a fifth or more (either shot covering that share of the other) and
+  // has no link is registered at full size from the turn the cameras give it, and linked when the
+  // registration holds; no camera is turned. True when a link was added: the cameras then want
+  // adjusting over every link once more.
+  bool LinkOverlappingPlacedPairs(CtbMosaic& mosaic, CqlAutoStitchDataMap& data);
+  // The placed pairs (a, b) that no registration linked: each is linked by a grid of points of a
+  // where the turn of b from a found by their pixels (SearchTurn) stands and agrees with the turn
+  // their cameras give. True when a link was added.
+  bool LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
+                                   const std::vector<std::pair<int32_t, int32_t>>& pairs);
+
   // --- Placing a left-out shot by its pixels ---
 
   // When no pair's corners place a shot: the turn from each placed shot found by comparing the two

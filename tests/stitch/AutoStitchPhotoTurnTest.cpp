@@ -4,6 +4,9 @@
 // sampled bicubically from the photo wrapped around the sphere and saved as JPEG files of quality 92;
 // the lens centre at the middle of the image; the stitch starts from the true focal length.
 //
+// A world made of many photographs side by side in bands brings what one photo wrapped around does
+// not: columns where every band is soft, whose neighbours hold few corners that match.
+//
 // Seam error (RotationSeams.h): for two neighbouring views, the mean distance, in the second view's
 // pixels, between where a grid of the first view's pixels lands in the second by the solved turn
 // between them and by the true turn, both through the true lens. The worst pair must stay under a
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -50,6 +54,33 @@ struct PhotoTurn {
   int outstanding = 0;
 };
 
+// Stitches the views of `turn` (set already) as rendered by `render`, from the true focal length.
+void StitchViews(const std::function<std::unique_ptr<CtbImageT<CtbColor>>(const testsupport::SceneCamera&)>& render,
+                 PhotoTurn& turn, MatchMap* matches = nullptr) {
+  CqlShotOrientationMap shots;
+  for (size_t k = 0; k < turn.views.size(); ++k) shots[int(k) + 1] = 0;
+  PhotoTurnComputation computation;
+  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(turn.views.size());
+  CtbThreadPool::Instance().Run(int(turn.views.size()), [&](int k) {
+    testsupport::CameraEffects effects;
+    effects.jpegQuality = 92;
+    photos[size_t(k)] = testsupport::Photograph(render(turn.views[size_t(k)]), effects);
+  });
+  for (size_t k = 0; k < photos.size(); ++k) {
+    if (!photos[k]) {
+      ADD_FAILURE() << "view " << k + 1 << " was not made";
+      return;
+    }
+    computation.SetShotImage(int(k) + 1, std::move(photos[k]));
+  }
+  MatchMap coarse, fine;
+  turn.solvedFocal = turn.focal;
+  double distortion = 0;
+  turn.result = computation.AutoStitch(turn.mosaic, shots, coarse, fine, {}, false, turn.solvedFocal, distortion);
+  turn.outstanding = computation.Outstanding();
+  if (matches) *matches = computation.matchMap;
+}
+
 // Stitches the turn; false (with a failure recorded) when the photo is missing.
 bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
   // The package that scripts/install-deps installs for its real photographs.
@@ -66,7 +97,6 @@ bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
     ADD_FAILURE() << "the photo " << name << " does not load";
     return false;
   }
-  CqlShotOrientationMap shots;
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 8; ++column) {
       testsupport::SceneCamera view;
@@ -75,27 +105,8 @@ bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
       view.WithSize(width, height).WithTurn(45.0 * column, 28.0 - 28.0 * row, 0);
       view.focal = turn.focal;
       turn.views.push_back(view);
-      shots[int(turn.views.size())] = 0;
     }
-  PhotoTurnComputation computation;
-  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(turn.views.size());
-  CtbThreadPool::Instance().Run(int(turn.views.size()), [&](int k) {
-    testsupport::CameraEffects effects;
-    effects.jpegQuality = 92;
-    photos[size_t(k)] = testsupport::Photograph(world->RenderColour(turn.views[size_t(k)]), effects);
-  });
-  for (size_t k = 0; k < photos.size(); ++k) {
-    if (!photos[k]) {
-      ADD_FAILURE() << "view " << k + 1 << " was not made";
-      return false;
-    }
-    computation.SetShotImage(int(k) + 1, std::move(photos[k]));
-  }
-  MatchMap coarse, fine;
-  turn.solvedFocal = turn.focal;
-  double distortion = 0;
-  turn.result = computation.AutoStitch(turn.mosaic, shots, coarse, fine, {}, false, turn.solvedFocal, distortion);
-  turn.outstanding = computation.Outstanding();
+  StitchViews([&](const testsupport::SceneCamera& view) { return world->RenderColour(view); }, turn);
   return true;
 }
 
@@ -115,10 +126,48 @@ TEST(AutoStitchPhotoTurn, ThreeRowsOfAPhotographCloseWithEverySeamUnderAPixel) {
   EXPECT_EQ(turn.outstanding, 0);
 }
 
+// A world of many photographs side by side in bands (ManyPhotographsInBands): where the photos of a
+// column are soft (the overcast sky and the road of Storm.jpg in the middle band, the smooth water
+// of Aqua.jpg above), neighbours there hold few corners that match, and the walk over the scored
+// pairs places the views on either side through other neighbours without ever linking them. The
+// turn is closed all the same, through the seven other steps around it, whose small errors then add
+// up on that column's seams. Views of 512 x 384, 65 degrees wide, rows at tilts +28, 0 and -28 every
+// 45 degrees around, 1.7 degrees of jitter in every angle, JPEG quality 92.
+TEST(AutoStitchPhotoTurn, ManyPhotographsInBandsLinkEveryOverlappingPairOfTheTurn) {
+  PhotoTurn turn;
+  turn.views = testsupport::ThreeRowTurnViews(512, 65, 28, 1.7, 3);
+  turn.focal = turn.views[0].focal;
+  const std::unique_ptr<testsupport::PhotoTiles> world =
+      testsupport::PhotoTiles::Load(testsupport::ManyPhotographsInBands(), int(2 * kPhotoTurnPi * turn.focal));
+  ASSERT_TRUE(world) << "the mate-backgrounds package provides the photos";
+  StitchViews([&](const testsupport::SceneCamera& view) { return world->RenderColour(view); }, turn);
+  EXPECT_EQ(turn.result, 8);
+  ASSERT_EQ(turn.mosaic.CountStitched(), 24);
+  // Every two views that truly share a fifth of either are linked: no seam of the turn is left to
+  // the long way round.
+  int overlapping = 0;
+  for (int a = 1; a <= 24; ++a)
+    for (int b = a + 1; b <= 24; ++b) {
+      const testsupport::SceneCamera& va = turn.views[size_t(a - 1)];
+      const testsupport::SceneCamera& vb = turn.views[size_t(b - 1)];
+      if (std::max(testsupport::SharedGridFraction(va, vb), testsupport::SharedGridFraction(vb, va)) < 0.2) continue;
+      ++overlapping;
+      EXPECT_TRUE(turn.mosaic.IsLinked(a, b)) << "views " << a << " and " << b;
+    }
+  // Neighbours in the rows and between them.
+  EXPECT_GE(overlapping, 40);
+  const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(turn.mosaic, turn.views);
+  for (const testsupport::PairSeam& seam : seams)
+    EXPECT_LT(seam.mean, 1.0) << "views " << seam.from << " to " << seam.to;
+  EXPECT_NEAR(turn.solvedFocal, turn.focal, 0.002 * turn.focal);
+  EXPECT_EQ(turn.outstanding, 0);
+}
+
 struct RepeatingPatternCase {
   const char* name;   // the case's name
   const char* photo;  // the wallpaper photograph
   int width;          // of each view, pixels
+  int placed;         // views of the 24 that the evidence of the case places
 };
 
 void PrintTo(const RepeatingPatternCase& c, std::ostream* os) { *os << c.name; }
@@ -144,8 +193,8 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
   const RepeatingPatternCase& c = GetParam();
   PhotoTurn turn;
   ASSERT_TRUE(StitchPhotoTurn(c.photo, c.width, turn));
-  // Most of the turn has the evidence to be placed.
-  EXPECT_GE(turn.mosaic.CountStitched(), 12);
+  // The views whose evidence places them: the others are left out rather than placed a period off.
+  EXPECT_GE(turn.mosaic.CountStitched(), c.placed);
   // Placed views that overlap: within a pixel of each other.
   const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(turn.mosaic, turn.views);
   for (const testsupport::PairSeam& seam : seams)
@@ -162,12 +211,15 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
   EXPECT_EQ(turn.outstanding, 0);
 }
 
-// Each at the smallest of the sizes tried (512, 640, 768 wide) at which it placed a view wrongly.
+// Each at the smallest of the sizes tried (512, 640, 768 wide) at which it placed a view wrongly;
+// the views each places are those it places today (the garden's rows of leaves leave 8 views without
+// a turn that stands clear of the turns a period off, the blinds' stripes one).
 INSTANTIATE_TEST_SUITE_P(Photos, AutoStitchPhotoTurnRepeating,
-                         ::testing::Values(RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768},
-                                           RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512}),
+                         ::testing::Values(RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, 16},
+                                           RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, 23}),
                          [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) {
                            return std::string(info.param.name);
                          });
 
 }  // namespace
+

@@ -56,4 +56,61 @@ class PhotoSphere {
   std::vector<float> texels_;  // red, green, blue of each texel, row by row
 };
 
+// A world of many photographs: the sphere cut into bands of latitude of equal height, from the
+// zenith to the nadir, each band a row of photographs laid side by side eastward around the turn.
+// Each photo is scaled to its band's height and keeps its aspect; past a band's last photo its first
+// comes again, and the photo that reaches the band's start again is cut there. Where two photos
+// meet the picture changes at once, as from one object to another; and where a band's photos are
+// soft (a sky, a blurred background), the views that look there have little to match, as real
+// panoramas have. Sampled bicubically from each photo's own texels (clamped at its edges), the
+// photos first reduced by the whole factor that keeps at least the texels a turn of the views needs,
+// as PhotoSphere does.
+struct PhotoBand {
+  std::vector<std::string> photos;  // paths, west to east
+  double startDegrees = 0;          // longitude of the first photo's west edge
+};
+
+class PhotoTiles {
+ public:
+  // `bands` from the zenith down; `texelsAround` as for PhotoSphere::Load. Null when a photo cannot
+  // be read or a band has none.
+  static std::unique_ptr<PhotoTiles> Load(const std::vector<PhotoBand>& bands, int texelsAround);
+
+  // A colour view of the world, sampled bicubically (channels rounded and clamped to 0..255).
+  std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const;
+
+ private:
+  struct Tile {
+    double start = 0;            // longitude of its west edge, degrees from the band's start
+    double across = 0;           // degrees of longitude shown (less than the photo's where it is cut)
+    double texelsPerDegree = 0;  // of the photo after any reduction
+    int width = 0, height = 0;   // texels
+    std::vector<uint8_t> texels;  // red, green, blue of each texel, row by row (a turn of views of
+                                  // 2048 pixels takes the photos at full size)
+  };
+  struct Band {
+    double start = 0;  // longitude of the first tile's west edge, degrees
+    std::vector<Tile> tiles;
+  };
+  PhotoTiles() = default;
+
+  void Sample(const double direction[3], double out[3]) const;
+
+  std::vector<Band> bands_;
+};
+
+// Twelve of the wallpapers in three bands, each band starting a little further east: a column of
+// soft photos in two bands (the smooth water of Aqua.jpg above, the overcast sky and road of
+// Storm.jpg at the horizon), textured ones elsewhere.
+std::vector<PhotoBand> ManyPhotographsInBands();
+
+// The views of a three-row full turn as a hand-held camera on a panoramic head takes them: rows
+// tilted up by `tiltDegrees`, level and down by as much, 8 views a row every 45 degrees of pan
+// (shots 1 to 8 the top row, west to east, then the level row and the lower one), each view
+// width x 3/4 width with `fieldDegrees` across, its pan, tilt and roll each off by a uniform
+// jitter of at most `jitterDegrees` drawn from `seed`. The lens centre lies at the middle of the
+// image, (W - 1) / 2 and (H - 1) / 2.
+std::vector<SceneCamera> ThreeRowTurnViews(int width, double fieldDegrees, double tiltDegrees, double jitterDegrees,
+                                           uint64_t seed);
+
 }  // namespace testsupport
