@@ -106,30 +106,12 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
 bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                               const std::vector<std::pair<int32_t, int32_t>>& pairs) {
   if (!focal || !std::isfinite(*focal) || !(*focal > 0) || levelCountB < 1) return false;
-  // The search pyramids that are not made yet, as the placing of a left-out shot makes them.
-  std::vector<int32_t> toPrepare;
-  for (const auto& [a, b] : pairs)
-    for (int32_t shot : {a, b})
-      if (!turnSearchShots.count(shot) && std::find(toPrepare.begin(), toPrepare.end(), shot) == toPrepare.end())
-        toPrepare.push_back(shot);
-  if (!toPrepare.empty()) {
-    CqlLockedPyramids locked;
-    LockFirstPyramids(data, toPrepare, locked);
-    std::vector<std::shared_ptr<const CqlTurnSearchShot>> made(toPrepare.size());
-    CtbThreadPool::Instance().Run(int(toPrepare.size()), [&](int k) {
-      const CqlAutoStitchData& d = *data.at(toPrepare[size_t(k)]);
-      const CtbPyramid* pyramid = d.firstPyramid.Get();
-      if (!pyramid || pyramid->GetLevelCount() < 1) return;
-      int level = 0;
-      while (level + 1 < pyramid->GetLevelCount() &&
-             pyramid->GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
-        ++level;
-      made[size_t(k)] = std::make_shared<const CqlTurnSearchShot>(*pyramid->GetLevel(level), d.imageWidth,
-                                                                  d.imageHeight);
-    });
-    for (size_t k = 0; k < toPrepare.size(); ++k)
-      if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
+  std::vector<int32_t> shots;
+  for (const auto& [a, b] : pairs) {
+    shots.push_back(a);
+    shots.push_back(b);
   }
+  PrepareTurnSearchShots(data, shots);
   std::vector<std::pair<int32_t, int32_t>> toSearch;
   for (const auto& pair : pairs)
     if (!turnSearches.count(pair)) toSearch.push_back(pair);

@@ -380,6 +380,9 @@ public:
   // Whether a turn found stands: its correlation high enough and clearly above that of any turn
   // elsewhere.
   static bool TurnSearchStands(const CqlTurnSearchResult& found);
+  // Makes the search pyramids of those of `shots` that have none yet (in turnSearchShots), over all
+  // cores, each from the first level of its pyramid small enough for the search's finest.
+  void PrepareTurnSearchShots(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots);
   // The search pyramids of the shots left out at the last search (a placed shot's goes once it has
   // been searched against every shot left out), and the searches run, kept for the run.
   std::map<int32_t, std::shared_ptr<const CqlTurnSearchShot>> turnSearchShots;

@@ -30,6 +30,31 @@ bool CqlStitchingComputationAuto::TurnSearchStands(const CqlTurnSearchResult& fo
   return found.found && found.score >= kLeastTurnScore && found.score - std::max(found.nextScore, 0.0) >= kTurnScoreMargin;
 }
 
+void CqlStitchingComputationAuto::PrepareTurnSearchShots(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots) {
+  std::vector<int32_t> toPrepare;
+  for (int32_t shot : shots)
+    if (!turnSearchShots.count(shot) && std::find(toPrepare.begin(), toPrepare.end(), shot) == toPrepare.end())
+      toPrepare.push_back(shot);
+  if (toPrepare.empty()) return;
+  CqlLockedPyramids locked;
+  LockFirstPyramids(data, toPrepare, locked);
+  std::vector<std::shared_ptr<const CqlTurnSearchShot>> made(toPrepare.size());
+  CtbThreadPool::Instance().Run(int(toPrepare.size()), [&](int k) {
+    const CqlAutoStitchData& d = *data.at(toPrepare[size_t(k)]);
+    const CtbPyramid* pyramid = d.firstPyramid.Get();
+    if (!pyramid || pyramid->GetLevelCount() < 1) return;
+    // The first level small enough for the search's finest.
+    int level = 0;
+    while (level + 1 < pyramid->GetLevelCount() && pyramid->GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
+      ++level;
+    const int w = d.imageWidth > 0 ? d.imageWidth : pyramid->GetLevel(0)->GetWidth();
+    const int h = d.imageHeight > 0 ? d.imageHeight : pyramid->GetLevel(0)->GetHeight();
+    made[size_t(k)] = std::make_shared<const CqlTurnSearchShot>(*pyramid->GetLevel(level), w, h);
+  });
+  for (size_t k = 0; k < toPrepare.size(); ++k)
+    if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
+}
+
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                                int32_t& newShot) {
   if (!focal || !(*focal > 0 && std::isfinite(*focal)) || levelCountB < 1) return false;
@@ -42,34 +67,15 @@ bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic
 
   // The pairs not searched yet, and the search pyramids they want.
   std::vector<std::pair<int32_t, int32_t>> pairs;
-  std::vector<int32_t> toPrepare;
+  std::vector<int32_t> shots;
   for (int32_t s : leftOut)
     for (int32_t p : placed)
       if (!turnSearches.count({p, s})) {
         pairs.emplace_back(p, s);
-        for (int32_t shot : {p, s})
-          if (!turnSearchShots.count(shot) && std::find(toPrepare.begin(), toPrepare.end(), shot) == toPrepare.end())
-            toPrepare.push_back(shot);
+        shots.push_back(p);
+        shots.push_back(s);
       }
-  if (!toPrepare.empty()) {
-    CqlLockedPyramids locked;
-    LockFirstPyramids(data, toPrepare, locked);
-    std::vector<std::shared_ptr<const CqlTurnSearchShot>> made(toPrepare.size());
-    CtbThreadPool::Instance().Run(int(toPrepare.size()), [&](int k) {
-      const CqlAutoStitchData& d = *data.at(toPrepare[size_t(k)]);
-      const CtbPyramid* pyramid = d.firstPyramid.Get();
-      if (!pyramid || pyramid->GetLevelCount() < 1) return;
-      // The first level small enough for the search's finest.
-      int level = 0;
-      while (level + 1 < pyramid->GetLevelCount() && pyramid->GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
-        ++level;
-      const int w = d.imageWidth > 0 ? d.imageWidth : pyramid->GetLevel(0)->GetWidth();
-      const int h = d.imageHeight > 0 ? d.imageHeight : pyramid->GetLevel(0)->GetHeight();
-      made[size_t(k)] = std::make_shared<const CqlTurnSearchShot>(*pyramid->GetLevel(level), w, h);
-    });
-    for (size_t k = 0; k < toPrepare.size(); ++k)
-      if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
-  }
+  PrepareTurnSearchShots(data, shots);
   // A pair takes tens of milliseconds to a few tenths of a second, and a shot left out is searched
   // against every placed one: the sink is asked after each pair, so that a stop does not wait for
   // all of them.
