@@ -145,15 +145,20 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
   mosaic.SetPanoramaTypeFromFormat(out, false);
   t = mosaic.GetPanoramaAspect(out, false) * s;
 
+  // The size of the panorama at the photographs' own resolution, measured on `params` set up for
+  // the size reached so far.
+  auto measureNative = [&](CtbQuiltorRenderParams& params, int& nativeWidth, int& nativeHeight) {
+    params.width = int(t);
+    params.height = int(s);
+    params.camera = camera;
+    params.camera.principalX = t / 2;
+    params.camera.principalY = s / 2;
+    return mosaic.ComputeStitchWarp(stitch, params, nativeWidth, nativeHeight);
+  };
   if (mode == 2) {
     // The final size is the one at which the panorama keeps the photographs' own resolution.
-    out.width = int(t);
-    out.height = int(s);
-    out.camera = camera;
-    out.camera.principalX = t / 2;
-    out.camera.principalY = s / 2;
     int nativeWidth = 0, nativeHeight = 0;
-    if (mosaic.ComputeStitchWarp(stitch, out, nativeWidth, nativeHeight)) {
+    if (measureNative(out, nativeWidth, nativeHeight)) {
       t = GetOutputScale() * nativeWidth;
       s = GetOutputScale() * nativeHeight;
     }
@@ -162,14 +167,9 @@ bool CbrevDoc::ComputeRenderParams(int height, int mode, bool reorient, CtbQuilt
     // (the print's size at 100%): beyond it, it would only enlarge them. High definition's height,
     // times the rows of a mosaic, passes it for photographs smaller than that height.
     CtbQuiltorRenderParams native = out;
-    native.width = int(t);
-    native.height = int(s);
-    native.camera = camera;
-    native.camera.principalX = t / 2;
-    native.camera.principalY = s / 2;
     int nativeWidth = 0, nativeHeight = 0;
-    if (mosaic.ComputeStitchWarp(stitch, native, nativeWidth, nativeHeight) && nativeWidth > 0 &&
-        nativeHeight > 0 && nativeHeight < int(s)) {
+    if (measureNative(native, nativeWidth, nativeHeight) && nativeWidth > 0 && nativeHeight > 0 &&
+        nativeHeight < int(s)) {
       t = nativeWidth;
       s = nativeHeight;
     }

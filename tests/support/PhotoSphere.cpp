@@ -23,6 +23,24 @@ void CubicWeights(double t, double w[4]) {
   w[3] = 0.5 * t3 - 0.5 * t2;
 }
 
+// The view of `camera`, each pixel the colour `sample` gives in its direction, rounded to bytes.
+template <typename SampleFn>
+std::unique_ptr<CtbImageT<CtbColor>> RenderBySampling(const SceneCamera& camera, SampleFn sample) {
+  auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
+  const SceneMatrix toWorld = camera.Rotation().Transpose();
+  auto level = [](double value) { return uint8_t(std::clamp<long>(std::lround(value), 0, 255)); };
+  for (int y = 0; y < camera.height; ++y) {
+    CtbColor* row = image->Row(y);
+    for (int x = 0; x < camera.width; ++x) {
+      double d[3], rgb[3];
+      camera.DirectionOfPixel(x, y, d, &toWorld);
+      sample(d, rgb);
+      row[x] = CtbColor(level(rgb[0]), level(rgb[1]), level(rgb[2]));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 std::string FindWallpaperPhoto(const std::vector<std::string>& names) {
@@ -91,19 +109,7 @@ void PhotoSphere::Sample(const double direction[3], double out[3]) const {
 }
 
 std::unique_ptr<CtbImageT<CtbColor>> PhotoSphere::RenderColour(const SceneCamera& camera) const {
-  auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
-  const SceneMatrix toWorld = camera.Rotation().Transpose();
-  auto level = [](double value) { return uint8_t(std::clamp<long>(std::lround(value), 0, 255)); };
-  for (int y = 0; y < camera.height; ++y) {
-    CtbColor* row = image->Row(y);
-    for (int x = 0; x < camera.width; ++x) {
-      double d[3], rgb[3];
-      camera.DirectionOfPixel(x, y, d, &toWorld);
-      Sample(d, rgb);
-      row[x] = CtbColor(level(rgb[0]), level(rgb[1]), level(rgb[2]));
-    }
-  }
-  return image;
+  return RenderBySampling(camera, [this](const double d[3], double rgb[3]) { Sample(d, rgb); });
 }
 
 std::unique_ptr<PhotoTiles> PhotoTiles::Load(const std::vector<PhotoBand>& bands, int texelsAround) {
@@ -192,19 +198,7 @@ void PhotoTiles::Sample(const double direction[3], double out[3]) const {
 }
 
 std::unique_ptr<CtbImageT<CtbColor>> PhotoTiles::RenderColour(const SceneCamera& camera) const {
-  auto image = std::make_unique<CtbImageT<CtbColor>>(camera.width, camera.height);
-  const SceneMatrix toWorld = camera.Rotation().Transpose();
-  auto level = [](double value) { return uint8_t(std::clamp<long>(std::lround(value), 0, 255)); };
-  for (int y = 0; y < camera.height; ++y) {
-    CtbColor* row = image->Row(y);
-    for (int x = 0; x < camera.width; ++x) {
-      double d[3], rgb[3];
-      camera.DirectionOfPixel(x, y, d, &toWorld);
-      Sample(d, rgb);
-      row[x] = CtbColor(level(rgb[0]), level(rgb[1]), level(rgb[2]));
-    }
-  }
-  return image;
+  return RenderBySampling(camera, [this](const double d[3], double rgb[3]) { Sample(d, rgb); });
 }
 
 std::vector<PhotoBand> ManyPhotographsInBands() {
