@@ -180,11 +180,6 @@ private:
   CtbImage* image_;
 };
 
-// The highest fine point id of a shot plus 1, or 0 when it has none.
-int NextFreePointId(const ShotPointMap& finePoints) {
-  return finePoints.empty() ? 0 : finePoints.rbegin()->first + 1;
-}
-
 CqlCameraMap CamerasOf(const CtbMosaic& mosaic) {
   CqlCameraMap cameras;
   for (const auto& [id, shot] : mosaic) cameras.emplace(id, shot.camera);
@@ -222,6 +217,11 @@ void CqlStitchingComputationAuto::ChooseLevelCounts(int width, int height, int& 
 void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFilterWork* work) {
   // Rounded back to bytes: the value plus one half, truncated.
   SmoothGreyImage(grey, grey, kPreSmoothAlpha, work);
+}
+
+int CqlStitchingComputationAuto::FirstFreePointId(int32_t shot, const ShotPointMap& finePoints) const {
+  const int first = GetShotIndex(shot) * kPointIdsPerShot;
+  return finePoints.empty() ? first : std::max(first, finePoints.rbegin()->first + 1);
 }
 
 int CqlStitchingComputationAuto::GetShotIndex(int32_t shot) const {
@@ -697,7 +697,7 @@ bool CqlStitchingComputationAuto::HoldShotAt(CtbMosaic& mosaic, int32_t shot, Cq
                                             const CtbCameraParameters& camera) {
   const int w = data.imageWidth, h = data.imageHeight;
   mosaic.AddShot(w, h, shot, 0, 0, nullptr, float(equalizationFactor), ComputePyramidLevelCount(w, h), camera);
-  data.nextPointId = NextFreePointId(data.finePoints);
+  data.nextPointId = FirstFreePointId(shot, data.finePoints);
   ShotPointMap newPoints;
   MatchMap partnerPoints;
   int counter = data.nextPointId;
@@ -744,7 +744,7 @@ bool CqlStitchingComputationAuto::ForceClose(CtbMosaic& mosaic, CqlAutoStitchDat
   CtbCameraParameters turned = before;
   turned.rotation = mosaic.GetCamera(e2).rotation * EulerToMatrixZYX(alpha, beta, gamma).Transpose();
   mosaic.SetCamera(e1, turned);
-  if (dataE1.nextPointId == -1) dataE1.nextPointId = NextFreePointId(dataE1.finePoints);
+  if (dataE1.nextPointId == -1) dataE1.nextPointId = FirstFreePointId(e1, dataE1.finePoints);
   ShotPointMap newPoints;
   MatchMap partnerPoints;
   int counter = dataE1.nextPointId;

@@ -7,6 +7,7 @@
 // that follows spreads the turn's closing error over every link.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -19,13 +20,15 @@
 
 namespace {
 
-// A pair is linked here when either shot covers this share of the other: neighbours in a row or
-// between rows of a turn share a quarter to a half, shots that touch at a corner less than a fifth.
-constexpr double kLinkedOverlap = 0.2;
+// A pair is registered when either shot covers this share of the other: neighbours in a row or
+// between rows of a turn share a quarter to a half, shots that touch at a corner a tenth to a fifth.
+constexpr double kRegisteredOverlap = 0.1;
 // A pair that does not register (too few corners match over its overlap) is linked by the turn its
-// pixels give when that turn stands and lies within this many degrees of the turn its cameras give:
-// the cameras are placed through the other links to a small fraction of a degree, and a turn
-// elsewhere is another overlap than the one the placement sees.
+// pixels give when the two share at least this much: over less (shots that touch at a corner, the
+// overlap along both images' edges) the turn refined there slid a few pixels off the true one.
+constexpr double kTurnLinkedOverlap = 0.2;
+// A pair's turn found by its pixels links it when it lies within this many degrees of the turn its
+// cameras give (the search refines from there, so a turn further off slid along a soft overlap).
 constexpr double kTurnAgreementDegrees = 1.0;
 // The turn found links the pair by a grid of this many points a side over the first shot, those that
 // the turn brings into the second.
@@ -36,69 +39,55 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 }  // namespace
 
 bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, CqlAutoStitchDataMap& data) {
-  // The placed shots, each with the partners of its group that cover a fifth of it and that it has
-  // no link with.
-  auto unlinkedPartners = [&](int32_t shot) {
-    std::vector<int32_t> partners;
-    ShotOverlaps overlaps;
-    int overlapCount = 0;
-    FindOverlappingShots(mosaic, shot, kLinkedOverlap, overlaps, overlapCount);
-    for (const auto& [other, fraction] : overlaps)
-      if (mosaic.IsStitched(other) && mosaic.GetGroup(other) == mosaic.GetGroup(shot) && !mosaic.IsLinked(shot, other))
-        partners.push_back(other);
-    return partners;
-  };
   std::vector<int32_t> placed;
   for (const auto& [id, record] : std::as_const(mosaic))
     if (record.group != 0 && data.count(id) && data.at(id)) placed.push_back(id);
-  // Each pair is registered from the first of its shots in id order whose stitching reaches it (the
-  // stitching of a shot registers it with the partners that cover 15 % of it), else from the second.
-  std::set<std::pair<int32_t, int32_t>> pending;
-  for (int32_t shot : placed)
-    for (int32_t other : unlinkedPartners(shot)) pending.insert(std::minmax(shot, other));
+  // The placed pairs (a < b) of one group with no link, each with the larger share either shot
+  // covers of the other.
+  std::map<std::pair<int32_t, int32_t>, double> pending;
+  for (int32_t shot : placed) {
+    ShotOverlaps overlaps;
+    int overlapCount = 0;
+    FindOverlappingShots(mosaic, shot, kRegisteredOverlap, overlaps, overlapCount);
+    for (const auto& [other, fraction] : overlaps) {
+      if (other == shot || !mosaic.IsStitched(other) || mosaic.GetGroup(other) != mosaic.GetGroup(shot) ||
+          mosaic.IsLinked(shot, other) || !data.count(other) || !data.at(other))
+        continue;
+      double& share = pending[std::minmax(shot, other)];
+      share = std::max(share, fraction);
+    }
+  }
+  // Each pair is registered from its first shot, with that shot's other pairs at once.
   bool linked = false;
   for (int32_t shot : placed) {
-    const bool wanted = std::any_of(pending.begin(), pending.end(), [&](const auto& pair) {
-      return (pair.first == shot || pair.second == shot) && !mosaic.IsLinked(pair.first, pair.second);
-    });
-    if (!wanted) continue;
+    std::vector<int32_t> partners;
+    for (const auto& [pair, share] : pending)
+      if (pair.first == shot) partners.push_back(pair.second);
+    if (partners.empty()) continue;
     CqlAutoStitchData& shotData = *data.at(shot);
     PrepareShotData(shotData, shot, levelCountA);
     if (!ContinueRun()) return linked;
-    // The stitching registers the shot with every partner that covers 15 % of it and that it has no
-    // link with, from the cameras as they are, and links those that register; it turns no camera.
-    // The partners of the shot that touch it at a corner (which the walk left unlinked as well) are
-    // held linked for the call, so that it registers the pairs in question alone.
-    std::vector<int32_t> heldLinked;
-    {
-      ShotOverlaps overlaps;
-      int overlapCount = 0;
-      FindOverlappingShots(mosaic, shot, 0, overlaps, overlapCount);
-      for (const auto& [other, fraction] : overlaps)
-        if (fraction > 0 && !mosaic.IsLinked(shot, other) && !pending.count(std::minmax(shot, other)))
-          heldLinked.push_back(other);
-    }
-    for (int32_t other : heldLinked) mosaic.Link(shot, other);
+    ShotOverlaps overlaps;
+    int overlapCount = 0;
+    FindOverlappingShots(mosaic, shot, 0, overlaps, overlapCount);
     MatchMap partnerPoints;
-    const StitchStatus status = StitchShot(mosaic, shot, false, false, shotData.coarsePoints, shotData.finePoints,
-                                           partnerPoints, nullptr, true);
-    for (int32_t other : heldLinked) mosaic.Unlink(shot, other);
+    const std::set<int32_t> registered = RegisterWithPartners(mosaic, shot, partners, overlaps, false,
+                                                              shotData.coarsePoints, shotData.finePoints,
+                                                              partnerPoints, true);
     if (!ContinueRun()) return linked;
-    if (status == kStitchSuccess)
-      for (const auto& [partner, points] : partnerPoints) {
-        if (partner == shot) continue;
-        for (const auto& [id, position] : points) {
-          matchMap[shot][id] = shotData.finePoints[id];
-          matchMap[partner][id] = position;
-        }
-        linked = true;
+    for (int32_t partner : registered) {
+      for (const auto& [id, position] : partnerPoints[partner]) {
+        matchMap[shot][id] = shotData.finePoints[id];
+        matchMap[partner][id] = position;
       }
+      linked = true;
+    }
   }
-  // The pairs that still have no link: too few corners match over their overlap (a sky, a soft
-  // background). Their pixels give the turn.
+  // The pairs that still have no link and share enough: too few corners match over their overlap
+  // (a sky, a soft background). Their pixels give the turn.
   std::vector<std::pair<int32_t, int32_t>> unlinked;
-  for (const auto& pair : pending)
-    if (!mosaic.IsLinked(pair.first, pair.second)) unlinked.push_back(pair);
+  for (const auto& [pair, share] : pending)
+    if (share >= kTurnLinkedOverlap && !mosaic.IsLinked(pair.first, pair.second)) unlinked.push_back(pair);
   if (!unlinked.empty() && LinkPlacedPairsByTurnSearch(mosaic, data, unlinked)) linked = true;
   return linked;
 }
@@ -112,40 +101,47 @@ bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic,
     shots.push_back(b);
   }
   PrepareTurnSearchShots(data, shots);
-  std::vector<std::pair<int32_t, int32_t>> toSearch;
-  for (const auto& pair : pairs)
-    if (!turnSearches.count(pair)) toSearch.push_back(pair);
-  std::vector<std::shared_ptr<const CqlTurnSearchResult>> results(toSearch.size());
+  // Each pair's turn refined from the one its cameras give, the progress asked after each pair.
+  std::vector<CqlTurnSearchResult> found(pairs.size());
   const double f = *focal;
-  CtbThreadPool::Instance().Run(int(toSearch.size()), [&](int k) {
-    const auto a = turnSearchShots.find(toSearch[size_t(k)].first), b = turnSearchShots.find(toSearch[size_t(k)].second);
-    results[size_t(k)] = std::make_shared<const CqlTurnSearchResult>(
-        a != turnSearchShots.end() && b != turnSearchShots.end() ? SearchTurn(*a->second, *b->second, f)
-                                                                 : CqlTurnSearchResult());
-  });
-  for (size_t k = 0; k < toSearch.size(); ++k) turnSearches[toSearch[k]] = std::move(results[k]);
-  if (!ContinueRun()) return false;
+  const bool searched = CtbThreadPool::Instance().RunOrdered(
+      int(pairs.size()),
+      [&](int k) {
+        const auto [a, b] = pairs[size_t(k)];
+        const auto shotA = turnSearchShots.find(a), shotB = turnSearchShots.find(b);
+        if (shotA == turnSearchShots.end() || shotB == turnSearchShots.end()) return;
+        const CtbMatrix33 placedTurn = mosaic.GetCamera(b).rotation * mosaic.GetCamera(a).rotation.Transpose();
+        found[size_t(k)] = RefineTurn(*shotA->second, *shotB->second, f, placedTurn);
+      },
+      [&](int) { return ContinueRun(); });
+  // Every shot here is placed: its search pyramid is not wanted again once its grid is laid.
+  auto freePyramids = [&] {
+    for (int32_t shot : shots) turnSearchShots.erase(shot);
+  };
+  if (!searched || runStopped) {
+    freePyramids();
+    return false;
+  }
 
   bool linked = false;
-  for (const auto& [a, b] : pairs) {
-    const CqlTurnSearchResult& found = *turnSearches.at({a, b});
-    if (!TurnSearchStands(found)) continue;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const auto [a, b] = pairs[k];
+    if (!TurnSearchStands(found[k])) continue;
     const CtbCameraParameters& cameraA = mosaic.GetCamera(a);
     const CtbCameraParameters& cameraB = mosaic.GetCamera(b);
     // How far the turn found lies from the placed one: the angle of the rotation between them.
     const CtbMatrix33 placedTurn = cameraB.rotation * cameraA.rotation.Transpose();
-    const CtbMatrix33 error = found.turn * placedTurn.Transpose();
+    const CtbMatrix33 error = found[k].turn * placedTurn.Transpose();
     const double cosine = std::clamp((error.m[0] + error.m[4] + error.m[8] - 1) / 2, -1.0, 1.0);
     if (std::acos(cosine) > kTurnAgreementDegrees * kRadiansPerDegree) continue;
     // Shot b as the turn found places it from shot a, with its own lens.
     CtbCameraParameters turnedB = cameraB;
-    turnedB.rotation = found.turn * cameraA.rotation;
+    turnedB.rotation = found[k].turn * cameraA.rotation;
     const CtbDisto1Camera lensA = cameraA.GetCamera(), lensB = turnedB.GetCamera();
     const int wA = mosaic.GetImageWidth(a), hA = mosaic.GetImageHeight(a);
     const int wB = mosaic.GetImageWidth(b), hB = mosaic.GetImageHeight(b);
     CqlAutoStitchData& dataA = *data.at(a);
-    if (dataA.nextPointId == -1)
-      dataA.nextPointId = dataA.finePoints.empty() ? 0 : dataA.finePoints.rbegin()->first + 1;
+    if (dataA.nextPointId == -1) dataA.nextPointId = FirstFreePointId(a, dataA.finePoints);
     // The search's finest level is the shot reduced until it is small enough: a turn found on a
     // level s times smaller than the shot is s times less sure at full size, and holds the pair with
     // s times fewer points a side (as many as the matches of a registration that sure would be).
@@ -174,5 +170,6 @@ bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic,
     mosaic.Link(a, b);
     linked = true;
   }
+  freePyramids();
   return linked;
 }

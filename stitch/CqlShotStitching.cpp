@@ -714,9 +714,8 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
   for (const auto& [t, fraction] : overlaps) allLinked = allLinked && mosaic.IsLinked(shot, t);
   if (allLinked) return restore.Answer(kStitchAlreadyStitched);
 
-  ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot), m_keptPyramids.get());
-  std::set<int32_t> registered;
   if (checkOnly) {
+    ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot), m_keptPyramids.get());
     // The best partner decides when it is not linked yet, else the next listed one.
     int32_t partner = best;
     if (mosaic.IsLinked(shot, best)) {
@@ -736,13 +735,43 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     return restore.Answer(r ? kStitchSuccess : kStitchUnspecifiedFailure);
   }
 
-  // The partners to register with: the best one first, then the others in id order. They are
-  // registered at once, each on a registration object of its own and with the pool's idle threads
-  // for its own matching; what each found is then taken in that order, as one after another would.
+  // The partners to register with: the best one first, then the others in id order.
   std::vector<int32_t> partners;
-  if (!mosaic.IsLinked(shot, best)) partners.push_back(best);
+  const bool bestFirst = !mosaic.IsLinked(shot, best);
+  if (bestFirst) partners.push_back(best);
   for (const auto& [d, fraction] : overlaps)
     if (d != best && !mosaic.IsLinked(shot, d)) partners.push_back(d);
+  const std::set<int32_t> registered =
+      RegisterWithPartners(mosaic, shot, partners, overlaps, bestFirst, coarse, fine, matches, relaxed);
+  if (registered.empty()) return restore.Answer(kStitchUnspecifiedFailure);
+
+  JoinGroups(mosaic, registered, shot);
+  if (solve) {
+    SolveCameraFromMatches(mosaic, shot, fine, matches);
+    if (allPoints) {
+      MatchMap everything = *allPoints;
+      for (const auto& [id, p] : fine) everything[shot][id] = p;
+      for (const auto& [t, points] : matches)
+        for (const auto& [id, p] : points) everything[t][id] = p;
+      const auto& first = (*mosaic.begin()).second.camera;
+      SetCommonFocalDistortion(mosaic, true, first.focal, true, first.distortion, everything);
+    }
+  }
+  CentrePrincipalPoint(mosaic, shot);
+  return restore.Answer(kStitchSuccess);
+} catch (const std::exception&) {
+  // Out of memory: the work is given up; every image held was given back on the way out.
+  return kStitchUnspecifiedFailure;
+}
+
+std::set<int32_t> CqlStitchingComputationBasic::RegisterWithPartners(
+    CtbMosaic& mosaic, int32_t shot, const std::vector<int32_t>& partners, const ShotOverlaps& overlaps,
+    bool firstBeforeAsking, const ShotPointMap& coarse, const ShotPointMap& fine, MatchMap& matches, bool relaxed) {
+  // The partners are registered at once, each on a registration object of its own and with the
+  // pool's idle threads for its own matching; what each found is then taken in the order given, as
+  // one after another would.
+  std::set<int32_t> registered;
+  ShotPyramid own(*this, shot, mosaic.GetPyramidLevels(shot), m_keptPyramids.get());
   std::vector<std::unique_ptr<ShotPyramid>> others;
   for (int32_t d : partners)
     others.push_back(std::make_unique<ShotPyramid>(*this, d, mosaic.GetPyramidLevels(d), m_keptPyramids.get()));
@@ -753,13 +782,13 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     PartnerResult& result = results[size_t(k)];
     // An image that cannot be had registers nothing. A registration with a ten times larger search
     // radius when the first one fails.
-    if (!own.get() || !other) return;
+    const auto fraction = overlaps.find(d);
+    if (!own.get() || !other || fraction == overlaps.end()) return;
     result.ran = true;
-    const double fraction = overlaps.at(d);
     result.registered =
-        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
+        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction->second, 1, false,
                              kRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions) ||
-        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction, 1, false,
+        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction->second, 1, false,
                              kRetryRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions);
   });
   others.clear();
@@ -780,32 +809,13 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
     registered.insert(partners[k]);
   };
   size_t next = 0;
-  if (!partners.empty() && partners[0] == best) take(next++);
+  if (firstBeforeAsking && !partners.empty()) take(next++);
   ContinueProcess();
   for (; next < partners.size(); ++next) {
     take(next);
     ContinueProcess();
   }
-  own.Release();
-  if (registered.empty()) return restore.Answer(kStitchUnspecifiedFailure);
-
-  JoinGroups(mosaic, registered, shot);
-  if (solve) {
-    SolveCameraFromMatches(mosaic, shot, fine, matches);
-    if (allPoints) {
-      MatchMap everything = *allPoints;
-      for (const auto& [id, p] : fine) everything[shot][id] = p;
-      for (const auto& [t, points] : matches)
-        for (const auto& [id, p] : points) everything[t][id] = p;
-      const auto& first = (*mosaic.begin()).second.camera;
-      SetCommonFocalDistortion(mosaic, true, first.focal, true, first.distortion, everything);
-    }
-  }
-  CentrePrincipalPoint(mosaic, shot);
-  return restore.Answer(kStitchSuccess);
-} catch (const std::exception&) {
-  // Out of memory: the work is given up; every image held was given back on the way out.
-  return kStitchUnspecifiedFailure;
+  return registered;
 }
 
 int CqlStitchingComputationBasic::StitchAll(CtbMosaic& mosaic, const MatchMap& coarse, const MatchMap& fine,

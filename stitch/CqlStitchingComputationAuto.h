@@ -201,6 +201,10 @@ public:
   bool PrepareShotData(CqlAutoStitchData& data, int32_t shot, int levelCount);
   // The shot's position in the shot map (entries with a smaller id); the map's size when absent.
   int GetShotIndex(int32_t shot) const;
+  // The first id for new points of a shot (placements, turn-search links): past its fine points,
+  // and never below the range of ids its corners are given, so that a shot without corners does
+  // not take the ids of the first shot's.
+  int FirstFreePointId(int32_t shot, const ShotPointMap& finePoints) const;
   // Mean Euler angles of the relative rotations between linked neighbours in id order.
   bool AverageRelativeRotation(const CtbMosaic& mosaic, double& alpha, double& beta, double& gamma) const;
   // Level counts of the full (A) and first (B) pyramids for a first shot of width x height.
@@ -352,14 +356,14 @@ public:
   // --- Linking the placed shots that overlap ---
 
   // Once the walk has placed its shots and the ring closing has run: every pair of placed shots of
-  // one group that overlaps by a fifth or more (either shot covering that share of the other) and
+  // one group that overlaps by a tenth or more (either shot covering that share of the other) and
   // has no link is registered at full size from the turn the cameras give it, and linked when the
-  // registration holds; no camera is turned. True when a link was added: the cameras then want
-  // adjusting over every link once more.
+  // registration holds; those that share a fifth and still have no link go to the turn search. No camera is turned. True when a link was added: the
+  // cameras then want adjusting over every link once more.
   bool LinkOverlappingPlacedPairs(CtbMosaic& mosaic, CqlAutoStitchDataMap& data);
   // The placed pairs (a, b) that no registration linked: each is linked by a grid of points of a
-  // where the turn of b from a found by their pixels (SearchTurn) stands and agrees with the turn
-  // their cameras give. True when a link was added.
+  // where the turn of b from a refined by their pixels from the one their cameras give (RefineTurn)
+  // stands and stays close to it. The progress is asked after each pair. True when a link was added.
   bool LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                    const std::vector<std::pair<int32_t, int32_t>>& pairs);
 

@@ -230,6 +230,18 @@ double TurnGap(const Candidate& p, const Candidate& q) {
   return std::acos(std::clamp((d.m[0] + d.m[4] + d.m[8] - 1) / 2, -1.0, 1.0));
 }
 
+// The turn of a candidate refined on the finest level, placed finely: every pixel of that level
+// that the refinement's samples passed over, on a grid of half its steps. R_b R_a^T.
+CtbMatrix33 PlacedFinely(Candidate c, const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal,
+                         double levelStep, double rollStep) {
+  const CqlTurnSearchShot::Level& finestA = a.Levels().back();
+  const CqlTurnSearchShot::Level& finestB = b.Levels().back();
+  const int fineStride = std::max(1, int(std::lround(std::sqrt(double(finestB.width) * finestB.height / kSamplesFinal))));
+  Refine(c, SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), fineStride), finestA, focal, a.FullWidth(),
+         a.FullHeight(), 0.5 * levelStep, 0.5 * rollStep, 1);
+  return TurnOf(c.yaw, c.pitch, c.roll).Transpose();
+}
+
 }  // namespace
 
 CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight)
@@ -370,13 +382,38 @@ CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
   result.score = best.score.correlation;
   result.shared = best.score.shared;
   if (peaks.size() > 1) result.nextScore = peaks[1].score.correlation;
-  // The best turn placed finely: every pixel of the finest level that the grid's samples passed
-  // over, on a grid of half the size.
-  const CqlTurnSearchShot::Level& finestA = levelOf(a, levels - 1);
-  const CqlTurnSearchShot::Level& finestB = levelOf(b, levels - 1);
-  const int fineStride = std::max(1, int(std::lround(std::sqrt(double(finestB.width) * finestB.height / kSamplesFinal))));
-  Candidate fine = best;
-  Refine(fine, SamplesOf(finestB, focal, bw, bh, fineStride), finestA, focal, aw, ah, 0.5 * levelStep, 0.5 * rollStep, 1);
-  result.turn = TurnOf(fine.yaw, fine.pitch, fine.roll).Transpose();
+  result.turn = PlacedFinely(best, a, b, focal, levelStep, rollStep);
+  return result;
+}
+
+CqlTurnSearchResult RefineTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal,
+                               const CtbMatrix33& near) {
+  CqlTurnSearchResult result;
+  if (a.Levels().empty() || b.Levels().empty() || !(focal > 0 && std::isfinite(focal))) return result;
+  const size_t levels = std::min(a.Levels().size(), b.Levels().size());
+  const int aw = a.FullWidth(), ah = a.FullHeight(), bw = b.FullWidth(), bh = b.FullHeight();
+  // The turn as the search writes it, Ry(yaw) Rx(pitch) Rz(roll) from b's axes into a's: its third
+  // column is (sin yaw cos pitch, -sin pitch, cos yaw cos pitch), its middle row (cos pitch sin
+  // roll, cos pitch cos roll, -sin pitch).
+  const CtbMatrix33 m = near.Transpose();
+  Candidate c;
+  c.pitch = std::asin(std::clamp(-m.m[5], -1.0, 1.0));
+  c.yaw = std::atan2(m.m[2], m.m[8]);
+  c.roll = std::atan2(m.m[3], m.m[4]);
+  // The two finest levels: the turn given lies within a few of their pixels.
+  double levelStep = 0, rollStep = 0;
+  for (size_t k = levels >= 2 ? levels - 2 : 0; k < levels; ++k) {
+    const CqlTurnSearchShot::Level& levelA = a.Levels()[a.Levels().size() - levels + k];
+    const CqlTurnSearchShot::Level& levelB = b.Levels()[b.Levels().size() - levels + k];
+    const int stride = std::max(1, int(std::lround(std::sqrt(double(levelB.width) * levelB.height / kSamplesPerTurn))));
+    levelStep = levelB.scale / focal;
+    rollStep = levelB.scale / (0.5 * std::hypot(bw, bh));
+    Refine(c, SamplesOf(levelB, focal, bw, bh, stride), levelA, focal, aw, ah, levelStep, rollStep);
+  }
+  if (c.score.correlation < -1) return result;
+  result.found = true;
+  result.score = c.score.correlation;
+  result.shared = c.score.shared;
+  result.turn = PlacedFinely(c, a, b, focal, levelStep, rollStep);
   return result;
 }

@@ -55,3 +55,8 @@ struct CqlTurnSearchResult {
 
 // The turn of shot b from shot a, both taken with `focal` (full-size pixels) and no distortion.
 CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal);
+// The turn of shot b from shot a refined from `near` (R_b R_a^T, within a few pixels of the finest
+// levels, as the cameras of two placed shots give it) on the two finest levels alone: no search
+// elsewhere, so nextScore and coarseScore stay -1.
+CqlTurnSearchResult RefineTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal,
+                               const CtbMatrix33& near);

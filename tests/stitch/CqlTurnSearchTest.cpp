@@ -144,6 +144,52 @@ TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::numeric_limits<double>::infinity()).found);
 }
 
+// ---- Refining a turn from where two placed shots' cameras put it ----
+
+struct NearbyCase {
+  const char* name;
+  double pan, tilt, roll;        // of the second view, degrees; the first looks straight ahead
+  double offPan, offTilt, offRoll;  // how far the turn refined from lies off the true one, degrees
+};
+
+class TurnRefinement : public ::testing::TestWithParam<NearbyCase> {};
+
+// From a turn a few pixels off, the refinement on the two finest levels comes to the true turn
+// (as close as the whole search does), and stands: it searched nowhere else.
+TEST_P(TurnRefinement, ComesFromATurnNearbyToTheTrueTurn) {
+  const NearbyCase& c = GetParam();
+  const testsupport::SyntheticWorld world(3);
+  const SceneCamera a = View(0, 0, 0), b = View(c.pan, c.tilt, c.roll);
+  const auto imageA = world.RenderGrey(a), imageB = world.RenderGrey(b);
+  const CtbMatrix33 near =
+      testsupport::RelativeRotation(a, View(c.pan + c.offPan, c.tilt + c.offTilt, c.roll + c.offRoll));
+  const CtbMatrix33 truth = testsupport::RelativeRotation(a, b);
+  ASSERT_GT(testsupport::RotationGapDegrees(near, truth), 0.3);
+  const CqlTurnSearchResult found = RefineTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal, near);
+  ASSERT_TRUE(found.found);
+  EXPECT_TRUE(CqlStitchingComputationAuto::TurnSearchStands(found)) << "score " << found.score;
+  EXPECT_EQ(found.nextScore, -1);
+  EXPECT_LT(testsupport::RotationGapDegrees(found.turn, truth), 0.1);
+  EXPECT_NEAR(found.shared, testsupport::SharedFraction(b, a), 0.05);
+}
+
+// Offsets of 0.4 to 0.6 degrees: 2 to 3 pixels of these 320-pixel views.
+INSTANTIATE_TEST_SUITE_P(Views, TurnRefinement,
+                         ::testing::Values(NearbyCase{"HalfToTheRight", 28, 0.5, 0.3, 0.4, -0.3, 0},
+                                           NearbyCase{"AboveAndRolled", 2, 26, -3.5, -0.3, 0.2, 0.5},
+                                           NearbyCase{"BelowRight", 20, -20, 2, 0.3, 0.4, -0.4}),
+                         [](const ::testing::TestParamInfo<NearbyCase>& info) { return std::string(info.param.name); });
+
+TEST(TurnRefinement, AShotWithoutLevelsOrAFocalThatIsNotFiniteFindsNothing) {
+  const testsupport::SyntheticWorld world(3);
+  const auto image = world.RenderGrey(View(0, 0, 0));
+  const GreyImage tiny(6, 5);
+  const CtbMatrix33 none;
+  EXPECT_FALSE(RefineTurn(ShotOf(*image), CqlTurnSearchShot(tiny, 6, 5), kFocal, none).found);
+  for (double focal : {0.0, -kFocal, std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_FALSE(RefineTurn(ShotOf(*image), ShotOf(*image), focal, none).found) << "focal " << focal;
+}
+
 // ---- Placing the shots left out ----
 
 class PlacementComputation : public CqlStitchingComputationAuto,
@@ -260,6 +306,105 @@ TEST_F(LeftOutShots, AFocalLengthThatIsNotFiniteSearchesNothing) {
     EXPECT_TRUE(computation.turnSearches.empty()) << "focal " << focal;
     EXPECT_TRUE(computation.turnSearchShots.empty()) << "focal " << focal;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Linking placed pairs by their pixels ----
+
+// Four shots in a row, each turned 30 degrees from the last (half of a shot shared), placed at
+// their true cameras as the walk over the scored pairs leaves them; the three neighbouring pairs
+// are the ones no registration linked. The shots have no corners (as shots of a sky may not): the
+// points that link them take ids of each shot's own, not those of the first shot's corners.
+class PlacedPairs : public ::testing::Test {
+protected:
+  static constexpr int kLevels = 3;
+
+  PlacedPairs() {
+    const testsupport::SyntheticWorld world(11);
+    int32_t id = 1;
+    for (double pan : {0.0, 30.0, 60.0, 90.0}) {
+      views_.push_back(View(pan, 0.5 * id, 0.3 * id));
+      auto d = std::make_unique<CqlAutoStitchData>();
+      d->firstPyramid = std::make_unique<CtbPyramid>(world.RenderGrey(views_.back()).release(), kLevels, true);
+      d->imageWidth = kWidth;
+      d->imageHeight = kHeight;
+      data_[id] = std::move(d);
+      mosaic_.AddShot(kWidth, kHeight, id, 0, 1, nullptr, 1.0f, kLevels,
+                      testsupport::CameraParametersOf(views_.back()));
+      shots_[id] = 0;
+      ++id;
+    }
+  }
+
+  bool Link(PlacementComputation& computation) {
+    computation.shotMap = &shots_;
+    computation.focal = &focal_;
+    computation.distortion = &distortion_;
+    computation.levelCountA = computation.levelCountB = kLevels;
+    return computation.LinkPlacedPairsByTurnSearch(mosaic_, data_, pairs_);
+  }
+
+  std::vector<SceneCamera> views_;
+  CqlShotOrientationMap shots_;
+  CqlAutoStitchDataMap data_;
+  CtbMosaic mosaic_;
+  const std::vector<std::pair<int32_t, int32_t>> pairs_{{1, 2}, {2, 3}, {3, 4}};
+  double focal_ = kFocal;
+  double distortion_ = 0;
+};
+
+// Each pair is linked by points of its first shot and their images in the second where the true
+// cameras put them; the sink is asked after each pair, and no search pyramid is kept afterwards.
+TEST_F(PlacedPairs, EachIsLinkedWherePixelsAndCamerasAgree) {
+  PlacementComputation computation;
+  EXPECT_TRUE(Link(computation));
+  EXPECT_EQ(computation.questions, 3);
+  EXPECT_TRUE(computation.turnSearchShots.empty());
+  for (const auto& [a, b] : pairs_) {
+    SCOPED_TRACE("pair " + std::to_string(a) + "-" + std::to_string(b));
+    EXPECT_TRUE(mosaic_.IsLinked(a, b));
+    int points = 0;
+    for (const auto& [id, p] : computation.matchMap[a]) {
+      const auto there = computation.matchMap[b].find(id);
+      if (there == computation.matchMap[b].end()) continue;
+      double direction[3];
+      views_[size_t(a - 1)].DirectionOfPixel(p.x, p.y, direction);
+      CtbVect2<double> truth;
+      ASSERT_TRUE(views_[size_t(b - 1)].PixelOfDirection(direction, truth));
+      EXPECT_LT(std::hypot(there->second.x - truth.x, there->second.y - truth.y), 0.5) << "point " << id;
+      ++points;
+    }
+    EXPECT_GE(points, 9);
+  }
+}
+
+// A stop asked for after a pair ends the work there: no link is made from a run that stopped.
+TEST_F(PlacedPairs, AStopEndsTheSearchAtTheNextPair) {
+  for (int stopAt : {1, 2}) {
+    CtbThreadPool::Instance().SetThreadCount(1);
+    PlacementComputation computation(stopAt);
+    EXPECT_FALSE(Link(computation));
+    CtbThreadPool::Instance().SetThreadCount(0);
+    EXPECT_TRUE(computation.runStopped) << "stop at " << stopAt;
+    EXPECT_EQ(computation.questions, stopAt);
+    EXPECT_FALSE(computation.AskedAfterStop());
+    EXPECT_TRUE(computation.turnSearchShots.empty());
+    for (const auto& [a, b] : pairs_) EXPECT_FALSE(mosaic_.IsLinked(a, b));
+  }
+}
+
+// A shot placed two degrees off: its pixels give a turn that the cameras do not, and its pairs stay
+// unlinked rather than held at either.
+TEST_F(PlacedPairs, APairWhosePixelsDisagreeWithItsCamerasStaysUnlinked) {
+  mosaic_.GetCamera(3).rotation = testsupport::CameraParametersOf(View(62, 1.5, 0.9)).rotation;
+  PlacementComputation computation;
+  EXPECT_TRUE(Link(computation));
+  EXPECT_TRUE(mosaic_.IsLinked(1, 2));
+  EXPECT_FALSE(mosaic_.IsLinked(2, 3));
+  EXPECT_FALSE(mosaic_.IsLinked(3, 4));
 }
 
 }  // namespace
