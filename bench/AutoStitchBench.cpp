@@ -240,6 +240,7 @@
 #include "bench/BenchRowViews.h"
 #include "bench/BenchSeams.h"
 #include "bench/PixelFingerprint.h"
+#include "bench/ProcessMemory.h"
 #include "core/CtbCacheManager.h"
 #include "core/CtbThreadPool.h"
 #include "image/io/CtbImageLoaderRegistry.h"
@@ -258,13 +259,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kPi = 3.14159265358979323846;
 
-// A field of /proc/self/status in bytes (its kB figure), or -1.
-double StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) * 1024;
-  return -1;
-}
+using benchmemory::ResetPeakMemory;
+using benchmemory::StatusBytes;
 
 // CPU seconds so far of the process (every thread), or of the calling thread alone.
 double CpuSeconds(int who = RUSAGE_SELF) {
@@ -306,14 +302,6 @@ std::string PanoramaLabel(CtbImage& image) {
   char text[32];
   std::snprintf(text, sizeof(text), "panorama %016llx", static_cast<unsigned long long>(hash));
   return text;
-}
-
-// Starts a new peak of resident memory (the kernel's high-water mark is set back to the current size).
-void ResetPeakMemory() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
 }
 
 // Times the stages of a run from what the computation does at their borders: the last shot prepared

@@ -7,12 +7,12 @@
 // turned with 1.7 degrees of jitter in every angle (ThreeRowTurnViews, seed 3).
 //
 // Counters: seamMax, the worst pair's mean seam error in pixels (RotationSeams.h, the measure of
-// the tests), seamPair (100 x from + to), seamMedian, stitched, result, and peakMB, the process's
-// resident high-water mark after the case. Run one case per process for a fair peak:
+// the tests), seamPair (100 x from + to), seamMedian, stitched, result; peakMB, the process's
+// resident high-water mark during the stitch (the world is gone by then, and the 24 photos are the
+// stitch's own, handed over as a loader would), and addedMB, that peak less what was resident as it
+// began. Run one case per process:
 //   AutoStitchPhotoTurnBench --benchmark_filter='/0/'
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "core/CtbThreadPool.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CtbMosaic.h"
@@ -40,12 +41,6 @@ const char* const kWorlds[] = {"nature/Wood.jpg",   "nature/Storm.jpg",  "nature
 class TurnComputation : public CqlStitchingComputationAuto,
                         public CtbComputationProgressNone,
                         public testsupport::FakeImageSource {};
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
 
 constexpr int kWorldCount = int(sizeof(kWorlds) / sizeof(kWorlds[0]));
 
@@ -100,17 +95,22 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
   }
   std::vector<testsupport::PairSeam> seams;
   int result = 0, stitched = 0;
+  double peak = 0, before = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TurnComputation computation;
+    // The one iteration hands the photos over; a later one would find them gone.
     for (size_t k = 0; k < photos.size(); ++k)
-      computation.SetShotImage(int(k) + 1, std::make_unique<CtbImageT<CtbColor>>(*photos[k]));
+      if (photos[k]) computation.SetShotImage(int(k) + 1, std::move(photos[k]));
     CtbMosaic mosaic;
     MatchMap coarse, fine;
     double solvedFocal = focal, distortion = 0;
+    before = benchmemory::StatusBytes("VmRSS");
+    benchmemory::ResetPeakMemory();
     state.ResumeTiming();
     result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, false, solvedFocal, distortion);
     state.PauseTiming();
+    peak = benchmemory::StatusBytes("VmHWM");
     stitched = mosaic.CountStitched();
     seams = testsupport::RotationSeamErrors(mosaic, views);
     state.ResumeTiming();
@@ -126,7 +126,8 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
   state.counters["pairs"] = double(seams.size());
   state.counters["stitched"] = stitched;
   state.counters["result"] = result;
-  state.counters["peakMB"] = PeakMegabytes();
+  state.counters["peakMB"] = peak / (1024.0 * 1024.0);
+  state.counters["addedMB"] = (peak - before) / (1024.0 * 1024.0);
   state.SetLabel(bands ? "bands" : kWorlds[state.range(0)]);
 }
 
