@@ -51,28 +51,35 @@ constexpr double kElsewhereSteps = 3;
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
 // A Gaussian blur of `values` (width x height, row by row) in place, the border pixel repeated.
+// Each pixel sums its taps in kernel order; the loops run across the pixels, so that the compiler
+// takes several pixels at a time.
 void Blur(std::vector<float>& values, int width, int height, double sigma) {
   const int radius = std::max(1, int(std::ceil(3 * sigma)));
   std::vector<float> kernel(size_t(2 * radius + 1));
   double sum = 0;
   for (int k = -radius; k <= radius; ++k) sum += kernel[size_t(k + radius)] = float(std::exp(-0.5 * k * k / (sigma * sigma)));
   for (float& k : kernel) k = float(k / sum);
-  std::vector<float> line(size_t(std::max(width, height)));
+  // Along the rows: each row with its border pixels repeated `radius` times either side.
+  std::vector<float> line(size_t(width + 2 * radius));
   for (int y = 0; y < height; ++y) {
     float* row = values.data() + size_t(y) * size_t(width);
-    std::copy(row, row + width, line.begin());
-    for (int x = 0; x < width; ++x) {
-      float v = 0;
-      for (int k = -radius; k <= radius; ++k) v += kernel[size_t(k + radius)] * line[size_t(std::clamp(x + k, 0, width - 1))];
-      row[x] = v;
+    for (int x = -radius; x < width + radius; ++x) line[size_t(x + radius)] = row[std::clamp(x, 0, width - 1)];
+    std::fill(row, row + width, 0.0f);
+    for (int k = 0; k <= 2 * radius; ++k) {
+      const float weight = kernel[size_t(k)];
+      const float* from = line.data() + k;
+      for (int x = 0; x < width; ++x) row[x] += weight * from[x];
     }
   }
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) line[size_t(y)] = values[size_t(y) * size_t(width) + size_t(x)];
-    for (int y = 0; y < height; ++y) {
-      float v = 0;
-      for (int k = -radius; k <= radius; ++k) v += kernel[size_t(k + radius)] * line[size_t(std::clamp(y + k, 0, height - 1))];
-      values[size_t(y) * size_t(width) + size_t(x)] = v;
+  // Down the columns: each output row from the rows around it, the first and last repeated.
+  const std::vector<float> rows = values;
+  for (int y = 0; y < height; ++y) {
+    float* out = values.data() + size_t(y) * size_t(width);
+    std::fill(out, out + width, 0.0f);
+    for (int k = 0; k <= 2 * radius; ++k) {
+      const float weight = kernel[size_t(k)];
+      const float* from = rows.data() + size_t(std::clamp(y + k - radius, 0, height - 1)) * size_t(width);
+      for (int x = 0; x < width; ++x) out[x] += weight * from[x];
     }
   }
 }
