@@ -7,7 +7,6 @@
 // that follows spreads the turn's closing error over every link.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -20,13 +19,12 @@
 
 namespace {
 
-// A pair is registered when either shot covers this share of the other: neighbours in a row or
-// between rows of a turn share a quarter to a half, shots that touch at a corner a tenth to a fifth.
-constexpr double kRegisteredOverlap = 0.1;
-// A pair that does not register (too few corners match over its overlap) is linked by the turn its
-// pixels give when the two share at least this much: over less (shots that touch at a corner, the
-// overlap along both images' edges) the turn refined there slid a few pixels off the true one.
-constexpr double kTurnLinkedOverlap = 0.2;
+// A pair is linked when either shot covers this share of the other: neighbours in a row or between
+// rows of a turn share a quarter to a half, shots that touch at a corner a tenth to a fifth. Over
+// less than a fifth (the overlap along both images' edges) the turn refined by the pixels slid a
+// few pixels off the true one, and the corners, where they register, hold the seam no better than
+// the shots' other links do.
+constexpr double kLinkedOverlap = 0.2;
 // A pair's turn found by its pixels links it when it lies within this many degrees of the turn its
 // cameras give (the search refines from there, so a turn further off slid along a soft overlap).
 constexpr double kTurnAgreementDegrees = 1.0;
@@ -42,27 +40,23 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
   std::vector<int32_t> placed;
   for (const auto& [id, record] : std::as_const(mosaic))
     if (record.group != 0 && data.count(id) && data.at(id)) placed.push_back(id);
-  // The placed pairs (a < b) of one group with no link, each with the larger share either shot
-  // covers of the other.
-  std::map<std::pair<int32_t, int32_t>, double> pending;
+  // The placed pairs (a < b) of one group with no link.
+  std::set<std::pair<int32_t, int32_t>> pending;
   for (int32_t shot : placed) {
     ShotOverlaps overlaps;
     int overlapCount = 0;
-    FindOverlappingShots(mosaic, shot, kRegisteredOverlap, overlaps, overlapCount);
-    for (const auto& [other, fraction] : overlaps) {
-      if (other == shot || !mosaic.IsStitched(other) || mosaic.GetGroup(other) != mosaic.GetGroup(shot) ||
-          mosaic.IsLinked(shot, other) || !data.count(other) || !data.at(other))
-        continue;
-      double& share = pending[std::minmax(shot, other)];
-      share = std::max(share, fraction);
-    }
+    FindOverlappingShots(mosaic, shot, kLinkedOverlap, overlaps, overlapCount);
+    for (const auto& [other, fraction] : overlaps)
+      if (other != shot && mosaic.IsStitched(other) && mosaic.GetGroup(other) == mosaic.GetGroup(shot) &&
+          !mosaic.IsLinked(shot, other) && data.count(other) && data.at(other))
+        pending.insert(std::minmax(shot, other));
   }
   // Each pair is registered from its first shot, with that shot's other pairs at once.
   bool linked = false;
   for (int32_t shot : placed) {
     std::vector<int32_t> partners;
-    for (const auto& [pair, share] : pending)
-      if (pair.first == shot) partners.push_back(pair.second);
+    for (const auto& [a, b] : pending)
+      if (a == shot) partners.push_back(b);
     if (partners.empty()) continue;
     CqlAutoStitchData& shotData = *data.at(shot);
     PrepareShotData(shotData, shot, levelCountA);
@@ -71,7 +65,9 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
     int overlapCount = 0;
     FindOverlappingShots(mosaic, shot, 0, overlaps, overlapCount);
     MatchMap partnerPoints;
-    const std::set<int32_t> registered = RegisterWithPartners(mosaic, shot, partners, overlaps, false,
+    // The cameras place each pair to a fraction of a pixel: a pair that does not register within
+    // the first search radius does not register wider either.
+    const std::set<int32_t> registered = RegisterWithPartners(mosaic, shot, partners, overlaps, false, false,
                                                               shotData.coarsePoints, shotData.finePoints,
                                                               partnerPoints, true);
     if (!ContinueRun()) return linked;
@@ -83,11 +79,11 @@ bool CqlStitchingComputationAuto::LinkOverlappingPlacedPairs(CtbMosaic& mosaic, 
       linked = true;
     }
   }
-  // The pairs that still have no link and share enough: too few corners match over their overlap
-  // (a sky, a soft background). Their pixels give the turn.
+  // The pairs that still have no link: too few corners match over their overlap (a sky, a soft
+  // background). Their pixels give the turn.
   std::vector<std::pair<int32_t, int32_t>> unlinked;
-  for (const auto& [pair, share] : pending)
-    if (share >= kTurnLinkedOverlap && !mosaic.IsLinked(pair.first, pair.second)) unlinked.push_back(pair);
+  for (const auto& pair : pending)
+    if (!mosaic.IsLinked(pair.first, pair.second)) unlinked.push_back(pair);
   if (!unlinked.empty() && LinkPlacedPairsByTurnSearch(mosaic, data, unlinked)) linked = true;
   return linked;
 }

@@ -742,7 +742,7 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
   for (const auto& [d, fraction] : overlaps)
     if (d != best && !mosaic.IsLinked(shot, d)) partners.push_back(d);
   const std::set<int32_t> registered =
-      RegisterWithPartners(mosaic, shot, partners, overlaps, bestFirst, coarse, fine, matches, relaxed);
+      RegisterWithPartners(mosaic, shot, partners, overlaps, bestFirst, true, coarse, fine, matches, relaxed);
   if (registered.empty()) return restore.Answer(kStitchUnspecifiedFailure);
 
   JoinGroups(mosaic, registered, shot);
@@ -766,7 +766,8 @@ StitchStatus CqlStitchingComputationBasic::StitchShot(CtbMosaic& mosaic, int32_t
 
 std::set<int32_t> CqlStitchingComputationBasic::RegisterWithPartners(
     CtbMosaic& mosaic, int32_t shot, const std::vector<int32_t>& partners, const ShotOverlaps& overlaps,
-    bool firstBeforeAsking, const ShotPointMap& coarse, const ShotPointMap& fine, MatchMap& matches, bool relaxed) {
+    bool firstBeforeAsking, bool retryWider, const ShotPointMap& coarse, const ShotPointMap& fine, MatchMap& matches,
+    bool relaxed) {
   // The partners are registered at once, each on a registration object of its own and with the
   // pool's idle threads for its own matching; what each found is then taken in the order given, as
   // one after another would.
@@ -781,15 +782,16 @@ std::set<int32_t> CqlStitchingComputationBasic::RegisterWithPartners(
     CtbPyramid* other = others[size_t(k)]->get();
     PartnerResult& result = results[size_t(k)];
     // An image that cannot be had registers nothing. A registration with a ten times larger search
-    // radius when the first one fails.
+    // radius when the first one fails, if asked for.
     const auto fraction = overlaps.find(d);
     if (!own.get() || !other || fraction == overlaps.end()) return;
     result.ran = true;
     result.registered =
         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction->second, 1, false,
                              kRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions) ||
-        RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction->second, 1, false,
-                             kRetryRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions);
+        (retryWider &&
+         RegisterShotPairWith(result.registration, mosaic, shot, d, *own.get(), *other, fraction->second, 1, false,
+                              kRetryRadiusDivisor, coarse, fine, relaxed, m_wholeFits, result.positions));
   });
   others.clear();
   auto take = [&](size_t k) {

@@ -133,11 +133,12 @@ public:
                           const ShotPointMap& fine, MatchMap& matches, const MatchMap* allPoints, bool relaxed);
   // Registers a shot with each of `partners` (each with its share of the shot in `overlaps`) from the
   // current cameras, and links those that register: their matched positions go into
-  // matches[partner] under the shot's point ids. The results are taken in the order given, the
-  // progress asked after each (and, with `firstBeforeAsking`, only after the first is taken). Turns
-  // no camera; answers the partners that registered.
+  // matches[partner] under the shot's point ids. With `retryWider`, a pair that does not register
+  // is tried once more with a ten times larger search radius. The results are taken in the order
+  // given, the progress asked after each (and, with `firstBeforeAsking`, only after the first is
+  // taken). Turns no camera; answers the partners that registered.
   std::set<int32_t> RegisterWithPartners(CtbMosaic& mosaic, int32_t shot, const std::vector<int32_t>& partners,
-                                         const ShotOverlaps& overlaps, bool firstBeforeAsking,
+                                         const ShotOverlaps& overlaps, bool firstBeforeAsking, bool retryWider,
                                          const ShotPointMap& coarse, const ShotPointMap& fine, MatchMap& matches,
                                          bool relaxed);
   // Ordered pairs (a, b) of shots with a linked to b: each link counts twice.
