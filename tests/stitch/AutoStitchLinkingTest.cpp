@@ -4,6 +4,7 @@
 // closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 
 #include "geometry/CtbMatrix33.h"
 #include "tests/stitch/AutoStitchRig.h"
+#include "tests/support/RotationSeams.h"
+#include "tests/support/SceneCameraParameters.h"
 
 namespace {
 
@@ -284,3 +287,63 @@ INSTANTIATE_TEST_SUITE_P(
                       RowWithZenith("TiltedPartialRowWithAViewOfThePole", 7, 40, 45, 9),
                       RowWithZenith("TiltedPartialRowEndingNearThePole", 7, 40, 45, 7), Grid()),
     [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });
+
+// The linking of placed pairs, once the walk has placed a row: four views 36 degrees apart (each
+// neighbour sharing two fifths) and a fifth below the first two that touches the second at a
+// corner, placed at their true cameras, the walk having linked 1-2, 3-4 and 1-5 only.
+TEST(AutoStitchLinking, PlacedPairsThatShareAFifthAreLinkedAndNothingElse) {
+  Scene scene = autostitchtest::SmallScene();
+  scene.Add(scene.View(0, 0, 0));
+  scene.Add(scene.View(36, 1, 0.5));
+  scene.Add(scene.View(72, -1, -0.5));
+  scene.Add(scene.View(108, 0.5, 0));
+  scene.Add(scene.View(14, -40, 0));
+  const double cornerShare = std::max(testsupport::SharedGridFraction(scene.views[1], scene.views[4]),
+                                      testsupport::SharedGridFraction(scene.views[4], scene.views[1]));
+  ASSERT_GT(cornerShare, 0.02);
+  ASSERT_LT(cornerShare, 0.2);
+  RecordingAutoStitch computation;
+  scene.Load(computation);
+  const CqlShotOrientationMap shots = scene.Shots();
+  double focal = scene.focal, distortion = 0;
+  computation.shotMap = &shots;
+  computation.focal = &focal;
+  computation.distortion = &distortion;
+  CqlStitchingComputationAuto::ChooseLevelCounts(scene.width, scene.height, computation.levelCountA,
+                                                 computation.levelCountB);
+  CtbMosaic mosaic;
+  CqlAutoStitchDataMap data;
+  for (int32_t id = 1; id <= 5; ++id) {
+    mosaic.AddShot(scene.width, scene.height, id, 0, 1, nullptr, 1.0f, computation.levelCountA,
+                   testsupport::CameraParametersOf(scene.views[size_t(id - 1)]));
+    data[id] = std::make_unique<CqlAutoStitchData>();
+    data[id]->imageWidth = scene.width;
+    data[id]->imageHeight = scene.height;
+  }
+  mosaic.Link(1, 2);
+  mosaic.Link(3, 4);
+  mosaic.Link(1, 5);
+
+  EXPECT_TRUE(computation.LinkOverlappingPlacedPairs(mosaic, data));
+  EXPECT_TRUE(mosaic.IsLinked(2, 3));
+  EXPECT_EQ(CqlStitchingComputationBasic::CountLinkedPairs(mosaic), 2 * 4);
+  EXPECT_FALSE(mosaic.IsLinked(2, 5));
+  // No camera turned: the adjustment that follows does that.
+  for (int32_t id = 1; id <= 5; ++id) {
+    const CtbCameraParameters truth = testsupport::CameraParametersOf(scene.views[size_t(id - 1)]);
+    EXPECT_TRUE(mosaic.GetCamera(id).rotation == truth.rotation) << "shot " << id;
+  }
+  // The new link's matches lie where the true cameras put them.
+  int matches = 0;
+  for (const auto& [id, p] : computation.matchMap[2]) {
+    const auto there = computation.matchMap[3].find(id);
+    if (there == computation.matchMap[3].end()) continue;
+    double direction[3];
+    scene.views[1].DirectionOfPixel(p.x, p.y, direction);
+    CtbVect2<double> truth;
+    ASSERT_TRUE(scene.views[2].PixelOfDirection(direction, truth));
+    EXPECT_LT(std::hypot(there->second.x - truth.x, there->second.y - truth.y), 0.5) << "point " << id;
+    ++matches;
+  }
+  EXPECT_GE(matches, 20);
+}
