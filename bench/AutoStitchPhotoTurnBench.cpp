@@ -68,6 +68,14 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
   CqlShotOrientationMap shots;
   for (size_t k = 0; k < views.size(); ++k) shots[int(k) + 1] = 0;
   std::vector<std::unique_ptr<CtbImageT<CtbColor>>> photos(views.size());
+  // The views photographed from a world, JPEG quality 92; the world goes once they are made.
+  auto photograph = [&](const auto& world) {
+    CtbThreadPool::Instance().Run(int(views.size()), [&](int k) {
+      testsupport::CameraEffects effects;
+      effects.jpegQuality = 92;
+      photos[size_t(k)] = testsupport::Photograph(world.RenderColour(views[size_t(k)]), effects);
+    });
+  };
   if (bands) {
     const std::unique_ptr<testsupport::PhotoTiles> world =
         testsupport::PhotoTiles::Load(testsupport::ManyPhotographsInBands(), int(2 * kTurnPi * focal));
@@ -75,11 +83,7 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
       state.SkipWithError("the mate-backgrounds package provides the photos");
       return;
     }
-    CtbThreadPool::Instance().Run(int(views.size()), [&](int k) {
-      testsupport::CameraEffects effects;
-      effects.jpegQuality = 92;
-      photos[size_t(k)] = testsupport::Photograph(world->RenderColour(views[size_t(k)]), effects);
-    });
+    photograph(*world);
   } else {
     const std::unique_ptr<testsupport::PhotoSphere> world =
         testsupport::PhotoSphere::Load(photo, int(2 * kTurnPi * focal));
@@ -87,11 +91,7 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
       state.SkipWithError("the photo does not load");
       return;
     }
-    CtbThreadPool::Instance().Run(int(views.size()), [&](int k) {
-      testsupport::CameraEffects effects;
-      effects.jpegQuality = 92;
-      photos[size_t(k)] = testsupport::Photograph(world->RenderColour(views[size_t(k)]), effects);
-    });
+    photograph(*world);
   }
   std::vector<testsupport::PairSeam> seams;
   int result = 0, stitched = 0;

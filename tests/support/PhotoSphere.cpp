@@ -23,6 +23,24 @@ void CubicWeights(double t, double w[4]) {
   w[3] = 0.5 * t3 - 0.5 * t2;
 }
 
+// The bicubic sum of the 4 x 4 texels at `columns` x `rows` of an image of red, green, blue texels,
+// `rowTexels` to a row, weighted by `wu` across and `wv` down.
+template <typename Texel>
+void SumBicubic(const Texel* texels, size_t rowTexels, const int columns[4], const int rows[4], const double wu[4],
+                const double wv[4], double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  for (int j = 0; j < 4; ++j) {
+    const Texel* row = texels + size_t(rows[j]) * rowTexels * 3;
+    for (int i = 0; i < 4; ++i) {
+      const double w = wv[j] * wu[i];
+      const Texel* texel = row + size_t(columns[i]) * 3;
+      out[0] += w * texel[0];
+      out[1] += w * texel[1];
+      out[2] += w * texel[2];
+    }
+  }
+}
+
 // The view of `camera`, each pixel the colour `sample` gives in its direction, rounded to bytes.
 template <typename SampleFn>
 std::unique_ptr<CtbImageT<CtbColor>> RenderBySampling(const SceneCamera& camera, SampleFn sample) {
@@ -95,17 +113,7 @@ void PhotoSphere::Sample(const double direction[3], double out[3]) const {
     columns[k] = ((int(fu) - 1 + k) % width_ + width_) % width_;
     rows[k] = std::clamp(int(fv) - 1 + k, 0, height_ - 1);
   }
-  out[0] = out[1] = out[2] = 0;
-  for (int j = 0; j < 4; ++j) {
-    const float* row = &texels_[size_t(rows[j]) * width_ * 3];
-    for (int i = 0; i < 4; ++i) {
-      const double w = wv[j] * wu[i];
-      const float* texel = row + size_t(columns[i]) * 3;
-      out[0] += w * texel[0];
-      out[1] += w * texel[1];
-      out[2] += w * texel[2];
-    }
-  }
+  SumBicubic(texels_.data(), size_t(width_), columns, rows, wu, wv, out);
 }
 
 std::unique_ptr<CtbImageT<CtbColor>> PhotoSphere::RenderColour(const SceneCamera& camera) const {
@@ -184,17 +192,7 @@ void PhotoTiles::Sample(const double direction[3], double out[3]) const {
     columns[i] = std::clamp(int(fu) - 1 + i, 0, shown - 1);
     rows[i] = std::clamp(int(fv) - 1 + i, 0, tile.height - 1);
   }
-  out[0] = out[1] = out[2] = 0;
-  for (int j = 0; j < 4; ++j) {
-    const uint8_t* row = &tile.texels[size_t(rows[j]) * tile.width * 3];
-    for (int i = 0; i < 4; ++i) {
-      const double w = wv[j] * wu[i];
-      const uint8_t* texel = row + size_t(columns[i]) * 3;
-      out[0] += w * texel[0];
-      out[1] += w * texel[1];
-      out[2] += w * texel[2];
-    }
-  }
+  SumBicubic(tile.texels.data(), size_t(tile.width), columns, rows, wu, wv, out);
 }
 
 std::unique_ptr<CtbImageT<CtbColor>> PhotoTiles::RenderColour(const SceneCamera& camera) const {

@@ -28,6 +28,7 @@
 #include "platform/PlatClipboard.h"
 #include "platform/Window.h"
 #include "tests/support/ProbeStart.h"
+#include "tests/support/X11SelectionReply.h"
 
 namespace {
 
@@ -99,14 +100,7 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
       }
       if (event.type != SelectionRequest) continue;
       const XSelectionRequestEvent& request = event.xselectionrequest;
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.display = display;
-      reply.xselection.requestor = request.requestor;
-      reply.xselection.selection = request.selection;
-      reply.xselection.target = request.target;
-      reply.xselection.time = request.time;
-      reply.xselection.property = None;
+      XEvent reply = testsupport::SelectionReplyTo(display, request);
       if (request.target == targets) {
         const Atom offered[] = {targets, utf8};
         XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,

@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
+#include "tests/support/X11SelectionReply.h"
 
 namespace {
 
@@ -123,13 +124,7 @@ int RunSource(::Window target, const std::string& uris) {
     XNextEvent(display, &e);
     if (e.type == SelectionRequest) {
       const XSelectionRequestEvent& request = e.xselectionrequest;
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = request.requestor;
-      reply.xselection.selection = request.selection;
-      reply.xselection.target = request.target;
-      reply.xselection.time = request.time;
-      reply.xselection.property = None;
+      XEvent reply = testsupport::SelectionReplyTo(display, request);
       if (request.target == uriList) {
         XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
