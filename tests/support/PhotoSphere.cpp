@@ -23,6 +23,22 @@ void CubicWeights(double t, double w[4]) {
   w[3] = 0.5 * t3 - 0.5 * t2;
 }
 
+// The mean colour of the `factor` x `factor` block of `photo` whose top-left pixel is
+// (x factor, y factor).
+void BlockMean(const CtbImageT<CtbColor>& photo, int factor, int x, int y, double mean[3]) {
+  double sum[3] = {0, 0, 0};
+  for (int v = 0; v < factor; ++v) {
+    const CtbColor* row = photo.Row(y * factor + v) + x * factor;
+    for (int u = 0; u < factor; ++u) {
+      sum[0] += row[u].red;
+      sum[1] += row[u].green;
+      sum[2] += row[u].blue;
+    }
+  }
+  const double blockArea = double(factor) * factor;
+  for (int c = 0; c < 3; ++c) mean[c] = sum[c] / blockArea;
+}
+
 // The bicubic sum of the 4 x 4 texels at `columns` x `rows` of an image of red, green, blue texels,
 // `rowTexels` to a row, weighted by `wu` across and `wv` down.
 template <typename Texel>
@@ -80,20 +96,12 @@ std::unique_ptr<PhotoSphere> PhotoSphere::Load(const std::string& path, int texe
   const int factor = texelsAround > 0 ? std::max(1, photo.GetWidth() / texelsAround) : 1;
   const int width = photo.GetWidth() / factor, height = photo.GetHeight() / factor;
   std::unique_ptr<PhotoSphere> world(new PhotoSphere(width, height));
-  const double blockArea = double(factor) * factor;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      double sum[3] = {0, 0, 0};
-      for (int v = 0; v < factor; ++v) {
-        const CtbColor* row = photo.Row(y * factor + v) + x * factor;
-        for (int u = 0; u < factor; ++u) {
-          sum[0] += row[u].red;
-          sum[1] += row[u].green;
-          sum[2] += row[u].blue;
-        }
-      }
+      double mean[3];
+      BlockMean(photo, factor, x, y, mean);
       float* texel = &world->texels_[(size_t(y) * width + x) * 3];
-      for (int c = 0; c < 3; ++c) texel[c] = float(sum[c] / blockArea);
+      for (int c = 0; c < 3; ++c) texel[c] = float(mean[c]);
     }
   return world;
 }
@@ -148,20 +156,12 @@ std::unique_ptr<PhotoTiles> PhotoTiles::Load(const std::vector<PhotoBand>& bands
       tile.across = std::min(tile.width / tile.texelsPerDegree, 360 - around);
       around += tile.across;
       tile.texels.resize(size_t(tile.width) * tile.height * 3);
-      const double blockArea = double(factor) * factor;
       for (int y = 0; y < tile.height; ++y)
         for (int x = 0; x < tile.width; ++x) {
-          double sum[3] = {0, 0, 0};
-          for (int v = 0; v < factor; ++v) {
-            const CtbColor* row = photo.Row(y * factor + v) + x * factor;
-            for (int u = 0; u < factor; ++u) {
-              sum[0] += row[u].red;
-              sum[1] += row[u].green;
-              sum[2] += row[u].blue;
-            }
-          }
+          double mean[3];
+          BlockMean(photo, factor, x, y, mean);
           uint8_t* texel = &tile.texels[(size_t(y) * tile.width + x) * 3];
-          for (int c = 0; c < 3; ++c) texel[c] = uint8_t(std::lround(sum[c] / blockArea));
+          for (int c = 0; c < 3; ++c) texel[c] = uint8_t(std::lround(mean[c]));
         }
     }
   }
