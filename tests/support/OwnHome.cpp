@@ -16,8 +16,9 @@
 namespace testsupport {
 namespace {
 
-// A home folder made under the temporary folder and named in the environment for the life of the
-// object; the variables are then put back as they were and the folder is removed with its contents.
+// A home folder and a temporary folder, both made under the temporary folder and named in the
+// environment for the life of the object; the variables are then put back as they were and the
+// folders are removed with their contents.
 class HomeFolder {
  public:
   HomeFolder() {
@@ -25,12 +26,21 @@ class HomeFolder {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velquin-home-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a home folder for the tests");
     path_ = pattern;
+    // A temporary folder of its own beside it: tests run side by side, and one that counts its
+    // own temporary files must not see another's. The home itself starts empty.
+    std::string temp = std::string(tmp && *tmp ? tmp : "/tmp") + "/velquin-tmp-XXXXXX";
+    if (mkdtemp(temp.data()) == nullptr) {
+      std::filesystem::remove(path_);
+      throw std::runtime_error("cannot make a temporary folder for the tests");
+    }
+    temp_ = temp;
     Set("HOME", path_);
     Set("XDG_CONFIG_HOME", path_ + "/.config");
     Set("XDG_DATA_HOME", path_ + "/.local/share");
     Set("XDG_STATE_HOME", path_ + "/.local/state");
     Set("XDG_CACHE_HOME", path_ + "/.cache");
     Set("VELQUIN_CONFIG_DIR", path_ + "/.config/velquin");
+    Set("TMPDIR", temp_);
   }
   ~HomeFolder() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -39,6 +49,7 @@ class HomeFolder {
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(temp_, ignored);
   }
   HomeFolder(const HomeFolder&) = delete;
   HomeFolder& operator=(const HomeFolder&) = delete;
@@ -58,6 +69,7 @@ class HomeFolder {
   }
 
   std::string path_;
+  std::string temp_;
   std::vector<Saved> saved_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Every test program runs in a home of its own, and every test in a fresh one. HOME, the XDG
 // folders under it (settings, data, cache, state) and VELQUIN_CONFIG_DIR point into a temporary
-// folder made when the test starts and removed when it ends, so that neither the test nor any
+// folder made when the test starts and removed when it ends (TMPDIR into a second one beside it,
+// so that no test counts another's temporary files), so that neither the test nor any
 // program it starts reads or writes the user's own files, and no test sees what an earlier one
 // saved (a frame's placement, the recent documents). The folder starts empty, as on a machine
 // that never ran the program: the settings folder itself is not there until something makes it.

@@ -48,19 +48,26 @@ TEST(OwnHome, TheTestAndTheProgramsItStartsLiveInAHomeAwayFromTheUsers) {
   }
 }
 
-// Each of the two leaves a file in its settings folder; whichever runs second, in this program or
-// another, must start without it.
+// Each of the two leaves a file in its settings folder and one in its temporary folder; whichever
+// runs second, in this program or another, must start without them (tests run side by side, and one
+// that counts its temporary files must see only its own).
 class FreshHome : public ::testing::TestWithParam<int> {};
 
 TEST_P(FreshHome, EveryTestStartsWithoutASettingsFolder) {
   const std::string home = testsupport::OwnHome();
   EXPECT_TRUE(std::filesystem::is_empty(home)) << home;
   EXPECT_FALSE(std::filesystem::exists(plat::ConfigFolder()));
+  const std::string temp = plat::TempFolder();
+  EXPECT_NE(temp, "/tmp");
+  EXPECT_FALSE(Within(temp, home)) << temp;
+  EXPECT_TRUE(std::filesystem::is_empty(temp)) << temp;
   int status = -1;
-  testsupport::RunCommand("mkdir -p \"$VELQUIN_CONFIG_DIR\" && echo left > \"$VELQUIN_CONFIG_DIR/application.profile\"",
+  testsupport::RunCommand("mkdir -p \"$VELQUIN_CONFIG_DIR\" && echo left > \"$VELQUIN_CONFIG_DIR/application.profile\" && "
+                          "echo left > \"$TMPDIR/velquin-left\"",
                           &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(std::filesystem::exists(plat::ConfigFolder() + "/application.profile"));
+  EXPECT_TRUE(std::filesystem::exists(temp + "/velquin-left"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoTests, FreshHome, ::testing::Values(1, 2));
