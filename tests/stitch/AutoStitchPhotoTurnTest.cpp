@@ -133,6 +133,11 @@ TEST(AutoStitchPhotoTurn, ThreeRowsOfAPhotographCloseWithEverySeamUnderAPixel) {
 // turn is closed all the same, through the seven other steps around it, whose small errors then add
 // up on that column's seams. Views of 512 x 384, 65 degrees wide, rows at tilts +28, 0 and -28 every
 // 45 degrees around, 1.7 degrees of jitter in every angle, JPEG quality 92.
+//
+// The seams judged against the median are those of the panorama the stitch renders from its own
+// lens (TransferSeamErrors): the turns-only measure carries the half pixel between the views' lens
+// centre and the middle the stitch takes, which a rendered panorama does not show, so that its
+// median says more about that half pixel than about the seams.
 TEST(AutoStitchPhotoTurn, ManyPhotographsInBandsLinkEveryOverlappingPairOfTheTurn) {
   PhotoTurn turn;
   turn.views = testsupport::ThreeRowTurnViews(512, 65, 28, 1.7, 3);
@@ -159,6 +164,15 @@ TEST(AutoStitchPhotoTurn, ManyPhotographsInBandsLinkEveryOverlappingPairOfTheTur
   const std::vector<testsupport::PairSeam> seams = testsupport::RotationSeamErrors(turn.mosaic, turn.views);
   for (const testsupport::PairSeam& seam : seams)
     EXPECT_LT(seam.mean, 1.0) << "views " << seam.from << " to " << seam.to;
+  // The seams of the panorama the stitch renders: none stands out of the rest, as a column whose
+  // pairs were never linked would (the worst of them at most three times the median).
+  std::vector<testsupport::PairSeam> shown = testsupport::TransferSeamErrors(turn.mosaic, turn.views);
+  ASSERT_FALSE(shown.empty());
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.mean < b.mean; });
+  const testsupport::PairSeam& worst = shown.back();
+  const double median = shown[shown.size() / 2].mean;
+  EXPECT_LT(worst.mean, 1.0) << "views " << worst.from << " to " << worst.to;
+  EXPECT_LE(worst.mean, 3 * median) << "views " << worst.from << " to " << worst.to << ", median " << median;
   EXPECT_NEAR(turn.solvedFocal, turn.focal, 0.002 * turn.focal);
   EXPECT_EQ(turn.outstanding, 0);
 }

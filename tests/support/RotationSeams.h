@@ -5,13 +5,15 @@
 // cameras) and once by the true one; the pair's seam error is the mean distance between the two
 // landings, in b's pixels. The solved focal length, distortion and principal point play no part:
 // the measure says how well the stitch turned each view against its neighbours, which is what a
-// visible seam of a panorama rendered from the true lens comes from.
+// visible seam of a panorama rendered from the true lens comes from. TransferSeamErrors measures
+// the seam of a panorama rendered from the stitch's own cameras, lens and all.
 //
 // Neighbours: views that each show at least `minShared` of the other's grid.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "geometry/CtbDisto1Camera.h"
 #include "geometry/CtbMatrix33.h"
 #include "stitch/CtbMosaic.h"
 #include "tests/support/SyntheticScene.h"
@@ -72,6 +74,41 @@ inline std::vector<PairSeam> RotationSeamErrors(const CtbMosaic& mosaic, const s
           if (!lensB.PixelOfDirection(turned, there) || !vb.Contains(there)) continue;
           solved.Apply(ray, turned);
           if (!lensB.PixelOfDirection(turned, found)) continue;
+          sum += std::hypot(found.x - there.x, found.y - there.y);
+          ++seam.points;
+        }
+      if (seam.points == 0) continue;
+      seam.mean = sum / seam.points;
+      seams.push_back(seam);
+    }
+  return seams;
+}
+
+// The seam a panorama rendered from the stitch's own cameras shows: for every ordered pair of
+// stitched neighbours, the mean distance, in b's pixels, between where the solved cameras (lens and
+// turn) carry a grid of a's pixels into b and where b truly shows the same direction. A lens centre,
+// focal length or distortion the stitch got wrong plays its part only as far as it shows.
+inline std::vector<PairSeam> TransferSeamErrors(const CtbMosaic& mosaic, const std::vector<SceneCamera>& views,
+                                                double minShared = 0.1, int step = 8) {
+  std::vector<PairSeam> seams;
+  const int n = int(views.size());
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b) {
+      if (a == b || !mosaic.IsStitched(a) || !mosaic.IsStitched(b)) continue;
+      const SceneCamera& va = views[size_t(a - 1)];
+      const SceneCamera& vb = views[size_t(b - 1)];
+      if (SharedGridFraction(va, vb) < minShared || SharedGridFraction(vb, va) < minShared) continue;
+      const CtbDisto1Camera ca = mosaic.GetCamera(a).GetCamera(), cb = mosaic.GetCamera(b).GetCamera();
+      const SceneMatrix toWorld = va.Rotation().Transpose();
+      PairSeam seam{a, b, 0, 0};
+      double sum = 0;
+      for (int y = step / 2; y < va.height; y += step)
+        for (int x = step / 2; x < va.width; x += step) {
+          double direction[3];
+          va.DirectionOfPixel(x, y, direction, &toWorld);
+          CtbVect2<double> there;
+          if (!vb.PixelOfDirection(direction, there) || !vb.Contains(there)) continue;
+          const CtbVect2<double> found = cb.Project(CtbDisto1Camera::PixelToWorldRay(ca, CtbVect2<double>(x, y)));
           sum += std::hypot(found.x - there.x, found.y - there.y);
           ++seam.points;
         }
