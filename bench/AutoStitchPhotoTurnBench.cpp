@@ -7,7 +7,9 @@
 // turned with 1.7 degrees of jitter in every angle (ThreeRowTurnViews, seed 3).
 //
 // Counters: seamMax, the worst pair's mean seam error in pixels (RotationSeams.h, the measure of
-// the tests), seamPair (100 x from + to), seamMedian, stitched, result; peakMB, the process's
+// the tests), seamPair (100 x from + to), seamMedian; transferMax and transferMedian, the same for
+// the seams of a panorama rendered from the stitch's own lens (TransferSeamErrors); stitched,
+// result; peakMB, the process's
 // resident high-water mark during the stitch (the world is gone by then, and the 24 photos are the
 // stitch's own, handed over as a loader would), and addedMB, that peak less what was resident as it
 // began. Run one case per process:
@@ -93,7 +95,7 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
     }
     photograph(*world);
   }
-  std::vector<testsupport::PairSeam> seams;
+  std::vector<testsupport::PairSeam> seams, transfers;
   int result = 0, stitched = 0;
   double peak = 0, before = 0;
   for (auto _ : state) {
@@ -113,6 +115,7 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
     peak = benchmemory::StatusBytes("VmHWM");
     stitched = mosaic.CountStitched();
     seams = testsupport::RotationSeamErrors(mosaic, views);
+    transfers = testsupport::TransferSeamErrors(mosaic, views);
     state.ResumeTiming();
   }
   std::vector<double> means;
@@ -124,6 +127,11 @@ void BM_AutoStitchPhotoTurn_24x3MP(benchmark::State& state) {
   state.counters["seamPair"] = worst != seams.end() ? 100 * worst->from + worst->to : 0;
   state.counters["seamMedian"] = means.empty() ? -1 : means[means.size() / 2];
   state.counters["pairs"] = double(seams.size());
+  std::vector<double> transferMeans;
+  for (const auto& seam : transfers) transferMeans.push_back(seam.mean);
+  std::sort(transferMeans.begin(), transferMeans.end());
+  state.counters["transferMax"] = transferMeans.empty() ? -1 : transferMeans.back();
+  state.counters["transferMedian"] = transferMeans.empty() ? -1 : transferMeans[transferMeans.size() / 2];
   state.counters["stitched"] = stitched;
   state.counters["result"] = result;
   state.counters["peakMB"] = peak / (1024.0 * 1024.0);
