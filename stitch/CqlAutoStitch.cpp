@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -46,8 +47,9 @@ constexpr int kCornerMaxCount = 300;
 constexpr int kWedgeHalfWindow = 5;
 // Smoothing of the grey copy before the first pyramid.
 constexpr double kPreSmoothAlpha = 0.7;
-// Point ids of a shot's features start at its position in the shot map times this.
-constexpr int kPointIdsPerShot = 1000000;
+// Point ids of a shot's features start at its position in the shot map times this, while the
+// positions times this stay 32-bit ids (up to 2,146 shots).
+constexpr int64_t kPointIdsPerShot = 1000000;
 // Memory a shot takes while it is prepared, besides its image, in bytes per pixel: the grey copy,
 // its smoothing in floats and the first pyramid, then the corner detection's work images of the
 // feature points.
@@ -219,8 +221,17 @@ void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFilterWork* 
   SmoothGreyImage(grey, grey, kPreSmoothAlpha, work);
 }
 
+int32_t CqlStitchingComputationAuto::FirstPointId(int32_t shot) const {
+  // Every position the shot map gives, the one past its end included, has a range of ids of its own
+  // below the largest 32-bit id: a run of more shots than a million ids each leave room for shares
+  // the ids out equally.
+  const int64_t positions = (shotMap ? int64_t(shotMap->size()) : 0) + 1;
+  const int64_t perShot = std::min(kPointIdsPerShot, int64_t(std::numeric_limits<int32_t>::max()) / positions);
+  return int32_t(int64_t(GetShotIndex(shot)) * perShot);
+}
+
 int CqlStitchingComputationAuto::FirstFreePointId(int32_t shot, const ShotPointMap& finePoints) const {
-  const int first = GetShotIndex(shot) * kPointIdsPerShot;
+  const int first = FirstPointId(shot);
   return finePoints.empty() ? first : std::max(first, finePoints.rbegin()->first + 1);
 }
 
@@ -295,7 +306,7 @@ bool CqlStitchingComputationAuto::PrepareShotData(CqlAutoStitchData& data, int32
   data.imageHeight = grey.GetHeight();
   if (haveFeatures) return true;
   const int levels = ComputePyramidLevelCount(grey.GetWidth(), grey.GetHeight());
-  const int firstId = GetShotIndex(shot) * kPointIdsPerShot;
+  const int firstId = FirstPointId(shot);
   int coarseCounter = firstId, fineCounter = firstId;
   return PrepareShotFeatures(grey, shot, levels, data.coarsePoints, data.finePoints, &coarseCounter, &fineCounter);
 }
@@ -580,7 +591,7 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
     // The feature points, from the grey image as it is (the full pyramid's level 0).
     p.width = grey->GetWidth();
     p.height = grey->GetHeight();
-    const int firstId = GetShotIndex(ids[first + size_t(k)]) * kPointIdsPerShot;
+    const int firstId = FirstPointId(ids[first + size_t(k)]);
     int coarseCounter = firstId, fineCounter = firstId;
     DetachedFeatureComputation detached;
     p.featuresMade = detached.PrepareShotFeatures(*grey, ids[first + size_t(k)], ComputePyramidLevelCount(p.width, p.height),

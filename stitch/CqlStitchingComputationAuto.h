@@ -201,6 +201,9 @@ public:
   bool PrepareShotData(CqlAutoStitchData& data, int32_t shot, int levelCount);
   // The shot's position in the shot map (entries with a smaller id); the map's size when absent.
   int GetShotIndex(int32_t shot) const;
+  // The first point id of a shot's features: its position times a million, or, in a run of more
+  // shots than that leaves 32-bit ids for, times the share of the ids that each position has.
+  int32_t FirstPointId(int32_t shot) const;
   // The first id for new points of a shot (placements, turn-search links): past its fine points,
   // and never below the range of ids its corners are given, so that a shot without corners does
   // not take the ids of the first shot's.

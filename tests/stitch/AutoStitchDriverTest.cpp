@@ -52,6 +52,42 @@ TEST(AutoStitchDriver, ShotIndexCountsSmallerIdsAndIsTheSizeForAnAbsentId) {
   computation.shotMap = nullptr;
 }
 
+// The point ids of a shot's features start at its position times a million while that stays a
+// 32-bit id; a run of more shots gives each position an equal share of the ids. Either way the
+// positions, the one past the last shot included, start ranges that follow each other, all of
+// them 32-bit ids.
+TEST(AutoStitchDriver, PointIdsOfEveryShotHaveARangeOfTheirOwnHoweverManyShots) {
+  const struct {
+    int shots;
+    bool aMillionEach;
+  } cases[] = {{3, true}, {2146, true}, {2147, false}, {2148, false}, {5000, false}, {100000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shots);
+    RecordingAutoStitch computation;
+    CqlShotOrientationMap shots;
+    for (int32_t id = 1; id <= c.shots; ++id) shots[id] = 0;
+    computation.shotMap = &shots;
+    const ShotPointMap none;
+    // Shot id k + 1 is at position k; id c.shots + 1 is absent, at the position past the last.
+    auto start = [&](int position) { return int64_t(computation.FirstFreePointId(position + 1, none)); };
+    EXPECT_EQ(start(0), 0);
+    const int64_t perShot = start(1);
+    if (c.aMillionEach) {
+      EXPECT_EQ(perShot, 1000000);
+    } else {
+      EXPECT_GT(perShot, 0);
+      EXPECT_LT(perShot, 1000000);
+    }
+    for (int position : {2, c.shots / 2, 2146, 2147, 2148, c.shots - 1, c.shots}) {
+      if (position > c.shots) continue;
+      EXPECT_EQ(start(position), position * perShot) << position;
+    }
+    // The range of the position past the last shot ends within the 32-bit ids.
+    EXPECT_LE(start(c.shots) + perShot - 1, int64_t(INT32_MAX));
+    computation.shotMap = nullptr;
+  }
+}
+
 CtbCameraParameters CameraTurnedBy(const CtbMatrix33& rotation) {
   return CtbCameraParameters(100, 80, 300, 0, rotation);
 }
