@@ -362,7 +362,7 @@ public:
   // one group that overlaps by a fifth or more (either shot covering that share of the other) and
   // has no link is registered at full size from the turn the cameras give it, and linked when the
   // registration holds; those that still have no link go to the turn search. No camera is turned.
-  // True when a link was added: the cameras then want adjusting over every link once more.
+  // True when a link was added. The run's final adjustment, over every link, follows in either case.
   bool LinkOverlappingPlacedPairs(CtbMosaic& mosaic, CqlAutoStitchDataMap& data);
   // The placed pairs (a, b) that no registration linked: each is linked by a grid of points of a
   // where the turn of b from a refined by their pixels from the one their cameras give (RefineTurn)
