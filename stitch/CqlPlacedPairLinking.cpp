@@ -7,6 +7,7 @@
 // that follows spreads the turn's closing error over every link.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -14,8 +15,10 @@
 
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbDisto1Camera.h"
+#include "geometry/CtbMatrix33.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlTurnSearch.h"
+#include "stitch/CtbMosaic.h"
 
 namespace {
 
@@ -33,6 +36,12 @@ constexpr double kTurnAgreementDegrees = 1.0;
 constexpr int kTurnLinkGridSide = 11;
 constexpr int kFewestTurnLinkGridSide = 3;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The turn of shot b from shot a that their placed cameras give, R_b R_a^T: where the pair's search
+// starts, and what the turn it finds must stay close to.
+CtbMatrix33 PlacedTurn(const CtbMosaic& mosaic, int32_t a, int32_t b) {
+  return mosaic.GetCamera(b).rotation * mosaic.GetCamera(a).rotation.Transpose();
+}
 
 }  // namespace
 
@@ -106,8 +115,7 @@ bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic,
         const auto [a, b] = pairs[size_t(k)];
         const auto shotA = turnSearchShots.find(a), shotB = turnSearchShots.find(b);
         if (shotA == turnSearchShots.end() || shotB == turnSearchShots.end()) return;
-        const CtbMatrix33 placedTurn = mosaic.GetCamera(b).rotation * mosaic.GetCamera(a).rotation.Transpose();
-        found[size_t(k)] = RefineTurn(*shotA->second, *shotB->second, f, placedTurn);
+        found[size_t(k)] = RefineTurn(*shotA->second, *shotB->second, f, PlacedTurn(mosaic, a, b));
       },
       [&](int) { return ContinueRun(); });
   // Every shot here is placed: its search pyramid is not wanted again once its grid is laid.
@@ -126,8 +134,7 @@ bool CqlStitchingComputationAuto::LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic,
     const CtbCameraParameters& cameraA = mosaic.GetCamera(a);
     const CtbCameraParameters& cameraB = mosaic.GetCamera(b);
     // How far the turn found lies from the placed one: the angle of the rotation between them.
-    const CtbMatrix33 placedTurn = cameraB.rotation * cameraA.rotation.Transpose();
-    const CtbMatrix33 error = found[k].turn * placedTurn.Transpose();
+    const CtbMatrix33 error = found[k].turn * PlacedTurn(mosaic, a, b).Transpose();
     const double cosine = std::clamp((error.m[0] + error.m[4] + error.m[8] - 1) / 2, -1.0, 1.0);
     if (std::acos(cosine) > kTurnAgreementDegrees * kRadiansPerDegree) continue;
     // Shot b as the turn found places it from shot a, with its own lens.

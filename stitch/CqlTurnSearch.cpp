@@ -127,6 +127,27 @@ Samples SamplesOf(const CqlTurnSearchShot::Level& level, double focal, int fullW
   return s;
 }
 
+// The stride between samples that spreads about `count` of them over a level.
+int SampleStride(const CqlTurnSearchShot::Level& level, int count) {
+  return std::max(1, int(std::lround(std::sqrt(double(level.width) * level.height / count))));
+}
+
+// What a candidate is refined with on one level: shot b's samples there, and the steps of the
+// refinement's grid, a pixel of the level in yaw and pitch and a roll that moves the corners of b by
+// a pixel of the level.
+struct LevelRefinement {
+  Samples samples;
+  double step = 0, rollStep = 0;
+};
+
+LevelRefinement RefinementOn(const CqlTurnSearchShot::Level& levelB, double focal, int fullWidthB, int fullHeightB) {
+  LevelRefinement on;
+  on.samples = SamplesOf(levelB, focal, fullWidthB, fullHeightB, SampleStride(levelB, kSamplesPerTurn));
+  on.step = levelB.scale / focal;
+  on.rollStep = levelB.scale / (0.5 * std::hypot(fullWidthB, fullHeightB));
+  return on;
+}
+
 struct Score {
   double correlation = -2;  // -2: too few samples shared
   double shared = 0;
@@ -243,8 +264,7 @@ CtbMatrix33 PlacedFinely(Candidate c, const CqlTurnSearchShot& a, const CqlTurnS
                          double levelStep, double rollStep) {
   const CqlTurnSearchShot::Level& finestA = a.Levels().back();
   const CqlTurnSearchShot::Level& finestB = b.Levels().back();
-  const int fineStride = std::max(1, int(std::lround(std::sqrt(double(finestB.width) * finestB.height / kSamplesFinal))));
-  Refine(c, SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), fineStride), finestA, focal, a.FullWidth(),
+  Refine(c, SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), SampleStride(finestB, kSamplesFinal)), finestA, focal, a.FullWidth(),
          a.FullHeight(), 0.5 * levelStep, 0.5 * rollStep, 1);
   return TurnOf(c.yaw, c.pitch, c.roll).Transpose();
 }
@@ -311,9 +331,7 @@ CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
   const CqlTurnSearchShot::Level& coarseB = levelOf(b, 0);
   const double step = coarseB.scale / focal;
   const double gridStep = kCoarseGridPixels * step;
-  const int coarseStride =
-      std::max(1, int(std::lround(std::sqrt(double(coarseB.width) * coarseB.height / kCoarseSamples))));
-  const Samples coarseSamples = SamplesOf(coarseB, focal, bw, bh, coarseStride);
+  const Samples coarseSamples = SamplesOf(coarseB, focal, bw, bh, SampleStride(coarseB, kCoarseSamples));
   const double yawReach = std::atan(0.5 * aw / focal) + std::atan(0.5 * bw / focal);
   const double pitchReach = std::atan(0.5 * ah / focal) + std::atan(0.5 * bh / focal);
   const int yaws = int(yawReach / gridStep), pitches = int(pitchReach / gridStep);
@@ -362,17 +380,13 @@ CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
 
   // Each peak refined down to the finest level. Peaks that climbed to the same turn as a better one
   // go, and past the coarse levels only the few best go on.
-  Samples samples;
   double levelStep = step, rollStep = 0;
   for (size_t k = 0; k < levels; ++k) {
     const CqlTurnSearchShot::Level& levelA = levelOf(a, k);
-    const CqlTurnSearchShot::Level& levelB = levelOf(b, k);
-    const int stride = std::max(1, int(std::lround(std::sqrt(double(levelB.width) * levelB.height / kSamplesPerTurn))));
-    samples = SamplesOf(levelB, focal, bw, bh, stride);
-    levelStep = levelB.scale / focal;
-    // A roll that moves the corners of b by a pixel of the level.
-    rollStep = levelB.scale / (0.5 * std::hypot(bw, bh));
-    for (Candidate& c : peaks) Refine(c, samples, levelA, focal, aw, ah, levelStep, rollStep);
+    const LevelRefinement on = RefinementOn(levelOf(b, k), focal, bw, bh);
+    levelStep = on.step;
+    rollStep = on.rollStep;
+    for (Candidate& c : peaks) Refine(c, on.samples, levelA, focal, aw, ah, levelStep, rollStep);
     std::stable_sort(peaks.begin(), peaks.end(), byScore);
     std::vector<Candidate> kept;
     for (const Candidate& c : peaks) {
@@ -411,11 +425,10 @@ CqlTurnSearchResult RefineTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
   double levelStep = 0, rollStep = 0;
   for (size_t k = levels >= 2 ? levels - 2 : 0; k < levels; ++k) {
     const CqlTurnSearchShot::Level& levelA = a.Levels()[a.Levels().size() - levels + k];
-    const CqlTurnSearchShot::Level& levelB = b.Levels()[b.Levels().size() - levels + k];
-    const int stride = std::max(1, int(std::lround(std::sqrt(double(levelB.width) * levelB.height / kSamplesPerTurn))));
-    levelStep = levelB.scale / focal;
-    rollStep = levelB.scale / (0.5 * std::hypot(bw, bh));
-    Refine(c, SamplesOf(levelB, focal, bw, bh, stride), levelA, focal, aw, ah, levelStep, rollStep);
+    const LevelRefinement on = RefinementOn(b.Levels()[b.Levels().size() - levels + k], focal, bw, bh);
+    levelStep = on.step;
+    rollStep = on.rollStep;
+    Refine(c, on.samples, levelA, focal, aw, ah, levelStep, rollStep);
   }
   if (c.score.correlation < -1) return result;
   result.found = true;
