@@ -3,7 +3,8 @@
 // add to one counter without a lock, "race-under-gl" has them do so where one of the two additions
 // runs in a function Mesa's off-screen driver calls (its debug output), so that Mesa's frames stand
 // below our own in that thread's stack. Exit status 0 when the fault went unnoticed (a build without
-// the sanitizer that looks for it), 3 for bad arguments, 4 when the off-screen driver is missing.
+// the sanitizer that looks for it), 3 for bad arguments, 4 when the off-screen driver is missing, 5
+// when the driver never called the function back (so there was no race under its frames to report).
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <dlfcn.h>
@@ -48,7 +49,7 @@ int RaceUnderMesa() {
   enable(0x7FFF);  // no such capability: the driver reports it through the callback
   other.join();
   std::printf("%d\n", g_sharedCounter);
-  return g_sharedCounter == 2 ? 0 : 4;
+  return g_sharedCounter == 2 ? 0 : 5;
 }
 
 }  // namespace

@@ -280,10 +280,10 @@ TEST(Loaders, SanitizerReportsEndAProgramWithTheirOwnStatus) {
   int status = 0;
   RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race 2>&1", &status);
   EXPECT_EQ(status, 66);
-  RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race-under-gl 2>&1", &status);
-  if (status != 4) {
-    EXPECT_EQ(status, 66) << "a race of our own under Mesa's frames went unreported";
-  }
+  // The build links Mesa's off-screen driver, so the probe always reaches the race: its other
+  // statuses say why it did not (4: no driver, 5: the driver never called back, 0: unreported).
+  const std::string output = RunCommand(imagefiletest::ToolPath("sanitizer_probe") + " race-under-gl 2>&1", &status);
+  EXPECT_EQ(status, 66) << "a race of our own under Mesa's frames was not reported:\n" << output;
 #else
   GTEST_SKIP() << "built without sanitizers";
 #endif
