@@ -16,7 +16,9 @@
 // pairs a place one period off that registers with a good correlation. A view may then be left out
 // for want of evidence, but every view the stitch places must lie where it belongs: each of those
 // sets reproduces, at its size here, a view placed tens of degrees from its place when any
-// registration that correlates well was taken.
+// registration that correlates well was taken. Under the thread checks (scripts/tsan) each is
+// stitched from its middle row alone: the same threaded work over a pattern that repeats, at the
+// same size, in a fraction of the time the whole turn takes there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,8 +83,9 @@ void StitchViews(const std::function<std::unique_ptr<CtbImageT<CtbColor>>(const 
   if (matches) *matches = computation.matchMap;
 }
 
-// Stitches the turn; false (with a failure recorded) when the photo is missing.
-bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
+// Stitches the turn, or its middle row alone (8 views); false (with a failure recorded) when the
+// photo is missing.
+bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn, bool middleRowOnly = false) {
   // The package that scripts/install-deps installs for its real photographs.
   const std::string photo = testsupport::FindWallpaperPhoto({name});
   if (photo.empty()) {
@@ -97,7 +100,7 @@ bool StitchPhotoTurn(const std::string& name, int width, PhotoTurn& turn) {
     ADD_FAILURE() << "the photo " << name << " does not load";
     return false;
   }
-  for (int row = 0; row < 3; ++row)
+  for (int row = middleRowOnly ? 1 : 0; row <= (middleRowOnly ? 1 : 2); ++row)
     for (int column = 0; column < 8; ++column) {
       testsupport::SceneCamera view;
       // The lens centre at the middle of the image, (W - 1) / 2 and (H - 1) / 2, half a pixel from
@@ -178,10 +181,11 @@ TEST(AutoStitchPhotoTurn, ManyPhotographsInBandsLinkEveryOverlappingPairOfTheTur
 }
 
 struct RepeatingPatternCase {
-  const char* name;   // the case's name
-  const char* photo;  // the wallpaper photograph
-  int width;          // of each view, pixels
-  int placed;         // views of the 24 that the evidence of the case places
+  const char* name;    // the case's name
+  const char* photo;   // the wallpaper photograph
+  int width;           // of each view, pixels
+  bool middleRowOnly;  // the 8 views of the middle row instead of the 24 of the turn
+  int placed;          // views that the evidence of the case places
 };
 
 void PrintTo(const RepeatingPatternCase& c, std::ostream* os) { *os << c.name; }
@@ -206,7 +210,7 @@ double TurnErrorDegrees(const PhotoTurn& turn, int32_t a, int32_t b) {
 TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
   const RepeatingPatternCase& c = GetParam();
   PhotoTurn turn;
-  ASSERT_TRUE(StitchPhotoTurn(c.photo, c.width, turn));
+  ASSERT_TRUE(StitchPhotoTurn(c.photo, c.width, turn, c.middleRowOnly));
   // The views whose evidence places them: the others are left out rather than placed a period off.
   EXPECT_GE(turn.mosaic.CountStitched(), c.placed);
   // Placed views that overlap: within a pixel of each other.
@@ -227,13 +231,21 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
 
 // Each at the smallest of the sizes tried (512, 640, 768 wide) at which it placed a view wrongly;
 // the views each places are those it places today (the garden's rows of leaves leave 8 views without
-// a turn that stands clear of the turns a period off, the blinds' stripes one).
-INSTANTIATE_TEST_SUITE_P(Photos, AutoStitchPhotoTurnRepeating,
-                         ::testing::Values(RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, 16},
-                                           RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, 23}),
-                         [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) {
-                           return std::string(info.param.name);
-                         });
+// a turn that stands clear of the turns a period off, the blinds' stripes one). Under the thread
+// checks the whole turn takes longer than their time limit on a slow machine: there each case is the
+// middle row at the same size (the garden leaves 2 of its 8 views out).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadChecked = true;
+#else
+constexpr bool kThreadChecked = false;
+#endif
+INSTANTIATE_TEST_SUITE_P(
+    Photos, AutoStitchPhotoTurnRepeating,
+    ::testing::Values(kThreadChecked ? RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, true, 6}
+                                     : RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, false, 16},
+                      kThreadChecked ? RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, true, 8}
+                                     : RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, false, 23}),
+    [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
