@@ -1,6 +1,7 @@
 #include "markup/CxmlTranscoder.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -79,7 +80,11 @@ CxmlTranscoder::CxmlTranscoder() = default;
 CxmlTranscoder::~CxmlTranscoder() = default;
 
 double CxmlTranscoder::ToReal(const std::string& text) {
-  return strtod_l(text.c_str(), nullptr, CLocale());
+  const double value = strtod_l(text.c_str(), nullptr, CLocale());
+  // "nan", "inf" and numbers beyond the largest double read as no number: the writer puts 0 for a
+  // value that is not finite, so such a text reads as what the next save writes for it, and a file
+  // read, saved and read again holds the same values.
+  return std::isfinite(value) ? value : 0.0;
 }
 
 int32_t CxmlTranscoder::ToInt(const std::string& text) {

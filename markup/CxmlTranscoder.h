@@ -39,7 +39,7 @@ public:
   virtual ~CxmlTranscoder();
 
   // The C library's decimal-to-floating conversion of the text's leading number (leading white
-  // space skipped); 0 when the text holds none.
+  // space skipped); 0 when the text holds none, or none that is finite ("nan", "inf", "1e400").
   static double ToReal(const std::string& text);
   // Leading white space, an optional sign, then decimal digits accumulated in 32 bits with
   // wrap-around, so the unsigned text of any 32-bit pattern reads back as that pattern; 0 when

@@ -196,6 +196,16 @@ TEST(ValueReading, RealsReadTheLeadingNumber) {
   EXPECT_EQ(CxmlTranscoder::ToReal("-0.12"), -0.12);
 }
 
+// What the writer puts for a value that is not finite is 0: a text that gives none reads as 0, as
+// a text without a number does, so that a file read and saved holds what it read.
+TEST(ValueReading, ANumberThatIsNotFiniteReadsAsNone) {
+  for (const char* text : {"nan", "-nan", "NaN(1)", "inf", "-inf", "infinity", "1e400", "-1e400", " 1e309xyz"})
+    EXPECT_EQ(CxmlTranscoder::ToReal(text), 0.0) << text;
+  // The largest and smallest doubles are numbers.
+  EXPECT_EQ(CxmlTranscoder::ToReal("1.7976931348623157e308"), 1.7976931348623157e308);
+  EXPECT_EQ(CxmlTranscoder::ToReal("4.9e-324"), 4.9e-324);
+}
+
 TEST(ValueReading, ByteListTakesEveryDigitRun) {
   CxmlByteList bytes{1};
   CxmlTranscoder::ToByteList("0 255 256,7", bytes);
