@@ -66,6 +66,9 @@ class CtbKernel : public CtbSubKernel,
   // the load that follows for the same file then reads it once more only into the project, and
   // asks nobody again for a missing picture.
   bool TryProjectFile(const CtbString& path);
+  // Why the last load (or trial read) failed, in words for the user ("line 3: ...", "the mosaic
+  // lists shot 4, which the file does not hold"); empty after one that succeeded.
+  const CtbString& GetLoadFailureReason() const { return m_loadFailureReason; }
   // Writes the project to another file, leaving the project's path, modified flag and history.
   virtual bool WriteProjectCopy(const CtbString& path);
   // Saves to the project's path; a failed save keeps the project modified and shows message
@@ -227,6 +230,8 @@ class CtbKernel : public CtbSubKernel,
   bool m_relocatedInTrial = false;
   // The file whose trial read succeeded and whose read into the project is still to come.
   CtbString m_triedPath;
+  // Why the last load failed.
+  CtbString m_loadFailureReason;
   // Why the last save failed, when it was not the file system (empty otherwise).
   CtbString m_saveFailure;
   // The whole reason of the last failed save or copy, and whether a failed one is shown.

@@ -112,6 +112,7 @@ void CtbKernel::PublishPrompt(const CtbString& text) {
 bool CtbKernel::TryProjectFile(const CtbString& given) {
   const CtbString path = CtbPath::MakeAbsolute(given);
   if (!m_triedPath.IsEmpty() && m_triedPath == path) return true;
+  m_loadFailureReason.Empty();
   // The file is read once into a scratch project first: a file that cannot be read leaves the open
   // project as it was.
   bool readable = false;
@@ -123,7 +124,7 @@ bool CtbKernel::TryProjectFile(const CtbString& given) {
     trial.SetShotLoadedHandler(&handlers);
     trial.SetDisplayMessageHandler(&handlers);
     m_foundTextures.clear();
-    readable = CtbProjectReader::LoadProjectFile(trial, path, -1, nullptr, &m_foundTextures);
+    readable = CtbProjectReader::LoadProjectFile(trial, path, -1, nullptr, &m_foundTextures, &m_loadFailureReason);
     m_foundImages = std::move(handlers.found);
     m_relocatedInTrial = trial.AreFilesRelocated();
   }
@@ -148,7 +149,8 @@ bool CtbKernel::LoadProject(const CtbString& given) {
   m_database.SetCreateShotHandler(this);
   m_database.SetShotLoadedHandler(this);
   m_database.SetDisplayMessageHandler(this);
-  const bool loaded = CtbProjectReader::LoadProjectFile(m_database, path, -1, nullptr, &m_foundTextures);
+  const bool loaded =
+      CtbProjectReader::LoadProjectFile(m_database, path, -1, nullptr, &m_foundTextures, &m_loadFailureReason);
   const bool relocated = m_database.AreFilesRelocated() || m_relocatedInTrial;
   m_foundImages.clear();
   m_foundTextures.clear();

@@ -95,6 +95,34 @@ struct LoadState {
   bool listedShotsGathered = false;
   // Where texture files were found by an earlier read of the same file (see the header).
   std::map<std::u16string, CtbString>* foundTextures = nullptr;
+  // Why the read failed, in words for the user: the first refusal met.
+  std::string why;
+};
+
+// Fails the read, keeping the first reason given.
+bool Refuse(LoadState& s, const std::string& why) {
+  if (s.why.empty()) s.why = why;
+  return false;
+}
+
+// The parser with its reports kept: the first error met is why a parse fails.
+class ReportingParser : public CtbmlParser {
+ public:
+  void OnError(int line, const std::string& message) override { Keep(line, message); }
+  void OnFatalError(int line, const std::string& message) override { Keep(line, message); }
+  void OnException(const std::string& message) override { Keep(0, message); }
+  const std::string& Reason() const { return m_reason; }
+
+ private:
+  void Keep(int line, const std::string& message) {
+    if (!m_reason.empty()) return;
+    m_reason = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+    // One line, whatever the library's message holds.
+    for (char& c : m_reason) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+  }
+  std::string m_reason;
 };
 
 // Versions compare unit by unit, a proper prefix being smaller ("1.10" is below "1.2.0").
@@ -403,7 +431,7 @@ void LoadContourMasks(LoadState& s, CtbShot& shot, const CtbmlImagePlane& plane)
 bool LoadShot(LoadState& s, const CtbmlShot& element) {
   CtbCreateShotHandler* creator = s.database.GetCreateShotHandler();
   CtbShot* raw = creator != nullptr ? creator->CreateShot() : nullptr;
-  if (raw == nullptr) return false;
+  if (raw == nullptr) return Refuse(s, "shot " + std::to_string(element.GetId()) + " could not be made");
   std::unique_ptr<CtbShot> shot(raw);
   shot->SetName(element.GetName().empty() ? CtbString("Shot") : TextFromMarkup(element.GetName()));
   shot->SetImageSize(element.GetWidth(), element.GetHeight());
@@ -427,7 +455,7 @@ bool LoadShot(LoadState& s, const CtbmlShot& element) {
 
   if (const CtbmlMosaic* mosaic = s.project.GetMosaic()) {
     CtbStitch* stitch = CollectingStitch(s, *mosaic);
-    if (stitch == nullptr) return false;
+    if (stitch == nullptr) return Refuse(s, "the mosaic could not be made");
     if (!s.listedShotsGathered) {
       for (int i = 0; i < mosaic->GetShotListCount(); ++i)
         s.listedShots.insert(IdFromSerial(mosaic->GetShotList(static_cast<unsigned>(i)), s.bases.shot, kElementKindShot));
@@ -465,7 +493,9 @@ bool LoadShot(LoadState& s, const CtbmlShot& element) {
 
   if (CtbShotLoadedHandler* loaded = s.database.GetShotLoadedHandler()) {
     const CtbString image = plane != nullptr ? TextFromMarkup(plane->GetImageFile()) : CtbString();
-    if (!loaded->OnShotLoaded(&filed, s.loadedPath, s.savedPath, image)) return false;
+    if (!loaded->OnShotLoaded(&filed, s.loadedPath, s.savedPath, image))
+      return Refuse(s, "shot " + std::to_string(element.GetId()) + " (photo \"" +
+                           (plane != nullptr ? plane->GetImageFile() : std::string()) + "\") was refused");
   }
   if (plane != nullptr) LoadContourMasks(s, filed, *plane);
   return true;
@@ -516,7 +546,9 @@ bool LoadMaterial(LoadState& s, const CtbmlMaterial& element) {
       for (int i = 0; i < map->GetSlCount(); ++i) {
         CtbShot* shot =
             s.database.GetShot(IdFromSerial(map->GetSl(static_cast<unsigned>(i)), s.bases.shot, kElementKindShot));
-        if (shot == nullptr || map->GetSl(static_cast<unsigned>(i)) == 0) return false;
+        if (shot == nullptr || map->GetSl(static_cast<unsigned>(i)) == 0)
+          return Refuse(s, "material " + std::to_string(element.GetId()) + " names shot " +
+                               std::to_string(map->GetSl(static_cast<unsigned>(i))) + ", which the file does not hold");
         shots.Append(shot);
       }
       extracted->SetShots(shots);
@@ -583,12 +615,12 @@ bool LoadSceneObject(LoadState& s, const CtbmlSceneObject& element, CsgTransform
     entity = std::make_unique<CsgGroup>();
   }
   auto* node = dynamic_cast<CsgTransformed*>(entity.get());
-  if (node == nullptr) return false;
+  if (node == nullptr) return Refuse(s, "the mesh of scene object \"" + element.GetName() + "\" cannot be read");
   node->SetName(TextFromMarkup(element.GetName()));
   node->SetParent(parent);
   if (s.database.AddEntity(node, false) == kNoElementId) {
     node->SetParent(nullptr);
-    return false;
+    return Refuse(s, "scene object \"" + element.GetName() + "\" could not be filed");
   }
   entity.release();
   LoadProperties(*node, element);
@@ -604,7 +636,7 @@ bool LoadSceneObject(LoadState& s, const CtbmlSceneObject& element, CsgTransform
 // A ruler is saved centred on its node (its ends opposite), where setting the ends would only
 // recentre it to the same place up to rounding: such ends are put back exactly as saved.
 bool LoadRuler(LoadState& s, const CtbmlRuler& element) {
-  if (element.GetVertexCount() < 2) return false;
+  if (element.GetVertexCount() < 2) return Refuse(s, "a ruler has fewer than its two ends");
   auto ruler = std::make_unique<CsgRuler>();
   ruler->SetName(TextFromMarkup(element.GetName()));
   if (const CtbmlTransform* transform = element.GetTransform()) LoadTransform(ruler->GetTransform(), *transform);
@@ -691,7 +723,9 @@ bool LoadStitch(LoadState& s, const CtbmlMosaic& element) {
   for (int i = 0; i < element.GetShotListCount(); ++i) {
     const int id = IdFromSerial(element.GetShotList(static_cast<unsigned>(i)), s.bases.shot, kElementKindShot);
     CtbShot* shot = id != 0 ? s.database.GetShot(id) : nullptr;
-    if (shot == nullptr) return false;
+    if (shot == nullptr)
+      return Refuse(s, "the mosaic lists shot " + std::to_string(element.GetShotList(static_cast<unsigned>(i))) +
+                           ", which the file does not hold");
     stitch->members[id] = shot;
   }
   for (int i = 0; i < element.GetStitchingCount(); ++i) {
@@ -749,7 +783,7 @@ bool LoadStitch(LoadState& s, const CtbmlMosaic& element) {
   }
   stitch->ComputeGroups();
   const int id = s.database.AddStitch(stitch.get(), false);
-  if (id == kNoElementId) return false;
+  if (id == kNoElementId) return Refuse(s, "the mosaic could not be filed");
   stitch.release();
   s.database.Select(id);
   return true;
@@ -831,17 +865,24 @@ CtbEntity* CtbProjectReader::CreateMeshNode(CxmlElement* element, int materialBa
 void CtbProjectReader::InstallMeshFactory() { CtbDatabase::SetDefaultMeshFactory(&CreateMeshNode); }
 
 bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& path, int partMask,
-                                       CsgTransformed* parent, std::map<std::u16string, CtbString>* foundTextures) {
+                                       CsgTransformed* parent, std::map<std::u16string, CtbString>* foundTextures,
+                                       CtbString* why) {
+  if (why != nullptr) why->Empty();
+  const auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = TextFromMarkup(reason);
+    return false;
+  };
   try {
-    CtbmlParser parser;
+    ReportingParser parser;
     CtbmlDocument document;
     database.SetFilesRelocated(false);
-    if (!parser.Parse(path.ToStdString(), document)) return false;
+    if (!parser.Parse(path.ToStdString(), document))
+      return fail(parser.Reason().empty() ? "the file could not be read" : parser.Reason());
     CtbmlProject* project = document.GetProject();
-    if (project == nullptr) return false;
+    if (project == nullptr) return fail("the file holds no project");
 
     LoadState s{database, document, *project, Bases{}, partMask, parent, CtbString(), CtbString(), false, false, {},
-                kNoElementId, {}, false, foundTextures};
+                kNoElementId, {}, false, foundTextures, {}};
     s.bases.shot = database.GetCounter(kElementKindShot);
     s.bases.device = database.GetCounter(kElementKindCameraDevice);
     s.bases.entity = database.GetCounter(kElementKindEntity);
@@ -866,7 +907,7 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
     g_oldFile = VersionBelow(project->GetVersion(), kVersion111);
     s.oldFile = g_oldFile;
 
-    if (!ReadPass(s, true) || !ReadPass(s, false)) return false;
+    if (!ReadPass(s, true) || !ReadPass(s, false)) return fail(s.why);
     for (auto& texture : s.textures) {
       if (database.AddEntity(texture.get(), false) != kNoElementId) texture.release();
     }
@@ -877,20 +918,20 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
       // Only the stitch this load made goes: a stitch of the open project (into which a file is
       // read, or whose materials are taken) is the user's.
       if (s.temporaryStitchId != kNoElementId) delete database.RemoveStitch(s.temporaryStitchId, false);
-      if (partMask == -1 && !LoadStitch(s, *mosaic)) return false;
+      if (partMask == -1 && !LoadStitch(s, *mosaic)) return fail(s.why);
     }
     if ((partMask & 1) != 0 && database.HasMeshFactory()) {
       for (int i = 0; i < project->GetSceneObjectCount(); ++i) {
-        if (!LoadSceneObject(s, *project->GetSceneObject(static_cast<unsigned>(i)), parent)) return false;
+        if (!LoadSceneObject(s, *project->GetSceneObject(static_cast<unsigned>(i)), parent)) return fail(s.why);
       }
       for (int i = 0; i < project->GetRulerCount(); ++i) {
-        if (!LoadRuler(s, *project->GetRuler(static_cast<unsigned>(i)))) return false;
+        if (!LoadRuler(s, *project->GetRuler(static_cast<unsigned>(i)))) return fail(s.why);
       }
     }
     database.GetMarkerDatabase().Sort();
     RemoveDefaultMaterials(database);
     return true;
   } catch (const std::bad_alloc&) {
-    return false;
+    return fail("out of memory");
   }
 }

@@ -42,8 +42,11 @@ class CtbProjectReader {
   // `foundTextures`, when given, keeps where each texture file the project records (by its
   // recorded text) was found, empty when nowhere: a second read of the same file with the same map
   // looks there and asks nobody again. A texture found nowhere keeps the file the project records.
+  //
+  // `why`, when given, says why a read failed, in words for the user ("line 3: ...", "the mosaic
+  // lists shot 4, which the file does not hold"); it is emptied by one that succeeded.
   static bool LoadProjectFile(CtbDatabase& database, const CtbString& path, int partMask, CsgTransformed* parent,
-                              std::map<std::u16string, CtbString>* foundTextures = nullptr);
+                              std::map<std::u16string, CtbString>* foundTextures = nullptr, CtbString* why = nullptr);
 
   // Whether the last file read was of a version that counts image rows from the bottom.
   static bool IsOldFile();

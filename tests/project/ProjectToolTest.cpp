@@ -1,5 +1,6 @@
 // project_tool: one summary line for a project opened through the main kernel, a copy saved through
-// it, missing images reported without failing, and one error line for a file it cannot open.
+// it, missing images reported without failing, and one error line saying why for a file it cannot
+// open.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,13 +55,34 @@ TEST(ProjectTool, ReportsMissingImagesWithoutFailing) {
   EXPECT_TRUE(testsupport::HasLineStarting(out, "project shots 3 stitches 1 markers 2 meshes 1 modified ")) << out;
 }
 
-TEST(ProjectTool, ADamagedFileGivesOneLineAndAFailure) {
+// A project the kernel refuses gives one line that says why, and a failure.
+TEST(ProjectTool, ARefusedFileGivesOneLineSayingWhyAndAFailure) {
   TempFolder folder;
-  const std::string bad = folder.Write("bad.tbs", "<?xml version=\"1.0\"?><TBML><SHOT");
+  const struct {
+    const char* file;
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"cut.tbs", "<?xml version=\"1.0\"?>\n<TBML><SHOT", "line 2: unexpected end of input"},
+      {"other.tbs", "<OTHER/>", "the file holds no project"},
+      {"list.tbs", "<TBML><SHOT i=\"1\" w=\"8\" h=\"6\"/><MOSAIC sl=\"1,4\"/></TBML>",
+       "the mosaic lists shot 4, which the file does not hold"},
+      {"ruler.tbs", "<TBML><RULER><V x=\"1\"/></RULER></TBML>", "a ruler has fewer than its two ends"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.Write(c.file, c.text);
+    int status = -1;
+    const std::string out = RunCommand(Tool() + " '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 1) << c.file;
+    EXPECT_EQ(out, "project_tool: cannot load " + path + ": " + c.why + "\n") << c.file;
+  }
+  // A file that is not there: the reader's own words, after the path.
   int status = -1;
-  const std::string out = RunCommand(Tool() + " '" + bad + "' 2>&1", &status);
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(out, "project_tool: cannot load " + bad + "\n");
+  const std::string missing = folder.File("missing.tbs");
+  const std::string out = RunCommand(Tool() + " '" + missing + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.rfind("project_tool: cannot load " + missing + ": ", 0), 0u) << out;
+  EXPECT_GT(out.size(), ("project_tool: cannot load " + missing + ": \n").size()) << out;
 }
 
 }  // namespace

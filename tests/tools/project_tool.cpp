@@ -3,8 +3,8 @@
 //   project shots <n> stitches <n> markers <n> meshes <n> modified <0|1>
 // then, with OUT, saves the project there through the kernel's save command. A shot whose image is
 // found nowhere is reported on standard error and kept without its image. Status 0 when the project
-// was loaded (and saved); otherwise one line on standard error and status 1. The summary line is an
-// interface: other checks parse it.
+// was loaded (and saved); otherwise one line on standard error, saying why, and status 1. The
+// summary line is an interface: other checks parse it.
 #include <cstdio>
 #include <string>
 
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   }
   ToolKernel kernel;
   if (!kernel.LoadProject(CtbString(argv[1]))) {
-    std::fprintf(stderr, "project_tool: cannot load %s\n", argv[1]);
+    std::fprintf(stderr, "project_tool: cannot load %s: %s\n", argv[1],
+                 kernel.GetLoadFailureReason().ToStdString().c_str());
     return 1;
   }
   CtbDatabase& db = *kernel.GetDatabase();
