@@ -152,6 +152,13 @@ CtbString CtbPath::MakeAbsolute(const CtbString& path) {
   return GetFullPath(path, full) ? full : path;
 }
 
+CtbString CtbPath::MakeAbsoluteAsReached(const CtbString& path) {
+  // Windows paths name nothing of this file system.
+  if (path.IsEmpty() || BeginsWithDrive(path) || path.Left(2) == "\\\\") return path;
+  std::optional<std::string> reached = plat::ReachedPath(path.ToStdString());
+  return reached ? CtbString(*reached) : path;
+}
+
 CtbString CtbPath::GetFileName(const CtbString& path) {
   CtbString drive, directory, name, extension;
   Split(path, drive, directory, name, extension);

@@ -26,6 +26,9 @@ class CtbPath {
   // A relative path made absolute from the current folder; an empty or absolute path, or one
   // whose current folder is unknown, as given.
   static CtbString MakeAbsolute(const CtbString& path);
+  // MakeAbsolute, with every ".." climbing from the folder the path has reached as the file system
+  // climbs (symbolic links followed), so that the path names the file that opening it opens.
+  static CtbString MakeAbsoluteAsReached(const CtbString& path);
   static CtbString GetFileName(const CtbString& path);
   static CtbString GetFileTitle(const CtbString& path);
   static CtbString GetDirectory(const CtbString& path);

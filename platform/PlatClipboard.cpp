@@ -1,5 +1,6 @@
 #include "platform/PlatClipboard.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -198,12 +199,20 @@ bool ReadText(unsigned format, size_t maxUnits, bool wholeOnly, std::vector<uint
   if (!State().open || !IsTextFormat(format)) return false;
   WindowBackend* backend = Backend();
   if (!backend) return false;
-  // A unit is at most three bytes of UTF-8 (a character of two units takes four), so this many
-  // bytes hold the first `maxUnits` units whole.
-  const size_t maxBytes = maxUnits > (SIZE_MAX - 4) / 3 ? SIZE_MAX : maxUnits * 3 + 4;
+  // No read takes more than the limit, whatever its reader's own limit. A unit is at most three
+  // bytes of UTF-8 (a character of two units takes four), so this many bytes hold the first
+  // `maxUnits` units whole.
+  maxUnits = std::min(maxUnits, kClipboardTextLimit);
+  const size_t maxBytes = maxUnits * 3 + 4;
   std::string utf8;
   bool bytesCut = false;
   if (!backend->GetClipboardText(utf8, maxBytes, bytesCut)) return false;
+  // The text ends at its first zero (another program's may hold one), however far it goes on.
+  const size_t zero = utf8.find('\0');
+  if (zero != std::string::npos) {
+    utf8.resize(zero);
+    bytesCut = false;
+  }
   if (bytesCut && wholeOnly) {
     cut = true;
     return false;

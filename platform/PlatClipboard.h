@@ -38,7 +38,8 @@ bool GetClipboardData(unsigned format, std::vector<uint8_t>& out);
 // limit of its own.
 constexpr size_t kClipboardTextLimit = size_t{1} << 24;
 // The text in a text format, at most `maxUnits` 16-bit units of it (a paste target's length
-// limit; a character of two units is never split): a longer text gives its start and sets `cut`.
+// limit, taken as kClipboardTextLimit when larger; a character of two units is never split): a
+// longer text gives its start and sets `cut`. A text ends at its first zero.
 // Only what the limit takes is read from another program; while it sends slowly, the windows stay
 // painted and Escape gives the read up. False (and `out` emptied) when there is no text, the
 // clipboard is not open, or the read was given up.

@@ -45,6 +45,30 @@ std::optional<std::string> FullPath(const std::string& path) {
   return result;
 }
 
+std::optional<std::string> ReachedPath(const std::string& path) {
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') {
+    std::optional<std::string> current = CurrentFolder();
+    if (!current) return std::nullopt;
+    absolute = *current + "/" + path;
+  }
+  // Where the last ".." component ends.
+  size_t climbed = std::string::npos;
+  for (size_t begin = 0; begin <= absolute.size();) {
+    size_t end = absolute.find('/', begin);
+    if (end == std::string::npos) end = absolute.size();
+    if (absolute.compare(begin, end - begin, "..") == 0) climbed = end;
+    begin = end + 1;
+  }
+  if (climbed == std::string::npos) return FullPath(absolute);
+  char* reached = realpath(absolute.substr(0, climbed).c_str(), nullptr);
+  if (reached == nullptr) return FullPath(absolute);
+  std::string folder(reached);
+  std::free(reached);
+  // The rest holds no "..": FullPath only drops its "." components and doubled separators.
+  return FullPath(climbed == absolute.size() ? folder : folder + "/" + absolute.substr(climbed));
+}
+
 std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix) {
   std::string pattern = folder;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';

@@ -14,6 +14,13 @@ std::optional<std::string> CurrentFolder();
 // nullopt when the current folder cannot be read.
 std::optional<std::string> FullPath(const std::string& path);
 
+// The absolute path by which the system reaches what `path` names. Each ".." climbs from the
+// folder the path has reached, symbolic links followed, as the system climbs when it opens the
+// path (a "link/.." by text would climb from where the link stands instead); what follows the last
+// ".." keeps its names, and a path without ".." is FullPath's. Where the folder before the last ".."
+// does not exist, FullPath's. nullopt when the current folder cannot be read.
+std::optional<std::string> ReachedPath(const std::string& path);
+
 // Creates a new, empty file named prefix + six random characters in the folder, with a name no
 // other process can have taken (mkstemp), closes it and answers its path; nullopt on failure.
 std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix);

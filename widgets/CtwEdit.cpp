@@ -236,10 +236,13 @@ void CtwEdit::Paste() {
   if (plat::IsClipboardFormatAvailable(plat::kClipboardText) ||
       plat::IsClipboardFormatAvailable(plat::kClipboardOemText)) {
     // The clipboard may hold far more than the field takes: only as much as fills the room is
-    // read. Line breaks of two units and the characters left out make fewer characters than
-    // units, so a text that goes on and left room unfilled is read again, twice as far each time.
-    size_t asked = static_cast<size_t>(room);
-    for (;;) {
+    // read. A line break of two units makes one character, so twice the room's units fill it
+    // unless characters are left out; then, when the text goes on, one more read, as far as the
+    // clipboard's limit, decides (a text that leaves out everything is read through once, not
+    // again and again). Every read stays within that limit, however large the field's.
+    const size_t twiceTheRoom = static_cast<size_t>(std::min<long long>(
+        2 * room, static_cast<long long>(plat::kClipboardTextLimit)));
+    for (size_t asked = twiceTheRoom;; asked = plat::kClipboardTextLimit) {
       std::vector<uint8_t> bytes;
       bool cut = false;
       std::u16string units;
@@ -249,8 +252,8 @@ void CtwEdit::Paste() {
         break;
       }
       fitting = FitInsertion(units, room);
-      if (!cut || static_cast<long long>(fitting.size()) >= room || asked >= plat::kClipboardTextLimit) break;
-      asked = std::min(asked * 2, plat::kClipboardTextLimit);
+      if (!cut || static_cast<long long>(fitting.size()) >= room || asked >= plat::kClipboardTextLimit)
+        break;
     }
   }
   plat::CloseClipboard();

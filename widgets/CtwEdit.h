@@ -16,9 +16,12 @@
 // of one field cannot hold them, and the other characters typing refuses are left out.
 //
 // A field holds no more characters than its length limit (SetMaxLength; kDefaultMaxLength unless
-// set): typing stops there and a paste keeps what fits, reading no more of the clipboard than
-// fills the room (a long text is cut to it, never refused). A text set by the program or the data
-// server is shown whole, also beyond the limit, so that a value is never cut by showing it.
+// set): typing stops there and a paste keeps what fits (a long text is cut to it, never refused).
+// A paste reads twice the room's units of the clipboard, which fill the room whatever its line
+// breaks; only when left-out characters leave room unfilled and the text goes on does one more
+// read, as far as the clipboard's text limit (kClipboardTextLimit), decide. A text set by the
+// program or the data server is shown whole, also beyond the limit, so that a value is never cut
+// by showing it.
 //
 // Painting and editing measure and draw only what is visible: the width of every prefix of the
 // text is kept, measured character by character (a text's width is the sum of its characters'

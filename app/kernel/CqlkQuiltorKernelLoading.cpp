@@ -117,8 +117,10 @@ bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height)
 }
 
 int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool overlay) {
-  // The shot names its photo absolutely: the project that records it may be saved anywhere.
-  const CtbString path = CtbPath::MakeAbsolute(given);
+  // The shot names its photo absolutely: the project that records it may be saved anywhere. Its
+  // ".." are climbed as the file system climbs them: the shot names the file that opens, and no
+  // project names it through a folder on the way ("/a/start/../photos/x.jpg" as "../start/../...").
+  const CtbString path = CtbPath::MakeAbsoluteAsReached(given);
   CtbDatabase* database = GetDatabase();
   if (!database || !m_shotKernel) return 0;
   const CtbString name = CtbPath::GetFileName(path);

@@ -1,6 +1,7 @@
 #include "core/CtbPath.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -250,6 +251,45 @@ TEST(CtbPathFolders, FullPathOfRelativeAndDottedPaths) {
   EXPECT_EQ(S(full), "/tmp/y/");
   EXPECT_TRUE(CtbPath::GetFullPath("C:\\x\\a.jpg", full));
   EXPECT_EQ(S(full), "C:\\x\\a.jpg");
+}
+
+// A path as the file system reaches it, from several starting folders: each ".." climbs from the
+// folder reached (through a symbolic link, from where the link leads), names after the last ".."
+// are kept, and a path without ".." is the plain absolute one. A folder that is not there is
+// climbed by text.
+TEST(CtbPathFolders, AbsolutePathAsTheFileSystemReachesIt) {
+  testsupport::TempFolder folder;
+  char* real = realpath(folder.Path().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string root = real;
+  std::free(real);
+  ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/photos/lake-row/deeper")));
+  ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/velquin")));
+  ASSERT_EQ(symlink((root + "/photos/lake-row").c_str(), (root + "/velquin/row").c_str()), 0);
+  const struct {
+    const char* start;  // under the root
+    std::string given;
+    const char* reached;  // under the root
+  } cases[] = {
+      {"velquin", "../photos/lake-row/x.jpg", "/photos/lake-row/x.jpg"},
+      {"velquin", root + "/velquin/../photos/lake-row/x.jpg", "/photos/lake-row/x.jpg"},
+      {"photos", "./lake-row/x.jpg", "/photos/lake-row/x.jpg"},
+      {"photos/lake-row", "x.jpg", "/photos/lake-row/x.jpg"},
+      {"photos/lake-row/deeper", "../../lake-row/./deeper/y.jpg", "/photos/lake-row/deeper/y.jpg"},
+      {"", "photos/lake-row/deeper/y.jpg", "/photos/lake-row/deeper/y.jpg"},
+      // The link leads to photos/lake-row: its ".." is photos, not velquin.
+      {"velquin", "row/../x.jpg", "/photos/x.jpg"},
+      {"", root + "/velquin/row/deeper/../x.jpg", "/photos/lake-row/x.jpg"},
+      // Without "..", the link keeps its name.
+      {"velquin", "row/x.jpg", "/velquin/row/x.jpg"},
+      {"velquin", "gone/../x.jpg", "/velquin/x.jpg"},
+  };
+  for (const auto& c : cases) {
+    testsupport::InFolder here(root + "/" + c.start);
+    EXPECT_EQ(S(CtbPath::MakeAbsoluteAsReached(CtbString(c.given))), root + c.reached) << c.start << " " << c.given;
+  }
+  EXPECT_EQ(S(CtbPath::MakeAbsoluteAsReached(CtbString("C:\\x\\..\\a.jpg"))), "C:\\x\\..\\a.jpg");
+  EXPECT_EQ(S(CtbPath::MakeAbsoluteAsReached(CtbString())), "");
 }
 
 TEST(CtbPathFolders, CreateDirectoriesMakesNestedLevels) {

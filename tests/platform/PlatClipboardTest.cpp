@@ -3,6 +3,7 @@
 // the X11 clipboard's test, where another program sends one.)
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,5 +65,33 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitedRead{"ATwoUnitCharacterWithinTheLimit", u"a\U0001F600b", 3, u"a\U0001F600", true},
                     LimitedRead{"NoRoom", u"abc", 0, u"", true}),
     [](const testing::TestParamInfo<LimitedRead>& info) { return std::string(info.param.name); });
+
+// Whatever its reader's own limit, a read asks the window system's back end for no more than the
+// clipboard's limit (in bytes of UTF-8: three a unit, and a character of four at the end).
+class AskedBackend : public plat::HeadlessBackend {
+ public:
+  bool GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) override {
+    asked.push_back(maxBytes);
+    return HeadlessBackend::GetClipboardText(utf8, maxBytes, cut);
+  }
+  std::vector<size_t> asked;
+};
+
+TEST(ClipboardReads, NoReadAsksForMoreThanTheClipboardsLimit) {
+  auto owned = std::make_unique<AskedBackend>();
+  AskedBackend* backend = owned.get();
+  plat::WindowSystem::Current().SetBackend(std::move(owned));
+  ASSERT_TRUE(plat::PutClipboardText("abc"));
+  ASSERT_TRUE(plat::OpenClipboard(nullptr));
+  std::vector<uint8_t> out;
+  bool cut = true;
+  for (size_t maxUnits : {plat::kClipboardTextLimit, plat::kClipboardTextLimit + 1, size_t{0x7FFFFFFF}, SIZE_MAX})
+    EXPECT_TRUE(plat::GetClipboardText(plat::kClipboardUnicodeText, maxUnits, out, cut));
+  plat::CloseClipboard();
+  EXPECT_EQ(out, UnicodeData(u"abc"));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(backend->asked, std::vector<size_t>(4, 3 * plat::kClipboardTextLimit + 4));
+  plat::WindowSystem::Current().SetBackend(nullptr);
+}
 
 }  // namespace

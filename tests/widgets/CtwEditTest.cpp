@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatClipboard.h"
@@ -423,10 +424,10 @@ TEST_F(EditFixture, AHugePasteFillsTheFieldToItsLimitWithItsLinesJoined) {
 class AskedClipboard : public plat::HeadlessBackend {
  public:
   bool GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut) override {
-    mostAsked = std::max(mostAsked, maxBytes);
+    asked.push_back(maxBytes);
     return HeadlessBackend::GetClipboardText(utf8, maxBytes, cut);
   }
-  size_t mostAsked = 0;
+  std::vector<size_t> asked;
 };
 
 class EditOnAskedClipboard : public EditFixture {
@@ -438,12 +439,19 @@ class EditOnAskedClipboard : public EditFixture {
     EditFixture::SetUp();
   }
   void TearDown() override { plat::WindowSystem::Current().SetBackend(nullptr); }
-  // A read of `units` 16-bit units needs at most four bytes of UTF-8 for each, and a character of
-  // four at its end.
-  static size_t BytesFor(size_t units) { return 4 * units + 4; }
+  // The bytes a read of `units` 16-bit units asks for: three of UTF-8 for each, and a character
+  // of four at its end.
+  static size_t BytesFor(size_t units) { return 3 * units + 4; }
+  static std::vector<size_t> BytesFor(const std::vector<size_t>& reads) {
+    std::vector<size_t> bytes;
+    for (size_t units : reads) bytes.push_back(BytesFor(units));
+    return bytes;
+  }
 
   AskedClipboard* clipboard = nullptr;
 };
+
+constexpr size_t kLimit = plat::kClipboardTextLimit;
 
 struct RoomCase {
   const char* name;
@@ -452,15 +460,15 @@ struct RoomCase {
   int anchor, end;
   std::string clipboard;
   const char* expected;
-  // The most units of the clipboard the paste needs to read.
-  size_t readUnits;
+  // The units of the clipboard each read takes, in order.
+  std::vector<size_t> reads;
 };
 
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
 class EditRoom : public EditOnAskedClipboard, public ::testing::WithParamInterface<RoomCase> {};
 
-TEST_P(EditRoom, APasteReadsNoMoreThanTheRoomLeftAndKeepsWhatFits) {
+TEST_P(EditRoom, APasteReadsTwiceTheRoomLeftAndKeepsWhatFits) {
   const RoomCase& c = GetParam();
   edit->SetMaxLength(c.maxLength);
   Serve(c.text);
@@ -469,23 +477,28 @@ TEST_P(EditRoom, APasteReadsNoMoreThanTheRoomLeftAndKeepsWhatFits) {
   ASSERT_TRUE(plat::PutClipboardText(c.clipboard));
   edit->Paste();
   EXPECT_EQ(Utf8(edit->GetText()), c.expected);
-  EXPECT_LE(clipboard->mostAsked, BytesFor(c.readUnits));
+  EXPECT_EQ(clipboard->asked, BytesFor(c.reads));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditRoom,
     ::testing::Values(
         // Room for 4: the limit, less the text, plus the selection the paste replaces.
-        RoomCase{"ShortFieldWithASelection", 6, "abc", 1, 2, std::string(100000, '7'), "a7777c", 4},
-        RoomCase{"ShortFieldAtItsEnd", 8, "abc", 3, 3, "0123456789", "abc01234", 5},
-        RoomCase{"FullFieldReadsNothing", 3, "abc", 3, 3, "0123456789", "abc", 0},
-        // Breaks of two units make one character: the field still fills, reading twice as far.
-        RoomCase{"LinesOfTwoUnitBreaks", 10, "", 0, 0, "ab\r\ncd\r\nef\r\ngh\r\nij", "ab cd ef g", 20}),
+        RoomCase{"ShortFieldWithASelection", 6, "abc", 1, 2, std::string(100000, '7'), "a7777c", {8}},
+        RoomCase{"ShortFieldAtItsEnd", 8, "abc", 3, 3, "0123456789", "abc01234", {10}},
+        RoomCase{"FullFieldReadsNothing", 3, "abc", 3, 3, "0123456789", "abc", {}},
+        // Breaks of two units make one character: twice the room still fills the field.
+        RoomCase{"LinesOfTwoUnitBreaks", 10, "", 0, 0, "ab\r\ncd\r\nef\r\ngh\r\nij\r\nkl", "ab cd ef g", {20}},
+        // Characters left out leave room: one more read, as far as the limit, fills it.
+        RoomCase{"LeftOutCharactersLeaveRoom", 4, "", 0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08\x0b" "abcdef", "abcd",
+                 {8, kLimit}},
+        // The largest field reads no further than the clipboard's limit.
+        RoomCase{"TheLargestFieldStopsAtTheClipboardsLimit", CtwEdit::kMaxLength, "", 0, 0, "abc", "abc", {kLimit}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditOnAskedClipboard, ATextLongerThanAnUnlimitedReadTakesStillFillsTheField) {
   // Another program's text, one unit over what a read that names no limit takes.
-  const std::string huge(plat::kClipboardTextLimit + 1, 'w');
+  const std::string huge(kLimit + 1, 'w');
   clipboard->SetClipboardText(&huge);
   Serve("");
   ui.Focus(*edit);
@@ -493,7 +506,34 @@ TEST_F(EditOnAskedClipboard, ATextLongerThanAnUnlimitedReadTakesStillFillsTheFie
   const std::string text = Utf8(edit->GetText());
   EXPECT_EQ(text.size(), static_cast<size_t>(CtwEdit::kDefaultMaxLength));
   EXPECT_EQ(text.find_first_not_of('w'), std::string::npos);
-  EXPECT_LE(clipboard->mostAsked, BytesFor(CtwEdit::kDefaultMaxLength));
+  EXPECT_EQ(clipboard->asked, BytesFor(std::vector<size_t>{2 * CtwEdit::kDefaultMaxLength}));
+}
+
+TEST_F(EditOnAskedClipboard, ATextThatLeavesOutEverythingIsReadThroughOnceAndPastesNothing) {
+  // Another program's texts, each of far more units than the field's room, that a field keeps
+  // nothing of: one read of twice the room shows that, one read as far as the clipboard's limit
+  // decides, and nothing is read again. A zero ends a text where it stands.
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<size_t> reads;
+  };
+  constexpr size_t kUnits = 100000;
+  std::string emoji;
+  for (size_t i = 0; i < kUnits / 2; ++i) emoji += "\xF0\x9F\x98\x80";
+  const size_t twiceTheRoom = 2 * CtwEdit::kDefaultMaxLength;
+  for (const Case& c : {Case{"control characters", std::string(kUnits, '\x1b'), {twiceTheRoom, kLimit}},
+                        Case{"characters of two units", std::move(emoji), {twiceTheRoom, kLimit}},
+                        Case{"a leading zero", std::string(1, '\0') + std::string(kUnits, 'w'), {twiceTheRoom}}}) {
+    clipboard->SetClipboardText(&c.text);
+    clipboard->asked.clear();
+    Serve("kept");
+    ui.Focus(*edit);
+    edit->SelectAll();
+    edit->Paste();
+    EXPECT_EQ(Utf8(edit->GetText()), "kept") << c.name;
+    EXPECT_EQ(clipboard->asked, BytesFor(c.reads)) << c.name;
+  }
 }
 
 // The pixels of an edit's client area, row by row.
