@@ -184,6 +184,20 @@ struct X11Backend::Impl {
   // The user pressed Escape while the clipboard's owner was waited for: every wait for it fails
   // at once until the program takes input again (the next pump).
   bool clipboardWaitCancelled = false;
+  // The key of that Escape while it is held: its repeats and its release are the wait's too, and
+  // reach no window (a held Escape would go on to close the dialog).
+  unsigned escapeOfWait = 0;
+  // The requests that gave up on the clipboard's owner: each left its property to an owner that
+  // may still be answering or sending parts into it, and the next request takes a new one.
+  unsigned givenUpRequests = 0;
+
+  // Leaves the property of a request given up to its owner and takes a fresh one: deleting it
+  // would ask a sender still going for its next part, and reusing it would mix that sender's
+  // parts into the next paste's text.
+  void GiveUpSelectionProperty(Display* display) {
+    const std::string name = "VELQUIN_SELECTION_" + std::to_string(++givenUpRequests);
+    selectionProperty = XInternAtom(display, name.c_str(), False);
+  }
 };
 
 X11Backend::X11Backend(WindowSystem& system, void* display)
@@ -637,8 +651,10 @@ bool X11Backend::AnswerWhileWaiting() {
   // Escape gives up; the press is the wait's, not a key for the windows. Other input stays queued
   // in its order for the program.
   KeyPressIn escape{&impl.windows, XKeysymToKeycode(display, XK_Escape)};
-  if (escape.key != 0 && XCheckIfEvent(display, &event, IsKeyPressIn, reinterpret_cast<XPointer>(&escape)))
+  if (escape.key != 0 && XCheckIfEvent(display, &event, IsKeyPressIn, reinterpret_cast<XPointer>(&escape))) {
     impl.clipboardWaitCancelled = true;
+    impl.escapeOfWait = escape.key;
+  }
   return !impl.clipboardWaitCancelled;
 }
 
@@ -657,12 +673,15 @@ bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsi
   const auto start = std::chrono::steady_clock::now();
   // An answer to an earlier request that came too late is passed over.
   const auto answer = [&](const XEvent& e) {
-    return e.xselection.selection == impl.clipboard && e.xselection.target == target;
+    return e.xselection.selection == impl.clipboard && e.xselection.target == target &&
+           (e.xselection.property == property || e.xselection.property == None);
   };
   const auto answering = [this] { return AnswerWhileWaiting(); };
-  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, answering, event) ||
-      event.xselection.property == None)
+  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, answering, event)) {
+    impl.GiveUpSelectionProperty(display);
     return false;
+  }
+  if (event.xselection.property == None) return false;
   Atom got = None;
   if (!ReadWholeProperty(display, window, property, bytes, got, maxBytes, cut)) return false;
   type = got;
@@ -681,8 +700,7 @@ bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsi
   for (;;) {
     const auto deadline = std::min(transferEnd, std::chrono::steady_clock::now() + kSelectionPatience);
     if (!WaitForWindowEvent(display, window, PropertyNotify, deadline, newValue, answering, event)) {
-      XDeleteProperty(display, window, property);
-      XFlush(display);
+      impl.GiveUpSelectionProperty(display);
       return false;
     }
     std::string part;
@@ -707,24 +725,28 @@ bool X11Backend::HasClipboardText() {
   if (owner == impl.selectionWindow) return impl.clipboardText.has_value();
   // The owner's list of targets says whether it has text, without sending the text itself (a
   // large one would come in parts, a transfer to finish for nothing).
-  XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
-  XConvertSelection(display, impl.clipboard, impl.targets, impl.selectionProperty, impl.selectionWindow, CurrentTime);
+  const Atom property = impl.selectionProperty;
+  XDeleteProperty(display, impl.selectionWindow, property);
+  XConvertSelection(display, impl.clipboard, impl.targets, property, impl.selectionWindow, CurrentTime);
   XFlush(display);
   XEvent event;
   const auto answer = [&](const XEvent& e) {
-    return e.xselection.selection == impl.clipboard && e.xselection.target == impl.targets;
+    return e.xselection.selection == impl.clipboard && e.xselection.target == impl.targets &&
+           (e.xselection.property == property || e.xselection.property == None);
   };
   const auto answering = [this] { return AnswerWhileWaiting(); };
-  if (WaitForWindowEvent(display, impl.selectionWindow, SelectionNotify,
-                         std::chrono::steady_clock::now() + kSelectionPatience, answer, answering, event) &&
-      event.xselection.property != None) {
+  const bool answered = WaitForWindowEvent(display, impl.selectionWindow, SelectionNotify,
+                                           std::chrono::steady_clock::now() + kSelectionPatience, answer, answering,
+                                           event);
+  if (!answered) impl.GiveUpSelectionProperty(display);
+  if (answered && event.xselection.property != None) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool text = false;
-    if (XGetWindowProperty(display, impl.selectionWindow, impl.selectionProperty, 0, 1 << 16, True, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, impl.selectionWindow, property, 0, 1 << 16, True, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
         type == XA_ATOM && format == 32 && data) {
       // Items of 32 bits come as longs.
       const auto* atoms = reinterpret_cast<const long*>(data);
@@ -732,7 +754,7 @@ bool X11Backend::HasClipboardText() {
         if (Atom(atoms[i]) == impl.utf8String || Atom(atoms[i]) == XA_STRING) text = true;
     }
     if (data) XFree(data);
-    XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
+    XDeleteProperty(display, impl.selectionWindow, property);
     if (type == XA_ATOM) return text;
   }
   if (impl.clipboardWaitCancelled) return false;
@@ -918,6 +940,10 @@ void X11Backend::HandleEvent(void* raw) {
         if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time &&
             next.xkey.window == event.xkey.window)
           break;
+      }
+      if (m_impl->escapeOfWait != 0 && event.xkey.keycode == m_impl->escapeOfWait) {
+        if (event.type == KeyRelease) m_impl->escapeOfWait = 0;
+        break;
       }
       KeySym sym = XLookupKeysym(&event.xkey, 0);
       char text[8] = {};

@@ -4,15 +4,23 @@
 // transfer, so that the next paste reads the whole text again.
 // Prints one line per check; exits 0 when all pass, 1 otherwise, 2 without a usable display.
 //
-//   x11_clipboard_probe slow-owner PARTS INTERVAL_MS COVER_AT
+//   x11_clipboard_probe slow-owner PARTS INTERVAL_MS COVER_AT [WORD]
 //     plays another program that owns the clipboard and sends its text slowly, with raw Xlib: it
 //     lists UTF8_STRING among its targets and sends the text in PARTS parts (INCR), each
-//     INTERVAL_MS after the reader took the last, printing "part N" as it sends one. Once part
-//     COVER_AT is sent, it covers the whole screen with a window of its own for a moment and prints
-//     "uncovered" when that window is gone again. Prints "owner ready" once it owns the clipboard,
-//     then "finished after part N" when the reader took the whole text, or "stopped after part N of
-//     PARTS" when the reader took no part for three seconds; exits 0 then (and when another program
-//     takes the clipboard), 1 when it cannot own the clipboard, 2 without a display.
+//     INTERVAL_MS after the reader took the last, printing "part N" as it sends one; part N is
+//     "WORD N " ("slow N " without a WORD). Once part COVER_AT is sent, it covers the whole screen
+//     with a window of its own for a moment and prints "uncovered" when that window is gone again.
+//     Prints "owner ready" once it owns the clipboard, then "finished after part N" when the reader
+//     took the whole text, or "stopped after part N of PARTS" when the reader took no part for
+//     three seconds; exits 0 then, 1 when it cannot own the clipboard, 2 without a display. When
+//     another program takes the clipboard it prints so, and goes on with a transfer under way (as
+//     a program does that finishes what it began), or exits 0 when there is none.
+//
+//   x11_clipboard_probe given-up
+//     reads the text of an owner that sends too slowly and gives it up, then reads the text of the
+//     next owner while the first still waits to send its next part into the property it was given
+//     (both owners are this program's slow-owner, started in the background): the next paste is
+//     the next owner's text alone, and the first owner was never asked for another part.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -61,7 +69,7 @@ void CoverScreen(Display* display) {
   XSync(display, False);
 }
 
-int RunSlowOwner(int parts, int intervalMs, int coverAt) {
+int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 2;
   const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -90,8 +98,11 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
       XNextEvent(display, &event);
       if (event.type == SelectionClear) {
         std::printf("clipboard taken by another program after part %d\n", sent);
-        XCloseDisplay(display);
-        return 0;
+        std::fflush(stdout);
+        if (reader == 0) {
+          XCloseDisplay(display);
+          return 0;
+        }
       }
       if (event.type == PropertyNotify && event.xproperty.window == reader && event.xproperty.atom == property &&
           event.xproperty.state == PropertyDelete && waitingForReader) {
@@ -138,8 +149,8 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
         return 0;
       }
       ++sent;
-      char part[32];
-      std::snprintf(part, sizeof part, "slow %d ", sent);
+      char part[64];
+      std::snprintf(part, sizeof part, "%.40s %d ", word, sent);
       XChangeProperty(display, reader, property, utf8, 8, PropModeReplace, reinterpret_cast<unsigned char*>(part),
                       static_cast<int>(std::strlen(part)));
       XFlush(display);
@@ -158,11 +169,79 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt) {
   }
 }
 
+std::string TempFile(const std::string& name) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/velquin_clipboard_" + std::to_string(getpid()) + "_" +
+         name;
+}
+
+std::string FileText(const std::string& file) {
+  std::string text;
+  if (FILE* in = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+
+// Waits up to `seconds` for a line of a file that starts with `start`.
+bool AwaitLine(const std::string& file, const std::string& start, int seconds) {
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (("\n" + FileText(file)).find("\n" + start) != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// This program as a slow owner in the background, its output in `file`, once it owns the clipboard.
+bool StartSlowOwner(const char* self, const std::string& arguments, const std::string& file) {
+  std::system(("'" + std::string(self) + "' slow-owner " + arguments + " > '" + file + "' 2>&1 &").c_str());
+  return AwaitLine(file, "owner ready", 10);
+}
+
+bool ReadText(std::string& text) {
+  plat::OpenClipboard(nullptr);
+  std::vector<uint8_t> bytes;
+  bool cut = false;
+  const bool read = plat::GetClipboardText(plat::kClipboardText, 1000, bytes, cut);
+  plat::CloseClipboard();
+  text.assign(bytes.begin(), bytes.end());
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  return read;
+}
+
+int RunGivenUp(const char* self) {
+  if (!testsupport::OpenX(System())) return 2;
+  testsupport::ProbeChecks check;
+  // The first owner sends its first part only after the two seconds a reader waits for it.
+  const std::string first = TempFile("first"), next = TempFile("next");
+  if (!check(StartSlowOwner(self, "6 2600 0 old", first), "the first owner owns the clipboard")) return 1;
+  std::string text;
+  check(!ReadText(text) && text.empty(), "a paste from an owner too slow for it is given up");
+  // The next owner sends eight parts, while the first one's first part comes into the property of
+  // the read given up.
+  if (!check(StartSlowOwner(self, "8 300 0 new", next), "the next owner owns the clipboard")) return 1;
+  const bool read = ReadText(text);
+  check(read && text == "new 1 new 2 new 3 new 4 new 5 new 6 new 7 new 8 ",
+        "the next paste is the next owner's text alone (" + text + ")");
+  check(AwaitLine(first, "stopped after part", 10) && AwaitLine(next, "finished after part 8", 1),
+        "both owners are through");
+  check(FileText(first).find("stopped after part 1 of 6") != std::string::npos,
+        "the first owner was asked for no part after its first (" + FileText(first) + ")");
+  std::remove(first.c_str());
+  std::remove(next.c_str());
+  System().SetBackend(nullptr);
+  return check.Failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "slow-owner") == 0)
-    return RunSlowOwner(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "slow-owner") == 0)
+    return RunSlowOwner(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argc == 6 ? argv[5] : "slow");
+  if (argc == 2 && std::strcmp(argv[1], "given-up") == 0) return RunGivenUp(argv[0]);
   if (!testsupport::OpenX(System())) return 2;
   testsupport::ProbeChecks check;
 

@@ -2,7 +2,8 @@
 // the data server on Enter, text copied from an edit pastes into another program and back, the
 // spin button steps the integer edit, the context menu shows painted on the screen, Escape in an
 // edit ends the dialog around it, and a screenshot shows the classic look. A paste from a program
-// that sends its text slowly leaves the window painted, and Escape gives the paste up.
+// that sends its text slowly leaves the window painted, and Escape gives the paste up (held down,
+// its repeats and release reach nothing else).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,14 +134,15 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   EXPECT_GT(s.Count(spin, CtbColor(0, 0, 0)), 6);
 }
 
-TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndEscapeGivesItUp) {
+TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndAHeldEscapeGivesItUp) {
   const std::string out = folder.File("probe.txt");
   const std::string owner = folder.File("owner.txt");
   // Another program owns the clipboard and sends its text in 40 parts, a quarter of a second apart
   // (ten seconds in all). The user: clicks into the empty second edit and pastes (Ctrl+V); while the
   // parts come, a window covers the whole screen and goes again, and the dialog must show its
-  // pixels again before the text is through; then presses Escape, which gives the paste up (and
-  // not the dialog); types "x" and Enter, which the edit sends; and ends the dialog with Escape.
+  // pixels again before the text is through; then holds Escape down for a moment, long enough for
+  // it to repeat, which gives the paste up (and neither its repeats nor its release reach the
+  // dialog); types "x" and Enter, which the edit sends; and ends the dialog with Escape.
   const std::string script =
       testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
       "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
@@ -159,7 +161,9 @@ TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndEsca
       "until_painted $W $PX $PY\n"
       "echo \"painted again after part $(grep -c '^part' " + owner + "), finished $(grep -c '^finished' " + owner +
       ")\"\n"
-      "xdotool key Escape\n"
+      "xdotool keydown Escape\n"
+      "sleep 1.5\n"
+      "xdotool keyup Escape\n"
       "until_line " + owner + " '^stopped\\|^finished'\n"
       "xdotool type x\n"
       "xdotool key Return\n"
@@ -179,8 +183,8 @@ TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndEsca
   const long long stopped = testsupport::NumberOf(output, "stopped after part");
   EXPECT_GE(stopped, 3);
   EXPECT_LT(stopped, 40);
-  // The dialog still answers, and Escape was not its key: typing reaches the edit, and the Escape
-  // after it ends the dialog.
+  // The dialog still answers, and the held Escape was not its key: typing reaches the edit, and the
+  // Escape after it ends the dialog.
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text x"));
   EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
 }
