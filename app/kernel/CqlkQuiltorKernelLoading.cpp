@@ -12,6 +12,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbProgressKernel.h"
@@ -134,7 +135,10 @@ int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool over
   // Grey and colour photographs keep their 8 or 16 bits a channel: the depth rule and the
   // 16-bit render depend on it.
   shot->SetImagePixelFormat(kPhotographPixelFormat);
-  if (!shot->SetImageFile(path, pixelType)) {
+  // A photo whose data ends early (a copy broken off a camera card) loads as the library completes
+  // it, grey below the break; taken in, it would put that grey into the panorama. It is refused as
+  // one that does not load at all.
+  if (!shot->SetImageFile(path, pixelType) || CtbImageLoaderRegistry().IsDamaged(path.ToStdString().c_str())) {
     Inform(FormatMessageText(kLoadErrorMessage, {name}));
     return FailLoad(shot, 0);
   }

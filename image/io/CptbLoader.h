@@ -18,4 +18,8 @@ public:
   // The w x h rectangle whose top-left pixel is (x, y), or null. This default loads the whole image
   // and crops it, so a rectangle outside the image gives an empty image.
   virtual CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h);
+  // Whether Load would give an image that it completed in place of damaged data (the data ended
+  // early, or a part of it could not be decoded). Called only right after a successful Probe of the
+  // same file. This default answers false: a loader that meets damaged data refuses the file.
+  virtual bool IsDamaged(FILE* file);
 };

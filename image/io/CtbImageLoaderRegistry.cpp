@@ -50,6 +50,8 @@ CtbImage* CptbLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   return region;
 }
 
+bool CptbLoader::IsDamaged(FILE*) { return false; }
+
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
   m_loaders[kPlaceSgi] = std::make_unique<SGILoader>();
   m_loaders[kPlacePic] = std::make_unique<PICTLoader>();
@@ -105,4 +107,12 @@ CtbImage* CtbImageLoaderRegistry::LoadRegion(const char* path, int x, int y, int
   if (!file) return nullptr;
   CptbLoader* loader = Recognise(file.get(), path);
   return loader ? loader->LoadRegion(file.get(), x, y, w, h) : nullptr;
+}
+
+bool CtbImageLoaderRegistry::IsDamaged(const char* path) {
+  if (!path || !*path) return false;
+  std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
+  if (!file) return false;
+  CptbLoader* loader = Recognise(file.get(), path);
+  return loader && loader->IsDamaged(file.get());
 }

@@ -94,3 +94,22 @@ CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   }
   return region.release();
 }
+
+bool JPGLoader::IsDamaged(FILE* file) {
+  if (fseeko(file, 0, SEEK_SET) != 0) return false;
+  try {
+    plat::JpegDecoder decoder;
+    if (!ReadHeader(decoder, file)) return false;
+    jpeg_decompress_struct& info = decoder.Info();
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    decoder.Start();
+    std::vector<unsigned char> row(size_t(info.output_width) * size_t(info.output_components));
+    while (decoder.RowsDelivered() < info.output_height && !decoder.DataDamaged()) decoder.NextRow(row.data());
+    // The end of the image is read as well: data that stops just before it has ended early too.
+    if (!decoder.DataDamaged()) decoder.Finish();
+    return decoder.DataDamaged();
+  } catch (const jpg_exception&) {
+    return false;
+  }
+}

@@ -11,4 +11,7 @@ public:
   CtbImage* Load(FILE* file) override;
   // Decodes only down to the last row wanted; null for a rectangle outside the image.
   CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h) override;
+  // Decodes the whole file (at an eighth of its size: every byte of its data is still read) and
+  // answers whether the library found the data cut short or corrupt. False for a file Load refuses.
+  bool IsDamaged(FILE* file) override;
 };

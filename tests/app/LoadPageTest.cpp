@@ -1,15 +1,19 @@
 // The load page of a panorama of one row, as the user meets it in the wizard's window: photos
 // added through Add and the image browser (sorted by their paths, their folder remembered for the
 // next Add), the command-line photos added the first time the page shows, a folder dropped on the
-// strip, Remove and "<< New", "Process >" with a stitch that fails, and the hidden key sequence.
+// strip, a photo cut short refused however it comes, Remove and "<< New", "Process >" with a stitch
+// that fails, and the hidden key sequence.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <list>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/CbrevLoadFiles.h"
@@ -18,6 +22,9 @@
 #include "app/views/CbrevImageStrip.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbJpegSaver.h"
 #include "image/io/CtbPnmSaver.h"
 #include "kernel/CtbProgressKernel.h"
 #include "platform/PlatFileChooser.h"
@@ -328,6 +335,81 @@ TEST_F(LoadPageTest, AFolderDroppedOnTheStripAddsItsPhotosButNotItsSubfolders) {
   EXPECT_FALSE(plat::InputDrop({beside.x, beside.y}));
   EXPECT_EQ(ShotNames().size(), 2u);
 }
+
+// ---- Photos cut short ----
+
+// The ways the page takes photos, and the places where a JPEG photo's copy may have broken off.
+enum class TakenBy { kCommandLine, kAdd, kDrop };
+enum class CutIn { kHeader, kMiddle, kLastByte };
+
+class CutPhotoTest : public LoadPageTest, public testing::WithParamInterface<std::tuple<TakenBy, CutIn>> {
+ protected:
+  // A JPEG photograph of noise, unlike any other.
+  std::string NoiseJpeg(const std::string& name, unsigned seed) {
+    const std::string pnm = NoisePhoto(name + ".ppm", seed);
+    std::unique_ptr<CtbImage> image(CtbImageLoaderRegistry().Load(pnm.c_str()));
+    const std::string path = folder.File(name);
+    EXPECT_TRUE(image && CtbJPGSaver(90).Save(image.get(), path)) << path;
+    std::remove(pnm.c_str());
+    return path;
+  }
+};
+
+// A photo whose data ends early (a copy broken off a camera card) would load as the library
+// completes it, grey below the break, and put that grey into the panorama. However the page takes
+// it, it is refused with the message of a photo that does not load, and the other photos stay.
+TEST_P(CutPhotoTest, APhotoWhoseDataEndsEarlyIsRefusedAndTheOthersStay) {
+  const auto [way, cut] = GetParam();
+  const std::string whole = testsupport::ReadFileBytes(NoiseJpeg("c.jpg", 3));
+  const size_t scan = whole.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t length = cut == CutIn::kHeader ? scan / 2 : cut == CutIn::kMiddle ? whole.size() / 2 : whole.size() - 1;
+  const std::string broken = folder.Write("c.jpg", whole.substr(0, length));
+  const std::vector<std::string> photos{NoiseJpeg("b.jpg", 2), broken, NoiseJpeg("a.jpg", 1)};
+
+  std::unique_ptr<CbrevApp> app;
+  if (way == TakenBy::kCommandLine) {
+    app = std::make_unique<CbrevApp>();
+    app->SetDataServer(&doc->GetKernel());
+    app->GetFileList().assign(photos.begin(), photos.end());
+  }
+  OpenOneRowPage();
+  if (way == TakenBy::kAdd) {
+    chooser.Confirm(photos);
+    Click(CbrevPageLoad::kAddButton);
+  } else if (way == TakenBy::kDrop) {
+    const CtbPoint over = WidgetDriver::ToScreen(Strip(), WidgetDriver::Middle(Strip()));
+    EXPECT_EQ(plat::InputDragMove(photos, {over.x, over.y}), plat::kDropCopy);
+    EXPECT_TRUE(plat::InputDrop({over.x, over.y}));
+  }
+  ui.Pump();
+
+  std::vector<std::string> names = ShotNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{"An error occurred while loading image file c.jpg"});
+  for (int id : ShotIds()) EXPECT_NE(Strip().GetThumbnail(id), nullptr) << id;
+  EXPECT_TRUE(Button(2007).IsWindowEnabled());
+
+  if (app) {
+    // The test's own widget server again before the application goes.
+    app->SetDataServer(nullptr);
+    ui.Server().SetDataServer(&doc->GetKernel());
+    CtxWidgetServer::SetApp(&ui.Server());
+  }
+}
+
+std::string CutPhotoCaseName(const testing::TestParamInfo<CutPhotoTest::ParamType>& info) {
+  static const char* const kWays[] = {"CommandLine", "Add", "Drop"};
+  static const char* const kCuts[] = {"CutInTheHeader", "CutInTheMiddle", "WithoutItsLastByte"};
+  return std::string(kWays[int(std::get<0>(info.param))]) + kCuts[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysAndCuts, CutPhotoTest,
+    testing::Combine(testing::Values(TakenBy::kCommandLine, TakenBy::kAdd, TakenBy::kDrop),
+                     testing::Values(CutIn::kHeader, CutIn::kMiddle, CutIn::kLastByte)),
+    CutPhotoCaseName);
 
 // ---- Process ----
 

@@ -64,7 +64,6 @@
 #include "app/CbrevStitchRun.h"
 #include "app/CbrevStitchWatcher.h"
 #include "core/CtbBuiltInMessages.h"
-#include "core/CtbMessageFormat.h"
 #include "core/CtbMessageServer.h"
 #include "core/CtbNotifier.h"
 #include "database/CtbDatabase.h"
@@ -76,7 +75,6 @@
 #include "kernel/CtbKernelNotifiers.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
-#include "platform/PlatJpegDecoder.h"
 #include "platform/PlatRegistry.h"
 #include "platform/PlatReplacingFile.h"
 #include "stitch/CqlStitchingComputationBasic.h"
@@ -93,9 +91,6 @@ enum Result : int {
   kBadArguments = 5,
   kSomeLeftOut = 6,
 };
-
-// "An error occurred while loading image file %s"
-constexpr int32_t kLoadErrorMessage = 6000011;
 
 using Clock = std::chrono::steady_clock;
 
@@ -249,33 +244,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool SameOutput(const std::string& a, const std::string& b) {
   const std::optional<std::string> fa = plat::FullPath(a), fb = plat::FullPath(b);
   return (fa && fb && *fa == *fb) || SameFile(a, b);
-}
-
-// Whether a photograph is a JPEG file the decoder finds damaged (its data ended early, or a
-// segment is corrupt): the library would fill in what it could not read.
-bool IsDamagedJpeg(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  unsigned char signature[2] = {0, 0};
-  bool damaged = false;
-  if (std::fread(signature, 1, 2, file) == 2 && signature[0] == 0xFF && signature[1] == 0xD8 &&
-      std::fseek(file, 0, SEEK_SET) == 0) {
-    try {
-      plat::JpegDecoder decoder;
-      decoder.ReadFile(file);
-      decoder.ReadHeader();
-      decoder.Start();
-      jpeg_decompress_struct& info = decoder.Info();
-      std::vector<unsigned char> row(size_t(info.output_width) * size_t(info.output_components));
-      while (decoder.RowsDelivered() < info.output_height && !decoder.DataDamaged()) decoder.NextRow(row.data());
-      if (!decoder.DataDamaged()) decoder.Finish();
-      damaged = decoder.DataDamaged();
-    } catch (const jpg_exception&) {
-      // A file that does not decode at all is the loader's to refuse.
-    }
-  }
-  std::fclose(file);
-  return damaged;
 }
 
 int CountPlaced(CqlkKernel& kernel) {
@@ -598,15 +566,9 @@ int Run(const Options& given, Clock::time_point start) {
   CbrevSaveJob save(doc);
   CbrevSaveJob webSave(doc);
 
-  // Load page. A damaged photograph is refused as one that does not open at all.
+  // Load page. The kernel refuses a damaged photograph as one that does not open at all.
   Clock::time_point stage = Clock::now();
   std::fprintf(stderr, "Loading %zu photos\n", options.photos.size());
-  for (const CtbString& photo : options.photos)
-    if (IsDamagedJpeg(photo.ToStdString())) {
-      Stage("load", stage);
-      const CtbString name(NameOf(photo.ToStdString()));
-      return Finish(kUnloadable, start, FormatMessageText(kLoadErrorMessage, {name}).ToStdString());
-    }
   kernel.LoadImages(options.photos, 0, false);
   const int loaded = kernel.GetDatabase()->GetShotIterator().Count();
   Stage("load", stage);

@@ -230,8 +230,9 @@ std::vector<std::string> LibraryDecode(const std::string& path) {
 }
 
 // A photo cut short loads as the library completes it, whole and in regions, though the rows below
-// the end of the data are no longer decoded one by one.
-TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThem) {
+// the end of the data are no longer decoded one by one; the registry knows it damaged, and the
+// whole photo not.
+TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThemAndAreKnownDamaged) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
   TempFolder folder;
   const char* kinds[] = {"-sampling-factor 2x2", "-sampling-factor 1x1", "-sampling-factor 2x1",
@@ -243,8 +244,10 @@ TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThem) {
     const std::string bytes = ReadFileBytes(whole);
     const size_t scan = bytes.find("\xFF\xDA");
     ASSERT_NE(scan, std::string::npos);
+    EXPECT_FALSE(CtbImageLoaderRegistry().IsDamaged(whole.c_str())) << kind;
     for (size_t cut : {scan + 40, bytes.size() / 4, bytes.size() * 3 / 5, bytes.size() - 2}) {
       const std::string path = folder.Write("cut.jpg", bytes.substr(0, cut));
+      EXPECT_TRUE(CtbImageLoaderRegistry().IsDamaged(path.c_str())) << kind << " cut at " << cut;
       const std::vector<std::string> expected = LibraryDecode(path);
       std::unique_ptr<CtbImage> image = Load(path);
       ASSERT_TRUE(image) << kind << " cut at " << cut;
@@ -342,8 +345,10 @@ TEST(Loaders, FormatsBeyondTheTypeTablesGiveNull) {
 }
 
 // Truncated and damaged files of every format: every load ends, with an image or null, and never
-// reads or writes out of bounds (the tests run under AddressSanitizer). Files that lose their pixel
-// data fail, but for JPEG, whose library completes a cut file from the data it has.
+// reads or writes out of bounds (the tests run under AddressSanitizer). Files cut in the header, in
+// the middle or one byte short of the end of their pixel data fail, but for JPEG, whose library
+// completes a cut file from the data it has: the registry then knows the file damaged (and a whole
+// file not).
 TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
   TempFolder folder;
@@ -368,15 +373,25 @@ TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
     const std::string bytes = ReadFileBytes(folder.File(file));
     ASSERT_FALSE(bytes.empty());
 
-    // Cut at the middle: the pixel data is incomplete.
-    std::unique_ptr<CtbImage> cut = Load(folder.Write("cut_" + file, bytes.substr(0, bytes.size() / 2)));
-    if (s.cutFails) {
-      EXPECT_FALSE(cut) << file;
-    } else if (cut) {
-      EXPECT_EQ(cut->GetWidth(), 70) << file;
+    CtbImageLoaderRegistry registry;
+    EXPECT_FALSE(registry.IsDamaged(folder.File(file).c_str())) << file;
+    // The pixel data runs to the end of the file, but for TIFF, whose directory follows it here.
+    const size_t dataEnd = bytes.compare(0, 4, std::string("II*\0", 4)) == 0
+                               ? size_t(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 |
+                                        uint32_t(uint8_t(bytes[7])) << 24)
+                               : bytes.size();
+    ASSERT_LE(dataEnd, bytes.size()) << file;
+    for (size_t length : {size_t(12), bytes.size() / 2, dataEnd - 1}) {
+      const std::string path = folder.Write("cut_" + file, bytes.substr(0, length));
+      std::unique_ptr<CtbImage> cut = Load(path);
+      if (s.cutFails) {
+        EXPECT_FALSE(cut) << file << " cut at " << length;
+      } else if (cut) {
+        EXPECT_EQ(cut->GetWidth(), 70) << file << " cut at " << length;
+        EXPECT_TRUE(registry.IsDamaged(path.c_str())) << file << " cut at " << length;
+      }
     }
 
-    CtbImageLoaderRegistry registry;
     const std::string damaged = folder.File("damaged_" + file);
     for (size_t length = 0; length < bytes.size(); length += 1 + bytes.size() / 23) {
       folder.Write("damaged_" + file, bytes.substr(0, length));
