@@ -107,7 +107,8 @@ void CtxToolTip::Poll() {
   const plat::GdiPoint cursor = system.GetCursorPos();
   plat::Window* under = system.WindowFromPoint(cursor);
   const auto tool = m_tools.find(under);
-  if (tool == m_tools.end()) {
+  // A window whose top level a modal window (a dialog opened over it) keeps from input has no tip.
+  if (tool == m_tools.end() || !under->GetTopLevel()->IsEnabled()) {
     m_restWindow = nullptr;
     Hide();
     return;
@@ -118,9 +119,10 @@ void CtxToolTip::Poll() {
     m_restWindow = under;
     m_restPoint = cursor;
     m_restSince = system.Now();
+    m_sentAway = false;
     return;
   }
-  if (!IsShown() && system.Now() - m_restSince >= kInitialDelay) ShowText(tool->second, cursor);
+  if (!IsShown() && !m_sentAway && system.Now() - m_restSince >= kInitialDelay) ShowText(tool->second, cursor);
 }
 
 intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
@@ -140,6 +142,11 @@ intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WPa
       }
       return 0;
     }
+    case plat::kWmCancelMode:
+      // The user turned away (see the header); the key or press that did it goes on to its window.
+      m_sentAway = true;
+      Hide();
+      return 0;
     case plat::kWmDestroy:
       m_window = nullptr;
       break;

@@ -1,6 +1,9 @@
 #pragma once
 // A tooltip: a small window with a text that shows when the mouse rests over a tool window (a
 // pane's window) for half a second, below the cursor, and goes when the mouse leaves that window.
+// It goes as well when the user turns away from it (a press, Escape, a window opening over its
+// owner, which takes the activation, or the owner moving), and shows again only once the mouse
+// has moved and rested anew; never over a window that a modal window keeps from input.
 // Where it fits in the window of the pane's top level it stays inside it (moved left of the right
 // edge, above the cursor without room below), and the display shows it as part of that window.
 // It belongs to the pane that created it and watches the cursor on the platform clock.
@@ -57,5 +60,7 @@ class CtxToolTip : public plat::WindowHandler {
   plat::Window* m_restWindow = nullptr;
   plat::GdiPoint m_restPoint{0, 0};
   int64_t m_restSince = 0;
+  // The user turned away from the tip while the mouse rested where it still rests.
+  bool m_sentAway = false;
   std::string m_shownText;
 };

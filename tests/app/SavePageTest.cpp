@@ -26,11 +26,13 @@
 #include "tests/support/MoviePanRange.h"
 #include "tests/app/WizardTestSupport.h"
 #include "ui/Ctx2DDraw.h"
+#include "ui/CtxToolTip.h"
 #include "widgets/CtwBitmapButton.h"
 #include "widgets/CtwBitmapRadioButton.h"
 #include "widgets/CtwCheckBox.h"
 #include "widgets/CtwComboBox.h"
 #include "widgets/CtwEdit.h"
+#include "widgets/CtwFileChooser.h"
 #include "widgets/CtwProgressCtrl.h"
 #include "widgets/CtwSlider.h"
 #include "widgets/CtwStatic.h"
@@ -682,6 +684,52 @@ TEST_F(SavePageTest, ExportWritesTheProjectFile) {
   int lint = -1;
   Run("xmllint --noout " + Quoted(folder.File("trip.tbs")), &lint);
   EXPECT_EQ(lint, 0);
+}
+
+// Export's tooltip, shown while the mouse rests over the button, goes as Save As opens over the
+// wizard (from the keyboard here, so that no press sends it away first) and stays away while the
+// window is open, though the mouse rests, and then moves, over the button, which the window leaves
+// uncovered. Once the window is closed, the tip shows again where the mouse rests anew.
+TEST_F(SavePageTest, ExportsTooltipGoesWhenSaveAsOpensOverTheWizardAndStaysAwayWhileItIsOpen) {
+  PlaceShot();
+  CtwButton& exportButton = Control<CtwButton>(CbrevPageSave::kExportButton);
+  CtxToolTip* tip = exportButton.GetToolTip();
+  ASSERT_NE(tip, nullptr);
+  const int rest = CtxToolTip::kInitialDelay + 2 * CtxToolTip::kPollInterval;
+  const CtbPoint middle = testsupport::WidgetDriver::Middle(exportButton);
+  ui.MoveTo(exportButton, middle);
+  ui.Advance(rest);
+  ASSERT_TRUE(tip->IsShown());
+  ASSERT_TRUE(tip->GetWindow()->IsVisible());
+
+  CtwFileChooser saveAs;
+  plat::InstallFileChooser(&saveAs);
+  bool opened = false, covered = true, goneAsItOpened = false, shownWhileResting = true, shownAfterAMove = true;
+  saveAs.SetShownHook([&](CtwFileChooser& shown) {
+    opened = true;
+    plat::WindowSystem& system = plat::WindowSystem::Current();
+    covered = system.WindowFromPoint(system.GetCursorPos()) != exportButton.GetWindow();
+    goneAsItOpened = !tip->IsShown() && !tip->GetWindow()->IsVisible();
+    ui.Advance(rest);
+    shownWhileResting = tip->GetWindow()->IsVisible();
+    ui.MoveTo(exportButton, CtbPoint(middle.x + 3, middle.y));
+    ui.Advance(rest);
+    shownAfterAMove = tip->GetWindow()->IsVisible();
+    ui.Click(*shown.GetDialogWidget()->GetCancelButton());
+  });
+  ui.Focus(exportButton);
+  ui.Key(plat::kVkReturn);
+  plat::InstallFileChooser(&chooser);
+  ASSERT_TRUE(opened) << "Return on Export opened no Save As";
+  ASSERT_FALSE(covered) << "Save As covers the button";
+  EXPECT_TRUE(goneAsItOpened);
+  EXPECT_FALSE(shownWhileResting);
+  EXPECT_FALSE(shownAfterAMove);
+  EXPECT_TRUE(PromptTexts().empty());
+
+  ui.MoveTo(exportButton, middle);
+  ui.Advance(rest);
+  EXPECT_TRUE(tip->GetWindow()->IsVisible());
 }
 
 // The save and export window opens where the user last saved; before any save (the stored folder

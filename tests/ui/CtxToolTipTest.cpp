@@ -84,4 +84,35 @@ TEST_F(ToolTipTest, TextsComeFromTheCallerOrTheMessageServer) {
   EXPECT_FALSE(tip.IsShown());
 }
 
+// A window that opens over the tip's owner takes the activation: the tip goes, and stays away
+// while the mouse rests where it was (the window beside the tool leaves it uncovered); it shows
+// again once the mouse has moved and rested anew.
+TEST_F(ToolTipTest, GoesWhenAWindowOpensOverItsOwnerAndShowsAgainOnlyAfterTheMouseMoves) {
+  CtxToolTip tip;
+  ASSERT_TRUE(tip.Create(&button));
+  ASSERT_TRUE(tip.AddTool(&button, "Zoom in"));
+  System().SetActiveWindow(frame.GetWindow());
+  System().InputMouseMove({125, 125});
+  Pump();
+  Wait(600);
+  ASSERT_TRUE(tip.IsShown());
+  struct Plain : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+  } handler;
+  plat::Window* opened =
+      System().CreateOwnedWindow(&handler, frame.GetWindow(), {200, 150, 450, 350}, plat::kWindowVisible);
+  ASSERT_NE(opened, nullptr);
+  System().SetActiveWindow(opened);
+  EXPECT_FALSE(tip.GetWindow()->IsVisible());
+  Wait(1000);
+  EXPECT_FALSE(tip.GetWindow()->IsVisible());
+  System().InputMouseMove({128, 125});
+  Pump();
+  Wait(600);
+  EXPECT_TRUE(tip.GetWindow()->IsVisible());
+  System().DestroyWindow(opened);
+}
+
 }  // namespace
