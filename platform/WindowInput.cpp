@@ -140,14 +140,21 @@ Window* WindowSystem::KeyTarget() const {
   return target && target->IsInputEnabled() ? target : nullptr;
 }
 
-bool WindowSystem::CancelPopups(WParam reason, const Window* keep) {
+bool WindowSystem::CancelPopups(WParam reason, const Window* keep, const Window* owner) {
   // The popups that hold `keep`, or own (through their owners) the window that holds it, stay.
   std::vector<const Window*> kept;
   for (const Window* w = keep; w; w = w->GetTopLevel()->m_owner) kept.push_back(w->GetTopLevel());
+  // A popup's owner: the window past the popups it was opened from (a list opened from a list).
+  const auto ownerPast = [](const Window* popup) {
+    const Window* top = popup;
+    while (top->IsPopup() && top->GetOwner()) top = top->GetOwner()->GetTopLevel();
+    return top;
+  };
   std::vector<Window*> popups;
   for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
     Window* w = it->get();
-    if (w->IsPopup() && w->IsVisible() && std::find(kept.begin(), kept.end(), w) == kept.end()) popups.push_back(w);
+    if (!w->IsPopup() || !w->IsVisible() || std::find(kept.begin(), kept.end(), w) != kept.end()) continue;
+    if (!owner || ownerPast(w) == owner) popups.push_back(w);
   }
   bool answered = false;
   for (Window* popup : popups) {
@@ -169,7 +176,7 @@ void WindowSystem::InputWindowMoved(Window* topLevel, const GdiBox& rect) {
   if (old.left == rect.left && old.top == rect.top && old.right == rect.right && old.bottom == rect.bottom) return;
   topLevel->m_rect = rect;
   if (old.left != rect.left || old.top != rect.top) {
-    if (!topLevel->IsPopup()) CancelOwnedPopups(topLevel, kCancelOwnerMoved);
+    if (!topLevel->IsPopup()) CancelPopups(kCancelOwnerMoved, nullptr, topLevel);
     SendMessage(topLevel, kWmMove, 0, MakeLParam(rect.left, rect.top));
   }
   if (old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top) {

@@ -1,6 +1,7 @@
 #include "platform/WindowPrompter.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/GdiFont.h"
@@ -84,24 +85,21 @@ class Box : public WindowHandler {
     return -1;
   }
   void Answer(int index) { m_answer = PromptButtonAnswer(m_buttons, index); }
-  void Escape() {
+  // Answers with the first of the wanted answers that a button gives; a box with one button
+  // answers with it. Nothing happens when no button gives one.
+  void AnswerWithFirstOf(std::initializer_list<int> wanted) {
     const int count = PromptButtonCount(m_buttons);
-    for (int i = 0; i < count; ++i) {
-      if (PromptButtonAnswer(m_buttons, i) == kPromptAnswerCancel) return Answer(i);
-    }
-    if (count == 1) Answer(0);
-  }
-  // The window's close box gives the answer that changes nothing: Cancel, else No; a box with one
-  // button answers with it.
-  void Close() {
-    const int count = PromptButtonCount(m_buttons);
-    for (int wanted : {kPromptAnswerCancel, kPromptAnswerNo}) {
+    for (int answer : wanted) {
       for (int i = 0; i < count; ++i) {
-        if (PromptButtonAnswer(m_buttons, i) == wanted) return Answer(i);
+        if (PromptButtonAnswer(m_buttons, i) == answer) return Answer(i);
       }
     }
     if (count == 1) Answer(0);
   }
+  // Escape cancels.
+  void Escape() { AnswerWithFirstOf({kPromptAnswerCancel}); }
+  // The window's close box gives the answer that changes nothing: Cancel, else No.
+  void Close() { AnswerWithFirstOf({kPromptAnswerCancel, kPromptAnswerNo}); }
   void OnKey(Window& window, int key) {
     const int count = PromptButtonCount(m_buttons);
     switch (key) {

@@ -428,27 +428,12 @@ Window* WindowSystem::SetActiveWindow(Window* window) {
   m_active = window;
   // The drop-down lists and menus of the window that loses the activation close, as when the
   // whole application loses it.
-  if (previous) CancelOwnedPopups(previous, kCancelDeactivate);
+  if (previous) CancelPopups(kCancelDeactivate, nullptr, previous);
   if (previous) SendMessage(previous, kWmNcActivate, 0, 0);
   if (previous) SendMessage(previous, kWmActivate, 0, reinterpret_cast<LParam>(window));
   if (window) SendMessage(window, kWmNcActivate, 1, 0);
   if (window) SendMessage(window, kWmActivate, 1, reinterpret_cast<LParam>(previous));
   return previous;
-}
-
-void WindowSystem::CancelOwnedPopups(const Window* owner, WParam reason) {
-  std::vector<Window*> popups;
-  for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-    Window* w = it->get();
-    if (!w->IsPopup() || !w->IsVisible()) continue;
-    // Owned through popups opened from popups (a list opened from a list).
-    const Window* top = w;
-    while (top->IsPopup() && top->GetOwner()) top = top->GetOwner()->GetTopLevel();
-    if (top == owner) popups.push_back(w);
-  }
-  for (Window* popup : popups) {
-    if (IsWindow(popup) && popup->IsVisible()) SendMessage(popup, kWmCancelMode, reason, 0);
-  }
 }
 
 }  // namespace plat

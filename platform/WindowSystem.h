@@ -159,10 +159,9 @@ class WindowSystem {
   Window* Create(WindowHandler* handler, Window* parent, Window* owner, const GdiBox& rect, int style, int controlId);
   void Forget(Window* window);
   // Tells the visible popups (newest first) that the user turned away from them; true when one
-  // answered non-zero. `keep`: a window whose own popups and their owners stay.
-  bool CancelPopups(WParam reason, const Window* keep);
-  // Tells the visible popups that `owner` owns (directly or through other popups), newest first.
-  void CancelOwnedPopups(const Window* owner, WParam reason);
+  // answered non-zero. `keep`: a window whose own popups and their owners stay. `owner`: when not
+  // null, only the popups it owns (directly or through other popups) are told.
+  bool CancelPopups(WParam reason, const Window* keep, const Window* owner = nullptr);
   // Keys go to the focus window while it is visible; without one, to the window holding the
   // capture (a tracked menu), else to the active window.
   Window* KeyTarget() const;

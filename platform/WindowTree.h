@@ -34,7 +34,7 @@ enum : int {
   // A top-level window that floats over its owner (a menu, a tooltip, a drop-down list): it never
   // takes the activation or the focus from the owner, the window manager leaves it alone, and it is
   // told with the cancel-mode message when the user turns away from it (a press outside it,
-  // Escape, the application losing the activation).
+  // Escape, the application or the owner losing the activation, the owner moving on the screen).
   kWindowPopup = 0x20,
   // A popup the display shows as part of its owner's window while it lies inside that window (a
   // tooltip): whatever reads the owner's window on the screen (a screenshot of it) reads the popup

@@ -124,7 +124,8 @@ void CtwPopup::Close() {
 intptr_t CtwPopup::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {
   switch (message) {
     case plat::kWmCancelMode:
-      // A press elsewhere, Escape, or the application losing the activation.
+      // A press elsewhere, Escape, the application or the owner's window losing the activation, or
+      // the owner's window moving on the screen.
       if (m_content && !m_closing) {
         m_content->ClosePopup();
         return 1;
