@@ -34,6 +34,11 @@ class WindowBackend {
   // The screen, and the part of it that windows may cover (without the desktop's panels).
   virtual GdiBox GetScreenRect() const { return {0, 0, 1024, 768}; }
   virtual GdiBox GetWorkArea() const { return GetScreenRect(); }
+  // The frame a window manager draws around a top-level window: how far it reaches past the
+  // window's rectangle on each side (left, top, right and bottom, in pixels); none where windows
+  // have no frame. For a window not framed yet, or null (one about to be made), what the manager
+  // will give it as far as can be told: the frame of the program's other windows.
+  virtual GdiBox GetFrameExtents(const Window*) { return {0, 0, 0, 0}; }
   // The standard beep.
   virtual void Beep() {}
   // A top-level window's icons changed.

@@ -31,6 +31,9 @@ class HeadlessBackend : public WindowBackend {
   // A test's screen: its size, and the work area (all of the screen unless given).
   void SetScreen(const GdiBox& screen) { m_screen = m_workArea = screen; }
   void SetWorkArea(const GdiBox& area) { m_workArea = area; }
+  // A test's window manager: the frame it draws around every top-level window (none unless given).
+  GdiBox GetFrameExtents(const Window*) override { return m_frameExtents; }
+  void SetFrameExtents(const GdiBox& extents) { m_frameExtents = extents; }
   void Beep() override { ++m_beeps; }
   int GetBeepCount() const { return m_beeps; }
 
@@ -40,6 +43,7 @@ class HeadlessBackend : public WindowBackend {
   int m_beeps = 0;
   GdiBox m_screen{0, 0, 1024, 768};
   GdiBox m_workArea{0, 0, 1024, 768};
+  GdiBox m_frameExtents{0, 0, 0, 0};
   int m_cursorShape = kCursorShapeArrow;
   std::function<bool()> m_waitScript;
 };

@@ -104,17 +104,21 @@ int GetSystemMetrics(int metric) {
   }
 }
 
-GdiBox PlaceOver(const Window* over, int width, int height) {
-  const WindowBackend* backend = WindowSystem::Current().GetBackend();
+GdiBox PlaceOver(const Window* over, int width, int height, const Window* placed) {
+  WindowBackend* backend = WindowSystem::Current().GetBackend();
   const GdiBox area = backend ? backend->GetWorkArea() : GdiBox{0, 0, 1024, 768};
   // A hidden window (the stand-in for another program's window) has no place to be centred on.
-  const GdiBox around = over && over->IsVisible() ? over->GetTopLevel()->GetRect() : area;
-  int x = around.left + (around.right - around.left - width) / 2;
-  int y = around.top + (around.bottom - around.top - height) / 2;
-  // Kept on the screen: pushed back in at the right and bottom, and never above or left of it, so
-  // that the title bar stays within reach.
-  x = std::max(area.left, std::min(x, area.right - width));
-  y = std::max(area.top, std::min(y, area.bottom - height));
+  const Window* around = over && over->IsVisible() ? over->GetTopLevel() : nullptr;
+  const GdiBox centre = around ? around->GetRect() : area;
+  // The window manager draws its frame (the title bar) outside the window's rectangle; a window
+  // not made yet is given the frame of the window it opens over, as the manager frames them alike.
+  const GdiBox frame = backend ? backend->GetFrameExtents(placed ? placed : around) : GdiBox{0, 0, 0, 0};
+  int x = centre.left + (centre.right - centre.left - width) / 2;
+  int y = centre.top + (centre.bottom - centre.top - height) / 2;
+  // Kept on the work area with its frame: pushed back in at the right and bottom, and never above
+  // or left of it, so that the title bar stays within reach.
+  x = std::max(area.left + frame.left, std::min(x, area.right - frame.right - width));
+  y = std::max(area.top + frame.top, std::min(y, area.bottom - frame.bottom - height));
   return {x, y, x + width, y + height};
 }
 

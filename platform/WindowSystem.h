@@ -227,8 +227,9 @@ int GetSystemMetrics(int metric);
 
 // Where a top-level window of the size opens over another (a dialog or a message box over the
 // window that opened it), in screen coordinates: centred on `over`'s top-level window (on the work
-// area when it is null or hidden), then moved as little as needed to lie on the work area, its
-// top-left corner first when it is larger.
-GdiBox PlaceOver(const Window* over, int width, int height);
+// area when it is null or hidden), then moved as little as needed to lie on the work area with the
+// frame the window manager draws around it, the top-left corner of the frame first when it is
+// larger. `placed`: the window itself when it is made already (its own frame counts), else null.
+GdiBox PlaceOver(const Window* over, int width, int height, const Window* placed = nullptr);
 
 }  // namespace plat

@@ -140,12 +140,32 @@ void GiveBack(XImage* image) {
   XDestroyImage(image);
 }
 
+// A window's property of 32-bit items (CARDINAL, ATOM ...), at most `maxCount` of them; empty when
+// it has none of that type.
+std::vector<long> LongsProperty(Display* display, ::Window window, Atom property, Atom type, long maxCount) {
+  std::vector<long> values;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, maxCount, False, type, &actualType, &format, &count, &after,
+                         &data) == Success && data && actualType == type && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const long* items = reinterpret_cast<const long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
 }  // namespace
 
 struct X11Backend::Impl {
   Visual* visual = nullptr;
   GC gc = nullptr;
   Atom deleteWindow = 0;
+  // The desktop's work area and the window manager's frames.
+  Atom netWorkarea = 0, netCurrentDesktop = 0, netFrameExtents = 0, netRequestFrameExtents = 0, netSupported = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
   Atom clipboard = 0;
@@ -223,6 +243,11 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   backend->m_impl->gc = XCreateGC(display, RootWindow(display, DefaultScreen(display)), 0, nullptr);
   Impl& impl = *backend->m_impl;
   impl.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  impl.netWorkarea = XInternAtom(display, "_NET_WORKAREA", False);
+  impl.netCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+  impl.netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  impl.netRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  impl.netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
   impl.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
   impl.utf8String = XInternAtom(display, "UTF8_STRING", False);
   impl.clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -382,6 +407,72 @@ GdiBox X11Backend::GetScreenRect() const {
   Display* display = D(m_display);
   const int screen = DefaultScreen(display);
   return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+GdiBox X11Backend::GetWorkArea() const {
+  const GdiBox screen = GetScreenRect();
+  if (m_impl->lost) return screen;
+  Display* display = D(m_display);
+  const ::Window root = RootWindow(display, DefaultScreen(display));
+  // x, y, width and height for each desktop.
+  const std::vector<long> areas = LongsProperty(display, root, m_impl->netWorkarea, XA_CARDINAL, 4 * 64);
+  const std::vector<long> current = LongsProperty(display, root, m_impl->netCurrentDesktop, XA_CARDINAL, 1);
+  size_t desktop = current.empty() || current[0] < 0 ? 0 : static_cast<size_t>(current[0]);
+  if (4 * desktop + 4 > areas.size()) desktop = 0;
+  if (areas.size() < 4) return screen;
+  const long* a = &areas[4 * desktop];
+  // On the screen, whatever the property says.
+  const GdiBox area{static_cast<int>(std::clamp<long>(a[0], screen.left, screen.right)),
+                    static_cast<int>(std::clamp<long>(a[1], screen.top, screen.bottom)),
+                    static_cast<int>(std::clamp<long>(a[0] + a[2], screen.left, screen.right)),
+                    static_cast<int>(std::clamp<long>(a[1] + a[3], screen.top, screen.bottom))};
+  return area.IsEmpty() ? screen : area;
+}
+
+GdiBox X11Backend::GetFrameExtents(const Window* topLevel) {
+  if (m_impl->lost) return {0, 0, 0, 0};
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  const auto framed = [&](::Window xw, GdiBox& extents) {
+    // Left, right, top and bottom.
+    const std::vector<long> e = LongsProperty(display, xw, impl.netFrameExtents, XA_CARDINAL, 4);
+    if (e.size() != 4) return false;
+    const auto side = [](long v) { return static_cast<int>(std::clamp<long>(v, 0, 1 << 12)); };
+    extents = {side(e[0]), side(e[2]), side(e[1]), side(e[3])};
+    return true;
+  };
+  GdiBox extents{0, 0, 0, 0};
+  const ::Window own = topLevel ? static_cast<::Window>(topLevel->GetNativeHandle()) : 0;
+  if (own && impl.windows.count(own) && !impl.foreign.count(own)) {
+    // Menus, lists and tips get no frame.
+    if (topLevel->IsPopup()) return extents;
+    if (framed(own, extents)) return extents;
+    const ::Window root = RootWindow(display, DefaultScreen(display));
+    const std::vector<long> supported = LongsProperty(display, root, impl.netSupported, XA_ATOM, 1024);
+    if (std::find(supported.begin(), supported.end(), static_cast<long>(impl.netRequestFrameExtents)) !=
+        supported.end()) {
+      // The manager sets the property on the window in answer, without showing it.
+      XEvent request{};
+      request.xclient.type = ClientMessage;
+      request.xclient.display = display;
+      request.xclient.window = own;
+      request.xclient.message_type = impl.netRequestFrameExtents;
+      request.xclient.format = 32;
+      XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+      for (;;) {
+        XSync(display, False);
+        if (framed(own, extents)) return extents;
+        if (std::chrono::steady_clock::now() >= until) break;
+        usleep(2000);
+      }
+    }
+  }
+  // As the manager frames the program's other windows.
+  for (const auto& [xw, window] : impl.windows) {
+    if (xw != own && !window->IsPopup() && !impl.foreign.count(xw) && framed(xw, extents)) return extents;
+  }
+  return {0, 0, 0, 0};
 }
 
 void X11Backend::OnIconChanged(Window& topLevel) {

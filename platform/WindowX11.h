@@ -29,6 +29,13 @@ class X11Backend : public WindowBackend {
   bool CanWait() const override { return true; }
   void SetCursorShape(Window& topLevel, int shape) override;
   GdiBox GetScreenRect() const override;
+  // The desktop's work area of the current desktop as the window manager gives it (_NET_WORKAREA:
+  // the screen less its panels); the whole screen without one.
+  GdiBox GetWorkArea() const override;
+  // The frame the window manager gives the window (_NET_FRAME_EXTENTS). A window it has not framed
+  // yet is asked about (_NET_REQUEST_FRAME_EXTENTS, waited for briefly) when the manager answers
+  // such requests; else, and for null, the frame of another of the program's framed windows.
+  GdiBox GetFrameExtents(const Window* topLevel) override;
   void Beep() override;
   void OnIconChanged(Window& topLevel) override;
   bool HasDisplay() const override { return true; }

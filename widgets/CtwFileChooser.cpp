@@ -617,10 +617,11 @@ bool CtwFileChooser::Begin(const plat::FileChooserRequest& request, plat::FileCh
     m_widget = nullptr;
     return false;
   }
-  // The dialog's units round its place by a pixel or two: placed again for the size it took.
+  // The dialog's units round its place by a pixel or two: placed again for the size it took, and
+  // with the frame the window manager gives it.
   if (plat::Window* window = m_dialog->GetWindow()) {
     const plat::GdiBox r = window->GetRect();
-    window->SetRect(plat::PlaceOver(owner, r.right - r.left, r.bottom - r.top));
+    window->SetRect(plat::PlaceOver(owner, r.right - r.left, r.bottom - r.top, window));
   }
   if (observer) observer->OnChooserLayout();
   m_widget->OpenFolder(request.initialFolder.empty() ? fs::current_path().string() : request.initialFolder);

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/CbrevResources.h"
@@ -858,12 +859,59 @@ class WizardUnderAWindowManager : public WizardEndToEnd {
     return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
            std::to_string(b.height);
   }
+  // The desktop's work area, as the window manager sets it on the root window (the whole screen
+  // when it does not).
+  Box WorkArea() const {
+    Box area{0, 0, 1024, 768};
+    const std::string line = display->Run("xprop -root _NET_WORKAREA 2>/dev/null");
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return area;
+    std::string numbers = line.substr(equals + 1);
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    std::istringstream in(numbers);
+    Box first;
+    if (in >> first.x >> first.y >> first.width >> first.height) area = first;
+    return area;
+  }
+  // How far the window manager's frame reaches past a window's client area on each side.
+  struct Extents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  Extents FrameExtents(const std::string& window) const {
+    Extents e;
+    const std::string line = display->Run("xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null");
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return e;
+    std::string numbers = line.substr(equals + 1);
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    std::istringstream in(numbers);
+    in >> e.left >> e.right >> e.top >> e.bottom;
+    return e;
+  }
+  // The window manager's frame around a window, as the server has it: the ancestor of the window
+  // that is a child of the root.
+  Box Frame(const std::string& window) const {
+    std::string id = window;
+    for (int depth = 0; depth < 8; ++depth) {
+      const std::string tree = display->Run("xwininfo -children -id " + id + " 2>/dev/null");
+      std::istringstream in(testsupport::FieldOf(tree, "Parent window id"));
+      std::string parent;
+      in >> parent;
+      if (parent.empty() || tree.find("Parent window id: " + parent + " (the root window)") != std::string::npos)
+        break;
+      id = parent;
+    }
+    return Placed(id);
+  }
   // The window stands centred over the wizard's client area (to a pixel: halves are rounded down),
-  // pushed back as little as needed to lie whole on the screen.
+  // pushed back as little as needed to lie whole on the work area with its frame.
   void ExpectOverTheWizard(const std::string& window, const std::string& what) const {
-    const Box w = Placed(wizard), d = Placed(window);
-    const int x = std::clamp(w.x + (w.width - d.width) / 2, 0, 1024 - d.width);
-    const int y = std::clamp(w.y + (w.height - d.height) / 2, 0, 768 - d.height);
+    const Box w = Placed(wizard), d = Placed(window), area = WorkArea();
+    const Extents f = FrameExtents(window);
+    const int x = std::max(area.x + f.left, std::min(w.x + (w.width - d.width) / 2,
+                                                    area.x + area.width - f.right - d.width));
+    const int y = std::max(area.y + f.top, std::min(w.y + (w.height - d.height) / 2,
+                                                   area.y + area.height - f.bottom - d.height));
     EXPECT_LE(std::abs(d.x - x), 1) << what << " at " << Text(d) << ", the wizard at " << Text(w);
     EXPECT_LE(std::abs(d.y - y), 1) << what << " at " << Text(d) << ", the wizard at " << Text(w);
   }
@@ -966,15 +1014,24 @@ TEST_F(WizardUnderAWindowManager, DialogsOpenOverTheWizardHaveOneSizeAndTheHosts
     EXPECT_TRUE(WaitUntil([&] { return Windows("^Preferences$").empty(); }, kWindowSeconds));
   }
 
-  // Add: the file window opens over the wizard, wherever the wizard stands.
-  ASSERT_TRUE(MoveWizard(400, 260)) << "the wizard did not move";
-  Click(wizard, kWidth - 74 + 35, 480 - 37 - 23 + 11);
-  std::vector<std::string> chooser;
-  ASSERT_TRUE(WaitUntil([&] { return !(chooser = Windows("^Load Images$")).empty(); }, kWindowSeconds))
-      << "no file window for Add\n" << HostOutput();
-  ExpectOverTheWizard(chooser[0], "the Load Images window");
-  Key(chooser[0], "Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Windows("^Load Images$").empty(); }, kWindowSeconds));
+  // Add: the file window opens over the wizard, wherever the wizard stands, with its frame on the
+  // work area. Taller than the wizard, it is pushed down from the top when the wizard's title bar
+  // touches the top of the work area, and up from the bottom when the wizard stands low.
+  const Box area = WorkArea();
+  for (const auto& [x, y] : {std::pair{200, area.y + FrameExtents(wizard).top}, std::pair{400, 260}}) {
+    ASSERT_TRUE(MoveWizard(x, y)) << "the wizard did not move to " << x << "," << y;
+    Click(wizard, kWidth - 74 + 35, 480 - 37 - 23 + 11);
+    std::vector<std::string> chooser;
+    ASSERT_TRUE(WaitUntil([&] { return !(chooser = Windows("^Load Images$")).empty(); }, kWindowSeconds))
+        << "no file window for Add\n" << HostOutput();
+    const Box frame = Frame(chooser[0]);
+    EXPECT_GE(frame.y, area.y) << "the Load Images window's title bar is off the work area: its frame at "
+                               << Text(frame) << ", the wizard at " << Text(Placed(wizard));
+    EXPECT_LE(frame.y + frame.height, area.y + area.height) << "its frame at " << Text(frame);
+    ExpectOverTheWizard(chooser[0], "the Load Images window");
+    Key(chooser[0], "Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Windows("^Load Images$").empty(); }, kWindowSeconds));
+  }
 
   Key(wizard, "Escape");
   ASSERT_TRUE(Answer(question, plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -376,5 +377,59 @@ TEST_F(WindowTimers, HeadlessGetMessageEndsWhenNothingIsPendingAndQuitEndsTheLoo
   EXPECT_EQ(m.message, static_cast<unsigned>(kWmQuit));
   EXPECT_EQ(m.wParam, 3u);
 }
+
+// Where a window opens over another: centred on it, then moved as little as needed to lie on the
+// work area with the frame the window manager draws around it (the title bar above it), the
+// frame's top-left corner first when it is larger. The screen is 1024 x 768 with panels of 30 rows
+// at the top and 40 at the bottom; the manager's frame has a title bar of 20 rows, a border of 1
+// pixel at the sides and a handle of 5 rows at the bottom.
+struct PlaceOverCase {
+  const char* name;
+  GdiBox over;  // empty: nothing to open over
+  GdiBox frame;
+  int width, height;
+  GdiPoint corner;  // where the window itself goes (inside its frame)
+};
+void PrintTo(const PlaceOverCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaceOverWindow : public testing::TestWithParam<PlaceOverCase> {};
+
+TEST_P(PlaceOverWindow, CentresOnTheWindowAndKeepsTheFrameOnTheWorkArea) {
+  const PlaceOverCase& c = GetParam();
+  WindowSystem& system = WindowSystem::Current();
+  auto backend = std::make_unique<HeadlessBackend>();
+  backend->SetWorkArea({0, 30, 1024, 728});
+  backend->SetFrameExtents(c.frame);
+  system.SetBackend(std::move(backend));
+  std::vector<std::string> log;
+  Recorder handler(&log, "over");
+  Window* over = c.over.IsEmpty() ? nullptr : system.CreateWindow(&handler, nullptr, c.over, kWindowVisible);
+  const GdiBox placed = PlaceOver(over, c.width, c.height);
+  EXPECT_EQ(placed.left, c.corner.x);
+  EXPECT_EQ(placed.top, c.corner.y);
+  EXPECT_EQ(placed.right - placed.left, c.width);
+  EXPECT_EQ(placed.bottom - placed.top, c.height);
+  if (over) system.DestroyWindow(over);
+  system.SetBackend(nullptr);
+}
+
+constexpr GdiBox kFrame{1, 20, 1, 5};
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlaceOverWindow,
+    testing::Values(
+        PlaceOverCase{"CentredOverTheWindow", {300, 200, 700, 500}, kFrame, 200, 100, {400, 300}},
+        // A dialog taller than the window at the top of the work area: its title bar stays below
+        // the top panel.
+        PlaceOverCase{"OverAWindowAtTheTopTheTitleBarStaysOnTheWorkArea", {100, 50, 700, 530}, kFrame, 640, 566,
+                      {80, 50}},
+        PlaceOverCase{"WithoutAFrameTheWindowItselfStaysOnTheWorkArea", {100, 50, 700, 530}, {0, 0, 0, 0}, 640, 566,
+                      {80, 30}},
+        PlaceOverCase{"PushedBackAtTheRightAndBottomWithItsFrame", {700, 500, 1100, 800}, kFrame, 400, 300,
+                      {623, 423}},
+        PlaceOverCase{"LargerThanTheWorkAreaTheFramesTopLeftCornerFirst", {0, 0, 1024, 768}, kFrame, 1100, 800,
+                      {1, 50}},
+        PlaceOverCase{"WithoutAWindowInTheMiddleOfTheWorkArea", {0, 0, 0, 0}, kFrame, 200, 100, {412, 329}}),
+    [](const testing::TestParamInfo<PlaceOverCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

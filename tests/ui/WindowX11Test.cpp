@@ -50,3 +50,25 @@ TEST(WindowX11, WindowManagementKeyboardAndClipboardThroughTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where dialogs open on a desktop: the work area the desktop gives (its panels left out), and the
+// frame the window manager draws around a window, kept on it with the title bar.
+TEST(WindowX11, DialogsKeepTheirFrameOnTheDesktopsWorkArea) {
+  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_place_probe";
+  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  int status = 0;
+  const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* line : {"ok work area is the screen without a desktop", "ok no frame without a window manager",
+                           "ok work area of the current desktop", "ok frame of a framed window",
+                           "ok frame of a window not framed yet as the others'",
+                           "ok dialog over a window at the top keeps its title bar on the work area"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
+}  // namespace
