@@ -238,18 +238,10 @@ class PrefsHost : public CtkDialog {
 
  protected:
   bool OnInitDialog() override {
-    if (plat::Window* window = GetWindow()) {
-      const int width = UnitsToPixelsX(GetWidth()), height = UnitsToPixelsY(GetHeight());
-      plat::GdiBox area{0, 0, width, height};
-      if (plat::Window* owner = window->GetOwner()) {
-        area = owner->GetTopLevel()->GetRect();
-      } else if (const plat::WindowBackend* backend = plat::WindowSystem::Current().GetBackend()) {
-        area = backend->GetWorkArea();
-      }
-      const int x = area.left + std::max(0, (area.right - area.left - width) / 2);
-      const int y = area.top + std::max(0, (area.bottom - area.top - height) / 2);
-      window->SetRect(plat::GdiBox{x, y, x + width, y + height});
-    }
+    // Placed as the program's other dialogs: centred on its owner, its frame kept on the work area.
+    if (plat::Window* window = GetWindow())
+      window->SetRect(
+          plat::PlaceOver(window->GetOwner(), UnitsToPixelsX(GetWidth()), UnitsToPixelsY(GetHeight()), window));
     CtkDialog::OnInitDialog();
     return true;
   }

@@ -11,6 +11,7 @@
 #include "app/CbrevApp.h"
 #include "app/CbrevDoc.h"
 #include "app/CbrevPrefsDlg.h"
+#include "platform/WindowHeadless.h"
 #include "platform/WindowKeyboard.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/RecordingPrompter.h"
@@ -133,6 +134,48 @@ TEST_F(PrefsWindowTest, OpensOverTheActiveWindowWithTheDocumentsValuesLaidOutInD
   // Closed unchanged, the owner takes input again.
   EXPECT_EQ(dialog.End(), CbrevPrefsDlg::kResultCancel);
   EXPECT_TRUE(ui.Host().GetWindow()->IsEnabled());
+}
+
+// Over a wizard pushed partly off the desktop, the dialog is moved as little as needed to keep the
+// window manager's frame (its title bar above it) on the work area: a screen of 1024 x 768 with
+// panels of 30 rows at the top and 40 at the bottom, a title bar of 20 rows, borders of 1 pixel and
+// a handle of 5 rows at the bottom.
+TEST_F(PrefsWindowTest, KeepsItsFrameOnTheWorkAreaWhenItsOwnerHangsOffTheDesktop) {
+  auto* backend = dynamic_cast<plat::HeadlessBackend*>(WidgetDriver::System().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  // The screen of the other tests comes back however this one ends.
+  struct WholeScreenAgain {
+    plat::HeadlessBackend* backend;
+    ~WholeScreenAgain() {
+      backend->SetFrameExtents({0, 0, 0, 0});
+      backend->SetWorkArea(backend->GetScreenRect());
+    }
+  } wholeScreenAgain{backend};
+  backend->SetWorkArea({0, 30, 1024, 728});
+  backend->SetFrameExtents({1, 20, 1, 5});
+  struct Case {
+    const char* name;
+    plat::GdiBox owner;  // the wizard's window, 800 x 600
+    plat::GdiPoint corner;
+  } cases[] = {
+      // Centred, its title bar would lie on the top panel.
+      {"owner above the top", {100, -100, 900, 500}, {334, 50}},
+      // Centred, it would reach past the screen's right and below the bottom panel.
+      {"owner past the bottom right", {600, 400, 1400, 1000}, {691, 422}},
+      {"owner on the work area", {100, 60, 900, 660}, {334, 209}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Host().GetWindow()->SetRect(c.owner);
+    WidgetDriver::System().SetActiveWindow(ui.Host().GetWindow());
+    ASSERT_TRUE(dialog.Begin(*doc));
+    const plat::GdiBox box = dialog.GetHostDialog()->GetWindow()->GetRect();
+    EXPECT_EQ(box.left, c.corner.x);
+    EXPECT_EQ(box.top, c.corner.y);
+    EXPECT_EQ(box.right - box.left, 332);
+    EXPECT_EQ(box.bottom - box.top, 301);
+    dialog.End();
+  }
 }
 
 TEST_F(PrefsWindowTest, ARefusedFieldIsNamedOnceTakesTheFocusAndNothingIsWritten) {
