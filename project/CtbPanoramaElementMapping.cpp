@@ -310,7 +310,10 @@ CtbmlMaterial* CtbPanoramaElementMapping::SaveMaterial(const CsgTexturableColorM
     return element;
   }
   CtbmlTextureMap* map = element->CreateTextureMap();
-  if (!textureFile.IsEmpty()) map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsolute(textureFile), documentPath)));
+  // Related as the file system reaches the two, as a shot's photo is.
+  if (!textureFile.IsEmpty())
+    map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsoluteAsReached(textureFile),
+                                                           CtbPath::MakeAbsoluteAsReached(documentPath))));
   if (const auto* extracted = dynamic_cast<const CsgFileTextureExtracted*>(colour.GetTexture())) {
     const CtbCollection<CtbShot*> shots = extracted->GetShots();
     for (int i = 0; i < shots.Count(); ++i) {

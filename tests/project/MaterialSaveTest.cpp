@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -152,6 +154,40 @@ TEST_F(MaterialSave, ATextureWithoutPictureKeepsTheFileItNames) {
   ASSERT_NE(element->GetTextureMap(), nullptr);
   EXPECT_EQ(element->GetTextureMap()->GetImageFile(), "missing.png");
   EXPECT_TRUE(switches_.empty());
+}
+
+// A texture is named from the project by its plain path: the ".." of its name climbed as the file
+// system climbs them, not written through the folders on the way.
+TEST_F(MaterialSave, ATexturesFileIsNamedByItsPlainPathFromTheProject) {
+  ASSERT_EQ(mkdir(folder_.File("run").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(folder_.File("tex").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(folder_.File("deep").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(folder_.File("deep/inner").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(folder_.File("deep/inner").c_str(), folder_.File("link").c_str()), 0);
+  const struct {
+    const char* material;
+    const char* file;
+    const char* named;
+  } cases[] = {
+      {"oak", "run/../tex/missing.png", "tex/missing.png"},
+      // link/.. is the folder the link leads into, deep, not the project's own folder.
+      {"pine", "link/../missing.png", "deep/missing.png"},
+  };
+  for (const auto& c : cases) {
+    CsgFileTexture* texture = AddTexturedMaterial(c.material);
+    texture->SetImage(nullptr);
+    texture->SetFileName(CtbString(folder_.File(c.file)));
+  }
+  CtbmlDocument document;
+  const CtbmlProject& project = Build(document);
+  ASSERT_EQ(project.GetMaterialCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].file);
+    const CtbmlMaterial* element = project.GetMaterial(i);
+    ASSERT_NE(element->GetTextureMap(), nullptr);
+    EXPECT_EQ(element->GetName(), cases[i].material);
+    EXPECT_EQ(element->GetTextureMap()->GetImageFile(), cases[i].named);
+  }
 }
 
 TEST_F(MaterialSave, ExtractedTexturesListTheirShots) {
