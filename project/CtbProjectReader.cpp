@@ -105,26 +105,6 @@ bool Refuse(LoadState& s, const std::string& why) {
   return false;
 }
 
-// The parser with its reports kept: the first error met is why a parse fails.
-class ReportingParser : public CtbmlParser {
- public:
-  void OnError(int line, const std::string& message) override { Keep(line, message); }
-  void OnFatalError(int line, const std::string& message) override { Keep(line, message); }
-  void OnException(const std::string& message) override { Keep(0, message); }
-  const std::string& Reason() const { return m_reason; }
-
- private:
-  void Keep(int line, const std::string& message) {
-    if (!m_reason.empty()) return;
-    m_reason = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
-    // One line, whatever the library's message holds.
-    for (char& c : m_reason) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-  }
-  std::string m_reason;
-};
-
 // Versions compare unit by unit, a proper prefix being smaller ("1.10" is below "1.2.0").
 bool VersionBelow(const std::string& version, const std::string& other) {
   return CtbString(TextFromMarkup(version)) < CtbString(TextFromMarkup(other));
@@ -873,7 +853,7 @@ bool CtbProjectReader::LoadProjectFile(CtbDatabase& database, const CtbString& p
     return false;
   };
   try {
-    ReportingParser parser;
+    CtbmlReportingParser parser;
     CtbmlDocument document;
     database.SetFilesRelocated(false);
     if (!parser.Parse(path.ToStdString(), document))

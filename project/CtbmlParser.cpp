@@ -1105,3 +1105,12 @@ CxmlElement* CtbmlParser::BuildBinaryObject(CxmlElement* element, CxmlElement* p
        {CtbmlBinaryObject::kAttrS, Store<CtbmlBinaryObject, &CtbmlBinaryObject::SetSize, UInt>}});
   return object;
 }
+
+void CtbmlReportingParser::Keep(int line, const std::string& message) {
+  if (!m_reason.empty()) return;
+  m_reason = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+  // One line, whatever the library's message holds.
+  for (char& c : m_reason) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+}

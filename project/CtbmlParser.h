@@ -14,6 +14,8 @@
 // Usage: construct a parser and an empty CtbmlDocument, call Parse with the path and the document,
 // then read the document's project (or root) and its id maps. A document that already has a root
 // takes nothing at the top level: such an element, and everything nested in it, is refused.
+#include <string>
+
 #include "markup/CxmlElement.h"
 #include "markup/CxmlParser.h"
 
@@ -87,4 +89,19 @@ class CtbmlParser : public CxmlParser {
   CxmlElement* BuildStringValue(CxmlElement* element, CxmlElement* parent);
   CxmlElement* BuildColorValue(CxmlElement* element, CxmlElement* parent);
   CxmlElement* BuildBinaryObject(CxmlElement* element, CxmlElement* parent);
+};
+
+// The parser with its reports kept: the first error met, on one line and with its line number when
+// it has one, is why a parse fails. Warnings stay the base parser's.
+class CtbmlReportingParser : public CtbmlParser {
+ public:
+  void OnError(int line, const std::string& message) override { Keep(line, message); }
+  void OnFatalError(int line, const std::string& message) override { Keep(line, message); }
+  void OnException(const std::string& message) override { Keep(0, message); }
+  // Empty while nothing went wrong.
+  const std::string& Reason() const { return m_reason; }
+
+ private:
+  void Keep(int line, const std::string& message);
+  std::string m_reason;
 };

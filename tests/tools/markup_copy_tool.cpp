@@ -27,8 +27,9 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// The parser with its reports kept: the first error met is the reason a read fails.
-class ReportingParser : public CtbmlParser {
+// The parser with its reports kept (the first error met is the reason a read fails), printing
+// each warning as it comes.
+class ReportingParser : public CtbmlReportingParser {
  public:
   explicit ReportingParser(std::string path) : m_path(std::move(path)) {}
 
@@ -36,20 +37,9 @@ class ReportingParser : public CtbmlParser {
     std::cerr << "markup_copy_tool: " << OneLine(m_path) << ": line " << line
               << ": warning: " << OneLine(message) << '\n';
   }
-  void OnError(int line, const std::string& message) override { Keep(line, message); }
-  void OnFatalError(int line, const std::string& message) override { Keep(line, message); }
-  void OnException(const std::string& message) override { Keep(0, message); }
-
-  const std::string& Reason() const { return m_reason; }
 
  private:
-  void Keep(int line, const std::string& message) {
-    if (!m_reason.empty()) return;
-    m_reason = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
-  }
-
   std::string m_path;
-  std::string m_reason;
 };
 
 int Fail(int status, const std::string& path, const std::string& reason) {
