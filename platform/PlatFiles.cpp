@@ -17,13 +17,23 @@ std::optional<std::string> CurrentFolder() {
   }
 }
 
+namespace {
+
+// The path as given when absolute, else put after the current folder; nullopt when that folder
+// cannot be read.
+std::optional<std::string> FromCurrentFolder(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::optional<std::string> current = CurrentFolder();
+  if (!current) return std::nullopt;
+  return *current + "/" + path;
+}
+
+}  // namespace
+
 std::optional<std::string> FullPath(const std::string& path) {
-  std::string absolute = path;
-  if (path.empty() || path[0] != '/') {
-    std::optional<std::string> current = CurrentFolder();
-    if (!current) return std::nullopt;
-    absolute = *current + "/" + path;
-  }
+  const std::optional<std::string> anchored = FromCurrentFolder(path);
+  if (!anchored) return std::nullopt;
+  const std::string& absolute = *anchored;
   // Resolve the components by text, keeping a trailing '/' that names a folder.
   const bool folder = absolute.back() == '/';
   std::vector<std::string> parts;
@@ -46,12 +56,9 @@ std::optional<std::string> FullPath(const std::string& path) {
 }
 
 std::optional<std::string> ReachedPath(const std::string& path) {
-  std::string absolute = path;
-  if (path.empty() || path[0] != '/') {
-    std::optional<std::string> current = CurrentFolder();
-    if (!current) return std::nullopt;
-    absolute = *current + "/" + path;
-  }
+  const std::optional<std::string> anchored = FromCurrentFolder(path);
+  if (!anchored) return std::nullopt;
+  const std::string& absolute = *anchored;
   // Where the last ".." component ends.
   size_t climbed = std::string::npos;
   for (size_t begin = 0; begin <= absolute.size();) {
