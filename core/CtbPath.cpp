@@ -159,6 +159,10 @@ CtbString CtbPath::MakeAbsoluteAsReached(const CtbString& path) {
   return reached ? CtbString(*reached) : path;
 }
 
+CtbString CtbPath::MakeRelativePathAsReached(const CtbString& path, const CtbString& basePath) {
+  return MakeRelativePath(MakeAbsoluteAsReached(path), MakeAbsoluteAsReached(basePath));
+}
+
 CtbString CtbPath::GetFileName(const CtbString& path) {
   CtbString drive, directory, name, extension;
   Split(path, drive, directory, name, extension);

@@ -56,6 +56,9 @@ class CtbPath {
   static CtbString MakeRelativeDirectory(const CtbString& directory, const CtbString& base);
   static CtbString ResolveRelativePath(const CtbString& relative, const CtbString& basePath);
   static CtbString MakeRelativePath(const CtbString& path, const CtbString& basePath);
+  // MakeRelativePath of the two as the file system reaches them (MakeAbsoluteAsReached), so that
+  // no ".." of either is written through a folder on the way.
+  static CtbString MakeRelativePathAsReached(const CtbString& path, const CtbString& basePath);
   static CtbString MakeRelativePathByComponents(const CtbString& base, const CtbString& target);
 
   // Creates every missing folder level of the path. False when a level cannot be made or a file

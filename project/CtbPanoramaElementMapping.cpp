@@ -310,10 +310,8 @@ CtbmlMaterial* CtbPanoramaElementMapping::SaveMaterial(const CsgTexturableColorM
     return element;
   }
   CtbmlTextureMap* map = element->CreateTextureMap();
-  // Related as the file system reaches the two, as a shot's photo is.
   if (!textureFile.IsEmpty())
-    map->SetImageFile(MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsoluteAsReached(textureFile),
-                                                           CtbPath::MakeAbsoluteAsReached(documentPath))));
+    map->SetImageFile(MarkupText(CtbPath::MakeRelativePathAsReached(textureFile, documentPath)));
   if (const auto* extracted = dynamic_cast<const CsgFileTextureExtracted*>(colour.GetTexture())) {
     const CtbCollection<CtbShot*> shots = extracted->GetShots();
     for (int i = 0; i < shots.Count(); ++i) {

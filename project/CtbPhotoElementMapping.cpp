@@ -213,8 +213,7 @@ CtbmlShot* CtbPhotoElementMapping::SaveShot(const CtbShot& shot, CtbDatabase& da
       CodeOfKeyword(CtbmlImagePlane::kProjectionKeywords, PlaneKindKeyword(shot.GetImagePlaneKind())));
   // A photo opened by a relative path is where that path led from the current folder. The two are
   // related as the file system reaches them, so that no ".." of either names a folder on the way.
-  plane->SetImageFile(MarkupText(CtbPath::MakeRelativePath(CtbPath::MakeAbsoluteAsReached(shot.GetImageFile()),
-                                                           CtbPath::MakeAbsoluteAsReached(documentPath))));
+  plane->SetImageFile(MarkupText(CtbPath::MakeRelativePathAsReached(shot.GetImageFile(), documentPath)));
   plane->SetIm(CodeOfKeyword(CtbmlImagePlane::kImKeywords, ImageKindKeyword(shot.GetImageFieldMode())));
   if (writeImageFrames && !SaveImageFrames(shot, database, *plane)) return nullptr;
   SaveEqualization(shot, *plane);
