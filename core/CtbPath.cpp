@@ -1,6 +1,7 @@
 #include "core/CtbPath.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,20 @@ void Simplify(std::vector<CtbString>& parts) {
       }
     }
   }
+}
+
+// A drive or a share: a root of Windows, which holds no folder of this machine.
+bool NamesAWindowsRoot(const CtbString& path) {
+  return CtbPath::BeginsWithDrive(path) || path.Left(2) == "\\\\";
+}
+
+// How many folders a relative path climbs before it descends; an absolute path, which relates
+// nothing, climbs past them all.
+int ClimbsOf(const CtbString& relative) {
+  if (CtbPath::IsAbsolute(relative)) return std::numeric_limits<int>::max();
+  int climbs = 0;
+  while (relative.Find(u"../", 3 * climbs) == 3 * climbs) ++climbs;
+  return climbs;
 }
 
 }  // namespace
@@ -154,13 +169,31 @@ CtbString CtbPath::MakeAbsolute(const CtbString& path) {
 
 CtbString CtbPath::MakeAbsoluteAsReached(const CtbString& path) {
   // Windows paths name nothing of this file system.
-  if (path.IsEmpty() || BeginsWithDrive(path) || path.Left(2) == "\\\\") return path;
+  if (path.IsEmpty() || NamesAWindowsRoot(path)) return path;
   std::optional<std::string> reached = plat::ReachedPath(path.ToStdString());
   return reached ? CtbString(*reached) : path;
 }
 
 CtbString CtbPath::MakeRelativePathAsReached(const CtbString& path, const CtbString& basePath) {
-  return MakeRelativePath(MakeAbsoluteAsReached(path), MakeAbsoluteAsReached(basePath));
+  const CtbString reached = MakeAbsoluteAsReached(path);
+  const CtbString reachedBase = MakeAbsoluteAsReached(basePath);
+  // Related by text, the two keep the names they were given, symbolic links among them. But each
+  // ".." of that relation climbs from where the base's folder really is, not from the folder before
+  // it in the text when a link leads there.
+  const CtbString asNamed = MakeRelativePath(reached, reachedBase);
+  if (reached.IsEmpty() || reachedBase.IsEmpty() || NamesAWindowsRoot(reached) || NamesAWindowsRoot(reachedBase))
+    return asNamed;
+  const std::optional<std::string> file = plat::FolderResolvedPath(reached.ToStdString());
+  const std::optional<std::string> base = plat::FolderResolvedPath(reachedBase.ToStdString());
+  // A file that is not there cannot be followed to.
+  if (!file || !base || plat::StatPath(reached.ToStdString()) == plat::PathKind::Missing) return asNamed;
+  // Between the real folders of the two every ".." is a real climb. The relation by text is kept
+  // only when it reaches the file from the base's folder and climbs no higher.
+  const CtbString real = MakeRelativePath(CtbString(*file), CtbString(*base));
+  const CtbString followed = IsAbsolute(asNamed) ? asNamed : GetDirectory(reachedBase) + asNamed;
+  if (ClimbsOf(asNamed) <= ClimbsOf(real) && plat::SameFile(followed.ToStdString(), reached.ToStdString()))
+    return asNamed;
+  return real;
 }
 
 CtbString CtbPath::GetFileName(const CtbString& path) {
@@ -375,7 +408,7 @@ CtbString CtbPath::MakeRelativePathByComponents(const CtbString& base, const Ctb
 bool CtbPath::CreateDirectories(const CtbString& path) {
   if (path.IsEmpty()) return true;
   // Drives and shares do not exist on this system, so nothing can be made under them.
-  if (BeginsWithDrive(path) || path.Left(2) == "\\\\") return false;
+  if (NamesAWindowsRoot(path)) return false;
   CtbString folder = ReplaceChar(path, u'\\', u'/');
   if (folder.GetAt(folder.GetLength() - 1) != u'/') folder += u'/';
   for (int i = 0; i < folder.GetLength(); ++i) {

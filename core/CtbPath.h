@@ -56,8 +56,13 @@ class CtbPath {
   static CtbString MakeRelativeDirectory(const CtbString& directory, const CtbString& base);
   static CtbString ResolveRelativePath(const CtbString& relative, const CtbString& basePath);
   static CtbString MakeRelativePath(const CtbString& path, const CtbString& basePath);
-  // MakeRelativePath of the two as the file system reaches them (MakeAbsoluteAsReached), so that
-  // no ".." of either is written through a folder on the way.
+  // A file's path as it is to be written beside the base (a project): followed by the file system
+  // from the base's folder, however that is named (through symbolic links or not), it reaches that
+  // very file. The relation of the two as the file system reaches them (MakeAbsoluteAsReached)
+  // keeps the names given, links among them, and is written when it reaches the file and climbs no
+  // higher than the relation between their real folders (every link followed, the file's own name
+  // kept), which is written otherwise: there every ".." is a real climb. A file that is not there,
+  // or a base whose folder is not, gets the relation as reached.
   static CtbString MakeRelativePathAsReached(const CtbString& path, const CtbString& basePath);
   static CtbString MakeRelativePathByComponents(const CtbString& base, const CtbString& target);
 

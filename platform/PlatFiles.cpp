@@ -76,6 +76,24 @@ std::optional<std::string> ReachedPath(const std::string& path) {
   return FullPath(climbed == absolute.size() ? folder : folder + "/" + absolute.substr(climbed));
 }
 
+std::optional<std::string> FolderResolvedPath(const std::string& path) {
+  const std::optional<std::string> anchored = FromCurrentFolder(path);
+  if (!anchored) return std::nullopt;
+  std::string folder = *anchored;
+  std::string name = folder.substr(folder.rfind('/') + 1);
+  if (name == "." || name == "..") {
+    folder += '/';
+    name.clear();
+  }
+  folder.resize(folder.size() - name.size());
+  char* reached = realpath(folder.c_str(), nullptr);
+  if (reached == nullptr) return std::nullopt;
+  std::string resolved(reached);
+  std::free(reached);
+  if (resolved.back() != '/') resolved += '/';
+  return resolved + name;
+}
+
 std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix) {
   std::string pattern = folder;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
@@ -98,6 +116,13 @@ PathKind StatPath(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::Missing;
   return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool MakeFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }

@@ -21,6 +21,13 @@ std::optional<std::string> FullPath(const std::string& path);
 // does not exist, FullPath's. nullopt when the current folder cannot be read.
 std::optional<std::string> ReachedPath(const std::string& path);
 
+// The absolute path of what `path` names with its folder resolved fully (every symbolic link, "."
+// and ".." of the folder followed, as realpath does) and its own name kept as given, so that every
+// folder it names is a real one and the parent of each is the folder before it. A path ending with
+// '/' is a folder and keeps that '/'; one ending with "." or ".." is resolved whole, as a folder
+// ending with '/'. nullopt when the folder does not exist or the current folder cannot be read.
+std::optional<std::string> FolderResolvedPath(const std::string& path);
+
 // Creates a new, empty file named prefix + six random characters in the folder, with a name no
 // other process can have taken (mkstemp), closes it and answers its path; nullopt on failure.
 std::optional<std::string> MakeTempFile(const std::string& folder, const std::string& prefix);
@@ -33,6 +40,10 @@ std::optional<std::string> MakeTempFolder(const std::string& folder, const std::
 enum class PathKind { Missing, File, Folder };
 // What the path names (following symbolic links).
 PathKind StatPath(const std::string& path);
+
+// True when both paths name the same existing file (the same device and inode, symbolic links
+// followed); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
 
 // mkdir with the usual permissions (the umask applies); true when the folder was made.
 bool MakeFolder(const std::string& path);

@@ -310,6 +310,8 @@ CtbmlMaterial* CtbPanoramaElementMapping::SaveMaterial(const CsgTexturableColorM
     return element;
   }
   CtbmlTextureMap* map = element->CreateTextureMap();
+  // As a shot's photo: followed from the project's folder, the path written reaches the texture's
+  // very file, whatever symbolic links lie above either.
   if (!textureFile.IsEmpty())
     map->SetImageFile(MarkupText(CtbPath::MakeRelativePathAsReached(textureFile, documentPath)));
   if (const auto* extracted = dynamic_cast<const CsgFileTextureExtracted*>(colour.GetTexture())) {

@@ -1,6 +1,7 @@
 #include "core/CtbPath.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -290,6 +291,70 @@ TEST(CtbPathFolders, AbsolutePathAsTheFileSystemReachesIt) {
   }
   EXPECT_EQ(S(CtbPath::MakeAbsoluteAsReached(CtbString("C:\\x\\..\\a.jpg"))), "C:\\x\\..\\a.jpg");
   EXPECT_EQ(S(CtbPath::MakeAbsoluteAsReached(CtbString())), "");
+}
+
+// A photo related to a project is written so that the file system, following the written path from
+// the project's folder as the project is named, reaches that very photo, with symbolic links above
+// the project, above the photos or both, and the project named through a link or not: every ".."
+// of the written path climbs from where the folder really is. Of two such ways, the nearer is
+// written, and the names given when they are as near (a link inside the project's folder stays).
+TEST(CtbPathFolders, APhotoRelatedToAProjectIsReachedFromTheProjectsFolder) {
+  testsupport::TempFolder folder;
+  char* real = realpath(folder.Path().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string root = real;
+  std::free(real);
+  ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/real/home/u/proj")));
+  ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/real/home/u/photos")));
+  const std::string photo = folder.Write("real/home/u/photos/a.jpg", "photo");
+  ASSERT_EQ(symlink("real/home", (root + "/home").c_str()), 0);
+  ASSERT_EQ(symlink("real/home/u/proj", (root + "/work").c_str()), 0);
+  ASSERT_EQ(symlink("real/home/u/photos", (root + "/pics").c_str()), 0);
+  ASSERT_EQ(symlink("../photos", (root + "/real/home/u/proj/shots").c_str()), 0);
+  ASSERT_EQ(symlink("photos", (root + "/real/home/u/side").c_str()), 0);
+  struct stat target;
+  ASSERT_EQ(stat(photo.c_str(), &target), 0);
+  const struct {
+    const char* start;  // under the root
+    std::string photo;
+    std::string project;  // not made: a project is related before it is written
+    const char* named;
+  } cases[] = {
+      // A link above both, the project named through it and the photo through it and "..".
+      {"", root + "/home/u/proj/../photos/a.jpg", root + "/home/u/proj/p.tbs", "../photos/a.jpg"},
+      {"", root + "/home/u/photos/a.jpg", root + "/home/u/proj/p.tbs", "../photos/a.jpg"},
+      // A link above the project only.
+      {"", root + "/real/home/u/photos/a.jpg", root + "/home/u/proj/p.tbs", "../photos/a.jpg"},
+      {"", root + "/real/home/u/photos/a.jpg", root + "/work/p.tbs", "../photos/a.jpg"},
+      {"", root + "/work/../photos/a.jpg", root + "/work/p.tbs", "../photos/a.jpg"},
+      // A link above the photos only.
+      {"", root + "/home/u/photos/a.jpg", root + "/real/home/u/proj/p.tbs", "../photos/a.jpg"},
+      {"", root + "/pics/a.jpg", root + "/real/home/u/proj/p.tbs", "../photos/a.jpg"},
+      // Links above both, each through another.
+      {"", root + "/home/u/photos/a.jpg", root + "/work/p.tbs", "../photos/a.jpg"},
+      {"", root + "/pics/a.jpg", root + "/home/u/proj/p.tbs", "../photos/a.jpg"},
+      // A link inside the project's folder keeps its name, as does one as near as the real folder.
+      {"", root + "/home/u/proj/shots/a.jpg", root + "/home/u/proj/p.tbs", "shots/a.jpg"},
+      {"", root + "/real/home/u/side/a.jpg", root + "/real/home/u/proj/p.tbs", "../side/a.jpg"},
+      // Relative names, from a folder reached through a link.
+      {"home/u/proj", "../photos/a.jpg", "p.tbs", "../photos/a.jpg"},
+      {"work", "shots/a.jpg", "../proj/p.tbs", "shots/a.jpg"},
+      {"pics", "a.jpg", "../../../../work/p.tbs", "../photos/a.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + ": " + c.photo + " from " + c.project);
+    const std::string start = root + "/" + c.start;
+    testsupport::InFolder here(start);
+    const std::string written = S(CtbPath::MakeRelativePathAsReached(CtbString(c.photo), CtbString(c.project)));
+    EXPECT_EQ(written, c.named);
+    // Followed from the project's folder as named, by the file system.
+    const std::string project = c.project[0] == '/' ? c.project : start + "/" + c.project;
+    const std::string followed = written[0] == '/' ? written : S(CtbPath::GetDirectory(CtbString(project))) + written;
+    struct stat reached;
+    EXPECT_TRUE(stat(followed.c_str(), &reached) == 0 && reached.st_dev == target.st_dev &&
+                reached.st_ino == target.st_ino)
+        << followed << " reaches no file or another";
+  }
 }
 
 TEST(CtbPathFolders, CreateDirectoriesMakesNestedLevels) {
