@@ -150,15 +150,18 @@ bool WindowSystem::CancelPopups(WParam reason, const Window* keep, const Window*
     while (top->IsPopup() && top->GetOwner()) top = top->GetOwner()->GetTopLevel();
     return top;
   };
+  const auto told = [](const Window* popup) {
+    return popup->IsVisible() || (popup->m_style & kWindowTurnAwayWhileHidden);
+  };
   std::vector<Window*> popups;
   for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
     Window* w = it->get();
-    if (!w->IsPopup() || !w->IsVisible() || std::find(kept.begin(), kept.end(), w) != kept.end()) continue;
+    if (!w->IsPopup() || !told(w) || std::find(kept.begin(), kept.end(), w) != kept.end()) continue;
     if (!owner || ownerPast(w) == owner) popups.push_back(w);
   }
   bool answered = false;
   for (Window* popup : popups) {
-    if (!IsWindow(popup) || !popup->IsVisible()) continue;
+    if (!IsWindow(popup) || !told(popup)) continue;
     if (SendMessage(popup, kWmCancelMode, reason, 0) != 0) {
       answered = true;
       // Escape closes one popup at a time, the newest first.

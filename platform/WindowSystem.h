@@ -17,7 +17,8 @@
 // pressed outside them and the windows they own, when Escape is pressed (a popup that answers
 // non-zero consumes the key), when the application loses the activation, and when the window that
 // owns them loses the activation or is moved on the screen (a popup placed beside its owner would
-// otherwise float where the owner was).
+// otherwise float where the owner was). Hidden popups are told only when they ask for it
+// (kWindowTurnAwayWhileHidden).
 // A double click is reported to windows that ask for double clicks when the same button is
 // pressed again within 500 ms and 4 pixels.
 #include <cstdint>

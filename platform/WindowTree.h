@@ -44,6 +44,9 @@ enum : int {
   // window manager is told it has one size only, and a size the display gives it anyway leaves
   // its client area, and what is painted there, as they were.
   kWindowFixedSize = 0x80,
+  // A popup told when the user turns away while it is hidden as well (a tooltip waiting to show:
+  // a click before it shows has turned away from it as much as one after).
+  kWindowTurnAwayWhileHidden = 0x100,
 };
 
 // Window style bits as dialog templates and recorded window styles hold them.

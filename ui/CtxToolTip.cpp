@@ -27,7 +27,8 @@ bool CtxToolTip::Create(CtbPane* pane) {
   // Shown as part of the owner's window where it can be, so that the owner's window as the screen
   // shows it (a screenshot of it) holds the tip.
   m_window = System().CreateOwnedWindow(this, WindowOf(pane)->GetTopLevel(), {0, 0, 1, 1},
-                                        plat::kWindowPopup | plat::kWindowInsideOwner);
+                                        plat::kWindowPopup | plat::kWindowInsideOwner |
+                                            plat::kWindowTurnAwayWhileHidden);
   if (!m_window) return false;
   m_pane = pane;
   System().SetTimer(m_window, kPollTimer, kPollInterval);
@@ -143,7 +144,8 @@ intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WPa
       return 0;
     }
     case plat::kWmCancelMode:
-      // The user turned away (see the header); the key or press that did it goes on to its window.
+      // The user turned away (see the header), from the tip shown or still waiting to show; the key
+      // or press that did it goes on to its window.
       m_sentAway = true;
       Hide();
       return 0;

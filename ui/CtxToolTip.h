@@ -3,7 +3,8 @@
 // pane's window) for half a second, below the cursor, and goes when the mouse leaves that window.
 // It goes as well when the user turns away from it (a press, Escape, a window opening over its
 // owner, which takes the activation, or the owner moving), and shows again only once the mouse
-// has moved and rested anew; never over a window that a modal window keeps from input.
+// has moved and rested anew; the same turn before it shows (a quick click on a tool) ends its wait
+// alike. It never shows over a window that a modal window keeps from input.
 // Where it fits in the window of the pane's top level it stays inside it (moved left of the right
 // edge, above the cursor without room below), and the display shows it as part of that window.
 // It belongs to the pane that created it and watches the cursor on the platform clock.

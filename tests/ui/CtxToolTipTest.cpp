@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/support/WindowPump.h"
 #include "core/CtbMessageServer.h"
 #include "platform/GdiResources.h"
@@ -114,5 +118,65 @@ TEST_F(ToolTipTest, GoesWhenAWindowOpensOverItsOwnerAndShowsAgainOnlyAfterTheMou
   EXPECT_TRUE(tip.GetWindow()->IsVisible());
   System().DestroyWindow(opened);
 }
+
+// A turn before the tip has shown (a quick click on a tool button, Escape) ends its wait as it
+// ends a tip shown: no tip comes while the mouse rests where it was, and the key or press goes on
+// to its window. The tip shows again once the mouse has moved and rested anew.
+struct TurnBeforeTheTip {
+  const char* name;
+  std::function<void()> turn;
+};
+
+class ToolTipWaitTest : public ToolTipTest, public testing::WithParamInterface<TurnBeforeTheTip> {};
+
+TEST_P(ToolTipWaitTest, ATurnBeforeTheTipShowsEndsItsWait) {
+  // The focus window beside the tool, which the keys reach.
+  struct Keys : plat::WindowHandler {
+    intptr_t OnMessage(plat::Window& w, unsigned m, plat::WParam wp, plat::LParam lp) override {
+      if (m == plat::kWmKeyDown) keys.push_back(static_cast<int>(wp));
+      return System().DefWindowProc(&w, m, wp, lp);
+    }
+    std::vector<int> keys;
+  } focus;
+  plat::Window* field = System().CreateWindow(&focus, frame.GetWindow(), {80, 10, 140, 40},
+                                              plat::kWindowChild | plat::kWindowVisible, 2);
+  ASSERT_NE(field, nullptr);
+  CtxToolTip tip;
+  ASSERT_TRUE(tip.Create(&button));
+  ASSERT_TRUE(tip.AddTool(&button, "Zoom out"));
+  System().SetActiveWindow(frame.GetWindow());
+  System().SetFocus(field);
+  System().InputMouseMove({125, 125});
+  Pump();
+  Wait(200);
+  GetParam().turn();
+  Pump();
+  Wait(2000);
+  EXPECT_FALSE(tip.IsShown());
+  // The key went on to the focus window.
+  if (std::string(GetParam().name) == "Escape") {
+    EXPECT_EQ(focus.keys, std::vector<int>{plat::kVkEscape});
+  }
+  System().InputMouseMove({127, 125});
+  Pump();
+  Wait(600);
+  EXPECT_TRUE(tip.IsShown());
+  EXPECT_EQ(tip.GetShownText(), "Zoom out");
+  System().DestroyWindow(field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, ToolTipWaitTest,
+    testing::Values(TurnBeforeTheTip{"Click",
+                                     [] {
+                                       System().InputButton(0, true, {125, 125});
+                                       System().InputButton(0, false, {125, 125});
+                                     }},
+                    TurnBeforeTheTip{"Escape",
+                                     [] {
+                                       System().InputKey(plat::kVkEscape, true);
+                                       System().InputKey(plat::kVkEscape, false);
+                                     }}),
+    [](const testing::TestParamInfo<TurnBeforeTheTip>& info) { return std::string(info.param.name); });
 
 }  // namespace

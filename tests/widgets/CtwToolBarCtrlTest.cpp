@@ -276,4 +276,16 @@ TEST_F(ToolBarTest, TheTooltipShowsTheTooltipLineAndFollowsARebind) {
   EXPECT_EQ(std::string(frame.GetMessageText()), "Toggles Full Screen mode on and off");
 }
 
+// A tool button clicked before its tip's delay has run: the command goes, and no tip comes while
+// the pointer rests there after the click.
+TEST_F(ToolBarTest, AQuickClickLeavesNoTipToShowAfterIt) {
+  CtwButton* open = bar->AddButton(kOpen, nullptr, CtbString("a"), kOpenMessage);
+  ui.MoveTo(*open);
+  ui.Advance(150);
+  ui.Click(*open);
+  ui.Advance(CtxToolTip::kInitialDelay * 10);
+  EXPECT_FALSE(bar->GetToolTip()->IsShown());
+  EXPECT_EQ(app.commands, (std::vector<int>{kOpen}));
+}
+
 }  // namespace
