@@ -98,6 +98,16 @@ void CtxToolTip::ShowText(const std::string& text, plat::GdiPoint cursor) {
   m_window->Invalidate();
 }
 
+void CtxToolTip::RestHere() {
+  plat::WindowSystem& system = System();
+  const plat::GdiPoint cursor = system.GetCursorPos();
+  plat::Window* under = system.WindowFromPoint(cursor);
+  if (under == m_restWindow && cursor.x == m_restPoint.x && cursor.y == m_restPoint.y) return;
+  m_restWindow = under;
+  m_restPoint = cursor;
+  m_restSince = system.Now();
+}
+
 void CtxToolTip::Poll() {
   plat::WindowSystem& system = System();
   // Tools whose windows went are forgotten.
@@ -117,9 +127,7 @@ void CtxToolTip::Poll() {
   if (under != m_restWindow || cursor.x != m_restPoint.x || cursor.y != m_restPoint.y) {
     // The mouse moved: the wait starts again, and a tip already shown stays while over its tool.
     if (under != m_restWindow) Hide();
-    m_restWindow = under;
-    m_restPoint = cursor;
-    m_restSince = system.Now();
+    RestHere();
     m_sentAway = false;
     return;
   }
@@ -145,9 +153,12 @@ intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WPa
     }
     case plat::kWmCancelMode:
       // The user turned away (see the header), from the tip shown or still waiting to show; the key
-      // or press that did it goes on to its window.
+      // or press that did it goes on to its window. Where the mouse is now counts as seen, so that
+      // a press the polling has not caught up with (the pointer just arrived) is not taken for the
+      // start of a new rest.
       m_sentAway = true;
       Hide();
+      RestHere();
       return 0;
     case plat::kWmDestroy:
       m_window = nullptr;

@@ -51,6 +51,8 @@ class CtxToolTip : public plat::WindowHandler {
  private:
   static plat::Window* WindowOf(CtbPane* pane);
   void Poll();
+  // Takes where the mouse is now as where it rests, the rest starting now unless it was there.
+  void RestHere();
   void ShowText(const std::string& text, plat::GdiPoint cursor);
   void Hide();
 

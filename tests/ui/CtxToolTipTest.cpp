@@ -124,8 +124,14 @@ TEST_F(ToolTipTest, GoesWhenAWindowOpensOverItsOwnerAndShowsAgainOnlyAfterTheMou
 // to its window. The tip shows again once the mouse has moved and rested anew.
 struct TurnBeforeTheTip {
   const char* name;
+  int restBefore;  // how long the pointer rested on the tool before the turn
   std::function<void()> turn;
 };
+
+void ClickWhereThePointerIs() {
+  System().InputButton(0, true, System().GetCursorPos());
+  System().InputButton(0, false, System().GetCursorPos());
+}
 
 class ToolTipWaitTest : public ToolTipTest, public testing::WithParamInterface<TurnBeforeTheTip> {};
 
@@ -148,7 +154,7 @@ TEST_P(ToolTipWaitTest, ATurnBeforeTheTipShowsEndsItsWait) {
   System().SetFocus(field);
   System().InputMouseMove({125, 125});
   Pump();
-  Wait(200);
+  Wait(GetParam().restBefore);
   GetParam().turn();
   Pump();
   Wait(2000);
@@ -167,12 +173,10 @@ TEST_P(ToolTipWaitTest, ATurnBeforeTheTipShowsEndsItsWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, ToolTipWaitTest,
-    testing::Values(TurnBeforeTheTip{"Click",
-                                     [] {
-                                       System().InputButton(0, true, {125, 125});
-                                       System().InputButton(0, false, {125, 125});
-                                     }},
-                    TurnBeforeTheTip{"Escape",
+    testing::Values(TurnBeforeTheTip{"Click", 200, ClickWhereThePointerIs},
+                    // Before the tip's polling has seen the pointer arrive at all.
+                    TurnBeforeTheTip{"ClickAsThePointerArrives", 0, ClickWhereThePointerIs},
+                    TurnBeforeTheTip{"Escape", 200,
                                      [] {
                                        System().InputKey(plat::kVkEscape, true);
                                        System().InputKey(plat::kVkEscape, false);
