@@ -45,6 +45,7 @@ TEST(ClipboardX11, ATransferGivenUpMixesNothingIntoTheNextPasteAndAsksItsSenderF
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
   EXPECT_EQ(status, 0) << out;
   for (const char* line : {"ok a paste from an owner too slow for it is given up",
+                           "ok the first owner sent its first part to the reader that gave it up",
                            "ok the next paste is the next owner's text alone", "ok both owners are through",
                            "ok the first owner was asked for no part after its first"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;

@@ -8,24 +8,27 @@
 //     plays another program that owns the clipboard and sends its text slowly, with raw Xlib: it
 //     lists UTF8_STRING among its targets and sends the text in PARTS parts (INCR), each
 //     INTERVAL_MS after the reader took the last, printing "part N" as it sends one; part N is
-//     "WORD N " ("slow N " without a WORD). Once part COVER_AT is sent, it covers the whole screen
-//     with a window of its own for a moment and prints "uncovered" when that window is gone again.
-//     Prints "owner ready" once it owns the clipboard, then "finished after part N" when the reader
-//     took the whole text, or "stopped after part N of PARTS" when the reader took no part for
-//     three seconds; exits 0 then, 1 when it cannot own the clipboard, 2 without a display. When
-//     another program takes the clipboard it prints so, and goes on with a transfer under way (as
-//     a program does that finishes what it began), or exits 0 when there is none.
+//     "WORD N " ("slow N " without a WORD). INTERVAL_MS "when-taken" holds every part until
+//     another program has taken the clipboard. Once part COVER_AT is sent, it covers the whole
+//     screen with a window of its own for a moment and prints "uncovered" when that window is gone
+//     again. Prints "owner ready" once it owns the clipboard, then "finished after part N" when the
+//     reader took the whole text, or "stopped after part N of PARTS" when the reader took no part
+//     for three seconds; exits 0 then, 1 when it cannot own the clipboard, 2 without a display.
+//     When another program takes the clipboard it prints so, and goes on with a transfer under way
+//     (as a program does that finishes what it began), or exits 0 when there is none.
 //
 //   x11_clipboard_probe given-up
-//     reads the text of an owner that sends too slowly and gives it up, then reads the text of the
-//     next owner while the first still waits to send its next part into the property it was given
-//     (both owners are this program's slow-owner, started in the background): the next paste is
-//     the next owner's text alone, and the first owner was never asked for another part.
+//     reads the text of an owner that never sends its first part and gives it up, then reads the
+//     text of the next owner once the first, the clipboard taken from it, has sent its first part
+//     into the property it was given (both owners are this program's slow-owner, started in the
+//     background): the next paste is the next owner's text alone, and the first owner was never
+//     asked for another part.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,9 @@ void CoverScreen(Display* display) {
   XSync(display, False);
 }
 
+// Holds every part of a slow owner until another program has taken the clipboard.
+constexpr int kWhenTaken = -1;
+
 int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 2;
@@ -91,12 +97,14 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
   Atom property = None;
   int sent = 0;
   bool waitingForReader = false;
+  bool taken = false;
   Clock::time_point lastSent = Clock::now(), nextPart = Clock::now();
   for (;;) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
       if (event.type == SelectionClear) {
+        taken = true;
         std::printf("clipboard taken by another program after part %d\n", sent);
         std::fflush(stdout);
         if (reader == 0) {
@@ -107,7 +115,7 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
       if (event.type == PropertyNotify && event.xproperty.window == reader && event.xproperty.atom == property &&
           event.xproperty.state == PropertyDelete && waitingForReader) {
         waitingForReader = false;
-        nextPart = Clock::now() + std::chrono::milliseconds(intervalMs);
+        nextPart = Clock::now() + std::chrono::milliseconds(std::max(0, intervalMs));
       }
       if (event.type != SelectionRequest) continue;
       const XSelectionRequestEvent& request = event.xselectionrequest;
@@ -139,7 +147,7 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
       XCloseDisplay(display);
       return 0;
     }
-    if (reader != 0 && !waitingForReader && now >= nextPart) {
+    if (reader != 0 && !waitingForReader && now >= nextPart && (intervalMs != kWhenTaken || taken)) {
       if (sent == parts) {
         XChangeProperty(display, reader, property, utf8, 8, PropModeReplace, nullptr, 0);
         XFlush(display);
@@ -215,14 +223,16 @@ bool ReadText(std::string& text) {
 int RunGivenUp(const char* self) {
   if (!testsupport::OpenX(System())) return 2;
   testsupport::ProbeChecks check;
-  // The first owner sends its first part only after the two seconds a reader waits for it.
+  // The first owner sends its first part only once the clipboard is taken from it, long after the
+  // reader gave it up.
   const std::string first = TempFile("first"), next = TempFile("next");
-  if (!check(StartSlowOwner(self, "6 2600 0 old", first), "the first owner owns the clipboard")) return 1;
+  if (!check(StartSlowOwner(self, "6 when-taken 0 old", first), "the first owner owns the clipboard")) return 1;
   std::string text;
   check(!ReadText(text) && text.empty(), "a paste from an owner too slow for it is given up");
-  // The next owner sends eight parts, while the first one's first part comes into the property of
-  // the read given up.
-  if (!check(StartSlowOwner(self, "8 300 0 new", next), "the next owner owns the clipboard")) return 1;
+  // The next owner takes the clipboard, and the first one's first part comes into the property of
+  // the read given up; then the next owner's eight parts are read.
+  if (!check(StartSlowOwner(self, "8 0 0 new", next), "the next owner owns the clipboard")) return 1;
+  check(AwaitLine(first, "part 1", 10), "the first owner sent its first part to the reader that gave it up");
   const bool read = ReadText(text);
   check(read && text == "new 1 new 2 new 3 new 4 new 5 new 6 new 7 new 8 ",
         "the next paste is the next owner's text alone (" + text + ")");
@@ -240,7 +250,8 @@ int RunGivenUp(const char* self) {
 
 int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "slow-owner") == 0)
-    return RunSlowOwner(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argc == 6 ? argv[5] : "slow");
+    return RunSlowOwner(std::atoi(argv[2]), std::strcmp(argv[3], "when-taken") == 0 ? kWhenTaken : std::atoi(argv[3]),
+                        std::atoi(argv[4]), argc == 6 ? argv[5] : "slow");
   if (argc == 2 && std::strcmp(argv[1], "given-up") == 0) return RunGivenUp(argv[0]);
   if (!testsupport::OpenX(System())) return 2;
   testsupport::ProbeChecks check;
