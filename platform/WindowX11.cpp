@@ -205,16 +205,31 @@ struct X11Backend::Impl {
   // at once until the program takes input again (the next pump).
   bool clipboardWaitCancelled = false;
   // The key of that Escape while it is held: its repeats and its release are the wait's too, and
-  // reach no window (a held Escape would go on to close the dialog).
+  // reach no window (a held Escape would go on to close the dialog). Its release reaches another
+  // program when the focus went there meanwhile: the key seen up when the focus or the pointer
+  // comes back (the keyboard's state then, KeymapNotify) ends the hold as well, so that the user's
+  // next Escape is a key for the windows again.
   unsigned escapeOfWait = 0;
+  // The keyboard's states (KeymapNotify) that were queued ahead of that Escape's press when the
+  // wait took it: they tell of the keyboard before the press, not of its release.
+  int keymapsBeforeEscapeOfWait = 0;
+  // The clipboard's owner that a wait gave up on (it did not answer in time, or the user gave up)
+  // since the program last took input. An owner that has not answered one request will not answer
+  // the next: the rest of that paste asks it nothing more, so that a paste waits for an owner that
+  // never answers one patience in all; the next input (a new paste) asks it again.
+  ::Window givenUpOwner = None;
   // The requests that gave up on the clipboard's owner: each left its property to an owner that
   // may still be answering or sending parts into it, and the next request takes a new one.
   unsigned givenUpRequests = 0;
 
-  // Leaves the property of a request given up to its owner and takes a fresh one: deleting it
-  // would ask a sender still going for its next part, and reusing it would mix that sender's
-  // parts into the next paste's text.
-  void GiveUpSelectionProperty(Display* display) {
+  // Whether the paste under way asks `owner` nothing more (or no owner at all: the user gave up).
+  bool GaveUpOn(::Window owner) const { return clipboardWaitCancelled || owner == givenUpOwner; }
+
+  // Gives up the request to `owner` under way. Its property is left to the owner, and a fresh one
+  // taken: deleting it would ask a sender still going for its next part, and reusing it would mix
+  // that sender's parts into the next paste's text.
+  void GiveUpRequest(Display* display, ::Window owner) {
+    givenUpOwner = owner;
     const std::string name = "VELQUIN_SELECTION_" + std::to_string(++givenUpRequests);
     selectionProperty = XInternAtom(display, name.c_str(), False);
   }
@@ -306,7 +321,8 @@ void X11Backend::OnCreated(Window& topLevel) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                          KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+                          KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask |
+                          KeymapStateMask;
   // Menus, tooltips and drop-downs are placed by the program alone, without a frame.
   attributes.override_redirect = topLevel.IsPopup() ? True : False;
   const int depth = 24;
@@ -637,6 +653,7 @@ void X11Backend::Sync() const {
 void X11Backend::Pump(int waitMs) {
   if (m_impl->lost) return;
   m_impl->clipboardWaitCancelled = false;
+  m_impl->givenUpOwner = None;
   Display* display = D(m_display);
   if (waitMs > 0 && XPending(display) == 0) {
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -717,14 +734,17 @@ bool ReadWholeProperty(Display* display, ::Window window, Atom property, std::st
 }
 
 // A press of one key in one of the program's windows (for XCheckIfEvent, which may call no Xlib
-// function from its test).
+// function from its test, and tests the queued events in their order up to the one it takes), and
+// the keyboard's states queued ahead of it.
 struct KeyPressIn {
   const std::map<::Window, Window*>* windows;
   KeyCode key;
+  int keymapsBefore = 0;
 };
 
 Bool IsKeyPressIn(Display*, XEvent* event, XPointer arg) {
-  const auto& wanted = *reinterpret_cast<const KeyPressIn*>(arg);
+  auto& wanted = *reinterpret_cast<KeyPressIn*>(arg);
+  if (event->type == KeymapNotify) ++wanted.keymapsBefore;
   return event->type == KeyPress && event->xkey.keycode == wanted.key && wanted.windows->count(event->xkey.window)
              ? True
              : False;
@@ -745,34 +765,44 @@ bool X11Backend::AnswerWhileWaiting() {
   if (escape.key != 0 && XCheckIfEvent(display, &event, IsKeyPressIn, reinterpret_cast<XPointer>(&escape))) {
     impl.clipboardWaitCancelled = true;
     impl.escapeOfWait = escape.key;
+    impl.keymapsBeforeEscapeOfWait = escape.keymapsBefore;
   }
   return !impl.clipboardWaitCancelled;
 }
 
-bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes,
-                                  bool& cut) {
+bool X11Backend::AskClipboardOwner(unsigned long owner, unsigned long target) {
+  Display* display = D(m_display);
+  Impl& impl = *m_impl;
+  if (impl.GaveUpOn(owner)) return false;
+  const ::Window window = impl.selectionWindow;
+  const Atom property = impl.selectionProperty;
+  XDeleteProperty(display, window, property);
+  XConvertSelection(display, impl.clipboard, target, property, window, CurrentTime);
+  XFlush(display);
+  // An answer to an earlier request that came too late is passed over.
+  const auto answer = [&](const XEvent& e) {
+    return e.xselection.selection == impl.clipboard && e.xselection.target == target &&
+           (e.xselection.property == property || e.xselection.property == None);
+  };
+  XEvent event;
+  if (!WaitForWindowEvent(display, window, SelectionNotify, std::chrono::steady_clock::now() + kSelectionPatience,
+                          answer, [this] { return AnswerWhileWaiting(); }, event)) {
+    impl.GiveUpRequest(display, owner);
+    return false;
+  }
+  return event.xselection.property != None;
+}
+
+bool X11Backend::ConvertClipboard(unsigned long owner, unsigned long target, std::string& bytes, unsigned long& type,
+                                  size_t maxBytes, bool& cut) {
   Display* display = D(m_display);
   Impl& impl = *m_impl;
   const ::Window window = impl.selectionWindow;
   const Atom property = impl.selectionProperty;
   bytes.clear();
   cut = false;
-  XDeleteProperty(display, window, property);
-  XConvertSelection(display, impl.clipboard, target, property, window, CurrentTime);
-  XFlush(display);
-  XEvent event;
   const auto start = std::chrono::steady_clock::now();
-  // An answer to an earlier request that came too late is passed over.
-  const auto answer = [&](const XEvent& e) {
-    return e.xselection.selection == impl.clipboard && e.xselection.target == target &&
-           (e.xselection.property == property || e.xselection.property == None);
-  };
-  const auto answering = [this] { return AnswerWhileWaiting(); };
-  if (!WaitForWindowEvent(display, window, SelectionNotify, start + kSelectionPatience, answer, answering, event)) {
-    impl.GiveUpSelectionProperty(display);
-    return false;
-  }
-  if (event.xselection.property == None) return false;
+  if (!AskClipboardOwner(owner, target)) return false;
   Atom got = None;
   if (!ReadWholeProperty(display, window, property, bytes, got, maxBytes, cut)) return false;
   type = got;
@@ -788,10 +818,12 @@ bool X11Backend::ConvertClipboard(unsigned long target, std::string& bytes, unsi
   const auto newValue = [&](const XEvent& e) {
     return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
   };
+  const auto answering = [this] { return AnswerWhileWaiting(); };
   for (;;) {
     const auto deadline = std::min(transferEnd, std::chrono::steady_clock::now() + kSelectionPatience);
+    XEvent event;
     if (!WaitForWindowEvent(display, window, PropertyNotify, deadline, newValue, answering, event)) {
-      impl.GiveUpSelectionProperty(display);
+      impl.GiveUpRequest(display, owner);
       return false;
     }
     std::string part;
@@ -816,39 +848,16 @@ bool X11Backend::HasClipboardText() {
   if (owner == impl.selectionWindow) return impl.clipboardText.has_value();
   // The owner's list of targets says whether it has text, without sending the text itself (a
   // large one would come in parts, a transfer to finish for nothing).
-  const Atom property = impl.selectionProperty;
-  XDeleteProperty(display, impl.selectionWindow, property);
-  XConvertSelection(display, impl.clipboard, impl.targets, property, impl.selectionWindow, CurrentTime);
-  XFlush(display);
-  XEvent event;
-  const auto answer = [&](const XEvent& e) {
-    return e.xselection.selection == impl.clipboard && e.xselection.target == impl.targets &&
-           (e.xselection.property == property || e.xselection.property == None);
-  };
-  const auto answering = [this] { return AnswerWhileWaiting(); };
-  const bool answered = WaitForWindowEvent(display, impl.selectionWindow, SelectionNotify,
-                                           std::chrono::steady_clock::now() + kSelectionPatience, answer, answering,
-                                           event);
-  if (!answered) impl.GiveUpSelectionProperty(display);
-  if (answered && event.xselection.property != None) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool text = false;
-    if (XGetWindowProperty(display, impl.selectionWindow, property, 0, 1 << 16, True, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        type == XA_ATOM && format == 32 && data) {
-      // Items of 32 bits come as longs.
-      const auto* atoms = reinterpret_cast<const long*>(data);
-      for (unsigned long i = 0; i < count; ++i)
-        if (Atom(atoms[i]) == impl.utf8String || Atom(atoms[i]) == XA_STRING) text = true;
-    }
-    if (data) XFree(data);
-    XDeleteProperty(display, impl.selectionWindow, property);
-    if (type == XA_ATOM) return text;
+  if (AskClipboardOwner(owner, impl.targets)) {
+    const std::vector<long> offered =
+        LongsProperty(display, impl.selectionWindow, impl.selectionProperty, XA_ATOM, 1 << 16);
+    XDeleteProperty(display, impl.selectionWindow, impl.selectionProperty);
+    if (!offered.empty())
+      return std::any_of(offered.begin(), offered.end(), [&](long atom) {
+        return static_cast<Atom>(atom) == impl.utf8String || static_cast<Atom>(atom) == XA_STRING;
+      });
   }
-  if (impl.clipboardWaitCancelled) return false;
+  if (impl.GaveUpOn(owner)) return false;
   // An owner without a list of targets: only the text itself tells.
   std::string text;
   bool cut = false;
@@ -872,8 +881,8 @@ bool X11Backend::GetClipboardText(std::string& utf8, size_t maxBytes, bool& cut)
   for (const Atom target : {impl.utf8String, static_cast<Atom>(XA_STRING)}) {
     std::string bytes;
     Atom type = None;
-    if (!ConvertClipboard(target, bytes, type, maxBytes, cut)) {
-      if (impl.clipboardWaitCancelled) return false;
+    if (!ConvertClipboard(owner, target, bytes, type, maxBytes, cut)) {
+      if (impl.GaveUpOn(owner)) return false;
       continue;
     }
     if (type != impl.utf8String && type != XA_STRING) continue;
@@ -947,6 +956,17 @@ void X11Backend::AnswerSelectionRequest(void* raw) {
 void X11Backend::HandleEvent(void* raw) {
   XEvent& event = *static_cast<XEvent*>(raw);
   Display* display = D(m_display);
+  if (event.type == KeymapNotify) {
+    // The keyboard as the focus or the pointer comes into a window (for no window in particular):
+    // an Escape that gave up a wait and is up now was released where the program did not see it.
+    Impl& impl = *m_impl;
+    const unsigned key = impl.escapeOfWait;
+    if (impl.keymapsBeforeEscapeOfWait > 0)
+      --impl.keymapsBeforeEscapeOfWait;
+    else if (key != 0 && !(event.xkeymap.key_vector[key / 8] & (1 << (key % 8))))
+      impl.escapeOfWait = 0;
+    return;
+  }
   if (event.xany.window == m_impl->selectionWindow ||
       (event.type == SelectionRequest && event.xselectionrequest.owner == m_impl->selectionWindow)) {
     if (event.type == SelectionRequest) AnswerSelectionRequest(raw);

@@ -64,10 +64,16 @@ class X11Backend : public WindowBackend {
   X11Backend(WindowSystem& system, void* display);
   void HandleEvent(void* event);
   void AnswerSelectionRequest(void* event);
-  // Asks the clipboard's owner for its contents as `target` and reads what it sends into `bytes`
-  // (at most `maxBytes`, `cut` set when there was more); `type` receives the answer's type. False
-  // when the owner refuses or does not answer in time, or the user gave up waiting.
-  bool ConvertClipboard(unsigned long target, std::string& bytes, unsigned long& type, size_t maxBytes, bool& cut);
+  // Asks the clipboard's owner `owner` for its contents as `target`, into the request property,
+  // and waits for the answer: true when the owner put them there. False when it refused, or did
+  // not answer in time, or the user gave up waiting; an owner given up on is asked nothing more
+  // (false at once) until the program takes input again.
+  bool AskClipboardOwner(unsigned long owner, unsigned long target);
+  // Asks `owner` for its contents as `target` and reads what it sends into `bytes` (at most
+  // `maxBytes`, `cut` set when there was more); `type` receives the answer's type. False when the
+  // owner refuses or does not answer in time, or the user gave up waiting.
+  bool ConvertClipboard(unsigned long owner, unsigned long target, std::string& bytes, unsigned long& type,
+                        size_t maxBytes, bool& cut);
   // Serves the user while the clipboard's owner is waited for (a slow owner may take many seconds
   // to send a large text): exposed parts of the windows are shown again, and Escape gives up the
   // wait. False once given up.

@@ -17,6 +17,15 @@
 //     When another program takes the clipboard it prints so, and goes on with a transfer under way
 //     (as a program does that finishes what it began), or exits 0 when there is none.
 //
+//   x11_clipboard_probe silent-owner
+//     plays another program that owns the clipboard and never answers a request for it: prints
+//     "owner ready", then "request TARGET" for every request it receives, until another program
+//     takes the clipboard (it prints so and exits 0) or it is ended.
+//
+//   x11_clipboard_probe window
+//     shows a window of another program, which the user may give the focus to: prints "window ID"
+//     once it is shown, and runs until it is ended.
+//
 //   x11_clipboard_probe given-up
 //     reads the text of an owner that never sends its first part and gives it up, then reads the
 //     text of the next owner once the first, the clipboard taken from it, has sent its first part
@@ -72,16 +81,13 @@ void CoverScreen(Display* display) {
   XSync(display, False);
 }
 
-// Holds every part of a slow owner until another program has taken the clipboard.
-constexpr int kWhenTaken = -1;
-
-int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
-  Display* display = XOpenDisplay(nullptr);
+// Opens the display and takes the clipboard with a window of its own, printing "owner ready" once
+// it owns it: 0 then, else the owner's exit status (2 without a display, 1 when it could not take
+// the clipboard).
+int OpenAsOwner(Display*& display) {
+  display = XOpenDisplay(nullptr);
   if (!display) return 2;
   const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-  const Atom targets = XInternAtom(display, "TARGETS", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom incr = XInternAtom(display, "INCR", False);
   const ::Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, clipboard, owner, CurrentTime);
   if (XGetSelectionOwner(display, clipboard) != owner) {
@@ -90,6 +96,18 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
   }
   std::printf("owner ready\n");
   std::fflush(stdout);
+  return 0;
+}
+
+// Holds every part of a slow owner until another program has taken the clipboard.
+constexpr int kWhenTaken = -1;
+
+int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
+  Display* display = nullptr;
+  if (const int status = OpenAsOwner(display)) return status;
+  const Atom targets = XInternAtom(display, "TARGETS", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom incr = XInternAtom(display, "INCR", False);
   using Clock = std::chrono::steady_clock;
   // The transfer under way: its reader's window and property, the parts sent, whether the last one
   // waits for the reader to take it, and when the next one goes.
@@ -177,6 +195,43 @@ int RunSlowOwner(int parts, int intervalMs, int coverAt, const char* word) {
   }
 }
 
+int RunSilentOwner() {
+  Display* display = nullptr;
+  if (const int status = OpenAsOwner(display)) return status;
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == SelectionClear) {
+      std::printf("clipboard taken by another program\n");
+      XCloseDisplay(display);
+      return 0;
+    }
+    if (event.type != SelectionRequest) continue;
+    char* name = XGetAtomName(display, event.xselectionrequest.target);
+    std::printf("request %s\n", name ? name : "?");
+    std::fflush(stdout);
+    if (name) XFree(name);
+  }
+}
+
+int RunWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 2;
+  const int screen = DefaultScreen(display);
+  const ::Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 400, 300, 120, 80, 0,
+                                              BlackPixel(display, screen), WhitePixel(display, screen));
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapWindow(display, window);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && event.xmap.window == window) {
+      std::printf("window %lu\n", window);
+      std::fflush(stdout);
+    }
+  }
+}
+
 std::string TempFile(const std::string& name) {
   const char* folder = std::getenv("TMPDIR");
   return std::string(folder && *folder ? folder : "/tmp") + "/velquin_clipboard_" + std::to_string(getpid()) + "_" +
@@ -252,6 +307,8 @@ int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "slow-owner") == 0)
     return RunSlowOwner(std::atoi(argv[2]), std::strcmp(argv[3], "when-taken") == 0 ? kWhenTaken : std::atoi(argv[3]),
                         std::atoi(argv[4]), argc == 6 ? argv[5] : "slow");
+  if (argc == 2 && std::strcmp(argv[1], "silent-owner") == 0) return RunSilentOwner();
+  if (argc == 2 && std::strcmp(argv[1], "window") == 0) return RunWindow();
   if (argc == 2 && std::strcmp(argv[1], "given-up") == 0) return RunGivenUp(argv[0]);
   if (!testsupport::OpenX(System())) return 2;
   testsupport::ProbeChecks check;

@@ -3,12 +3,14 @@
 // spin button steps the integer edit, the context menu shows painted on the screen, Escape in an
 // edit ends the dialog around it, and a screenshot shows the classic look. A paste from a program
 // that sends its text slowly leaves the window painted, and Escape gives the paste up (held down,
-// its repeats and release reach nothing else).
+// its repeats and release reach nothing else; released in another program, the next Escape is the
+// dialog's again). A paste from a program that never answers asks it once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/GdiBitmap.h"
 #include "platform/GdiResources.h"
@@ -35,6 +37,47 @@ class EditOnX : public ::testing::Test {
     return testsupport::BoxAfter(output, "edit " + std::to_string(id));
   }
 
+  // The user's script up to the first input: starts the probe ($pid, its output in `out`), waits
+  // until its window $W is shown and painted, and reads each edit's rectangle in it ($E1X $E1Y
+  // $E1W $E1H for the first, and so on).
+  std::string OpeningLines(const std::string& out) const {
+    return testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
+           "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
+           "W=$(sed -n 's/^window //p' " + out + ")\n"
+           "for n in 1 2 3; do read -r X Y WIDTH HEIGHT <<< \"$(sed -n \"s/^edit $n //p\" " + out + ")\"\n"
+           "  eval \"E${n}X=$X E${n}Y=$Y E${n}W=$WIDTH E${n}H=$HEIGHT\"; done\n"
+           "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
+           "until_painted $W $((E2X + E2W - 10)) $((E2Y + E2H / 2))\n";
+  }
+
+  // Clicks into the second edit of the focused dialog.
+  static std::string ClickIntoSecondEdit() {
+    return "xdotool windowfocus --sync $W\n"
+           "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
+           "sleep 0.2\n";
+  }
+
+  // Starts the clipboard probe in the background as another program ($`name`), with `arguments`
+  // and its output in `file`, and waits for its line that starts with `ready`.
+  std::string OtherProgram(const std::string& name, const std::string& arguments, const std::string& file,
+                           const std::string& ready) const {
+    return toolsDir + "/x11_clipboard_probe " + arguments + " > " + file + " 2>&1 & " + name + "=$!\n"
+           "until_line " + file + " '^" + ready + "'\n";
+  }
+
+  // Runs the user's script on a virtual X server; answers what it printed.
+  std::string RunAsUser(const std::string& script) {
+    const std::string file = folder.Write("user.sh", script);
+    return testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
+  }
+
+  // The end of the user's script, once it has ended the dialog: waits for the probe to end, ends
+  // it and the programs `others` otherwise, and prints `files`.
+  static std::string ClosingLines(const std::string& others, const std::string& files) {
+    return "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+           "kill $pid " + others + " 2>/dev/null; wait $pid " + others + "; cat " + files + "\n";
+  }
+
   testsupport::TempFolder folder;
   std::string toolsDir;
   std::string probe;
@@ -52,14 +95,7 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
   // opens the first edit's context menu with the right button, looks at the screen and closes the
   // menu with Escape; clicks into the second edit and presses Escape.
   const std::string script =
-      testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
-      "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
-      "W=$(sed -n 's/^window //p' " + out + ")\n"
-      "read E1X E1Y E1W E1H <<< \"$(sed -n 's/^edit 1 //p' " + out + ")\"\n"
-      "read E2X E2Y E2W E2H <<< \"$(sed -n 's/^edit 2 //p' " + out + ")\"\n"
-      "read E3X E3Y E3W E3H <<< \"$(sed -n 's/^edit 3 //p' " + out + ")\"\n"
-      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
-      "sleep 0.3\n"
+      OpeningLines(out) +
       "xdotool windowfocus --sync $W\n"
       "xdotool mousemove --window $W $((E1X + E1W / 2)) $((E1Y + E1H / 2)) click 1\n"
       "sleep 0.2\n"
@@ -91,12 +127,9 @@ TEST_F(EditOnX, TypingCopyingPastingAndSpinningGoThroughTheXServer) {
       "sleep 0.3\n"
       "xdotool mousemove --window $W $((E2X + E2W / 2)) $((E2Y + E2H / 2)) click 1\n"
       "sleep 0.2\n"
-      "xdotool key Escape\n"
-      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
-      "kill $pid 2>/dev/null; wait $pid; cat " + out + "\n";
-  const std::string file = folder.Write("user.sh", script);
-  const std::string output =
-      testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
+      "xdotool key Escape\n" +
+      ClosingLines("", out);
+  const std::string output = RunAsUser(script);
 
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000001 text first typed")) << output;
   EXPECT_EQ(testsupport::RunCommand("cat " + copied), "first typed") << output;
@@ -144,18 +177,8 @@ TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndAHel
   // it to repeat, which gives the paste up (and neither its repeats nor its release reach the
   // dialog); types "x" and Enter, which the edit sends; and ends the dialog with Escape.
   const std::string script =
-      testsupport::ScriptWaits() + probe + " > " + out + " 2>&1 & pid=$!\n"
-      "for i in $(seq 200); do grep -q '^ready' " + out + " && break; sleep 0.05; done\n"
-      "W=$(sed -n 's/^window //p' " + out + ")\n"
-      "read E2X E2Y E2W E2H <<< \"$(sed -n 's/^edit 2 //p' " + out + ")\"\n"
-      "PX=$((E2X + E2W - 10)); PY=$((E2Y + E2H / 2))\n"
-      "for i in $(seq 200); do xwininfo -id $W 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done\n"
-      "until_painted $W $PX $PY\n"
-      "xdotool windowfocus --sync $W\n"
-      "xdotool mousemove --window $W $((E2X + E2W / 2)) $PY click 1\n"
-      "sleep 0.2\n" +
-      toolsDir + "/x11_clipboard_probe slow-owner 40 250 3 > " + owner + " 2>&1 & owner=$!\n"
-      "until_line " + owner + " '^owner ready'\n"
+      OpeningLines(out) + "PX=$((E2X + E2W - 10)); PY=$((E2Y + E2H / 2))\n" + ClickIntoSecondEdit() +
+      OtherProgram("owner", "slow-owner 40 250 3", owner, "owner ready") +
       "xdotool key ctrl+v\n"
       "until_line " + owner + " '^uncovered'\n"
       "until_painted $W $PX $PY\n"
@@ -168,11 +191,9 @@ TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndAHel
       "xdotool type x\n"
       "xdotool key Return\n"
       "until_line " + out + " '^sent 5000002\\|^result'\n"
-      "xdotool key Escape\n"
-      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
-      "kill $pid $owner 2>/dev/null; wait $pid; wait $owner; cat " + out + " " + owner + "\n";
-  const std::string file = folder.Write("user.sh", script);
-  const std::string output = testsupport::RunCommand(testsupport::XvfbRun() + "bash " + file + " 2>&1", nullptr);
+      "xdotool key Escape\n" +
+      ClosingLines("$owner", out + " " + owner);
+  const std::string output = RunAsUser(script);
   SCOPED_TRACE(output);
 
   // The dialog showed its pixels again while the text still came.
@@ -187,6 +208,84 @@ TEST_F(EditOnX, WhileAnotherProgramSendsAPasteSlowlyTheWindowStaysPaintedAndAHel
   // Escape after it ends the dialog.
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text x"));
   EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
+}
+
+TEST_F(EditOnX, AnEscapeThatGaveUpAPasteAndWasReleasedInAnotherProgramLeavesTheNextEscapeToTheDialog) {
+  const std::string out = folder.File("probe.txt");
+  const std::string owner = folder.File("owner.txt");
+  const std::string other = folder.File("other.txt");
+  // Another program owns the clipboard and sends its text in parts, a quarter of a second apart,
+  // for minutes; a third program shows a window. The user: pastes into the second edit (Ctrl+V);
+  // while the parts come, presses Escape, which gives the paste up, and before releasing it gives
+  // the focus to the other program's window, where Escape is released; comes back to the dialog
+  // and presses Escape, which ends it; then types "x" and Enter, which the dialog, were it still
+  // there, would send.
+  const std::string script =
+      OpeningLines(out) + OtherProgram("other", "window", other, "window") +
+      "O=$(sed -n 's/^window //p' " + other + ")\n" + ClickIntoSecondEdit() +
+      OtherProgram("owner", "slow-owner 1000 250 0", owner, "owner ready") +
+      "xdotool key ctrl+v\n"
+      "until_line " + owner + " '^part 1$'\n"
+      "xdotool keydown Escape\n"
+      "xdotool windowfocus --sync $O\n"
+      "xdotool keyup Escape\n"
+      "xdotool windowfocus --sync $W\n"
+      "xdotool key Escape\n"
+      "xdotool type x\n"
+      "xdotool key Return\n"
+      "until_line " + out + " '^result\\|^sent 5000002'\n"
+      "until_line " + owner + " '^stopped\\|^finished'\n"
+      "xdotool key Escape\n" +
+      ClosingLines("$owner $other", out + " " + owner);
+  const std::string output = RunAsUser(script);
+  SCOPED_TRACE(output);
+
+  // Escape gave the paste up, with parts still to come.
+  EXPECT_FALSE(testsupport::HasLineStarting(output, "finished after part"));
+  EXPECT_TRUE(testsupport::HasLineStarting(output, "stopped after part"));
+  // The Escape pressed after coming back ended the dialog: the typing after it reached no edit.
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
+  EXPECT_FALSE(testsupport::HasLineStarting(output, "sent 5000002"));
+}
+
+TEST_F(EditOnX, APasteFromAnOwnerThatNeverAnswersAsksItOnceAndTheNextPasteAsksAgain) {
+  const std::string out = folder.File("probe.txt");
+  const std::string first = folder.File("first.txt");
+  const std::string next = folder.File("next.txt");
+  // Another program owns the clipboard and answers no request for it. The user: pastes into the
+  // second edit (Ctrl+V) and types "x" and Enter, which the edit sends once the paste has given the
+  // owner up; a second program that never answers takes the clipboard, and the user pastes and
+  // types twice more ("y", "z"); at last xclip takes the clipboard, which ends the second owner.
+  // Each owner lists the requests it received before it lost the clipboard.
+  const std::string script =
+      OpeningLines(out) + ClickIntoSecondEdit() + OtherProgram("first", "silent-owner", first, "owner ready") +
+      "xdotool key ctrl+v; xdotool type x; xdotool key Return\n"
+      "until_line " + out + " '^sent 5000002'\n" +
+      OtherProgram("next", "silent-owner", next, "owner ready") +
+      "wait $first\n"
+      "xdotool key ctrl+v; xdotool type y; xdotool key Return\n"
+      "until_line " + out + " '^sent 5000002 text y$'\n"
+      "xdotool key ctrl+v; xdotool type z; xdotool key Return\n"
+      "until_line " + out + " '^sent 5000002 text z$'\n"
+      "printf 'done' | xclip -i -selection clipboard\n"
+      "wait $next\n"
+      "xdotool key Escape\n" +
+      ClosingLines("", out);
+  const std::string output = RunAsUser(script);
+  const std::string firstOwner = testsupport::RunCommand("cat " + first);
+  const std::string nextOwner = testsupport::RunCommand("cat " + next);
+  SCOPED_TRACE(output + "first owner:\n" + firstOwner + "next owner:\n" + nextOwner);
+
+  // Every paste gave up and pasted nothing: the typing after each reached the edit (in place of
+  // the text before it, which Enter left selected).
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text x"));
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text y"));
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text z"));
+  // The first paste asked the first owner once, for its list of targets, and nothing more after it
+  // went unanswered; the next two pastes each asked the next owner once again.
+  EXPECT_EQ(testsupport::ValuesOf(firstOwner, "request"), std::vector<std::string>{"TARGETS"});
+  EXPECT_EQ(testsupport::ValuesOf(nextOwner, "request"), (std::vector<std::string>{"TARGETS", "TARGETS"}));
+  EXPECT_TRUE(testsupport::HasLine(nextOwner, "clipboard taken by another program"));
 }
 
 }  // namespace
