@@ -180,7 +180,7 @@ CtbString CtbPath::MakeRelativePathAsReached(const CtbString& path, const CtbStr
   // Related by text, the two keep the names they were given, symbolic links among them. But each
   // ".." of that relation climbs from where the base's folder really is, not from the folder before
   // it in the text when a link leads there.
-  const CtbString asNamed = MakeRelativePath(reached, reachedBase);
+  const CtbString asNamed = MakeRelativePathOrAsNamed(reached, reachedBase);
   if (reached.IsEmpty() || reachedBase.IsEmpty() || NamesAWindowsRoot(reached) || NamesAWindowsRoot(reachedBase))
     return asNamed;
   const std::optional<std::string> file = plat::FolderResolvedPath(reached.ToStdString());
@@ -258,21 +258,14 @@ CtbString CtbPath::ToPortableDirectory(const CtbString& directory, bool relative
 
 CtbString CtbPath::ToNativePath(const CtbString& portable) {
   if (portable.IsEmpty()) return CtbString();
-  CtbString path = portable;
-  bool windows = false;
-  if (path.GetAt(0) == u'/' && BeginsWithDrive(path)) {
-    path = path.Mid(1);  // /C:/x/ -> C:\x\ .
-    windows = true;
-  } else if (path.Left(3) == "///") {
-    path = path.Mid(1);  // ///server/share/ -> \\server\share\ .
-    windows = true;
-  } else if (path.Left(2) == "//") {
-    path = path.Mid(1);  // the portable form of a rooted \x\ : the POSIX root.
-  } else {
-    // A POSIX absolute path is already native; a Windows-form path keeps its '\'.
-    windows = IsWindowsForm(path);
-  }
-  return windows ? ReplaceChar(path, u'/', u'\\') : path;
+  if (portable.Left(2) == "\\\\") return ReplaceChar(portable, u'/', u'\\');  // a share as Windows names it
+  // A '\' separates as it did where the project was written on Windows.
+  CtbString path = ReplaceChar(portable, u'\\', u'/');
+  if (path.Left(3) == "///") return ReplaceChar(path.Mid(1), u'/', u'\\');  // ///server/share/ -> \\server\share\ .
+  if (path.Left(2) == "//") path = path.Mid(1);  // the portable form of a rooted \x\ : the POSIX root.
+  if (path.GetAt(0) == u'/' && BeginsWithDrive(path)) path = path.Mid(1);  // /C:/x/ -> C:\x\ .
+  // A drive keeps the Windows form; any other path names a file of this machine.
+  return BeginsWithDrive(path) ? ReplaceChar(path, u'/', u'\\') : path;
 }
 
 CtbString CtbPath::ReplaceChar(const CtbString& text, char16_t from, char16_t to) {
@@ -376,6 +369,12 @@ CtbString CtbPath::ResolveRelativePath(const CtbString& relative, const CtbStrin
 
 CtbString CtbPath::MakeRelativePath(const CtbString& path, const CtbString& basePath) {
   return MakeRelativeDirectory(GetDirectory(path), GetDirectory(basePath)) + GetFileName(path);
+}
+
+CtbString CtbPath::MakeRelativePathOrAsNamed(const CtbString& path, const CtbString& basePath) {
+  const CtbString relative = MakeRelativePath(path, basePath);
+  // A drive-relative path (C:x) reads back relative to the project: it keeps the portable form.
+  return NamesAWindowsRoot(path) && IsAbsolute(path) && IsAbsolute(relative) ? path : relative;
 }
 
 CtbString CtbPath::MakeRelativePathByComponents(const CtbString& base, const CtbString& target) {

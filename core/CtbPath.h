@@ -5,9 +5,10 @@
 // can store relative to itself.
 //
 // Native paths are POSIX here. Paths in the Windows form (a drive letter, "\\server\share", '\'
-// separators) are still understood, so that project files written on Windows load: such a path
-// keeps '\' separators and compares without regard to case, while a POSIX path keeps '/' and
-// compares exactly, as its file system does.
+// separators) are still understood, so that project files written on Windows load: a path on a
+// drive or a share, which names nothing of this machine, keeps '\' separators and compares without
+// regard to case; any other path, relative ones written with '\' included, names a file of this
+// machine, takes '/' and compares exactly, as its file system does.
 #include "core/CtbString.h"
 
 class CtbPath {
@@ -44,7 +45,9 @@ class CtbPath {
   static CtbString GetModuleDirectory();
   static CtbString GetApplicationDirectory();
 
-  // Portable and native directory forms.
+  // Portable and native directory forms. The native form of a drive or share path has '\'
+  // separators (/C:/x/ is C:\x\, ///server/share/ is \\server\share\); that of any other path
+  // has '/' (//x/, the portable form of a rooted \x\, is /x/).
   static CtbString ToPortableDirectory(const CtbString& directory, bool relative);
   static CtbString ToNativePath(const CtbString& portable);
 
@@ -56,13 +59,18 @@ class CtbPath {
   static CtbString MakeRelativeDirectory(const CtbString& directory, const CtbString& base);
   static CtbString ResolveRelativePath(const CtbString& relative, const CtbString& basePath);
   static CtbString MakeRelativePath(const CtbString& path, const CtbString& basePath);
+  // MakeRelativePath, except that an absolute path on a drive or a share that has nothing in common
+  // with the base stays as it is named: its absolute portable form (/C:/x/, ///server/share/) would
+  // name a file on neither system.
+  static CtbString MakeRelativePathOrAsNamed(const CtbString& path, const CtbString& basePath);
   // A file's path as it is to be written beside the base (a project): followed by the file system
   // from the base's folder, however that is named (through symbolic links or not), it reaches that
   // very file. The relation of the two as the file system reaches them (MakeAbsoluteAsReached)
   // keeps the names given, links among them, and is written when it reaches the file and climbs no
   // higher than the relation between their real folders (every link followed, the file's own name
   // kept), which is written otherwise: there every ".." is a real climb. A file that is not there,
-  // or a base whose folder is not, gets the relation as reached.
+  // or a base whose folder is not, gets the relation as reached; a drive or share path stays as
+  // named (MakeRelativePathOrAsNamed).
   static CtbString MakeRelativePathAsReached(const CtbString& path, const CtbString& basePath);
   static CtbString MakeRelativePathByComponents(const CtbString& base, const CtbString& target);
 

@@ -213,7 +213,8 @@ CtbmlPanorama* CtbPanoramaElementMapping::SaveRenderParams(const CtbQuiltorRende
       CodeOfKeyword(CtbmlPanorama::kImageFormatKeywords, ImageFormatKeyword(params.imageFileType)));
   CtbString output = params.outputFolder;
   output += params.outputBaseName;
-  panorama->SetPath(MarkupText(CtbPath::MakeRelativePath(output, documentPath)));
+  // A drive or share output stays as named: this machine holds no folder of it.
+  panorama->SetPath(MarkupText(CtbPath::MakeRelativePathOrAsNamed(output, documentPath)));
   panorama->SetFx(params.appendExtension != 0);
   panorama->SetCx(CodeOfKeyword(CtbmlPanorama::kCxKeywords,
                                 params.cubeFaceNaming == CtbQuiltorRenderParams::kFaceDigits ? "num" : "tb"));

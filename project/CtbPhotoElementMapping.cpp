@@ -214,7 +214,7 @@ CtbmlShot* CtbPhotoElementMapping::SaveShot(const CtbShot& shot, CtbDatabase& da
   // A photo opened by a relative path is where that path led from the current folder. The path
   // written, followed by the file system from the project's folder, reaches that very photo, with
   // symbolic links above either and the project named through one or not (a photo that is not
-  // there keeps the relation as the two are reached).
+  // there keeps the relation as the two are reached); a drive or share path stays as named.
   plane->SetImageFile(MarkupText(CtbPath::MakeRelativePathAsReached(shot.GetImageFile(), documentPath)));
   plane->SetIm(CodeOfKeyword(CtbmlImagePlane::kImKeywords, ImageKindKeyword(shot.GetImageFieldMode())));
   if (writeImageFrames && !SaveImageFrames(shot, database, *plane)) return nullptr;

@@ -36,6 +36,14 @@ class ScopedTmpdir {
 
 std::string S(const CtbString& s) { return s.ToStdString(); }
 
+// The path with every symbolic link followed; empty when it names nothing.
+std::string RealPathOf(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  const std::string result = real != nullptr ? real : "";
+  std::free(real);
+  return result;
+}
+
 }  // namespace
 
 TEST(CtbPathSplit, PartsTable) {
@@ -112,6 +120,13 @@ TEST(CtbPathForms, PortableAndNativeTable) {
       {"//images/", "/images/"},
       {"Photos/a.jpg", "Photos/a.jpg"},
       {"C:\\Pano\\Images/", "C:\\Pano\\Images\\"},
+      {"///srv/share/", "\\\\srv\\share\\"},
+      {"\\\\srv\\share/x/", "\\\\srv\\share\\x\\"},
+      // Any other path in the Windows form names a file of this machine.
+      {"Photos\\a.jpg", "Photos/a.jpg"},
+      {"/home/u/pano/img\\", "/home/u/pano/img/"},
+      {"\\images\\", "/images/"},
+      {"/\\images\\", "/images/"},
       {"", ""},
   };
   for (const NativeCase& c : toNative) {
@@ -169,6 +184,11 @@ TEST(CtbPathRelative, ResolveRelativeDirectoryTable) {
       {"../../../x/", "/a/", "/x/"},
       {"..", "/home/u/pano/", "/home/u/"},
       {"Images/", "", ""},
+      // Written on Windows, relative to a folder of this machine.
+      {"..\\photos\\", "/home/u/pano/", "/home/u/photos/"},
+      {"img\\sub\\", "/home/u/pano/", "/home/u/pano/img/sub/"},
+      {"..\\Images\\", "C:\\Projects\\Pano\\", "C:\\Projects\\Images\\"},
+      {"\\\\srv\\share\\", "/home/u/", "\\\\srv\\share\\"},
   };
   for (const RelativeCase& c : cases) {
     EXPECT_EQ(S(CtbPath::ResolveRelativeDirectory(c.directory, c.base)), c.expected)
@@ -191,6 +211,25 @@ TEST(CtbPathRelative, FilePathsRoundTrip) {
     EXPECT_EQ(S(CtbPath::ResolveRelativePath(relative, c.base)), c.directory) << c.directory;
   }
   EXPECT_EQ(S(CtbPath::ResolveRelativePath("a/b.jpg", "")), "a/b.jpg");
+}
+
+// A drive or share path that relates to nothing of the base stays as named; every other path is
+// MakeRelativePath's.
+TEST(CtbPathRelative, ADriveOrSharePathOutsideTheBaseStaysAsNamed) {
+  const RelativeCase cases[] = {
+      // path, base path (a project file), written
+      {"C:\\photos\\a.jpg", "/home/u/pano/p.tbs", "C:\\photos\\a.jpg"},
+      {"\\\\srv\\share\\a.jpg", "/home/u/pano/p.tbs", "\\\\srv\\share\\a.jpg"},
+      {"C:\\Photos\\2003\\a.jpg", "C:\\Projects\\pano.tbml", "../Photos/2003/a.jpg"},
+      {"/home/u/photos/a.jpg", "/home/u/pano/p.tbs", "../photos/a.jpg"},
+      {"/srv/a.jpg", "/home/u/p.tbs", "/srv/a.jpg"},
+      // Relative to a drive's current folder, the path would read back relative to the project.
+      {"C:x\\a.jpg", "/home/u/pano/p.tbs", "/C:x/a.jpg"},
+  };
+  for (const RelativeCase& c : cases) {
+    EXPECT_EQ(S(CtbPath::MakeRelativePathOrAsNamed(c.directory, c.base)), c.expected) << c.directory;
+    EXPECT_EQ(S(CtbPath::MakeRelativePathAsReached(c.directory, c.base)), c.expected) << c.directory;
+  }
 }
 
 TEST(CtbPathRelative, ByComponentsTable) {
@@ -260,10 +299,8 @@ TEST(CtbPathFolders, FullPathOfRelativeAndDottedPaths) {
 // climbed by text.
 TEST(CtbPathFolders, AbsolutePathAsTheFileSystemReachesIt) {
   testsupport::TempFolder folder;
-  char* real = realpath(folder.Path().c_str(), nullptr);
-  ASSERT_NE(real, nullptr);
-  const std::string root = real;
-  std::free(real);
+  const std::string root = RealPathOf(folder.Path());
+  ASSERT_FALSE(root.empty());
   ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/photos/lake-row/deeper")));
   ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/velquin")));
   ASSERT_EQ(symlink((root + "/photos/lake-row").c_str(), (root + "/velquin/row").c_str()), 0);
@@ -300,10 +337,8 @@ TEST(CtbPathFolders, AbsolutePathAsTheFileSystemReachesIt) {
 // written, and the names given when they are as near (a link inside the project's folder stays).
 TEST(CtbPathFolders, APhotoRelatedToAProjectIsReachedFromTheProjectsFolder) {
   testsupport::TempFolder folder;
-  char* real = realpath(folder.Path().c_str(), nullptr);
-  ASSERT_NE(real, nullptr);
-  const std::string root = real;
-  std::free(real);
+  const std::string root = RealPathOf(folder.Path());
+  ASSERT_FALSE(root.empty());
   ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/real/home/u/proj")));
   ASSERT_TRUE(CtbPath::CreateDirectories(CtbString(root + "/real/home/u/photos")));
   const std::string photo = folder.Write("real/home/u/photos/a.jpg", "photo");

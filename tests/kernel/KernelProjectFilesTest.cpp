@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -393,5 +394,82 @@ TEST_F(KernelProjectFiles, AProjectOpenedByARelativePathIsKnownByItsAbsolutePath
   EXPECT_EQ(ShotCount(), 3);
   EXPECT_EQ(kernel_.GetProjectName().ToStdString(), path);
 }
+
+// A kernel that keeps a shot whose photo is found nowhere, as the project tool does.
+class KeepingKernel : public CtbKernel {
+ public:
+  KeepingKernel() : CtbKernel(false) {}
+  bool KeepsShotWithoutImage(const CtbShot&, const CtbString&, bool) override { return true; }
+};
+
+// The value of the first `attribute="..."` after `element` in a saved project.
+std::string AttributeOf(const std::string& project, const std::string& element, const std::string& attribute) {
+  const size_t at = project.find(element);
+  if (at == std::string::npos) return "(no " + element + ")";
+  const size_t begin = project.find(" " + attribute + "=\"", at);
+  if (begin == std::string::npos) return "(no " + attribute + ")";
+  const size_t value = begin + attribute.size() + 3;
+  return project.substr(value, project.find('"', value) - value);
+}
+
+struct PathFormCase {
+  const char* name;
+  const char* photo;   // as the project names them
+  const char* output;
+  const char* photoWritten;  // as the first save writes them
+  const char* outputWritten;
+};
+
+void PrintTo(const PathFormCase& c, std::ostream* out) { *out << c.name; }
+
+class ProjectPathForms : public testing::TestWithParam<PathFormCase> {};
+
+// A photo and a panorama output named in the forms a project written on Windows holds are saved
+// the first time as every later save writes them: a relative path, in either separator, stays
+// relative to the project; a drive or share path stays as the file names it; a rooted path names
+// this machine's root. No folder of this machine the file did not name is written.
+TEST_P(ProjectPathForms, TheFirstSaveWritesWhatTheFileNamedAndTheSecondTheSame) {
+  const PathFormCase& c = GetParam();
+  TempFolder folder;
+  ASSERT_EQ(mkdir(folder.File("in").c_str(), 0700), 0);
+  const std::string path = folder.Write(
+      "in/p.tbs", std::string("<TBML><CINF i=\"1\" fbw=\"36\" fbh=\"24\" sw=\"640\" sh=\"480\"/>") +
+                      "<SHOT i=\"1\" ci=\"1\" w=\"640\" h=\"480\"><IPLN img=\"" + c.photo +
+                      "\"/><CFRM fovx=\"50\"/></SHOT><MOSAIC n=\"Panorama\" sl=\"1\"><CFRM fovx=\"60\"/>" +
+                      "<PAN pf=\"cyl\" path=\"" + c.output + "\" w=\"2000\"/></MOSAIC></TBML>");
+  const std::string saved = folder.File("in/first.tbs");
+  {
+    KeepingKernel kernel;
+    ASSERT_TRUE(kernel.LoadProject(CtbString(path)));
+    ASSERT_TRUE(kernel.SaveProjectAs(CtbString(saved)));
+  }
+  const std::string first = ReadFileBytes(saved);
+  EXPECT_EQ(AttributeOf(first, "<IPLN", "img"), c.photoWritten) << first;
+  EXPECT_EQ(AttributeOf(first, "<PAN", "path"), c.outputWritten) << first;
+  KeepingKernel again;
+  ASSERT_TRUE(again.LoadProject(CtbString(saved)));
+  ASSERT_TRUE(again.SaveProject());
+  EXPECT_EQ(ReadFileBytes(saved), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsAndPosix, ProjectPathForms,
+    testing::Values(
+        PathFormCase{"RelativeWithBackslashes", "..\\photos\\a.jpg", "out\\p", "../photos/a.jpg", "out/p"},
+        PathFormCase{"RelativeWithBackslashesDown", "photos\\sub\\a.jpg", "..\\out\\p", "photos/sub/a.jpg",
+                     "../out/p"},
+        PathFormCase{"RelativeWithSlashes", "../photos/a.jpg", "out/p", "../photos/a.jpg", "out/p"},
+        PathFormCase{"Drive", "C:\\photos\\a.jpg", "D:\\out\\p", "C:\\photos\\a.jpg", "D:\\out\\p"},
+        PathFormCase{"DriveWithSlashes", "C:/photos/a.jpg", "D:/out/p", "C:\\photos\\a.jpg", "D:\\out\\p"},
+        // The portable form of a drive and of a share, as earlier saves wrote them, still reads.
+        PathFormCase{"DriveInThePortableForm", "/C:/photos/a.jpg", "/D:/out/p", "C:\\photos\\a.jpg",
+                     "D:\\out\\p"},
+        PathFormCase{"Share", "\\\\srv\\share\\a.jpg", "\\\\srv\\share\\out\\p",
+                     "\\\\srv\\share\\a.jpg", "\\\\srv\\share\\out\\p"},
+        PathFormCase{"ShareInThePortableForm", "///srv/share/a.jpg", "///srv/share/out/p",
+                     "\\\\srv\\share\\a.jpg", "\\\\srv\\share\\out\\p"},
+        PathFormCase{"Rooted", "\\velquin-photos\\a.jpg", "\\velquin-out\\p", "/velquin-photos/a.jpg",
+                     "/velquin-out/p"}),
+    [](const testing::TestParamInfo<PathFormCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
