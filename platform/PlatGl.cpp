@@ -18,6 +18,7 @@
 #include "platform/GdiFont.h"
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
+#include "platform/X11ErrorTrap.h"
 
 namespace plat {
 
@@ -58,41 +59,6 @@ const OffscreenDriver& GetOffscreenDriver() {
   });
   return driver;
 }
-
-// ---------------------------------------------------------------------------------------------------
-// X errors of GLX calls (a refused configuration, a window already gone) are collected instead of
-// ending the program, as Xlib's default handler would.
-
-int g_trappedError = 0;
-
-int TrapError(Display*, XErrorEvent* event) {
-  g_trappedError = event->error_code;
-  return 0;
-}
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : m_display(display) {
-    XSync(m_display, False);
-    g_trappedError = 0;
-    m_previous = XSetErrorHandler(TrapError);
-  }
-  ~ErrorTrap() {
-    XSync(m_display, False);
-    XSetErrorHandler(m_previous);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  // Waits for the server's answers; true when no error came.
-  bool Ok() {
-    XSync(m_display, False);
-    return g_trappedError == 0;
-  }
-
- private:
-  Display* m_display;
-  int (*m_previous)(Display*, XErrorEvent*) = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------------------
 // The headless formats.
@@ -274,7 +240,7 @@ GlDevice::Surface::~Surface() {
 
 void GlDevice::Surface::ReleaseNative() {
   if (!display || gone) return;
-  ErrorTrap trap(display);
+  X11ErrorTrap trap(display);
   if (glxWindow) glXDestroyWindow(display, glxWindow);
   // A child of a top-level window that is gone went with it.
   if (child && LiveWindow()) XDestroyWindow(display, child);
@@ -286,7 +252,7 @@ void GlDevice::Surface::ReleaseNative() {
 
 void GlDevice::Surface::LetGoOfDisplay(bool connectionLost) {
   if (!connectionLost && display && !gone) {
-    ErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     if (glxWindow) glXDestroyWindow(display, glxWindow);
     // The window layer may be part way through its own end: the child is destroyed whether or not
     // its top-level window is still there (an error for a child already gone is trapped).
@@ -501,7 +467,7 @@ bool GlDevice::SetPixelFormat(int index, const GlPixelFormat*) {
   if (!visual) return false;
   bool ok = false;
   {
-    ErrorTrap trap(s.display);
+    X11ErrorTrap trap(s.display);
     s.colormap = XCreateColormap(s.display, parent, visual->visual, AllocNone);
     XSetWindowAttributes attributes{};
     attributes.colormap = s.colormap;
@@ -601,7 +567,7 @@ struct GlContext::Native {
                                                kind.descriptor.accumBits, share ? share->offscreen : nullptr);
       return native->offscreen ? std::move(native) : nullptr;
     }
-    ErrorTrap trap(kind.display);
+    X11ErrorTrap trap(kind.display);
     native->glx = glXCreateNewContext(kind.display, kind.config, GLX_RGBA_TYPE, share ? share->glx : nullptr, True);
     if (!trap.Ok() || !native->glx) return nullptr;
     return native;

@@ -18,25 +18,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatGl.h"
 #include "platform/PlatIcon.h"
 #include "platform/WindowDrop.h"
+#include "platform/X11ErrorTrap.h"
 
 namespace plat {
 
 namespace {
 
 Display* D(void* display) { return static_cast<Display*>(display); }
-
-// Requests that fail while it lives (a window that is gone) are noted instead of ending the
-// program.
-bool g_requestFailed = false;
-int NoteFailedRequest(Display*, XErrorEvent*) {
-  g_requestFailed = true;
-  return 0;
-}
 
 // A lost connection (the server went away, the socket broke): Xlib calls the I/O error handler,
 // which must not return into the program. Ours marks the back end of that display as lost and has
@@ -186,6 +180,8 @@ struct X11Backend::Impl {
     bool dropPending = false;
     std::vector<std::string> paths;
     GdiPoint point{0, 0};
+    // What the drop target answered for the paths at the last point.
+    int effect = kDropNone;
   } drag;
   // The window that holds the selections this program owns (never shown).
   ::Window selectionWindow = 0;
@@ -353,15 +349,10 @@ void X11Backend::OnCreated(Window& topLevel) {
 bool X11Backend::HasForeignWindow(uintptr_t handle) {
   if (m_impl->lost) return false;
   if (handle == 0 || m_impl->windows.count(handle)) return false;
-  Display* display = D(m_display);
-  XSync(display, False);
-  g_requestFailed = false;
-  XErrorHandler previous = XSetErrorHandler(NoteFailedRequest);
+  X11ErrorTrap trap(m_display);
   XWindowAttributes attributes{};
-  const Status found = XGetWindowAttributes(display, static_cast<::Window>(handle), &attributes);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  return found != 0 && !g_requestFailed;
+  const Status found = XGetWindowAttributes(D(m_display), static_cast<::Window>(handle), &attributes);
+  return trap.Ok() && found != 0;
 }
 
 bool X11Backend::BindForeignWindow(Window& standIn, uintptr_t handle) {
@@ -909,6 +900,8 @@ void X11Backend::AnswerSelectionRequest(void* raw) {
   Display* display = D(m_display);
   Impl& impl = *m_impl;
   const XSelectionRequestEvent& request = static_cast<XEvent*>(raw)->xselectionrequest;
+  // The requestor's window may be gone by now, its program ended: the answer then fails, as it may.
+  X11ErrorTrap trap(display);
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
   reply.xselection.display = display;
@@ -1095,7 +1088,10 @@ void X11Backend::HandleEvent(void* raw) {
 
 namespace {
 
+// The source of a drag may have given up, or ended, by the time it is answered: a message to its
+// window that is gone fails, as it may.
 void SendClientMessage(Display* display, ::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  X11ErrorTrap trap(display);
   XEvent message{};
   message.xclient.type = ClientMessage;
   message.xclient.display = display;
@@ -1108,7 +1104,6 @@ void SendClientMessage(Display* display, ::Window to, Atom type, long l0, long l
   message.xclient.data.l[3] = l3;
   message.xclient.data.l[4] = l4;
   XSendEvent(display, to, False, NoEventMask, &message);
-  XFlush(display);
 }
 
 }  // namespace
@@ -1123,11 +1118,19 @@ void X11Backend::SendDragStatus(int effect) {
 
 void X11Backend::FinishDrop() {
   Impl& impl = *m_impl;
-  const bool taken = impl.drag.haveData && InputDrop(impl.drag.point);
-  if (!impl.drag.haveData) InputDragLeave();
-  SendClientMessage(D(m_display), impl.drag.source, impl.xdndFinished, static_cast<long>(impl.drag.target),
-                    taken ? 1 : 0, taken ? static_cast<long>(impl.xdndActionCopy) : 0, 0, 0);
-  impl.drag = Impl::XDrag();
+  // The source hears that the drop is over, and whether the files are taken (the target's answer
+  // for them where they were dropped), before the target does anything with them: that may take
+  // long (a photo that does not load brings a message that waits for the user), and the source,
+  // waiting for the finish meanwhile, may give up or end. The drag is over before the target hears
+  // of the drop, so that a new one may begin during that time.
+  const Impl::XDrag drag = std::exchange(impl.drag, Impl::XDrag());
+  const bool taken = drag.haveData && drag.effect != kDropNone;
+  SendClientMessage(D(m_display), drag.source, impl.xdndFinished, static_cast<long>(drag.target), taken ? 1 : 0,
+                    taken ? static_cast<long>(impl.xdndActionCopy) : 0, 0, 0);
+  if (drag.haveData)
+    InputDrop(drag.point);
+  else
+    InputDragLeave();
 }
 
 void X11Backend::HandleDragMessage(void* raw) {
@@ -1142,16 +1145,10 @@ void X11Backend::HandleDragMessage(void* raw) {
     impl.drag.target = message.window;
     std::vector<Atom> types;
     if (message.data.l[1] & 1) {
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, source, impl.xdndTypeList, 0, 1024, False, XA_ATOM, &type, &format, &count,
-                             &after, &data) == Success && data && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        types.assign(atoms, atoms + count);
-      }
-      if (data) XFree(data);
+      // The source's window may be gone already.
+      X11ErrorTrap trap(display);
+      for (const long type : LongsProperty(display, source, impl.xdndTypeList, XA_ATOM, 1024))
+        types.push_back(static_cast<Atom>(type));
     } else {
       for (int i = 2; i < 5; ++i)
         if (message.data.l[i]) types.push_back(static_cast<Atom>(message.data.l[i]));
@@ -1165,7 +1162,8 @@ void X11Backend::HandleDragMessage(void* raw) {
     if (!impl.drag.offersUris) {
       SendDragStatus(kDropNone);
     } else if (impl.drag.haveData) {
-      SendDragStatus(InputDragMove(impl.drag.paths, impl.drag.point));
+      impl.drag.effect = InputDragMove(impl.drag.paths, impl.drag.point);
+      SendDragStatus(impl.drag.effect);
     } else if (!impl.drag.requested) {
       // The paths are read now, so that the target can say whether it takes them; the status
       // follows when they arrive.
@@ -1204,12 +1202,12 @@ void X11Backend::HandleDragData(void* raw) {
   }
   impl.drag.paths = ParseUriList(text);
   impl.drag.haveData = true;
-  const int effect = InputDragMove(impl.drag.paths, impl.drag.point);
+  impl.drag.effect = InputDragMove(impl.drag.paths, impl.drag.point);
   if (impl.drag.dropPending) {
     FinishDrop();
     return;
   }
-  SendDragStatus(effect);
+  SendDragStatus(impl.drag.effect);
 }
 
 }  // namespace plat

@@ -342,18 +342,22 @@ class WizardEndToEnd : public apptest::AppTest {
     return size;
   }
 
-  // Without a window id, import would wait for a click on the screen: nothing is taken.
+  // Without a window id, import would wait for a click on the screen: nothing is taken. It may
+  // wait so as well for a window that goes while it looks for it (its program ended): it is given
+  // a minute.
   Screenshot Shoot(const std::string& window, const std::string& png) const {
     if (window.empty()) return Screenshot{};
-    display->Run("import -window " + window + " " + Quoted(png) + " 2>/dev/null");
+    display->Run("timeout 60 import -window " + window + " " + Quoted(png) + " 2>/dev/null");
     return testsupport::ReadScreenshot(png);
   }
 
-  // The wizard's window as it is now, read as raw pixels (one ImageMagick run, not three).
+  // The wizard's window as it is now, read as raw pixels (one ImageMagick run, not three; given a
+  // minute, as a shot is).
   Screenshot Now() const {
     Screenshot s;
     if (wizard.empty()) return s;
-    display->Run("import -window " + wizard + " -depth 8 rgb:" + Quoted(folder.File("now.rgb")) + " 2>/dev/null");
+    display->Run("timeout 60 import -window " + wizard + " -depth 8 rgb:" + Quoted(folder.File("now.rgb")) +
+                 " 2>/dev/null");
     s.rgb = testsupport::ReadFileBytes(folder.File("now.rgb"));
     if (s.rgb.size() == size_t(3) * kWidth * kHeight) {
       s.width = kWidth;
@@ -404,19 +408,26 @@ class WizardEndToEnd : public apptest::AppTest {
     display->Run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key " + key);
   }
 
+  // The message box of that text that shows now; empty when none comes.
+  std::string WaitForBox(const std::string& text, int icon, int buttons, double seconds = kWindowSeconds) const {
+    const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(text, icon, buttons);
+    std::string found;
+    WaitUntil(
+        [&] {
+          for (const std::string& w : Windows("^Velquin$"))
+            if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) found = w;
+          return !found.empty();
+        },
+        seconds);
+    return found;
+  }
+
   // Waits for a message box of the text's size, clicks its button (0 the first) and waits for it
   // to go; false when no such box came.
   bool Answer(const std::string& text, int icon, int buttons, int button, double seconds = kWindowSeconds) {
     const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(text, icon, buttons);
-    std::string found;
-    if (!WaitUntil(
-            [&] {
-              for (const std::string& w : Windows("^Velquin$"))
-                if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) found = w;
-              return !found.empty();
-            },
-            seconds))
-      return false;
+    const std::string found = WaitForBox(text, icon, buttons, seconds);
+    if (found.empty()) return false;
     // The box painted, then the answer.
     WaitUntil([&] { return OtherThan(Shoot(found, folder.File("box.png")), Box{0, 0, box.width, box.height},
                                      CtbColor(0, 0, 0)) > 0; },
@@ -816,6 +827,40 @@ TEST_F(WizardEndToEnd, AResizedWizardKeepsItsPagePaintedAtItsCorner) {
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
 }
 
+// A photo cut short dropped on the load page from another program: the drag's source hears that
+// the drop is over, and that it was taken, before the message about the photo shows, and ends;
+// answering the message then leaves the wizard working.
+TEST_F(WizardEndToEnd, ADropOfAPhotoThatDoesNotLoadIsFinishedBeforeItsMessageAndTheWizardOutlivesItsSource) {
+  const std::vector<std::string> photos = Photos(2);
+  ASSERT_EQ(photos.size(), 2u);
+  const std::string whole = testsupport::ReadFileBytes(photos[1]);
+  const std::string cut = folder.Write("cut.jpg", whole.substr(0, whole.size() / 2));
+  ASSERT_NO_FATAL_FAILURE(StartWizard({photos[0]}));
+  WaitForPage(kWelcome, "drop_1_welcome.png");
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, "drop_2_load.png");
+  // The source ends once it has heard that the drop is over, or once it gives up waiting for that
+  // (after 10 seconds).
+  const std::string said = folder.File("source.txt");
+  display->Run("(" + Quoted(tools + "/xdnd_drop_probe") + " source " + wizard + " " + Quoted("file://" + cut) +
+               "; echo ended) > " + Quoted(said) + " 2>&1 &");
+  const std::string message = "An error occurred while loading image file cut.jpg";
+  ASSERT_FALSE(WaitForBox(message, plat::kPromptIconInformation, plat::kPromptButtonsOk).empty())
+      << "no message for the photo\n" << HostOutput();
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::HasLine(testsupport::ReadFileBytes(said), "ended"); },
+                        kWindowSeconds));
+  const std::string source = testsupport::ReadFileBytes(said);
+  EXPECT_TRUE(testsupport::HasLine(source, "finished 1")) << source;
+  // No window showed between the drop and its finish: the message came after it.
+  EXPECT_TRUE(testsupport::HasLine(source, "shown-before-finish 0")) << source;
+  ASSERT_TRUE(Answer(message, plat::kPromptIconInformation, plat::kPromptButtonsOk, 0)) << HostOutput();
+  WaitForPage(kLoadRow, "drop_3_answered.png");
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
+      << HostOutput();
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+}
+
 // ---- Under a window manager ----
 
 // The wizard on a desktop: the same virtual X server with a real window manager (openbox, with its
@@ -923,19 +968,6 @@ class WizardUnderAWindowManager : public WizardEndToEnd {
   display->Run("xdotool windowmove " + wizard + " " + std::to_string(x) + " " + std::to_string(y) + " 2>/dev/null");
     return WaitUntil([&] { const Box now = Placed(wizard); return now.x != before.x || now.y != before.y; },
                      kWindowSeconds);
-  }
-  // The message box of that text that shows now; empty when none comes.
-  std::string WaitForBox(const std::string& text, int icon, int buttons) const {
-    const plat::WindowPrompter::Layout box = plat::WindowPrompter::Measure(text, icon, buttons);
-    std::string found;
-    WaitUntil(
-        [&] {
-          for (const std::string& w : Windows("^Velquin$"))
-            if (w != wizard && SizeOf(w) == std::pair{box.width, box.height}) found = w;
-          return !found.empty();
-        },
-        kWindowSeconds);
-    return found;
   }
   // The window manager's close of a window (its close box's keyboard equivalent).
   void CloseBox(const std::string& window) const {

@@ -8,8 +8,11 @@
 //   xdnd_drop_probe source WINDOW URI...
 //                             drags the URIs (as "text/uri-list") onto the middle of the X window
 //                             with raw Xlib: enter, one position, then a drop when the status
-//                             comes; prints "status N" (1 accepted) and "finished N" (1 taken).
-//                             Exits 0 when the target finished, 1 when it never answered.
+//                             comes; prints "status N" (1 accepted), "finished N" (1 taken) and
+//                             "shown-before-finish N": how many windows were shown on the screen
+//                             (mapped on the root) between the drop and the finish, in the order
+//                             the server handled their requests. Exits 0 when the target
+//                             finished, 1 when it never answered (within 10 seconds).
 // Both exit 2 without a usable display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -104,6 +107,7 @@ int RunSource(::Window target, const std::string& uris) {
   const Atom enter = atom("XdndEnter"), position = atom("XdndPosition"), status = atom("XdndStatus");
   const Atom drop = atom("XdndDrop"), finished = atom("XdndFinished");
   XSetSelectionOwner(display, selection, source, CurrentTime);
+  XSelectInput(display, root, SubstructureNotifyMask);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, target, &attributes);
   int x = 0, y = 0;
@@ -114,6 +118,7 @@ int RunSource(::Window target, const std::string& uris) {
        static_cast<long>(copy));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool sentDrop = false;
+  int shown = 0;
   while (std::chrono::steady_clock::now() < deadline) {
     if (XPending(display) == 0) {
       pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -137,8 +142,10 @@ int RunSource(::Window target, const std::string& uris) {
       std::fflush(stdout);
       Send(display, target, drop, static_cast<long>(source), 0, CurrentTime, 0, 0);
       sentDrop = true;
+    } else if (e.type == MapNotify && e.xmap.event == root && sentDrop) {
+      ++shown;
     } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
-      std::printf("finished %ld\n", e.xclient.data.l[1] & 1);
+      std::printf("finished %ld\nshown-before-finish %d\n", e.xclient.data.l[1] & 1, shown);
       XCloseDisplay(display);
       return 0;
     }

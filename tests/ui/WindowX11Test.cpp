@@ -72,3 +72,24 @@ TEST(WindowX11, DialogsKeepTheirFrameOnTheDesktopsWorkArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program may end at any moment: a clipboard request whose requestor's window is gone by
+// the time it is answered, and drags whose source's window is gone before their messages are
+// answered, leave the program running and answering the next ones.
+TEST(WindowX11, RequestsAboutWindowsOfProgramsThatEndedLeaveTheProgramRunning) {
+  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_peer_gone_probe";
+  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  int status = 0;
+  const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* line : {"ok a clipboard requestor gone before the answer, the next one is answered",
+                           "ok after drags whose sources were gone, a drop is taken and finished"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
+}  // namespace
