@@ -152,6 +152,18 @@ std::vector<long> LongsProperty(Display* display, ::Window window, Atom property
   return values;
 }
 
+// Whether a window manager runs: the root names its check window, and that window is there and
+// names itself. A manager that has ended leaves the root's properties behind, with its window gone
+// or, its number given out again, another program's.
+bool ManagerRuns(Display* display, Atom check) {
+  const std::vector<long> named =
+      LongsProperty(display, RootWindow(display, DefaultScreen(display)), check, XA_WINDOW, 1);
+  if (named.size() != 1 || named[0] == 0) return false;
+  X11ErrorTrap trap(display);
+  const std::vector<long> own = LongsProperty(display, static_cast<::Window>(named[0]), check, XA_WINDOW, 1);
+  return trap.Ok() && own.size() == 1 && own[0] == named[0];
+}
+
 }  // namespace
 
 struct X11Backend::Impl {
@@ -159,7 +171,8 @@ struct X11Backend::Impl {
   GC gc = nullptr;
   Atom deleteWindow = 0;
   // The desktop's work area and the window manager's frames.
-  Atom netWorkarea = 0, netCurrentDesktop = 0, netFrameExtents = 0, netRequestFrameExtents = 0, netSupported = 0;
+  Atom netWorkarea = 0, netCurrentDesktop = 0, netFrameExtents = 0, netRequestFrameExtents = 0, netSupported = 0,
+       netSupportingWmCheck = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
   Atom clipboard = 0;
@@ -259,6 +272,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   impl.netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
   impl.netRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
   impl.netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
+  impl.netSupportingWmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   impl.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
   impl.utf8String = XInternAtom(display, "UTF8_STRING", False);
   impl.clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -456,8 +470,10 @@ GdiBox X11Backend::GetFrameExtents(const Window* topLevel) {
     if (framed(own, extents)) return extents;
     const ::Window root = RootWindow(display, DefaultScreen(display));
     const std::vector<long> supported = LongsProperty(display, root, impl.netSupported, XA_ATOM, 1024);
+    // Only a manager that runs answers: the list of what it supports outlives it.
     if (std::find(supported.begin(), supported.end(), static_cast<long>(impl.netRequestFrameExtents)) !=
-        supported.end()) {
+            supported.end() &&
+        ManagerRuns(display, impl.netSupportingWmCheck)) {
       // The manager sets the property on the window in answer, without showing it.
       XEvent request{};
       request.xclient.type = ClientMessage;

@@ -33,8 +33,9 @@ class X11Backend : public WindowBackend {
   // the screen less its panels); the whole screen without one.
   GdiBox GetWorkArea() const override;
   // The frame the window manager gives the window (_NET_FRAME_EXTENTS). A window it has not framed
-  // yet is asked about (_NET_REQUEST_FRAME_EXTENTS, waited for briefly) when the manager answers
-  // such requests; else, and for null, the frame of another of the program's framed windows.
+  // yet is asked about (_NET_REQUEST_FRAME_EXTENTS, waited for briefly) when a manager runs (the
+  // root's _NET_SUPPORTING_WM_CHECK names a window that names itself) and answers such requests;
+  // else, and for null, the frame of another of the program's framed windows.
   GdiBox GetFrameExtents(const Window* topLevel) override;
   void Beep() override;
   void OnIconChanged(Window& topLevel) override;

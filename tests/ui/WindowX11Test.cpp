@@ -54,7 +54,9 @@ TEST(WindowX11, WindowManagementKeyboardAndClipboardThroughTheServer) {
 namespace {
 
 // Where dialogs open on a desktop: the work area the desktop gives (its panels left out), and the
-// frame the window manager draws around a window, kept on it with the title bar.
+// frame the window manager draws around a window, kept on it with the title bar. The manager is
+// asked for the frame of a window not shown yet only while it runs: the record one that has ended
+// left on the root costs no dialog a wait.
 TEST(WindowX11, DialogsKeepTheirFrameOnTheDesktopsWorkArea) {
   if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
@@ -66,7 +68,47 @@ TEST(WindowX11, DialogsKeepTheirFrameOnTheDesktopsWorkArea) {
   for (const char* line : {"ok work area is the screen without a desktop", "ok no frame without a window manager",
                            "ok work area of the current desktop", "ok frame of a framed window",
                            "ok frame of a window not framed yet as the others'",
-                           "ok dialog over a window at the top keeps its title bar on the work area"})
+                           "ok dialog over a window at the top keeps its title bar on the work area",
+                           "ok does not ask the manager without a check window",
+                           "ok does not ask the manager when the check window is gone",
+                           "ok does not ask the manager when the check window does not name itself",
+                           "ok asks the manager when the check window names itself"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Under a window manager that runs (openbox, with its own home and settings), the frame of a
+// window not shown yet comes from the manager's answer to the program's request, even when no
+// other window of the program is framed to go by; it is the frame the manager draws.
+TEST(WindowX11, AWindowNotShownYetHasItsFrameFromTheRunningWindowManager) {
+  for (const char* program : {"xvfb-run", "openbox", "xprop"})
+    if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_place_probe";
+  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  testsupport::TempFolder folder;
+  const std::string home = folder.File("home");
+  const std::string script =
+      "export HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' XDG_CACHE_HOME='" + home +
+      "/.cache' XDG_DATA_HOME='" + home + "/.local/share' VELQUIN_CONFIG_DIR='" + folder.File("config") + "'\n"
+      "mkdir -p \"$HOME\"\n"
+      "openbox --sm-disable > '" + folder.File("openbox.txt") + "' 2>&1 & manager=$!\n"
+      // The manager is up once it names its check window on the root.
+      "for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' && break\n"
+      "  sleep 0.1; done\n"
+      "'" + probe + "' manager; status=$?\n"
+      "kill $manager; wait $manager\n"
+      "exit $status\n";
+  int status = 0;
+  const std::string out = testsupport::RunCommand(
+      testsupport::XvfbRun() + "bash '" + folder.Write("manager.sh", script) + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out << testsupport::ReadFileBytes(folder.File("openbox.txt"));
+  for (const char* line : {"ok frame of a window not shown asked of the window manager",
+                           "ok window shown by the window manager", "ok frame asked is the frame drawn"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
 }
