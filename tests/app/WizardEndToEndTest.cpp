@@ -904,34 +904,32 @@ class WizardUnderAWindowManager : public WizardEndToEnd {
     return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
            std::to_string(b.height);
   }
+  // The first `count` numbers of a property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"); empty
+  // when the property is not set or holds fewer. `where`: "-root", or "-id WINDOW".
+  std::vector<int> PropertyNumbers(const std::string& where, const std::string& property, size_t count) const {
+    const std::string line = display->Run("xprop " + where + " " + property + " 2>/dev/null");
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return {};
+    std::string text = line.substr(equals + 1);
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream in(text);
+    std::vector<int> numbers;
+    for (int n = 0; numbers.size() < count && in >> n;) numbers.push_back(n);
+    return numbers.size() == count ? numbers : std::vector<int>{};
+  }
   // The desktop's work area, as the window manager sets it on the root window (the whole screen
   // when it does not).
   Box WorkArea() const {
-    Box area{0, 0, 1024, 768};
-    const std::string line = display->Run("xprop -root _NET_WORKAREA 2>/dev/null");
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) return area;
-    std::string numbers = line.substr(equals + 1);
-    std::replace(numbers.begin(), numbers.end(), ',', ' ');
-    std::istringstream in(numbers);
-    Box first;
-    if (in >> first.x >> first.y >> first.width >> first.height) area = first;
-    return area;
+    const std::vector<int> n = PropertyNumbers("-root", "_NET_WORKAREA", 4);
+    return n.empty() ? Box{0, 0, 1024, 768} : Box{n[0], n[1], n[2], n[3]};
   }
   // How far the window manager's frame reaches past a window's client area on each side.
   struct Extents {
     int left = 0, right = 0, top = 0, bottom = 0;
   };
   Extents FrameExtents(const std::string& window) const {
-    Extents e;
-    const std::string line = display->Run("xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null");
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) return e;
-    std::string numbers = line.substr(equals + 1);
-    std::replace(numbers.begin(), numbers.end(), ',', ' ');
-    std::istringstream in(numbers);
-    in >> e.left >> e.right >> e.top >> e.bottom;
-    return e;
+    const std::vector<int> n = PropertyNumbers("-id " + window, "_NET_FRAME_EXTENTS", 4);
+    return n.empty() ? Extents{} : Extents{n[0], n[1], n[2], n[3]};
   }
   // The window manager's frame around a window, as the server has it: the ancestor of the window
   // that is a child of the root.
