@@ -22,9 +22,11 @@
 #include "platform/WindowDrop.h"
 #include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "tests/support/X11SelectionReply.h"
+#include "tests/support/XdndSource.h"
 
 namespace {
+
+using testsupport::SendXdndMessage;
 
 plat::WindowSystem& System() { return plat::WindowSystem::Current(); }
 
@@ -65,21 +67,6 @@ class OtherProgram {
     XDestroyWindow(m_display, window);
     XUngrabServer(m_display);
     XSync(m_display, False);
-  }
-
-  void Send(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) const {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.display = m_display;
-    e.xclient.window = to;
-    e.xclient.message_type = type;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = l0;
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(m_display, to, False, NoEventMask, &e);
   }
 
  private:
@@ -141,10 +128,11 @@ int main() {
       XChangeProperty(peer, source, typeList, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(types), 4);
     }
-    other.Send(target, enter, static_cast<long>(source), (5L << 24) | (listed ? 1 : 0),
-               listed ? 0 : static_cast<long>(uriList), 0, 0);
-    other.Send(target, position, static_cast<long>(source), 0, point, CurrentTime, static_cast<long>(copy));
-    other.Send(target, drop, static_cast<long>(source), 0, CurrentTime, 0, 0);
+    const long from = static_cast<long>(source);
+    SendXdndMessage(peer, target, enter, from, (5L << 24) | (listed ? 1 : 0), listed ? 0 : static_cast<long>(uriList),
+                    0, 0);
+    SendXdndMessage(peer, target, position, from, 0, point, CurrentTime, static_cast<long>(copy));
+    SendXdndMessage(peer, target, drop, from, 0, CurrentTime, 0, 0);
   };
   for (const bool listed : {true, false}) {
     const ::Window source = other.NewWindow();
@@ -161,15 +149,7 @@ int main() {
       XEvent e;
       XNextEvent(peer, &e);
       if (e.type == SelectionRequest) {
-        const XSelectionRequestEvent& request = e.xselectionrequest;
-        XEvent reply = testsupport::SelectionReplyTo(peer, request);
-        if (request.target == uriList) {
-          XChangeProperty(peer, request.requestor, request.property, uriList, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
-          reply.xselection.property = request.property;
-        }
-        XSendEvent(peer, request.requestor, False, 0, &reply);
-        XFlush(peer);
+        testsupport::AnswerUriListRequest(peer, e.xselectionrequest, uriList, uris);
       } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
         taken = e.xclient.data.l[1] & 1;
       }

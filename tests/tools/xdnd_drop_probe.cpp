@@ -30,9 +30,11 @@
 #include "platform/Window.h"
 #include "platform/WindowX11.h"
 #include "tests/support/ProbeStart.h"
-#include "tests/support/X11SelectionReply.h"
+#include "tests/support/XdndSource.h"
 
 namespace {
+
+using testsupport::SendXdndMessage;
 
 int RunTarget() {
   plat::WindowSystem& system = plat::WindowSystem::Current();
@@ -78,22 +80,6 @@ int RunTarget() {
   return dropped ? 0 : 1;
 }
 
-void Send(Display* display, ::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.display = display;
-  e.xclient.window = to;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = l0;
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  XSendEvent(display, to, False, NoEventMask, &e);
-  XFlush(display);
-}
-
 int RunSource(::Window target, const std::string& uris) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -113,9 +99,9 @@ int RunSource(::Window target, const std::string& uris) {
   int x = 0, y = 0;
   ::Window child = 0;
   XTranslateCoordinates(display, target, root, attributes.width / 2, attributes.height / 2, &x, &y, &child);
-  Send(display, target, enter, static_cast<long>(source), 5L << 24, static_cast<long>(uriList), 0, 0);
-  Send(display, target, position, static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
-       static_cast<long>(copy));
+  SendXdndMessage(display, target, enter, static_cast<long>(source), 5L << 24, static_cast<long>(uriList), 0, 0);
+  SendXdndMessage(display, target, position, static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y,
+                  CurrentTime, static_cast<long>(copy));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool sentDrop = false;
   int shown = 0;
@@ -128,19 +114,11 @@ int RunSource(::Window target, const std::string& uris) {
     XEvent e;
     XNextEvent(display, &e);
     if (e.type == SelectionRequest) {
-      const XSelectionRequestEvent& request = e.xselectionrequest;
-      XEvent reply = testsupport::SelectionReplyTo(display, request);
-      if (request.target == uriList) {
-        XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
-        reply.xselection.property = request.property;
-      }
-      XSendEvent(display, request.requestor, False, 0, &reply);
-      XFlush(display);
+      testsupport::AnswerUriListRequest(display, e.xselectionrequest, uriList, uris);
     } else if (e.type == ClientMessage && e.xclient.message_type == status && !sentDrop) {
       std::printf("status %ld\n", e.xclient.data.l[1] & 1);
       std::fflush(stdout);
-      Send(display, target, drop, static_cast<long>(source), 0, CurrentTime, 0, 0);
+      SendXdndMessage(display, target, drop, static_cast<long>(source), 0, CurrentTime, 0, 0);
       sentDrop = true;
     } else if (e.type == MapNotify && e.xmap.event == root && sentDrop) {
       ++shown;

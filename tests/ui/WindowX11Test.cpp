@@ -1,28 +1,45 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/TempFolder.h"
 
 namespace {
 
+// The programs that run a probe on a virtual X server: the probe tool's path, empty when one of
+// `programs` is not installed or the probe is not built (`skip` says which).
+std::string ProbeOnX(const char* name, std::initializer_list<const char*> programs, std::string& skip) {
+  for (const char* program : programs)
+    if (!testsupport::HaveProgram(program)) {
+      skip = std::string(program) + " is not installed";
+      return {};
+    }
+  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
+  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/" + name;
+  if (!testsupport::HaveProgram(probe)) skip = "the probe tool is not built";
+  return skip.empty() ? probe : std::string();
+}
+
+// A probe's run ended well: each of the lines among its checks, none failed.
+void ExpectChecksPassed(const std::string& out, int status, std::initializer_list<const char*> lines) {
+  EXPECT_EQ(status, 0) << out;
+  for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
+
 // The X11 back end on a virtual server: a 600 x 480 window shows what the headless back end
 // paints (pixels read back from the server), and a click sent to it reaches its tool.
 TEST(WindowX11, ShowsThePaintedImageAndTakesAClick) {
-  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_window_probe";
-  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  std::string skip;
+  const std::string probe = ProbeOnX("x11_window_probe", {"xvfb-run"}, skip);
+  if (probe.empty()) GTEST_SKIP() << skip;
   int status = 0;
-  const std::string out =
-      testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("ok shown pixels equal the headless painting"), std::string::npos) << out;
-  EXPECT_NE(out.find("ok click reached the tool"), std::string::npos) << out;
-  EXPECT_NE(out.find("ok icon set on the window"), std::string::npos) << out;
-  EXPECT_NE(out.find("ok message box window answered No"), std::string::npos) << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
+  ExpectChecksPassed(out, status,
+                     {"ok shown pixels equal the headless painting", "ok click reached the tool",
+                      "ok icon set on the window", "ok message box window answered No"});
 }
 
 }  // namespace
@@ -32,21 +49,16 @@ namespace {
 // The window manager's view of the windows, the keyboard, moves, the pointer leaving and the
 // clipboard, all through a virtual server and the programs that talk to it.
 TEST(WindowX11, WindowManagementKeyboardAndClipboardThroughTheServer) {
-  for (const char* program : {"xvfb-run", "xdotool", "xprop", "xclip"})
-    if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_manager_probe";
-  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  std::string skip;
+  const std::string probe = ProbeOnX("x11_manager_probe", {"xvfb-run", "xdotool", "xprop", "xclip"}, skip);
+  if (probe.empty()) GTEST_SKIP() << skip;
   int status = 0;
-  const std::string out =
-      testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  for (const char* line : {"ok title in _NET_WM_NAME", "ok class velquin, Velquin", "ok dialog transient for",
-                           "ok popup is override-redirect", "ok punctuation, keypad", "ok window rectangle follows",
-                           "ok click after the move", "ok pointer left the windows", "ok another program pastes",
-                           "ok text copied elsewhere pastes here"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
+  ExpectChecksPassed(out, status,
+                     {"ok title in _NET_WM_NAME", "ok class velquin, Velquin", "ok dialog transient for",
+                      "ok popup is override-redirect", "ok punctuation, keypad", "ok window rectangle follows",
+                      "ok click after the move", "ok pointer left the windows", "ok another program pastes",
+                      "ok text copied elsewhere pastes here"});
 }
 
 }  // namespace
@@ -58,23 +70,20 @@ namespace {
 // asked for the frame of a window not shown yet only while it runs: the record one that has ended
 // left on the root costs no dialog a wait.
 TEST(WindowX11, DialogsKeepTheirFrameOnTheDesktopsWorkArea) {
-  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_place_probe";
-  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  std::string skip;
+  const std::string probe = ProbeOnX("x11_place_probe", {"xvfb-run"}, skip);
+  if (probe.empty()) GTEST_SKIP() << skip;
   int status = 0;
   const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  for (const char* line : {"ok work area is the screen without a desktop", "ok no frame without a window manager",
-                           "ok work area of the current desktop", "ok frame of a framed window",
-                           "ok frame of a window not framed yet as the others'",
-                           "ok dialog over a window at the top keeps its title bar on the work area",
-                           "ok does not ask the manager without a check window",
-                           "ok does not ask the manager when the check window is gone",
-                           "ok does not ask the manager when the check window does not name itself",
-                           "ok asks the manager when the check window names itself"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  ExpectChecksPassed(out, status,
+                     {"ok work area is the screen without a desktop", "ok no frame without a window manager",
+                      "ok work area of the current desktop", "ok frame of a framed window",
+                      "ok frame of a window not framed yet as the others'",
+                      "ok dialog over a window at the top keeps its title bar on the work area",
+                      "ok does not ask the manager without a check window",
+                      "ok does not ask the manager when the check window is gone",
+                      "ok does not ask the manager when the check window does not name itself",
+                      "ok asks the manager when the check window names itself"});
 }
 
 }  // namespace
@@ -85,11 +94,9 @@ namespace {
 // window not shown yet comes from the manager's answer to the program's request, even when no
 // other window of the program is framed to go by; it is the frame the manager draws.
 TEST(WindowX11, AWindowNotShownYetHasItsFrameFromTheRunningWindowManager) {
-  for (const char* program : {"xvfb-run", "openbox", "xprop"})
-    if (!testsupport::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_place_probe";
-  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  std::string skip;
+  const std::string probe = ProbeOnX("x11_place_probe", {"xvfb-run", "openbox", "xprop"}, skip);
+  if (probe.empty()) GTEST_SKIP() << skip;
   testsupport::TempFolder folder;
   const std::string home = folder.File("home");
   const std::string script =
@@ -106,11 +113,9 @@ TEST(WindowX11, AWindowNotShownYetHasItsFrameFromTheRunningWindowManager) {
   int status = 0;
   const std::string out = testsupport::RunCommand(
       testsupport::XvfbRun() + "bash '" + folder.Write("manager.sh", script) + "' 2>&1", &status);
-  EXPECT_EQ(status, 0) << out << testsupport::ReadFileBytes(folder.File("openbox.txt"));
-  for (const char* line : {"ok frame of a window not shown asked of the window manager",
-                           "ok window shown by the window manager", "ok frame asked is the frame drawn"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  ExpectChecksPassed(out + testsupport::ReadFileBytes(folder.File("openbox.txt")), status,
+                     {"ok frame of a window not shown asked of the window manager",
+                      "ok window shown by the window manager", "ok frame asked is the frame drawn"});
 }
 
 }  // namespace
@@ -121,17 +126,14 @@ namespace {
 // the time it is answered, and drags whose source's window is gone before their messages are
 // answered, leave the program running and answering the next ones.
 TEST(WindowX11, RequestsAboutWindowsOfProgramsThatEndedLeaveTheProgramRunning) {
-  if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  const char* tools = std::getenv("VELQUIN_TOOLS_DIR");
-  const std::string probe = std::string(tools ? tools : VELQUIN_TOOLS_DIR) + "/x11_peer_gone_probe";
-  if (!testsupport::HaveProgram(probe)) GTEST_SKIP() << "the probe tool is not built";
+  std::string skip;
+  const std::string probe = ProbeOnX("x11_peer_gone_probe", {"xvfb-run"}, skip);
+  if (probe.empty()) GTEST_SKIP() << skip;
   int status = 0;
   const std::string out = testsupport::RunCommand(testsupport::XvfbRun() + probe + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  for (const char* line : {"ok a clipboard requestor gone before the answer, the next one is answered",
-                           "ok after drags whose sources were gone, a drop is taken and finished"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  ExpectChecksPassed(out, status,
+                     {"ok a clipboard requestor gone before the answer, the next one is answered",
+                      "ok after drags whose sources were gone, a drop is taken and finished"});
 }
 
 }  // namespace
