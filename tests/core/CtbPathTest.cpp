@@ -214,7 +214,7 @@ TEST(CtbPathRelative, FilePathsRoundTrip) {
 }
 
 // A drive or share path that relates to nothing of the base stays as named; every other path is
-// MakeRelativePath's.
+// MakeRelativePath's. Either reads back as the path written from.
 TEST(CtbPathRelative, ADriveOrSharePathOutsideTheBaseStaysAsNamed) {
   const RelativeCase cases[] = {
       // path, base path (a project file), written
@@ -227,8 +227,10 @@ TEST(CtbPathRelative, ADriveOrSharePathOutsideTheBaseStaysAsNamed) {
       {"C:x\\a.jpg", "/home/u/pano/p.tbs", "/C:x/a.jpg"},
   };
   for (const RelativeCase& c : cases) {
-    EXPECT_EQ(S(CtbPath::MakeRelativePathOrAsNamed(c.directory, c.base)), c.expected) << c.directory;
+    const CtbString written = CtbPath::MakeRelativePathOrAsNamed(c.directory, c.base);
+    EXPECT_EQ(S(written), c.expected) << c.directory;
     EXPECT_EQ(S(CtbPath::MakeRelativePathAsReached(c.directory, c.base)), c.expected) << c.directory;
+    EXPECT_EQ(S(CtbPath::ResolveRelativePath(written, c.base)), c.directory) << c.directory;
   }
 }
 
