@@ -22,7 +22,10 @@ JpegDecoder::JpegDecoder() {
   errors_.error_exit = ThrowOnJpegError;
   errors_.emit_message = OnWarning;
   errors_.output_message = IgnoreJpegOutput;
+  progress_ = jpeg_progress_mgr{};
+  progress_.progress_monitor = OnProgress;
   jpeg_create_decompress(&info_);
+  info_.progress = &progress_;
   info_.client_data = this;
   created_ = true;
 }
@@ -37,18 +40,53 @@ void JpegDecoder::OnWarning(j_common_ptr common, int level) {
   auto* decoder = static_cast<JpegDecoder*>(common->client_data);
   switch (common->err->msg_code) {
     case JWRN_JPEG_EOF:
+      // The bytes ran out, but the Huffman decoders tell on their own when they needed bits that
+      // were not there (JWRN_HIT_MARKER): a file that lost only its end marker, or bytes after its
+      // last scan's data, is whole. Whether later scans are missing is known once every scan was
+      // read (Start). The arithmetic decoder reads zeros past the end of its data without a word,
+      // so for it the end of the bytes is all there is to go by.
       decoder->dataEnded_ = true;
-      decoder->damaged_ = true;
+      if (reinterpret_cast<j_decompress_ptr>(common)->arith_code) decoder->damaged_ = true;
       break;
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
     case JWRN_HUFF_BAD_CODE:
-    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_ARITH_BAD_CODE:
       decoder->damaged_ = true;
       break;
     default:
+      // JWRN_NOT_SEQUENTIAL (a sequential scan naming a spectral range, which its decoder does not
+      // use), extraneous bytes between segments and the like lose no pixel.
       break;
   }
+}
+
+void JpegDecoder::OnProgress(j_common_ptr common) {
+  if (!common->is_decompressor || !common->client_data) return;
+  auto* decoder = static_cast<JpegDecoder*>(common->client_data);
+  const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+    if (const jpeg_component_info* component = info->cur_comp_info[i])
+      if (component->component_index >= 0 && component->component_index < 32)
+        decoder->scannedComponents_ |= uint32_t{1} << component->component_index;
+}
+
+bool JpegDecoder::EveryCoefficientRead() const {
+  // A single scan holds every component.
+  if (!info_.progressive_mode && info_.comps_in_scan == info_.num_components) return true;
+  if (info_.progressive_mode) {
+    // The precision each coefficient has been read to (-1 none yet, 0 full); the library keeps it
+    // until the decompression finishes.
+    if (!info_.coef_bits) return false;
+    for (int c = 0; c < info_.num_components; ++c)
+      for (int k = 0; k < DCTSIZE2; ++k)
+        if (info_.coef_bits[c][k] != 0) return false;
+    return true;
+  }
+  // A sequential scan reads its components' blocks whole.
+  for (int c = 0; c < info_.num_components; ++c)
+    if (c >= 32 || !(scannedComponents_ & uint32_t{1} << c)) return false;
+  return true;
 }
 
 void JpegDecoder::ReadFile(FILE* file) { jpeg_stdio_src(&info_, file); }
@@ -66,7 +104,10 @@ bool JpegDecoder::SizeIsPlausible(int64_t dataBytes) const {
 }
 
 void JpegDecoder::Start() {
+  // A file of several scans is read whole here; one that ends before its last scan shows as an
+  // image all the same, from the scans it has.
   jpeg_start_decompress(&info_);
+  if (dataEnded_ && !EveryCoefficientRead()) damaged_ = true;
   delivered_ = 0;
   repeatFrom_ = 0;
   repeating_ = false;

@@ -47,9 +47,11 @@ class JpegDecoder {
   void NextRow(unsigned char* row);
   // Output rows delivered so far.
   JDIMENSION RowsDelivered() const { return delivered_; }
-  // Whether the library found the data damaged so far: it ended early, or a segment was corrupt
-  // (the rows it could not decode are filled in, not read). Extraneous bytes between segments,
-  // which lose nothing, do not count.
+  // Whether some of the image's pixels are not in the data, so far: the data ends before the last
+  // scan is complete, or its entropy-coded data is corrupt (the library fills in what it could not
+  // decode). A whole image whose ending is damaged (its end marker cut) or whose header is unusual
+  // (a sequential scan naming a spectral range) decodes as its file holds it and does not count,
+  // nor do extraneous bytes between segments. Known for the whole file once Start and Finish ran.
   bool DataDamaged() const { return damaged_; }
   // jpeg_finish_decompress once every row was delivered; nothing when the rows below the end of the
   // data were repeated (there is nothing left to read).
@@ -57,13 +59,21 @@ class JpegDecoder {
 
  private:
   static void OnWarning(j_common_ptr common, int level);
+  static void OnProgress(j_common_ptr common);
+  // Whether every coefficient of every component has arrived: the scans read cover them all (a
+  // progressive file's to their full precision).
+  bool EveryCoefficientRead() const;
 
   jpeg_decompress_struct info_;
   jpeg_error_mgr errors_;
+  // Called by the library as it reads the scans; it notes the components each scan holds.
+  jpeg_progress_mgr progress_;
   bool created_ = false;
   // Set by the warning handler when the source found no more bytes.
   bool dataEnded_ = false;
   bool damaged_ = false;
+  // One bit per component index: the components some scan read so far held.
+  uint32_t scannedComponents_ = 0;
   // Output rows delivered, and from which row on the last decoded row is repeated (0: not yet
   // decided).
   JDIMENSION delivered_ = 0;

@@ -12,7 +12,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
-#include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbImageSequence.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbProgressKernel.h"
@@ -135,10 +135,12 @@ int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool over
   // Grey and colour photographs keep their 8 or 16 bits a channel: the depth rule and the
   // 16-bit render depend on it.
   shot->SetImagePixelFormat(kPhotographPixelFormat);
-  // A photo whose data ends early (a copy broken off a camera card) loads as the library completes
-  // it, grey below the break; taken in, it would put that grey into the panorama. It is refused as
-  // one that does not load at all.
-  if (!shot->SetImageFile(path, pixelType) || CtbImageLoaderRegistry().IsDamaged(path.ToStdString().c_str())) {
+  // A photo some of whose pixels are not in its file (a copy broken off a camera card, corrupt data)
+  // loads as the library completes it, with what it made up in place of the missing pixels (grey
+  // below a break); taken in, that would go into the panorama. It is refused as one that does not
+  // load at all. The read that loads the photo tells it: the file is read once.
+  if (!shot->SetImageFile(path, pixelType) ||
+      shot->GetImageSequence()->MissesPixels(shot->GetImageSequence()->GetFirstFrame())) {
     Inform(FormatMessageText(kLoadErrorMessage, {name}));
     return FailLoad(shot, 0);
   }

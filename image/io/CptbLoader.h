@@ -6,6 +6,12 @@
 
 class CtbImage;
 
+// An image read from a file, and whether its loader filled in pixels that the file does not hold.
+struct CtbLoadedImage {
+  CtbImage* image = nullptr;  // a new object owned by the caller, or null
+  bool pixelsMissing = false;
+};
+
 class CptbLoader {
 public:
   virtual ~CptbLoader() = default;
@@ -18,8 +24,9 @@ public:
   // The w x h rectangle whose top-left pixel is (x, y), or null. This default loads the whole image
   // and crops it, so a rectangle outside the image gives an empty image.
   virtual CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h);
-  // Whether Load would give an image that it completed in place of damaged data (the data ended
-  // early, or a part of it could not be decoded). Called only right after a successful Probe of the
-  // same file. This default answers false: a loader that meets damaged data refuses the file.
-  virtual bool IsDamaged(FILE* file);
+  // The whole image as Load gives it, and whether the loader completed it in place of data the file
+  // lacks (the data ends before the image is complete, or a part of it cannot be decoded): the one
+  // read tells both. Called only right after a successful Probe of the same file. This default
+  // loads through Load and misses nothing: a loader that meets damaged data refuses the file.
+  virtual CtbLoadedImage ReadImage(FILE* file);
 };

@@ -50,7 +50,7 @@ CtbImage* CptbLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   return region;
 }
 
-bool CptbLoader::IsDamaged(FILE*) { return false; }
+CtbLoadedImage CptbLoader::ReadImage(FILE* file) { return {Load(file), false}; }
 
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
   m_loaders[kPlaceSgi] = std::make_unique<SGILoader>();
@@ -90,15 +90,17 @@ CptbLoader* CtbImageLoaderRegistry::Recognise(FILE* file, const char* path) {
   return nullptr;
 }
 
-CtbImage* CtbImageLoaderRegistry::Load(const char* path) {
-  if (!path || !*path) return nullptr;
+CtbImage* CtbImageLoaderRegistry::Load(const char* path) { return ReadImage(path).image; }
+
+CtbLoadedImage CtbImageLoaderRegistry::ReadImage(const char* path) {
+  if (!path || !*path) return {};
   std::unique_ptr<char[]> buffer(new char[kLoadBufferBytes]);
   // Declared after the buffer so that the file is closed before its buffer goes.
   std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
-  if (!file) return nullptr;
+  if (!file) return {};
   setvbuf(file.get(), buffer.get(), _IOFBF, kLoadBufferBytes);
   CptbLoader* loader = Recognise(file.get(), path);
-  return loader ? loader->Load(file.get()) : nullptr;
+  return loader ? loader->ReadImage(file.get()) : CtbLoadedImage{};
 }
 
 CtbImage* CtbImageLoaderRegistry::LoadRegion(const char* path, int x, int y, int w, int h) {
@@ -107,12 +109,4 @@ CtbImage* CtbImageLoaderRegistry::LoadRegion(const char* path, int x, int y, int
   if (!file) return nullptr;
   CptbLoader* loader = Recognise(file.get(), path);
   return loader ? loader->LoadRegion(file.get(), x, y, w, h) : nullptr;
-}
-
-bool CtbImageLoaderRegistry::IsDamaged(const char* path) {
-  if (!path || !*path) return false;
-  std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
-  if (!file) return false;
-  CptbLoader* loader = Recognise(file.get(), path);
-  return loader && loader->IsDamaged(file.get());
 }

@@ -28,10 +28,10 @@ public:
   CtbImage* Load(const char* path);
   // The w x h rectangle at (x, y) of the file's image, a new object owned by the caller, or null.
   CtbImage* LoadRegion(const char* path, int x, int y, int w, int h);
-  // Whether the file's loader reads it only by completing damaged data: a JPEG whose data ends
-  // early or holds a corrupt segment (the other formats' loaders refuse such a file). False for a
-  // file that cannot be opened or is not recognised.
-  bool IsDamaged(const char* path);
+  // The whole image as Load gives it, and whether its loader filled in pixels the file does not
+  // hold: a JPEG whose data ends before its last scan is complete, or holds corrupt entropy data
+  // (the other formats' loaders refuse such a file).
+  CtbLoadedImage ReadImage(const char* path);
 
   // The loader in a place of the probe order (0 first), or null for a place not filled yet.
   CptbLoader* LoaderAt(int place) const;

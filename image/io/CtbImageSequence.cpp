@@ -322,7 +322,10 @@ CtbImage* CtbImageSequence::LoadFrame(int frame) {
     if (!m_avi || !m_avi->GetFrame(frame, bitmap)) return nullptr;
     return ImageFromBitmap(bitmap);
   }
-  return CtbImageLoaderRegistry::Shared().Load(GetImageName(frame).ToStdString().c_str());
+  const CtbLoadedImage read = CtbImageLoaderRegistry::Shared().ReadImage(GetImageName(frame).ToStdString().c_str());
+  if (read.pixelsMissing) m_missingPixels.insert(frame);
+  else m_missingPixels.erase(frame);
+  return read.image;
 }
 
 CtbImage* CtbImageSequence::GetImage(int frame) {
@@ -513,6 +516,7 @@ int CtbImageSequence::Close() {
   Flush();
   ReleaseAvi();
   m_frames.clear();
+  m_missingPixels.clear();
   m_open = false;
   Reset();
   return 0;

@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/CtbString.h"
@@ -46,6 +47,9 @@ public:
   CtbImage* GetFrame(int frame);
   // Gives up one hold of frame n so that the cache may evict it again; false when none is held.
   bool ReleaseFrame(int frame);
+  // Whether frame n, as its file was last read whole, holds pixels that the file does not (its
+  // loader filled them in: a JPEG whose data ends early). Known from the read that gave the frame.
+  bool MissesPixels(int frame) const { return m_missingPixels.count(frame) != 0; }
   // The w x h rectangle at (x, y) of frame n, held by the cache manager, or null.
   virtual CtbImage* GetImageRegion(int frame, int x, int y, int width, int height);
   virtual int GetWidth() { return m_width; }
@@ -96,6 +100,8 @@ private:
   // Frame number -> the cache ids locked for the callers of GetFrame, one entry per hold. A held
   // image may have left m_frames (a flush, a new field mode); it is removed once its last hold goes.
   std::map<int, std::vector<int>> m_holds;
+  // The frames whose last whole read from their files lacked pixels.
+  std::set<int> m_missingPixels;
   // Numbered: the pattern as a format ("img%04d.tif"); a single file or AVI file: its name.
   CtbString m_nameFormat;
   bool m_singleFile = false;

@@ -41,27 +41,32 @@ bool JPGLoader::Probe(FILE*, const unsigned char* header, const char*) {
   return header[0] == 0xFF && header[1] == 0xD8;
 }
 
-CtbImage* JPGLoader::Load(FILE* file) {
-  if (fseeko(file, 0, SEEK_SET) != 0) return nullptr;
+CtbImage* JPGLoader::Load(FILE* file) { return ReadImage(file).image; }
+
+CtbLoadedImage JPGLoader::ReadImage(FILE* file) {
+  if (fseeko(file, 0, SEEK_SET) != 0) return {};
   std::unique_ptr<CtbImage> image;
+  bool pixelsMissing = false;
   try {
     plat::JpegDecoder decoder;
     PixelTypeId type = ReadHeader(decoder, file);
-    if (!type) return nullptr;
+    if (!type) return {};
     jpeg_decompress_struct& info = decoder.Info();
     image.reset(imageio::MakeImage(type, info.image_width, info.image_height));
-    if (!image) return nullptr;
+    if (!image) return {};
     decoder.Start();
-    if (info.output_width != info.image_width || info.output_height != info.image_height)
-      return nullptr;
+    if (info.output_width != info.image_width || info.output_height != info.image_height) return {};
     // Rows are decoded straight into the image: the output order is already the image's.
     unsigned char** rows = image->GetRows();
     while (decoder.RowsDelivered() < info.output_height) decoder.NextRow(rows[decoder.RowsDelivered()]);
+    // The end of the image is read as well: data that stops in the last bytes of the scan misses
+    // pixels too.
     decoder.Finish();
+    pixelsMissing = decoder.DataDamaged();
   } catch (const jpg_exception&) {
-    return nullptr;
+    return {};
   }
-  return image.release();
+  return {image.release(), pixelsMissing};
 }
 
 CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
@@ -93,23 +98,4 @@ CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
     return nullptr;
   }
   return region.release();
-}
-
-bool JPGLoader::IsDamaged(FILE* file) {
-  if (fseeko(file, 0, SEEK_SET) != 0) return false;
-  try {
-    plat::JpegDecoder decoder;
-    if (!ReadHeader(decoder, file)) return false;
-    jpeg_decompress_struct& info = decoder.Info();
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    decoder.Start();
-    std::vector<unsigned char> row(size_t(info.output_width) * size_t(info.output_components));
-    while (decoder.RowsDelivered() < info.output_height && !decoder.DataDamaged()) decoder.NextRow(row.data());
-    // The end of the image is read as well: data that stops just before it has ended early too.
-    if (!decoder.DataDamaged()) decoder.Finish();
-    return decoder.DataDamaged();
-  } catch (const jpg_exception&) {
-    return false;
-  }
 }

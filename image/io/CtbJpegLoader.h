@@ -1,7 +1,8 @@
 #pragma once
 // Loader of JPEG files through libjpeg: grey files give 8-bit grey images, YCbCr and RGB files colour
 // images. CMYK and YCCK files are refused: the library has no conversion from them to colour. A file
-// cut short is completed by the library from the data it has, as photo viewers do.
+// cut short is completed by the library from the data it has, as photo viewers do; ReadImage tells
+// such a file from a whole one as it loads it.
 #include "image/io/CptbLoader.h"
 
 class JPGLoader : public CptbLoader {
@@ -11,7 +12,8 @@ public:
   CtbImage* Load(FILE* file) override;
   // Decodes only down to the last row wanted; null for a rectangle outside the image.
   CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h) override;
-  // Decodes the whole file (at an eighth of its size: every byte of its data is still read) and
-  // answers whether the library found the data cut short or corrupt. False for a file Load refuses.
-  bool IsDamaged(FILE* file) override;
+  // Some pixels are missing when the data ends before the last scan is complete or its entropy
+  // data is corrupt; a whole image with a damaged ending (its end marker cut) or an unusual header
+  // misses none.
+  CtbLoadedImage ReadImage(FILE* file) override;
 };

@@ -1,15 +1,21 @@
 // Loading photographs as shots: working sizes, the size and depth rules, the film back and focal of
 // the first photograph, one undoable group per load, and cancellation.
 #include <cmath>
+#include <cstdint>
 #include <list>
+#include <random>
+#include <string>
 
 #include "app/kernel/CqlkKernel.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
+#include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbProgressKernel.h"
 #include "platform/PlatText.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ThreadReads.h"
 
 namespace {
 
@@ -185,6 +191,28 @@ TEST_F(ImageLoadingTest, CancelBeforeAddingLeavesNothing) {
   const int result = kernel.LoadShot(CtbString(Photo("a.ppm", 64, 48)), 0, false);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ShotCount(), 0);
+}
+
+// A photograph is read, and decoded, once as it is taken in: the read that gives its pixels also
+// tells whether its file holds them all.
+TEST_F(ImageLoadingTest, APhotographIsReadOnceAsItIsTakenIn) {
+  CtbImageT<CtbColor> noise(800, 600, true);
+  std::mt19937 random(5);
+  for (int y = 0; y < noise.GetHeight(); ++y)
+    for (int x = 0; x < noise.GetWidth(); ++x) noise.Row(y)[x] = CtbColor(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+  const std::string path = folder.File("noise.jpg");
+  ASSERT_TRUE(CtbJPGSaver(90).Save(&noise, path));
+  const int64_t size = int64_t(testsupport::ReadFileBytes(path).size());
+  ASSERT_GT(size, 200000);
+  const int64_t before = testsupport::BytesReadByThisThread();
+  if (before < 0) GTEST_SKIP() << "the system does not count a thread's reads";
+  kernel.LoadImages({CtbString(path)}, 0, false);
+  const int64_t read = testsupport::BytesReadByThisThread() - before;
+  ASSERT_EQ(ShotCount(), 1);
+  EXPECT_TRUE(listener.Texts(kCtbMessagePromptDomain).empty());
+  EXPECT_GE(read, size);
+  EXPECT_LT(read, size + size / 4) << "the photograph of " << size << " bytes was read " << double(read) / double(size)
+                                   << " times";
 }
 
 }  // namespace

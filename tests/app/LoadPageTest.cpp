@@ -338,12 +338,22 @@ TEST_F(LoadPageTest, AFolderDroppedOnTheStripAddsItsPhotosButNotItsSubfolders) {
 
 // ---- Photos cut short ----
 
-// The ways the page takes photos, and the places where a JPEG photo's copy may have broken off.
+// The ways the page takes photos.
 enum class TakenBy { kCommandLine, kAdd, kDrop };
-enum class CutIn { kHeader, kMiddle, kLastByte };
 
-class CutPhotoTest : public LoadPageTest, public testing::WithParamInterface<std::tuple<TakenBy, CutIn>> {
+class DamagedPhotoTest : public LoadPageTest {
  protected:
+  void TearDown() override {
+    if (app) {
+      // The test's own widget server again before the application goes.
+      app->SetDataServer(nullptr);
+      ui.Server().SetDataServer(&doc->GetKernel());
+      CtxWidgetServer::SetApp(&ui.Server());
+      app.reset();
+    }
+    LoadPageTest::TearDown();
+  }
+
   // A JPEG photograph of noise, unlike any other.
   std::string NoiseJpeg(const std::string& name, unsigned seed) {
     const std::string pnm = NoisePhoto(name + ".ppm", seed);
@@ -353,63 +363,116 @@ class CutPhotoTest : public LoadPageTest, public testing::WithParamInterface<std
     std::remove(pnm.c_str());
     return path;
   }
+
+  // The one-row page with the photos taken in the given way.
+  void Take(TakenBy way, const std::vector<std::string>& photos) {
+    if (way == TakenBy::kCommandLine) {
+      app = std::make_unique<CbrevApp>();
+      app->SetDataServer(&doc->GetKernel());
+      app->GetFileList().assign(photos.begin(), photos.end());
+    }
+    OpenOneRowPage();
+    if (way == TakenBy::kAdd) {
+      chooser.Confirm(photos);
+      Click(CbrevPageLoad::kAddButton);
+    } else if (way == TakenBy::kDrop) {
+      const CtbPoint over = WidgetDriver::ToScreen(Strip(), WidgetDriver::Middle(Strip()));
+      EXPECT_EQ(plat::InputDragMove(photos, {over.x, over.y}), plat::kDropCopy);
+      EXPECT_TRUE(plat::InputDrop({over.x, over.y}));
+    }
+    ui.Pump();
+  }
+
+  std::vector<std::string> SortedShotNames() {
+    std::vector<std::string> names = ShotNames();
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::unique_ptr<CbrevApp> app;
 };
 
-// A photo whose data ends early (a copy broken off a camera card) would load as the library
-// completes it, grey below the break, and put that grey into the panorama. However the page takes
-// it, it is refused with the message of a photo that does not load, and the other photos stay.
+const char* WayName(TakenBy way) {
+  static const char* const kWays[] = {"CommandLine", "Add", "Drop"};
+  return kWays[int(way)];
+}
+
+// Where a JPEG photo's copy broke off: in its header, in the middle of its data, or in the last
+// bytes of its data (the last byte of its scan and the end marker gone). Some of its pixels are not
+// in the file.
+enum class CutIn { kHeader, kMiddle, kLastBytesOfItsData };
+
+class CutPhotoTest : public DamagedPhotoTest, public testing::WithParamInterface<std::tuple<TakenBy, CutIn>> {};
+
+// A photo cut short in its header does not load; cut in its data, it would load as the library
+// completes it (grey below a break in the middle, the last blocks made up) and put what was made
+// up into the panorama. However the page takes it, it is refused with the message of a photo that
+// does not load, and the other photos stay.
 TEST_P(CutPhotoTest, APhotoWhoseDataEndsEarlyIsRefusedAndTheOthersStay) {
   const auto [way, cut] = GetParam();
   const std::string whole = testsupport::ReadFileBytes(NoiseJpeg("c.jpg", 3));
   const size_t scan = whole.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
-  const size_t length = cut == CutIn::kHeader ? scan / 2 : cut == CutIn::kMiddle ? whole.size() / 2 : whole.size() - 1;
+  ASSERT_EQ(whole.rfind("\xFF\xD9"), whole.size() - 2);
+  const size_t length = cut == CutIn::kHeader ? scan / 2 : cut == CutIn::kMiddle ? whole.size() / 2 : whole.size() - 3;
   const std::string broken = folder.Write("c.jpg", whole.substr(0, length));
-  const std::vector<std::string> photos{NoiseJpeg("b.jpg", 2), broken, NoiseJpeg("a.jpg", 1)};
+  Take(way, {NoiseJpeg("b.jpg", 2), broken, NoiseJpeg("a.jpg", 1)});
 
-  std::unique_ptr<CbrevApp> app;
-  if (way == TakenBy::kCommandLine) {
-    app = std::make_unique<CbrevApp>();
-    app->SetDataServer(&doc->GetKernel());
-    app->GetFileList().assign(photos.begin(), photos.end());
-  }
-  OpenOneRowPage();
-  if (way == TakenBy::kAdd) {
-    chooser.Confirm(photos);
-    Click(CbrevPageLoad::kAddButton);
-  } else if (way == TakenBy::kDrop) {
-    const CtbPoint over = WidgetDriver::ToScreen(Strip(), WidgetDriver::Middle(Strip()));
-    EXPECT_EQ(plat::InputDragMove(photos, {over.x, over.y}), plat::kDropCopy);
-    EXPECT_TRUE(plat::InputDrop({over.x, over.y}));
-  }
-  ui.Pump();
-
-  std::vector<std::string> names = ShotNames();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(SortedShotNames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_EQ(PromptTexts(), std::vector<std::string>{"An error occurred while loading image file c.jpg"});
   for (int id : ShotIds()) EXPECT_NE(Strip().GetThumbnail(id), nullptr) << id;
   EXPECT_TRUE(Button(2007).IsWindowEnabled());
-
-  if (app) {
-    // The test's own widget server again before the application goes.
-    app->SetDataServer(nullptr);
-    ui.Server().SetDataServer(&doc->GetKernel());
-    CtxWidgetServer::SetApp(&ui.Server());
-  }
 }
 
 std::string CutPhotoCaseName(const testing::TestParamInfo<CutPhotoTest::ParamType>& info) {
-  static const char* const kWays[] = {"CommandLine", "Add", "Drop"};
-  static const char* const kCuts[] = {"CutInTheHeader", "CutInTheMiddle", "WithoutItsLastByte"};
-  return std::string(kWays[int(std::get<0>(info.param))]) + kCuts[int(std::get<1>(info.param))];
+  static const char* const kCuts[] = {"CutInTheHeader", "CutInTheMiddle", "CutInTheLastBytesOfItsData"};
+  return std::string(WayName(std::get<0>(info.param))) + kCuts[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WaysAndCuts, CutPhotoTest,
     testing::Combine(testing::Values(TakenBy::kCommandLine, TakenBy::kAdd, TakenBy::kDrop),
-                     testing::Values(CutIn::kHeader, CutIn::kMiddle, CutIn::kLastByte)),
+                     testing::Values(CutIn::kHeader, CutIn::kMiddle, CutIn::kLastBytesOfItsData)),
     CutPhotoCaseName);
+
+// A whole photo whose file lost its end marker (both bytes, or the last), or whose scan header
+// names an unusual spectral end (62 in a baseline file), holds every pixel and decodes as the
+// original: it is taken like any other, without a message.
+enum class Ending { kWithoutItsEndMarker, kWithoutTheLastByteOfItsEndMarker, kWithSpectralEnd62InItsScanHeader };
+
+class WholePhotoTest : public DamagedPhotoTest, public testing::WithParamInterface<std::tuple<TakenBy, Ending>> {};
+
+TEST_P(WholePhotoTest, AWholePhotoWithADamagedEndingOrAnUnusualHeaderIsTaken) {
+  const auto [way, ending] = GetParam();
+  std::string bytes = testsupport::ReadFileBytes(NoiseJpeg("c.jpg", 3));
+  ASSERT_EQ(bytes.rfind("\xFF\xD9"), bytes.size() - 2);
+  if (ending == Ending::kWithoutItsEndMarker) bytes.resize(bytes.size() - 2);
+  if (ending == Ending::kWithoutTheLastByteOfItsEndMarker) bytes.resize(bytes.size() - 1);
+  if (ending == Ending::kWithSpectralEnd62InItsScanHeader) {
+    const size_t sos = bytes.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    bytes[sos + 4 + 1 + 2 * size_t(uint8_t(bytes[sos + 4])) + 1] = 62;
+  }
+  folder.Write("c.jpg", bytes);
+  Take(way, {NoiseJpeg("b.jpg", 2), folder.File("c.jpg"), NoiseJpeg("a.jpg", 1)});
+
+  EXPECT_EQ(SortedShotNames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_TRUE(PromptTexts().empty());
+  for (int id : ShotIds()) EXPECT_NE(Strip().GetThumbnail(id), nullptr) << id;
+}
+
+std::string WholePhotoCaseName(const testing::TestParamInfo<WholePhotoTest::ParamType>& info) {
+  static const char* const kEndings[] = {"WithoutItsEndMarker", "WithoutTheLastByteOfItsEndMarker",
+                                         "WithSpectralEnd62InItsScanHeader"};
+  return std::string(WayName(std::get<0>(info.param))) + kEndings[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysAndEndings, WholePhotoTest,
+    testing::Combine(testing::Values(TakenBy::kCommandLine, TakenBy::kAdd, TakenBy::kDrop),
+                     testing::Values(Ending::kWithoutItsEndMarker, Ending::kWithoutTheLastByteOfItsEndMarker,
+                                     Ending::kWithSpectralEnd62InItsScanHeader)),
+    WholePhotoCaseName);
 
 // ---- Process ----
 

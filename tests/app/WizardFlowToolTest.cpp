@@ -339,6 +339,19 @@ TEST_F(StitchingRuns, ARowGivesItsJpegMovieAndProjectAndLeavesTheSettingsAlone) 
   EXPECT_EQ(testsupport::ReadFileBytes(folder.File("config/registry")), settings);
 }
 
+// A photograph whose file lost its end marker holds every pixel (it decodes as the original): the
+// run takes it as it takes the others.
+TEST_F(StitchingRuns, APhotographWithoutItsEndMarkerIsTaken) {
+  const std::string bytes = testsupport::ReadFileBytes(folder.File("row/view-2.jpg"));
+  ASSERT_EQ(bytes.rfind("\xFF\xD9"), bytes.size() - 2);
+  folder.Write("ending.jpg", bytes.substr(0, bytes.size() - 2));
+  const Outcome outcome = Run("--out a.jpg " + Quoted(folder.File("row/view-1.jpg")) + " ending.jpg " +
+                              Quoted(folder.File("row/view-3.jpg")));
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(outcome.failures.empty()) << outcome.errors;
+  EXPECT_GT(OutputSize(outcome, "a.jpg").first, 0);
+}
+
 TEST_F(StitchingRuns, TheSavePagesChoicesAreOptionsAndAPrintRunsMovieIsTheWebOne) {
   const Outcome web = Run("--height 100 --quality 90 --out w.jpg --out w.mov" + Photos("row", 3));
   ASSERT_EQ(web.status, 0) << web.errors;

@@ -2,10 +2,14 @@
 // what the file holds, short reads refused, and damaged files failing cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -28,6 +32,17 @@ using imagefiletest::RunTool;
 using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempFolder;
+
+// The registry's one read of a file: its image, and whether its loader filled in missing pixels.
+struct Read {
+  std::unique_ptr<CtbImage> image;
+  bool pixelsMissing = false;
+};
+
+Read ReadImage(const std::string& path) {
+  const CtbLoadedImage read = CtbImageLoaderRegistry().ReadImage(path.c_str());
+  return {std::unique_ptr<CtbImage>(read.image), read.pixelsMissing};
+}
 
 std::string Le32(uint32_t v) {
   return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
@@ -230,8 +245,9 @@ std::vector<std::string> LibraryDecode(const std::string& path) {
 }
 
 // A photo cut short loads as the library completes it, whole and in regions, though the rows below
-// the end of the data are no longer decoded one by one; the registry knows it damaged, and the
-// whole photo not.
+// the end of the data are no longer decoded one by one; the read that loads it knows that pixels
+// are missing (cut in the first scan's data, a quarter and three fifths in, and in the last byte of
+// the last scan's data with the end marker), and the whole photo misses none.
 TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThemAndAreKnownDamaged) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
   TempFolder folder;
@@ -244,12 +260,14 @@ TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThemAndAreKnownDamaged) {
     const std::string bytes = ReadFileBytes(whole);
     const size_t scan = bytes.find("\xFF\xDA");
     ASSERT_NE(scan, std::string::npos);
-    EXPECT_FALSE(CtbImageLoaderRegistry().IsDamaged(whole.c_str())) << kind;
-    for (size_t cut : {scan + 40, bytes.size() / 4, bytes.size() * 3 / 5, bytes.size() - 2}) {
+    ASSERT_EQ(bytes.rfind("\xFF\xD9"), bytes.size() - 2);
+    EXPECT_FALSE(ReadImage(whole).pixelsMissing) << kind;
+    for (size_t cut : {scan + 40, bytes.size() / 4, bytes.size() * 3 / 5, bytes.size() - 3}) {
       const std::string path = folder.Write("cut.jpg", bytes.substr(0, cut));
-      EXPECT_TRUE(CtbImageLoaderRegistry().IsDamaged(path.c_str())) << kind << " cut at " << cut;
       const std::vector<std::string> expected = LibraryDecode(path);
-      std::unique_ptr<CtbImage> image = Load(path);
+      const Read read = ReadImage(path);
+      EXPECT_TRUE(read.pixelsMissing) << kind << " cut at " << cut;
+      const std::unique_ptr<CtbImage>& image = read.image;
       ASSERT_TRUE(image) << kind << " cut at " << cut;
       ASSERT_EQ(size_t(image->GetHeight()), expected.size());
       const size_t rowBytes = expected[0].size();
@@ -267,6 +285,180 @@ TEST(JpegLoader, CutFilesLoadAsTheLibraryCompletesThemAndAreKnownDamaged) {
     }
   }
 }
+
+// The kinds of JPEG file a camera or an editor writes, encoded by libjpeg itself: one interleaved
+// scan (colour, or grey), a progressive file of ten scans, restart markers every four blocks, and
+// a sequential file of one scan per component.
+enum class JpegKind { kBaseline, kGrey, kProgressive, kRestartMarkers, kOneScanPerComponent };
+
+const char* JpegKindName(JpegKind kind) {
+  static const char* const kNames[] = {"Baseline", "Grey", "Progressive", "RestartMarkers", "OneScanPerComponent"};
+  return kNames[int(kind)];
+}
+
+// A 333 x 250 picture of noise over gradients, so that every byte of the data tells in the pixels.
+std::string NoiseJpeg(JpegKind kind) {
+  constexpr int kWidth = 333, kHeight = 250;
+  const bool grey = kind == JpegKind::kGrey;
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &data, &size);
+  info.image_width = kWidth;
+  info.image_height = kHeight;
+  info.input_components = grey ? 1 : 3;
+  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_scan_info scans[3] = {};
+  if (kind == JpegKind::kProgressive) jpeg_simple_progression(&info);
+  if (kind == JpegKind::kRestartMarkers) info.restart_interval = 4;
+  if (kind == JpegKind::kOneScanPerComponent) {
+    for (int c = 0; c < 3; ++c) scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+    info.scan_info = scans;
+    info.num_scans = 3;
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(size_t(kWidth) * size_t(info.input_components));
+  uint32_t state = 7;
+  while (info.next_scanline < info.image_height) {
+    for (size_t x = 0; x < row.size(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = static_cast<unsigned char>((x / 3 + info.next_scanline) / 2 + (state >> 28) * 4);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::free(data);
+  return bytes;
+}
+
+// Where each scan's entropy-coded data begins (after its header) and ends (at the next marker that
+// is not a restart marker).
+std::vector<std::pair<size_t, size_t>> ScanData(const std::string& bytes) {
+  std::vector<std::pair<size_t, size_t>> scans;
+  for (size_t sos = bytes.find("\xFF\xDA"); sos != std::string::npos; sos = bytes.find("\xFF\xDA", sos + 2)) {
+    size_t end = sos + 2 + size_t(uint8_t(bytes[sos + 2]) << 8 | uint8_t(bytes[sos + 3]));
+    const size_t begin = end;
+    while (end + 1 < bytes.size() &&
+           !(bytes[end] == '\xFF' && bytes[end + 1] != '\0' && (uint8_t(bytes[end + 1]) & 0xF8) != 0xD0))
+      ++end;
+    scans.emplace_back(begin, end);
+  }
+  return scans;
+}
+
+// The samples of a file as ImageMagick decodes it.
+std::string MagickSamples(const std::string& path, JpegKind kind) {
+  return MagickPixels(path, kind == JpegKind::kGrey ? "gray" : "rgb", 8);
+}
+
+// A whole image whose file lost its end marker (both bytes, or the last), or whose sequential scan
+// header names the spectral range 0 to 62 (libjpeg warns that it is not sequential and decodes the
+// blocks whole), holds every pixel: it loads pixel for pixel as the original, as ImageMagick decodes
+// both alike, and the read that loads it misses nothing.
+struct WholeEdit {
+  const char* name;
+  std::string (*edit)(std::string bytes);
+  bool sequentialOnly;
+};
+
+const WholeEdit kWholeEdits[] = {
+    {"WithoutItsEndMarker", [](std::string b) { return b.substr(0, b.size() - 2); }, false},
+    {"WithoutTheLastByteOfItsEndMarker", [](std::string b) { return b.substr(0, b.size() - 1); }, false},
+    {"WithSpectralEnd62InItsScanHeader",
+     [](std::string b) {
+       const size_t sos = b.find("\xFF\xDA");
+       b[sos + 4 + 1 + 2 * size_t(uint8_t(b[sos + 4])) + 1] = 62;
+       return b;
+     },
+     true},
+};
+
+class WholeJpegTest : public testing::TestWithParam<std::tuple<JpegKind, WholeEdit>> {};
+
+TEST_P(WholeJpegTest, LoadsAsItsFileHoldsItAndMissesNoPixel) {
+  const auto [kind, edit] = GetParam();
+  if (edit.sequentialOnly && kind == JpegKind::kProgressive) GTEST_SKIP() << "a progressive scan's range is its own";
+  TempFolder folder;
+  const std::string bytes = NoiseJpeg(kind);
+  ASSERT_EQ(bytes.rfind("\xFF\xD9"), bytes.size() - 2);
+  const std::string original = folder.Write("original.jpg", bytes);
+  const std::string edited = folder.Write("edited.jpg", edit.edit(bytes));
+  const Read whole = ReadImage(original), read = ReadImage(edited);
+  ASSERT_TRUE(whole.image && read.image);
+  EXPECT_FALSE(read.pixelsMissing);
+  EXPECT_EQ(OurPixels(*read.image, "rgb", 8), OurPixels(*whole.image, "rgb", 8));
+  if (HaveMagick()) {
+    const std::string magick = MagickSamples(original, kind);
+    ASSERT_FALSE(magick.empty());
+    EXPECT_EQ(MagickSamples(edited, kind), magick);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndEdits, WholeJpegTest,
+                         testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
+                                                          JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
+                                          testing::ValuesIn(kWholeEdits)),
+                         [](const testing::TestParamInfo<WholeJpegTest::ParamType>& info) {
+                           return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+                         });
+
+// A file some of whose pixels are not in it loads as the library completes it, and the read that
+// loads it says so: its data cut in the middle, in the last bytes of its last scan (the end marker
+// gone as well), before its last scan (the scans it has show an image all the same), or broken by
+// a marker amid its longest scan's data (the blocks after it are made up).
+struct MissingCut {
+  const char* name;
+  std::string (*edit)(std::string bytes);
+  bool multiScanOnly;
+};
+
+const MissingCut kMissingCuts[] = {
+    {"CutInTheMiddle", [](std::string b) { return b.substr(0, b.size() / 2); }, false},
+    {"CutInTheLastBytesOfItsLastScan", [](std::string b) { return b.substr(0, b.size() - 3); }, false},
+    {"CutBeforeItsLastScan", [](std::string b) { return b.substr(0, b.rfind("\xFF\xDA")); }, true},
+    {"WithAMarkerAmidItsData",
+     [](std::string b) {
+       const auto scans = ScanData(b);
+       const auto longest = *std::max_element(scans.begin(), scans.end(), [](auto x, auto y) {
+         return x.second - x.first < y.second - y.first;
+       });
+       return b.replace((longest.first + longest.second) / 2, 2, "\xFF\xD3");
+     },
+     false},
+};
+
+class MissingPixelsJpegTest : public testing::TestWithParam<std::tuple<JpegKind, MissingCut>> {};
+
+TEST_P(MissingPixelsJpegTest, LoadsAsTheLibraryCompletesItAndTheReadKnowsPixelsMissing) {
+  const auto [kind, cut] = GetParam();
+  const bool multiScan = kind == JpegKind::kProgressive || kind == JpegKind::kOneScanPerComponent;
+  if (cut.multiScanOnly && !multiScan) GTEST_SKIP() << "one scan";
+  TempFolder folder;
+  const std::string path = folder.Write("cut.jpg", cut.edit(NoiseJpeg(kind)));
+  const Read read = ReadImage(path);
+  ASSERT_TRUE(read.image);
+  EXPECT_EQ(read.image->GetWidth(), 333);
+  EXPECT_TRUE(read.pixelsMissing);
+  std::unique_ptr<CtbImage> loaded = Load(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(OurPixels(*loaded, "rgb", 8), OurPixels(*read.image, "rgb", 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndCuts, MissingPixelsJpegTest,
+                         testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
+                                                          JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
+                                          testing::ValuesIn(kMissingCuts)),
+                         [](const testing::TestParamInfo<MissingPixelsJpegTest::ParamType>& info) {
+                           return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+                         });
 
 // The sanitizers end a program with their own status, so a report fails the tests above.
 TEST(Loaders, SanitizerReportsEndAProgramWithTheirOwnStatus) {
@@ -344,11 +536,30 @@ TEST(Loaders, FormatsBeyondTheTypeTablesGiveNull) {
   EXPECT_FALSE(Load(folder.File("bilevel.tif")));
 }
 
+// Where a file's pixel data ends: a PNG's last image data chunk, a JPEG's last scan (its end marker
+// follows), a TIFF's strips here (its directory follows them); the other formats' run to the end.
+size_t PixelDataEnd(const std::string& bytes) {
+  if (bytes.compare(0, 4, std::string("II*\0", 4)) == 0)
+    return size_t(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 | uint32_t(uint8_t(bytes[7])) << 24);
+  if (bytes.compare(0, 2, "\xFF\xD8") == 0) return bytes.rfind("\xFF\xD9");
+  if (bytes.compare(1, 3, "PNG") == 0) {
+    size_t end = std::string::npos;
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+      const size_t length = size_t(uint8_t(bytes[at]) << 24 | uint8_t(bytes[at + 1]) << 16 |
+                                   uint8_t(bytes[at + 2]) << 8 | uint8_t(bytes[at + 3]));
+      if (bytes.compare(at + 4, 4, "IDAT") == 0) end = at + 8 + length;
+      at += 12 + length;
+    }
+    return end;
+  }
+  return bytes.size();
+}
+
 // Truncated and damaged files of every format: every load ends, with an image or null, and never
 // reads or writes out of bounds (the tests run under AddressSanitizer). Files cut in the header, in
 // the middle or one byte short of the end of their pixel data fail, but for JPEG, whose library
-// completes a cut file from the data it has: the registry then knows the file damaged (and a whole
-// file not).
+// completes a cut file from the data it has: the read that loads it then knows pixels missing (and
+// a whole file's read not).
 TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
   TempFolder folder;
@@ -374,21 +585,19 @@ TEST(Loaders, TruncatedAndCorruptedFilesFailCleanly) {
     ASSERT_FALSE(bytes.empty());
 
     CtbImageLoaderRegistry registry;
-    EXPECT_FALSE(registry.IsDamaged(folder.File(file).c_str())) << file;
-    // The pixel data runs to the end of the file, but for TIFF, whose directory follows it here.
-    const size_t dataEnd = bytes.compare(0, 4, std::string("II*\0", 4)) == 0
-                               ? size_t(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 |
-                                        uint32_t(uint8_t(bytes[7])) << 24)
-                               : bytes.size();
-    ASSERT_LE(dataEnd, bytes.size()) << file;
+    const Read whole = ReadImage(folder.File(file));
+    EXPECT_TRUE(whole.image && !whole.pixelsMissing) << file;
+    const size_t dataEnd = PixelDataEnd(bytes);
+    ASSERT_LT(dataEnd, bytes.size() + 1) << file;
+    ASSERT_GT(dataEnd, bytes.size() / 2) << file;
     for (size_t length : {size_t(12), bytes.size() / 2, dataEnd - 1}) {
       const std::string path = folder.Write("cut_" + file, bytes.substr(0, length));
-      std::unique_ptr<CtbImage> cut = Load(path);
+      const Read cut = ReadImage(path);
       if (s.cutFails) {
-        EXPECT_FALSE(cut) << file << " cut at " << length;
-      } else if (cut) {
-        EXPECT_EQ(cut->GetWidth(), 70) << file << " cut at " << length;
-        EXPECT_TRUE(registry.IsDamaged(path.c_str())) << file << " cut at " << length;
+        EXPECT_FALSE(cut.image) << file << " cut at " << length;
+      } else if (cut.image) {
+        EXPECT_EQ(cut.image->GetWidth(), 70) << file << " cut at " << length;
+        EXPECT_TRUE(cut.pixelsMissing) << file << " cut at " << length;
       }
     }
 
