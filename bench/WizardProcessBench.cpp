@@ -41,6 +41,7 @@
 #include "app/pages/CbrevModalWidget.h"
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevPageLoad.h"
+#include "bench/BenchFolder.h"
 #include "bench/BenchRowViews.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbMessageServer.h"
@@ -71,12 +72,11 @@ double Since(Clock::time_point from) { return std::chrono::duration<double>(Cloc
 
 // The photos, once, as JPEG files in a folder of their own (removed when the benchmark ends).
 struct Photos {
-  std::filesystem::path folder;
+  bench::TemporaryFolder temporary{"velquin-wizard-process"};
+  std::filesystem::path folder = temporary.path;
   std::list<CtbString> paths;
   Photos() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velquin-wizard-process-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    folder = pattern;
+    if (folder.empty()) return;
     constexpr int kWidth = 1280, kHeight = 960, kCount = 8;
     const double focal = benchrow::Focal(kWidth);
     const testsupport::SyntheticWorld world = benchrow::World(focal);
@@ -87,10 +87,6 @@ struct Photos {
       const std::string path = (folder / ("view-" + std::to_string(i + 1) + ".jpg")).string();
       if (image && saver.Save(image.get(), path)) paths.push_back(CtbString(path));
     }
-  }
-  ~Photos() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 };
 
