@@ -217,9 +217,9 @@ TEST_F(EditOnX, AnEscapeThatGaveUpAPasteAndWasReleasedInAnotherProgramLeavesTheN
   // Another program owns the clipboard and sends its text in parts, a quarter of a second apart,
   // for minutes; a third program shows a window. The user: pastes into the second edit (Ctrl+V);
   // while the parts come, presses Escape, which gives the paste up, and before releasing it gives
-  // the focus to the other program's window, where Escape is released; comes back to the dialog
-  // and presses Escape, which ends it; then types "x" and Enter, which the dialog, were it still
-  // there, would send.
+  // the focus to the other program's window, where Escape is released; once the owner has stopped
+  // sending, comes back to the dialog and presses Escape, which ends it; then types "x" and Enter,
+  // which the dialog, were it still there, would send.
   const std::string script =
       OpeningLines(out) + OtherProgram("other", "window", other, "window") +
       "O=$(sed -n 's/^window //p' " + other + ")\n" + ClickIntoSecondEdit() +
@@ -229,12 +229,12 @@ TEST_F(EditOnX, AnEscapeThatGaveUpAPasteAndWasReleasedInAnotherProgramLeavesTheN
       "xdotool keydown Escape\n"
       "xdotool windowfocus --sync $O\n"
       "xdotool keyup Escape\n"
+      "until_line " + owner + " '^stopped\\|^finished'\n"
       "xdotool windowfocus --sync $W\n"
       "xdotool key Escape\n"
       "xdotool type x\n"
       "xdotool key Return\n"
       "until_line " + out + " '^result\\|^sent 5000002'\n"
-      "until_line " + owner + " '^stopped\\|^finished'\n"
       "xdotool key Escape\n" +
       ClosingLines("$owner $other", out + " " + owner);
   const std::string output = RunAsUser(script);
