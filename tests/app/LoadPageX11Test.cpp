@@ -35,7 +35,7 @@ class LoadPageOnX : public apptest::AppTest {
     bin = tools + "/../bin";
     if (!testsupport::HaveProgram(bin + "/velquin-host") || !testsupport::HaveProgram(bin + "/velquin"))
       GTEST_SKIP() << "the wizard's programs are not built";
-    if (!testsupport::HaveProgram(tools + "/xdnd_drop_probe") || !testsupport::HaveProgram(tools + "/wizard_flow_tool_views"))
+    if (!testsupport::HaveProgram(tools + "/xdnd_drop_probe") || !testsupport::HaveProgram(bin + "/wizard_flow_tool_views"))
       GTEST_SKIP() << "the test tools are not built";
     const char* photo = std::getenv("VELQUIN_SAMPLE_PHOTO");
     source = photo ? photo : "/usr/share/backgrounds/mate/nature/Dune.jpg";
@@ -46,7 +46,7 @@ class LoadPageOnX : public apptest::AppTest {
   std::vector<std::string> Views(const std::string& into, int count) {
     fs::create_directories(into);
     int status = -1;
-    const std::string list = testsupport::RunCommand(Quoted(tools + "/wizard_flow_tool_views") + " " + Quoted(source) +
+    const std::string list = testsupport::RunCommand(Quoted(bin + "/wizard_flow_tool_views") + " " + Quoted(source) +
                                                          " " + Quoted(into) + " " + std::to_string(count),
                                                      &status);
     std::vector<std::string> paths;

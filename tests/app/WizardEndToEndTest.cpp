@@ -286,7 +286,7 @@ class WizardEndToEnd : public apptest::AppTest {
     const std::string views = folder.File("views");
     fs::create_directories(views);
     int status = -1;
-    const std::string list = testsupport::RunCommand(Quoted(tools + "/wizard_flow_tool_views") + " " +
+    const std::string list = testsupport::RunCommand(Quoted(bin + "/wizard_flow_tool_views") + " " +
                                                          Quoted(source) + " " + Quoted(views) + " " +
                                                          std::to_string(count),
                                                      &status);

@@ -26,6 +26,15 @@ namespace {
 
 using apptest::AppTest;
 
+// The folder of the test tools: VELQUIN_TOOLS_DIR from the environment, else the build's own.
+std::string ToolsDir() {
+  const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
+  return dir ? dir : VELQUIN_TOOLS_DIR;
+}
+
+// The product's programs, the wizard's road without windows among them: the build's bin folder.
+std::string ProgramsDir() { return ToolsDir() + "/../bin"; }
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -37,8 +46,7 @@ class WizardFlowToolTest : public AppTest {
  protected:
   // Runs the tool with its settings in the test's folder; standard output is returned.
   std::string Run(const std::string& arguments, int& status) {
-    const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
-    const std::string tool = std::string(dir ? dir : VELQUIN_TOOLS_DIR) + "/wizard_flow_tool";
+    const std::string tool = ProgramsDir() + "/wizard_flow_tool";
     const std::string command = "VELQUIN_CONFIG_DIR='" + folder.File("config") + "' XDG_DATA_HOME='" +
                                 folder.File("config/data") + "' '" + tool + "' " + arguments +
                                 " 2>'" + folder.File("stderr") + "'";
@@ -120,11 +128,6 @@ TEST(SampleRun, AMissingSamplePhotoIsSaid) {
 
 // --- Runs that stitch: real photographs, views of one of the system's backgrounds ---
 
-std::string ToolsDir() {
-  const char* dir = std::getenv("VELQUIN_TOOLS_DIR");
-  return dir ? dir : VELQUIN_TOOLS_DIR;
-}
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Every file under a folder (one level of sub-folders) with its bytes.
@@ -165,7 +168,7 @@ class StitchingRuns : public testing::Test {
   static void MakeViews(const std::string& name, int count, int rows) {
     ::mkdir(views_->File(name).c_str(), 0755);
     int status = 0;
-    testsupport::RunCommand(Quoted(ToolsDir() + "/wizard_flow_tool_views") + " " + kSource + " " +
+    testsupport::RunCommand(Quoted(ProgramsDir() + "/wizard_flow_tool_views") + " " + kSource + " " +
                                 Quoted(views_->File(name)) + " " + std::to_string(count) + " " + std::to_string(rows),
                             &status);
     ASSERT_EQ(status, 0);
@@ -210,7 +213,7 @@ class StitchingRuns : public testing::Test {
     Outcome outcome;
     const std::string command = "cd " + Quoted(folder.Path()) + " && umask " + umask + " && VELQUIN_CONFIG_DIR=" +
                                 Quoted(folder.File("config")) + " XDG_DATA_HOME=" + Quoted(folder.File("config/data")) +
-                                " " + Quoted(ToolsDir() + "/wizard_flow_tool") + " " + arguments + " 2>" +
+                                " " + Quoted(ProgramsDir() + "/wizard_flow_tool") + " " + arguments + " 2>" +
                                 Quoted(folder.File("stderr"));
     outcome.lines = Lines(testsupport::RunCommand(command, &outcome.status));
     outcome.errors = testsupport::ReadFileBytes(folder.File("stderr"));
