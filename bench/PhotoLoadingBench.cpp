@@ -1,15 +1,18 @@
 // Taking large photos in: the kernel's photo loading (CqlkQuiltorKernel::LoadImages of one photo,
 // as the load page and the windowless flow call it: the file read and decoded, the shot made and
-// the photo refused if pixels are missing) beside the JPEG decoder's own time for the same file
-// (plat::JpegDecoder decoding every row into one kept buffer, and reading the end of the image).
-// The photos are photo-like JPEG files (smooth gradients with fine noise, 4:2:0, quality 90) of 12
-// and 24 megapixels, written once to a temporary folder; the argument is the megapixels. Run on
-// one core (`taskset -c N`) to compare with the figures in RESULTS.md.
+// the photo refused if pixels are missing) beside the decode it is built on, alone (the JPEG
+// loader's ReadImage of the same open file, as the image sequence calls it). Both decode the same
+// way into a new image of their own, the rows laid out alike, and both let the image go outside the
+// timed part (the kernel when its project is emptied before the next load), so that the difference
+// is what taking a photo in adds to its decode: the probe of the file's first bytes, the cache, the
+// shot and its camera. The photos are photo-like JPEG files (smooth gradients with fine noise,
+// 4:2:0, quality 90) of 12 and 24 megapixels, written once to a temporary folder; the argument is
+// the megapixels. Run on one core (`taskset -c N`) to compare with the figures in RESULTS.md.
 //
 // Counters: "readsPerFile" the bytes the calling thread read during one load over the file's size
 // (about 1 when the photo is read once), "fileMB" the file's size. At the end the kernel's time
-// over the decoder's is printed for each size: what taking a photo in adds to one decode (the
-// image's allocation, the cache, the shot); a second decode of the file would add most of another.
+// over the decode's (processor time) is printed for each size: 1 plus what taking a photo in adds to one decode; a
+// second decode of the file would add about 1 more.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -28,9 +31,9 @@
 #include "core/CtbBuiltInMessages.h"
 #include "database/CtbDatabase.h"
 #include "image/CtbImage.h"
+#include "image/io/CtbJpegLoader.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbPreferencesKernel.h"
-#include "platform/PlatJpegDecoder.h"
 #include "platform/PlatRecentDocuments.h"
 #include "platform/PlatRegistry.h"
 #include "tests/support/ThreadReads.h"
@@ -70,34 +73,23 @@ const Photos& ThePhotos() {
   return photos;
 }
 
-void BM_DecoderAlone(benchmark::State& state) {
+void BM_PhotoDecode(benchmark::State& state) {
   const std::string& path = ThePhotos().paths.at(int(state.range(0)));
-  std::vector<unsigned char> pixels;
+  JPGLoader loader;
   for (auto _ : state) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
       state.SkipWithError("the photo cannot be opened");
       break;
     }
-    try {
-      plat::JpegDecoder decoder;
-      decoder.ReadFile(file);
-      decoder.ReadHeader();
-      // Blue-green-red, as the loader decodes colour photos.
-      decoder.Info().out_color_space = JCS_EXT_BGR;
-      decoder.Start();
-      const jpeg_decompress_struct& info = decoder.Info();
-      const size_t rowBytes = size_t(info.output_width) * size_t(info.output_components);
-      pixels.resize(rowBytes * info.output_height);
-      while (decoder.RowsDelivered() < info.output_height)
-        decoder.NextRow(pixels.data() + rowBytes * decoder.RowsDelivered());
-      decoder.Finish();
-      benchmark::DoNotOptimize(pixels.data());
-      if (decoder.DataDamaged()) state.SkipWithError("the photo is damaged");
-    } catch (const jpg_exception&) {
-      state.SkipWithError("the photo does not decode");
-    }
+    const CtbLoadedImage loaded = loader.ReadImage(file);
     std::fclose(file);
+    std::unique_ptr<CtbImage> image(loaded.image);
+    benchmark::DoNotOptimize(image.get());
+    state.PauseTiming();
+    if (!image || loaded.pixelsMissing) state.SkipWithError("the photo does not decode whole");
+    image.reset();
+    state.ResumeTiming();
   }
 }
 
@@ -133,16 +125,24 @@ void BM_KernelPhotoLoading(benchmark::State& state) {
   SetWizardRegistryStore(nullptr);
 }
 
-// The console's report, keeping each benchmark's mean real time per size.
+// The console's report, keeping each benchmark's processor time per size (the mean of its
+// repetitions when they are aggregated): other work on the machine stretches the real time of one
+// but not the other, and neither waits for anything but the processor.
 class TimesReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times[run.run_name.function_name + "/" + run.run_name.args].push_back(run.GetAdjustedRealTime());
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (run.run_type == Run::RT_Iteration)
+        times[name].push_back(run.GetAdjustedCPUTime());
+      else if (run.aggregate_name == "mean")
+        means[name] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double Mean(const std::string& name) const {
+    if (auto mean = means.find(name); mean != means.end()) return mean->second;
     auto it = times.find(name);
     if (it == times.end() || it->second.empty()) return -1.0;
     double sum = 0;
@@ -152,9 +152,10 @@ class TimesReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, double> means;
 };
 
-BENCHMARK(BM_DecoderAlone)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhotoDecode)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KernelPhotoLoading)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -166,9 +167,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int megapixels : {12, 24}) {
     const std::string arg = "/" + std::to_string(megapixels);
-    const double kernel = reporter.Mean("BM_KernelPhotoLoading" + arg), decoder = reporter.Mean("BM_DecoderAlone" + arg);
-    if (kernel > 0 && decoder > 0)
-      std::printf("%d MP: the kernel's photo loading / the decoder alone: %.2f\n", megapixels, kernel / decoder);
+    const double kernel = reporter.Mean("BM_KernelPhotoLoading" + arg), decode = reporter.Mean("BM_PhotoDecode" + arg);
+    if (kernel > 0 && decode > 0)
+      std::printf("%d MP: the kernel's photo loading / the decode alone: %.2f\n", megapixels, kernel / decode);
   }
   benchmark::Shutdown();
   return 0;
