@@ -12,8 +12,9 @@ public:
   CtbImage* Load(FILE* file) override;
   // Decodes only down to the last row wanted; null for a rectangle outside the image.
   CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h) override;
-  // Some pixels are missing when the data ends before the last scan is complete or its entropy
-  // data is corrupt; a whole image with a damaged ending (its end marker cut) or an unusual header
-  // misses none.
+  // Some pixels are missing when the data ends before the last scan is complete, its entropy data
+  // is corrupt, or it runs into a fill of zero bytes (a copy whose end was never written: zeros
+  // decode as valid codes); a whole image with a damaged ending (its end marker cut, zeros or junk
+  // after its last scan) or an unusual header misses none. The file is read once.
   CtbLoadedImage ReadImage(FILE* file) override;
 };

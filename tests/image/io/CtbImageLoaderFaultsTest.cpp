@@ -359,10 +359,36 @@ std::string MagickSamples(const std::string& path, JpegKind kind) {
   return MagickPixels(path, kind == JpegKind::kGrey ? "gray" : "rgb", 8);
 }
 
-// A whole image whose file lost its end marker (both bytes, or the last), or whose sequential scan
+// What a copy of a file may hold after its data where its writer stopped early or went on: the space
+// a download reserved, read as zeros (1 MiB), or bytes of something else (never 0xFF, so that they
+// hold no marker).
+const std::string& ZeroFill() {
+  static const std::string fill(size_t(1) << 20, '\0');
+  return fill;
+}
+
+const std::string& Junk() {
+  static const std::string junk = [] {
+    std::string bytes(3000, '\0');
+    uint32_t state = 11;
+    for (char& b : bytes) {
+      state = state * 1664525u + 1013904223u;
+      b = char(std::min<uint32_t>(state >> 24, 0xFE));
+    }
+    return bytes;
+  }();
+  return junk;
+}
+
+const std::string kEndMarker = "\xFF\xD9";
+
+std::string WithoutEndMarker(const std::string& b) { return b.substr(0, b.size() - 2); }
+
+// A whole image whose file lost its end marker (both bytes, or the last), whose sequential scan
 // header names the spectral range 0 to 62 (libjpeg warns that it is not sequential and decodes the
-// blocks whole), holds every pixel: it loads pixel for pixel as the original, as ImageMagick decodes
-// both alike, and the read that loads it misses nothing.
+// blocks whole), or whose file goes on with zeros or junk after its last scan (with or without its
+// end marker between them), holds every pixel: it loads pixel for pixel as the original, as
+// ImageMagick decodes both alike, and the read that loads it misses nothing.
 struct WholeEdit {
   const char* name;
   std::string (*edit)(std::string bytes);
@@ -379,6 +405,12 @@ const WholeEdit kWholeEdits[] = {
        return b;
      },
      true},
+    {"FollowedByZeros", [](std::string b) { return b + ZeroFill(); }, false},
+    {"WithoutItsEndMarkerFollowedByZeros", [](std::string b) { return WithoutEndMarker(b) + ZeroFill(); }, false},
+    {"WithoutItsEndMarkerFollowedByZerosAndAnEndMarker",
+     [](std::string b) { return WithoutEndMarker(b) + ZeroFill() + kEndMarker; }, false},
+    {"FollowedByJunk", [](std::string b) { return b + Junk(); }, false},
+    {"WithoutItsEndMarkerFollowedByJunk", [](std::string b) { return WithoutEndMarker(b) + Junk(); }, false},
 };
 
 class WholeJpegTest : public testing::TestWithParam<std::tuple<JpegKind, WholeEdit>> {};
@@ -410,10 +442,55 @@ INSTANTIATE_TEST_SUITE_P(KindsAndEdits, WholeJpegTest,
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
                          });
 
+// A real scan may itself end in a run of zero bytes: a flat mid-grey picture coded with tables made
+// for it has one code for its only DC difference (0) and one for its only AC symbol (the end of
+// block), and both are a single 0 bit, so that its whole scan is zeros up to the end marker (64
+// blocks of 2 bits: no padding). The decoder reads every one of them; the photo misses nothing.
+TEST(JpegLoader, AScanOfNothingButZeroBitsIsWhole) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &data, &size);
+  info.image_width = 128;
+  info.image_height = 32;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  info.optimize_coding = TRUE;
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(128, 128);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::free(data);
+  const auto scans = ScanData(bytes);
+  ASSERT_EQ(scans.size(), 1u);
+  const std::string scan = bytes.substr(scans[0].first, scans[0].second - scans[0].first);
+  ASSERT_EQ(scan, std::string(16, '\0'));
+  ASSERT_EQ(scans[0].second, bytes.size() - 2);
+
+  TempFolder folder;
+  const Read read = ReadImage(folder.Write("flat.jpg", bytes));
+  ASSERT_TRUE(read.image);
+  EXPECT_FALSE(read.pixelsMissing);
+  for (int y = 0; y < 32; ++y)
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(read.image->GetRows()[y]), 128), std::string(128, char(128))) << y;
+}
+
 // A file some of whose pixels are not in it loads as the library completes it, and the read that
 // loads it says so: its data cut in the middle, in the last bytes of its last scan (the end marker
 // gone as well), before its last scan (the scans it has show an image all the same), or broken by
-// a marker amid its longest scan's data (the blocks after it are made up).
+// a marker amid its longest scan's data (the blocks after it are made up). So does a copy whose
+// end was never written: cut at half, 90 or 97 % of its bytes and filled with zeros (which decode
+// as valid codes, so the library never says that bits were missing), with or without an end marker
+// after them, or cut with an end marker put straight after the cut.
 struct MissingCut {
   const char* name;
   std::string (*edit)(std::string bytes);
@@ -433,6 +510,18 @@ const MissingCut kMissingCuts[] = {
        return b.replace((longest.first + longest.second) / 2, 2, "\xFF\xD3");
      },
      false},
+    {"CutInTheMiddleThenAnEndMarker", [](std::string b) { return b.substr(0, b.size() / 2) + kEndMarker; }, false},
+    {"CutAtHalfAndFilledWithZeros", [](std::string b) { return b.substr(0, b.size() / 2) + ZeroFill(); }, false},
+    {"CutAt90PercentAndFilledWithZeros", [](std::string b) { return b.substr(0, b.size() * 9 / 10) + ZeroFill(); },
+     false},
+    {"CutAt97PercentAndFilledWithZeros", [](std::string b) { return b.substr(0, b.size() * 97 / 100) + ZeroFill(); },
+     false},
+    {"CutAtHalfAndFilledWithZerosThenAnEndMarker",
+     [](std::string b) { return b.substr(0, b.size() / 2) + ZeroFill() + kEndMarker; }, false},
+    {"CutAt90PercentAndFilledWithZerosThenAnEndMarker",
+     [](std::string b) { return b.substr(0, b.size() * 9 / 10) + ZeroFill() + kEndMarker; }, false},
+    {"CutAt97PercentAndFilledWithZerosThenAnEndMarker",
+     [](std::string b) { return b.substr(0, b.size() * 97 / 100) + ZeroFill() + kEndMarker; }, false},
 };
 
 class MissingPixelsJpegTest : public testing::TestWithParam<std::tuple<JpegKind, MissingCut>> {};
