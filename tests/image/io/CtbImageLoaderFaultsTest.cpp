@@ -644,6 +644,37 @@ size_t PixelDataEnd(const std::string& bytes) {
   return bytes.size();
 }
 
+// A PNG ends with its closing chunk: a copy without it is refused even where every image data
+// chunk is whole (the copy stopped after them, or after the ancillary chunks that follow them, or
+// went on with zeros), while bytes after the closing chunk change nothing.
+TEST(PngLoader, AFileWithoutItsClosingChunkIsRefusedThoughItsImageDataIsWhole) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TempFolder folder;
+  ASSERT_TRUE(Magick("rose: -resize 200x150! -set comment 'a note' 'PNG24:" + folder.File("a.png") + "'"));
+  const std::string png = ReadFileBytes(folder.File("a.png"));
+  const size_t dataEnd = PixelDataEnd(png), closing = png.rfind("IEND");
+  ASSERT_NE(closing, std::string::npos);
+  ASSERT_EQ(closing + 8, png.size());
+  ASSERT_LT(dataEnd, closing - 4) << "ancillary chunks follow the image data";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"after its image data", png.substr(0, dataEnd)},
+      {"after its ancillary chunks", png.substr(0, closing - 4)},
+      {"zeros after its image data", png.substr(0, dataEnd) + std::string(65536, '\0')},
+      {"its closing chunk's checksum cut", png.substr(0, png.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    const Read read = ReadImage(folder.Write("cut.png", c.bytes));
+    EXPECT_FALSE(read.image) << c.name;
+  }
+  const Read whole = ReadImage(folder.Write("junk.png", png + Junk()));
+  ASSERT_TRUE(whole.image);
+  EXPECT_FALSE(whole.pixelsMissing);
+  EXPECT_EQ(OurPixels(*whole.image, "rgb", 8), MagickPixels(folder.File("a.png"), "rgb", 8));
+}
+
 // Truncated and damaged files of every format: every load ends, with an image or null, and never
 // reads or writes out of bounds (the tests run under AddressSanitizer). Files cut in the header, in
 // the middle or one byte short of the end of their pixel data fail, but for JPEG, whose library
