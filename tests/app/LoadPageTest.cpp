@@ -398,9 +398,23 @@ const char* WayName(TakenBy way) {
 }
 
 // Where a JPEG photo's copy broke off: in its header, in the middle of its data, or in the last
-// bytes of its data (the last byte of its scan and the end marker gone). Some of its pixels are not
-// in the file.
-enum class CutIn { kHeader, kMiddle, kLastBytesOfItsData };
+// bytes of its data (the last byte of its scan and the end marker gone); or a copy whose end was
+// never written, read as zeros (1 MiB) from half, 90 or 97 % of its bytes on, with or without an end
+// marker after them (zeros decode as valid codes, so the library never says that bits were
+// missing). Some of its pixels are not in the file.
+enum class CutIn {
+  kHeader,
+  kMiddle,
+  kLastBytesOfItsData,
+  kHalfThenZeros,
+  kNinetyPercentThenZeros,
+  kNinetySevenPercentThenZerosAndAnEndMarker
+};
+
+const std::string& ZeroFill() {
+  static const std::string fill(size_t(1) << 20, '\0');
+  return fill;
+}
 
 class CutPhotoTest : public DamagedPhotoTest, public testing::WithParamInterface<std::tuple<TakenBy, CutIn>> {};
 
@@ -414,8 +428,18 @@ TEST_P(CutPhotoTest, APhotoWhoseDataEndsEarlyIsRefusedAndTheOthersStay) {
   const size_t scan = whole.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
   ASSERT_EQ(whole.rfind("\xFF\xD9"), whole.size() - 2);
-  const size_t length = cut == CutIn::kHeader ? scan / 2 : cut == CutIn::kMiddle ? whole.size() / 2 : whole.size() - 3;
-  const std::string broken = folder.Write("c.jpg", whole.substr(0, length));
+  std::string bytes;
+  switch (cut) {
+    case CutIn::kHeader: bytes = whole.substr(0, scan / 2); break;
+    case CutIn::kMiddle: bytes = whole.substr(0, whole.size() / 2); break;
+    case CutIn::kLastBytesOfItsData: bytes = whole.substr(0, whole.size() - 3); break;
+    case CutIn::kHalfThenZeros: bytes = whole.substr(0, whole.size() / 2) + ZeroFill(); break;
+    case CutIn::kNinetyPercentThenZeros: bytes = whole.substr(0, whole.size() * 9 / 10) + ZeroFill(); break;
+    case CutIn::kNinetySevenPercentThenZerosAndAnEndMarker:
+      bytes = whole.substr(0, whole.size() * 97 / 100) + ZeroFill() + "\xFF\xD9";
+      break;
+  }
+  const std::string broken = folder.Write("c.jpg", bytes);
   Take(way, {NoiseJpeg("b.jpg", 2), broken, NoiseJpeg("a.jpg", 1)});
 
   EXPECT_EQ(SortedShotNames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
@@ -425,20 +449,35 @@ TEST_P(CutPhotoTest, APhotoWhoseDataEndsEarlyIsRefusedAndTheOthersStay) {
 }
 
 std::string CutPhotoCaseName(const testing::TestParamInfo<CutPhotoTest::ParamType>& info) {
-  static const char* const kCuts[] = {"CutInTheHeader", "CutInTheMiddle", "CutInTheLastBytesOfItsData"};
+  static const char* const kCuts[] = {"CutInTheHeader",
+                                      "CutInTheMiddle",
+                                      "CutInTheLastBytesOfItsData",
+                                      "CutAtHalfAndFilledWithZeros",
+                                      "CutAt90PercentAndFilledWithZeros",
+                                      "CutAt97PercentAndFilledWithZerosThenAnEndMarker"};
   return std::string(WayName(std::get<0>(info.param))) + kCuts[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WaysAndCuts, CutPhotoTest,
     testing::Combine(testing::Values(TakenBy::kCommandLine, TakenBy::kAdd, TakenBy::kDrop),
-                     testing::Values(CutIn::kHeader, CutIn::kMiddle, CutIn::kLastBytesOfItsData)),
+                     testing::Values(CutIn::kHeader, CutIn::kMiddle, CutIn::kLastBytesOfItsData,
+                                     CutIn::kHalfThenZeros, CutIn::kNinetyPercentThenZeros,
+                                     CutIn::kNinetySevenPercentThenZerosAndAnEndMarker)),
     CutPhotoCaseName);
 
-// A whole photo whose file lost its end marker (both bytes, or the last), or whose scan header
-// names an unusual spectral end (62 in a baseline file), holds every pixel and decodes as the
-// original: it is taken like any other, without a message.
-enum class Ending { kWithoutItsEndMarker, kWithoutTheLastByteOfItsEndMarker, kWithSpectralEnd62InItsScanHeader };
+// A whole photo whose file lost its end marker (both bytes, or the last), whose scan header names
+// an unusual spectral end (62 in a baseline file), or whose file goes on after its data with zeros
+// or junk (with or without its end marker between), holds every pixel and decodes as the original:
+// it is taken like any other, without a message.
+enum class Ending {
+  kWithoutItsEndMarker,
+  kWithoutTheLastByteOfItsEndMarker,
+  kWithSpectralEnd62InItsScanHeader,
+  kFollowedByZeros,
+  kWithoutItsEndMarkerFollowedByZeros,
+  kWithoutItsEndMarkerFollowedByJunk
+};
 
 class WholePhotoTest : public DamagedPhotoTest, public testing::WithParamInterface<std::tuple<TakenBy, Ending>> {};
 
@@ -448,6 +487,12 @@ TEST_P(WholePhotoTest, AWholePhotoWithADamagedEndingOrAnUnusualHeaderIsTaken) {
   ASSERT_EQ(bytes.rfind("\xFF\xD9"), bytes.size() - 2);
   if (ending == Ending::kWithoutItsEndMarker) bytes.resize(bytes.size() - 2);
   if (ending == Ending::kWithoutTheLastByteOfItsEndMarker) bytes.resize(bytes.size() - 1);
+  if (ending == Ending::kFollowedByZeros) bytes += ZeroFill();
+  if (ending == Ending::kWithoutItsEndMarkerFollowedByZeros) bytes = bytes.substr(0, bytes.size() - 2) + ZeroFill();
+  if (ending == Ending::kWithoutItsEndMarkerFollowedByJunk) {
+    bytes.resize(bytes.size() - 2);
+    for (int i = 0; i < 3000; ++i) bytes += char(1 + (i * 37) % 250);  // no 0xFF: no marker
+  }
   if (ending == Ending::kWithSpectralEnd62InItsScanHeader) {
     const size_t sos = bytes.find("\xFF\xDA");
     ASSERT_NE(sos, std::string::npos);
@@ -462,8 +507,12 @@ TEST_P(WholePhotoTest, AWholePhotoWithADamagedEndingOrAnUnusualHeaderIsTaken) {
 }
 
 std::string WholePhotoCaseName(const testing::TestParamInfo<WholePhotoTest::ParamType>& info) {
-  static const char* const kEndings[] = {"WithoutItsEndMarker", "WithoutTheLastByteOfItsEndMarker",
-                                         "WithSpectralEnd62InItsScanHeader"};
+  static const char* const kEndings[] = {"WithoutItsEndMarker",
+                                         "WithoutTheLastByteOfItsEndMarker",
+                                         "WithSpectralEnd62InItsScanHeader",
+                                         "FollowedByZeros",
+                                         "WithoutItsEndMarkerFollowedByZeros",
+                                         "WithoutItsEndMarkerFollowedByJunk"};
   return std::string(WayName(std::get<0>(info.param))) + kEndings[int(std::get<1>(info.param))];
 }
 
@@ -471,7 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
     WaysAndEndings, WholePhotoTest,
     testing::Combine(testing::Values(TakenBy::kCommandLine, TakenBy::kAdd, TakenBy::kDrop),
                      testing::Values(Ending::kWithoutItsEndMarker, Ending::kWithoutTheLastByteOfItsEndMarker,
-                                     Ending::kWithSpectralEnd62InItsScanHeader)),
+                                     Ending::kWithSpectralEnd62InItsScanHeader, Ending::kFollowedByZeros,
+                                     Ending::kWithoutItsEndMarkerFollowedByZeros,
+                                     Ending::kWithoutItsEndMarkerFollowedByJunk)),
     WholePhotoCaseName);
 
 // ---- Process ----

@@ -249,7 +249,8 @@ testsupport::TempFolder* StitchingRuns::views_ = nullptr;
 struct BadCase {
   const char* name;
   // Made before the run in the test's folder: "dir:NAME" a folder, "link:NAME=TARGET" a link,
-  // "cut:NAME=PHOTO" the first half of a photograph.
+  // "cut:NAME=PHOTO" the first half of a photograph, "zeros:NAME=PHOTO" its first 90 % followed by
+  // 1 MiB of zeros (a copy whose end was never written).
   std::vector<std::string> setup;
   const char* arguments;  // "{row}" the row's photographs, "{grid}" the grid's
   int status;
@@ -274,6 +275,10 @@ TEST_P(ToolBadCases, EndWithTheirStatusOneLineAndNothingWritten) {
     if (kind == "cut") {
       const std::string bytes = testsupport::ReadFileBytes(folder.File(target));
       folder.Write(name, bytes.substr(0, bytes.size() / 2));
+    }
+    if (kind == "zeros") {
+      const std::string bytes = testsupport::ReadFileBytes(folder.File(target));
+      folder.Write(name, bytes.substr(0, bytes.size() * 9 / 10) + std::string(size_t(1) << 20, '\0'));
     }
   }
   std::string arguments = c.arguments;
@@ -315,6 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TwoRowsGivenAsOne", {}, "--out a.jpg --out a.tbs {grid}", 2, "could not be assembled"},
         BadCase{"ATruncatedPhotograph", {"cut:cut.jpg=row/view-2.jpg"}, "--out a.jpg row/view-1.jpg cut.jpg", 3,
                 "An error occurred while loading image file cut.jpg"},
+        BadCase{"APhotographFilledWithZerosWhereItsCopyStopped", {"zeros:cut.jpg=row/view-2.jpg"},
+                "--out a.jpg row/view-1.jpg cut.jpg", 3, "An error occurred while loading image file cut.jpg"},
         BadCase{"AMissingPhotograph", {}, "--out a.jpg row/view-1.jpg row/none.jpg", 3, "none.jpg"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
