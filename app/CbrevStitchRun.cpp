@@ -2,7 +2,10 @@
 
 #include "app/CbrevDoc.h"
 #include "app/CbrevRenderReceiver.h"
+#include "app/CbrevRowSeams.h"
 #include "core/CtbMessageServer.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
 
 namespace {
@@ -35,8 +38,22 @@ void CbrevStitchRun::Prepare() {
 
 int CbrevStitchRun::Stitch(const CqlShotPairList& pairs) {
   CqlkKernel& kernel = m_doc.GetKernel();
-  return kernel.CmosKernel::AutoStitch(kernel.GetSelectedStitch(), m_doc.projectType == CbrevDoc::kPanorama ? 1 : 0,
-                                       &pairs);
+  m_unjoined.reset();
+  const bool row = m_doc.projectType == CbrevDoc::kPanorama;
+  const int result = kernel.CmosKernel::AutoStitch(kernel.GetSelectedStitch(), row ? 1 : 0, &pairs);
+  if (result != kDone || !row || PlacedShots() <= 2) return result;
+  // Two photographs make a row whichever way they join; more must join where they overlap.
+  m_unjoined = CbrevRowSeams(kernel).FirstUnjoinedPair();
+  return m_unjoined ? kNotAssembled : kDone;
+}
+
+int CbrevStitchRun::PlacedShots() {
+  CtbStitch* stitch = m_doc.GetKernel().GetSelectedStitch();
+  int placed = 0;
+  if (stitch)
+    for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
+      placed += it.Current()->GetGroup() != 0 ? 1 : 0;
+  return placed;
 }
 
 void CbrevStitchRun::Equalize() {

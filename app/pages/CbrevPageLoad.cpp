@@ -175,7 +175,9 @@ bool CbrevPageLoad::RunStitch() {
   CbrevStitchRun run(*g_pDocument);
   run.Prepare();
   const int result = run.Stitch(m_pairs);
-  if (result == CbrevStitchRun::kFailed) {
+  // A row whose photographs do not join is told as a stitch that failed, before the load page
+  // comes back.
+  if (result == CbrevStitchRun::kFailed || result == CbrevStitchRun::kNotAssembled) {
     Warn(CbrevStitchRun::kFailedMessage, plat::kPromptButtonsOk);
     return false;
   }

@@ -47,7 +47,6 @@
 #include <cstring>
 #include <functional>
 #include <list>
-#include <map>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -69,16 +68,12 @@
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
-#include "geometry/CtbDisto1Camera.h"
 #include "image/CtbImage.h"
-#include "image/io/CtbImageLoaderRegistry.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatRegistry.h"
 #include "platform/PlatReplacingFile.h"
-#include "stitch/CqlStitchingComputationBasic.h"
-#include "stitch/CtbMosaic.h"
 
 namespace {
 
@@ -246,15 +241,6 @@ bool SameOutput(const std::string& a, const std::string& b) {
   return (fa && fb && *fa == *fb) || SameFile(a, b);
 }
 
-int CountPlaced(CqlkKernel& kernel) {
-  CtbStitch* stitch = kernel.GetSelectedStitch();
-  int placed = 0;
-  if (stitch)
-    for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
-      placed += it.Current()->GetGroup() != 0 ? 1 : 0;
-  return placed;
-}
-
 // The photographs the stitch left out, by file name, in loading order.
 std::vector<std::string> LeftOut(CqlkKernel& kernel) {
   CtbStitch* stitch = kernel.GetSelectedStitch();
@@ -266,112 +252,6 @@ std::vector<std::string> LeftOut(CqlkKernel& kernel) {
   }
   return names;
 }
-
-// The check that a stitched row truly joins its photographs. The progress page's assembly check
-// looks only at how the shots were placed, and the one-row stitch places every photograph beside the
-// last along one axis, so photographs of a grid stitched as a row pass it while the row repeats the
-// scene. Here each pair that the stitch lays over each other is compared where it overlaps: points
-// over the first photograph are carried through the two cameras into the second, and the grey
-// values the two photographs show there must correlate. Pairs whose overlap is too plain to tell
-// (sky, an empty page) pass.
-class RowSeams {
- public:
-  explicit RowSeams(CqlkKernel& kernel) : kernel_(kernel) {}
-
-  // The file names of the first pair that the stitch joins where they do not show the same scene;
-  // nullopt when every pair agrees.
-  std::optional<std::pair<std::string, std::string>> FirstUnjoinedPair() {
-    CtbStitch* stitch = kernel_.GetSelectedStitch();
-    if (!stitch) return std::nullopt;
-    CtbMosaic mosaic;
-    kernel_.BuildMosaic(*stitch, mosaic);
-    for (const auto& [id, shot] : stitch->members) {
-      CqlStitchingComputationBasic::ShotOverlaps overlaps;
-      int count = 0;
-      kernel_.FindOverlappingShots(mosaic, id, kLeastOverlap, overlaps, count);
-      for (const auto& [other, fraction] : overlaps) {
-        if (other <= id || !stitch->members.count(other)) continue;
-        if (Correlation(mosaic, id, other) < kLeastCorrelation)
-          return std::make_pair(NameOf(shot->GetImageFile().ToStdString()),
-                                NameOf(stitch->members.at(other)->GetImageFile().ToStdString()));
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  // Pairs overlapping by less than this fraction are not compared (as in the assembly check).
-  static constexpr double kLeastOverlap = 0.1;
-  // Neighbours of one scene correlate at 0.95 and more after resampling and compression (the gain
-  // and offset of an exposure change do not count); photographs joined where they show different
-  // parts of a scene fall to 0.6 and below, even where soft textures look alike.
-  static constexpr double kLeastCorrelation = 0.7;
-  static constexpr int kLeastSamples = 200;
-  // A grey spread below this (in 0..255 levels) is too plain to compare.
-  static constexpr double kLeastSpread = 4.0;
-
-  struct Photo {
-    std::unique_ptr<CtbImageT<CtbColor>> image;
-    double scaleX = 1, scaleY = 1;  // from the shot's recorded size to the photograph's
-  };
-
-  const Photo& PhotoOf(int id) {
-    auto found = photos_.find(id);
-    if (found != photos_.end()) return found->second;
-    Photo& photo = photos_[id];
-    const CtbShot* shot = kernel_.GetDatabase()->GetShot(id);
-    std::unique_ptr<CtbImage> loaded(shot ? registry_.Load(shot->GetImageFile().ToStdString().c_str()) : nullptr);
-    if (loaded && !loaded->IsEmpty() && shot->GetWidth() > 0 && shot->GetHeight() > 0) {
-      photo.image = std::make_unique<CtbImageT<CtbColor>>(*loaded);
-      photo.scaleX = double(photo.image->GetWidth()) / shot->GetWidth();
-      photo.scaleY = double(photo.image->GetHeight()) / shot->GetHeight();
-    }
-    return photo;
-  }
-
-  static double Grey(const Photo& photo, double x, double y) {
-    const CtbColor c = photo.image->GetPixelBilinear(x * photo.scaleX, y * photo.scaleY);
-    return (double(c.red) + c.green + c.blue) / 3.0;
-  }
-
-  // The correlation of the grey values that shots a and b show at the points of a's grid that b
-  // also shows; 1 when it cannot be told.
-  double Correlation(const CtbMosaic& mosaic, int a, int b) {
-    const Photo& pa = PhotoOf(a);
-    const Photo& pb = PhotoOf(b);
-    const CtbShot* sa = kernel_.GetDatabase()->GetShot(a);
-    const CtbShot* sb = kernel_.GetDatabase()->GetShot(b);
-    if (!pa.image || !pb.image || !sa || !sb) return 1.0;
-    const CtbDisto1Camera ca = mosaic.GetCamera(a).GetCamera(), cb = mosaic.GetCamera(b).GetCamera();
-    const CtbVect3<double> axisB = CtbDisto1Camera::PixelToWorldRay(
-        cb, CtbVect2<double>(mosaic.GetCamera(b).principalX, mosaic.GetCamera(b).principalY));
-    const int wa = sa->GetWidth(), ha = sa->GetHeight(), wb = sb->GetWidth(), hb = sb->GetHeight();
-    const int step = std::max(2, std::min(wa, ha) / 96);
-    double n = 0, sumA = 0, sumB = 0, sumAA = 0, sumBB = 0, sumAB = 0;
-    for (int y = step / 2; y < ha - 1; y += step)
-      for (int x = step / 2; x < wa - 1; x += step) {
-        const CtbVect3<double> ray = CtbDisto1Camera::PixelToWorldRay(ca, CtbVect2<double>(x, y));
-        if (ray.Dot(axisB) <= 0) continue;
-        const CtbVect2<double> q = cb.Project(ray);
-        if (!(q.x >= 1 && q.y >= 1 && q.x < wb - 2 && q.y < hb - 2)) continue;
-        const double ga = Grey(pa, x, y), gb = Grey(pb, q.x, q.y);
-        n += 1;
-        sumA += ga;
-        sumB += gb;
-        sumAA += ga * ga;
-        sumBB += gb * gb;
-        sumAB += ga * gb;
-      }
-    if (n < kLeastSamples) return 1.0;
-    const double varA = sumAA / n - (sumA / n) * (sumA / n), varB = sumBB / n - (sumB / n) * (sumB / n);
-    if (varA < kLeastSpread * kLeastSpread || varB < kLeastSpread * kLeastSpread) return 1.0;
-    return (sumAB / n - (sumA / n) * (sumB / n)) / std::sqrt(varA * varB);
-  }
-
-  CqlkKernel& kernel_;
-  CtbImageLoaderRegistry registry_;
-  std::map<int, Photo> photos_;
-};
 
 int Finish(int code, Clock::time_point start, const std::string& failure) {
   if (!failure.empty()) std::fprintf(stderr, "wizard_flow_tool: %s\n", failure.c_str());
@@ -604,21 +484,28 @@ int Run(const Options& given, Clock::time_point start) {
     NotesToErrors notes;
     stitched = run.Stitch(pairs);
   }
-  const int placed = CountPlaced(kernel);
+  const int placed = run.PlacedShots();
   Stage("stitch", stage);
   // The progress page's assembly check, made on every shot placed, stopped the stitch.
   if (watcher.HasStopped())
     return Finish(kNothingStitched, start,
                   CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString());
   if (stitched == CbrevStitchRun::kCancelled) return Finish(kCancelled, start, "the stitch was cancelled");
+  // A row that passed the assembly check must also join photographs that show the same scene.
+  if (stitched == CbrevStitchRun::kNotAssembled) {
+    const std::optional<std::pair<int, int>> pair = run.GetUnjoinedPair();
+    const auto name = [&kernel](int id) {
+      const CtbShot* shot = kernel.GetDatabase()->GetShot(id);
+      return shot ? NameOf(shot->GetImageFile().ToStdString()) : std::string("?");
+    };
+    return Finish(kNothingStitched, start,
+                  CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString() +
+                      (pair ? " (" + name(pair->first) + " and " + name(pair->second) +
+                                  " do not show the same scene where they join)"
+                            : std::string()));
+  }
   if (stitched == CbrevStitchRun::kFailed || placed < 2)
     return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
-  // A row that passed the assembly check must also join photographs that show the same scene.
-  if (!grid && placed > 2)
-    if (const auto pair = RowSeams(kernel).FirstUnjoinedPair())
-      return Finish(kNothingStitched, start,
-                    CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString() +
-                        " (" + pair->first + " and " + pair->second + " do not show the same scene where they join)");
 
   stage = Clock::now();
   std::fprintf(stderr, "Equalising\n");

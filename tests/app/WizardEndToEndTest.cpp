@@ -704,6 +704,72 @@ TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
   EXPECT_EQ(views, std::set<std::string>(photos.begin(), photos.end()));
 }
 
+// A row is stitched only where its photographs join: with the one between two of them left out
+// (those two then do not overlap), the stitch places them along the row all the same, and the
+// wizard says that the panorama could not be assembled and goes back to the load page with the
+// photographs, as for any row it cannot assemble; the whole row goes on to the Publish page.
+struct RowRun {
+  const char* name;
+  std::vector<int> views;  // of four views cut along a row, 1 the first
+  bool joins;
+};
+
+void PrintTo(const RowRun& run, std::ostream* os) { *os << run.name; }
+
+class WizardRows : public WizardEndToEnd, public testing::WithParamInterface<RowRun> {};
+
+TEST_P(WizardRows, AreStitchedOnlyWhereThePhotosJoin) {
+  const RowRun& run = GetParam();
+  const std::string name = std::string("row_") + run.name;
+  const std::vector<std::string> photos = Photos(4);
+  ASSERT_EQ(photos.size(), 4u);
+  std::vector<std::string> given;
+  for (int k : run.views) given.push_back(photos.at(size_t(k - 1)));
+  ASSERT_NO_FATAL_FAILURE(StartWizard(given));
+  WaitForPage(kWelcome, name + "_1_welcome.png");
+  REQUIRE_PAGE("CbrevPageLoadMonoBand.cpp", "The load page for one row");
+  Click(wizard, kWidth / 4, 265);
+  WaitForPage(kLoadRow, name + "_2_load.png");
+  Click(wizard, PageButtonX(1), kPageButtonY);
+
+  const std::string message =
+      "This panorama could not be assembled. Please check that you have loaded the images in the right order.";
+  // The stitch ends with the message, or on the Publish page.
+  int shown = kUnknownPage;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!WaitForBox(message, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0).empty()) return true;
+        shown = headers.PageOf(Now());
+        return shown == kPublish;
+      },
+      kStitchSeconds))
+      << "neither the message nor the Publish page came (screenshot " << Keep(name + "_3_stitched.png") << ")\n"
+      << HostOutput();
+  if (run.joins) {
+    EXPECT_EQ(shown, kPublish) << "a message stopped the stitch of a row that joins\n" << HostOutput();
+    REQUIRE_PAGE("CbrevPagePublish.cpp", "The Publish page");
+    WaitForPage(kPublish, name + "_3_publish.png", kStitchSeconds);
+  } else {
+    ASSERT_NE(shown, kPublish) << "the row was assembled where two photos do not join (screenshot "
+                               << Keep(name + "_3_publish.png") << ")";
+    ASSERT_TRUE(Answer(message, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 0)) << HostOutput();
+    // Back on the load page, with the three photos on its strip.
+    const Screenshot load = WaitForPage(kLoadRow, name + "_3_load_again.png");
+    EXPECT_TRUE(StripPainted(load, load.At(570, 390), int(given.size())))
+        << "the photos are kept (screenshot " << name << "_3_load_again.png)";
+  }
+  EXPECT_EQ(Windows("^Velquin$").size(), 1u) << HostOutput();
+
+  Key(wizard, "Escape");
+  ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
+  EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+  EXPECT_TRUE(Written().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WizardRows,
+                         testing::Values(RowRun{"WithAGap", {1, 2, 4}, false}, RowRun{"Whole", {1, 2, 3, 4}, true}),
+                         [](const testing::TestParamInfo<RowRun>& info) { return std::string(info.param.name); });
+
 // The load page for one row as a new user meets it. The photos reach the wizard whatever their
 // names (one looks like an option, one starts as the command line's own "file=" does), and the
 // hidden sequence, typed as soon as the page shows, opens the preferences.
