@@ -22,7 +22,7 @@ void BuildDocument(CxmlDocument& document, int elements) {
   for (int i = 0; i < elements; ++i) {
     CxmlElement* child = root->AddChild("SHOT");
     child->AddAttribute("i", std::to_string(i + 1));
-    child->AddAttribute("n", "Caf\xE9 & shot " + std::to_string(i));
+    child->AddAttribute("n", "Caf\xC3\xA9 & shot " + std::to_string(i));
     child->AddAttribute("z", CxmlFormatter::FormatReal(i * 0.0125, 1000));
     child->AddAttribute("sl", CxmlFormatter::FormatIntList({1, 2, 3, 7, 9, 10, 11}, true));
   }

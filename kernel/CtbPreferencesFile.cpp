@@ -30,7 +30,7 @@ constexpr std::string_view kBorderSizeKey = "QL-BorderSize";
 std::string RecordedPath(const CtbString& path) {
   const CtbString folder = CtbPath::ToPortableDirectory(CtbPath::GetDirectory(path), true);
   const CtbString recorded = folder + CtbPath::GetFileName(path);
-  return Iso88591FromUtf16(recorded.Units());
+  return Utf8FromUtf16(recorded.Units());
 }
 
 void AddValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key,
@@ -57,8 +57,9 @@ void AddValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key,
     case CtbPreferenceElement::Text: {
       CtbmlStringValue* value = preferences.AddStringValue();
       value->SetName(key.key);
-      // The file is ISO-8859-1 whatever the process locale; a character it cannot hold is '?'.
-      value->SetValue(Iso88591FromUtf16(
+      // The markup's texts are UTF-8 whatever the process locale; the file is ISO-8859-1, and holds
+      // each character that encoding lacks as a character reference.
+      value->SetValue(Utf8FromUtf16(
           Access::Of(record, std::get<CtbString CtbPreferences::*>(key.field)).Units()));
       break;
     }
@@ -122,7 +123,7 @@ void ReadValue(CtbmlPreferences& preferences, const CtbPreferenceKey& key, CtbPr
               preferences.GetStringValueCount(),
               [&](int i) { return preferences.GetStringValue(static_cast<unsigned>(i)); }, key.key))
         Access::Of(record, std::get<CtbString CtbPreferences::*>(key.field)) =
-            CtbString(Utf16FromIso88591(value->GetValue()));
+            CtbString(Utf16FromUtf8(value->GetValue()));
       break;
     case CtbPreferenceElement::Colour:
       if (auto* value = FindLast<CtbmlColorValue>(

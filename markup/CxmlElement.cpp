@@ -82,7 +82,7 @@ bool CxmlElement::HasText() const { return !m_text.empty(); }
 
 void CxmlElement::AddCharacters(const std::string& chunk) {
   // The fold carries over from one chunk to the next, so the text does not depend on where the
-  // XML library split it. A separator is put only when a byte follows it, so white space at the
+  // XML library split it. A separator is put only when a character follows it, so white space at the
   // start or the end of the element's text leaves nothing.
   m_text.reserve(m_text.size() + chunk.size());
   for (char c : chunk) {
@@ -101,7 +101,8 @@ void CxmlElement::AddCharacters(const std::string& chunk) {
       }
     }
     m_text += c;
-    ++m_textColumn;
+    // Columns count characters: the bytes that continue a character's UTF-8 sequence take none.
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++m_textColumn;
   }
 }
 

@@ -2,7 +2,7 @@
 // The generic markup element: a tag, the attributes no typed class converted, the owned children and
 // the character text. Every typed element of the project markup derives from it and keeps whatever
 // it does not understand here, so a document read and written again keeps its unknown attributes and
-// elements. All strings are 8-bit ISO-8859-1 text.
+// elements. All strings are UTF-8 text.
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,8 +73,8 @@ private:
   std::vector<std::unique_ptr<CxmlAttribute>> m_attributes;
   std::vector<std::unique_ptr<CxmlElement>> m_children;
   std::string m_text;
-  // The fold's state between chunks: white space seen since the last byte kept, and the bytes kept
-  // since the text began or since the last line feed the fold put.
+  // The fold's state between chunks: white space seen since the last character kept, and the
+  // characters kept since the text began or since the last line feed the fold put.
   bool m_separatorDue = false;
   int m_textColumn = 0;
 };

@@ -11,51 +11,95 @@ namespace {
 
 constexpr int kRealDigits = 6;
 
-// The byte put for a character the file cannot hold, as the reader puts it for a character outside
-// ISO-8859-1.
-constexpr char kReplacement = '?';
-
 // Control characters other than TAB, line feed and carriage return may not stand in an XML 1.0
 // document, not even as character references; a file holding one would be refused when read.
-bool IsForbiddenControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+bool IsForbiddenControl(char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// The two characters beyond the controls that XML 1.0 does not hold in any form either.
+bool IsNonCharacter(char32_t c) { return c == 0xFFFE || c == 0xFFFF; }
+
+// A character the file's encoding lacks, as a reference to its code point (one reference for a
+// character beyond the Basic Multilingual Plane, never one for each half of its UTF-16 pair).
+void AppendReference(char32_t c, std::string& out) {
+  char digits[8];
+  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(c), 16);
+  out += "&#x";
+  for (const char* d = digits; d != result.ptr; ++d) {
+    out += static_cast<char>(*d >= 'a' ? *d - 'a' + 'A' : *d);
+  }
+  out += ';';
+}
+
+// Appends the UTF-8 text in the file's encoding: ASCII through `escape` (which writes the markup's
+// reserved characters), the rest of ISO-8859-1 as its one byte, every other character as a
+// reference. What the file cannot hold in any form (a forbidden control, a non-character, a byte
+// that begins no character) is '?', as the reader would give it; so every file written reads.
+template <typename Escape>
+void AppendInFileEncoding(const std::string& text, std::string& out, Escape escape) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUtf8Character(text, i);
+    if (c == kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
+      out += kMarkupReplacement;
+    } else if (c < 0x80) {
+      escape(static_cast<char>(c), out);
+    } else if (c <= 0xFF) {
+      out += static_cast<char>(c);
+    } else {
+      AppendReference(c, out);
+    }
+  }
+}
+
+void EscapeValueCharacter(char c, std::string& out) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    // Attribute-value normalisation would turn these into spaces.
+    case '\t': out += "&#9;"; break;
+    case '\n': out += "&#10;"; break;
+    case '\r': out += "&#13;"; break;
+    default: out += c; break;
+  }
+}
+
+void EscapeTextCharacter(char c, std::string& out) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    // A carriage return would come back as a line feed once the reader normalises line ends.
+    case '\r': out += "&#13;"; break;
+    default: out += c; break;
+  }
 }
 
 void AppendEscapedValue(const std::string& value, std::string& out) {
-  for (char c : value) {
-    if (IsForbiddenControl(c)) {
-      out += kReplacement;
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c; break;
-    }
-  }
+  AppendInFileEncoding(value, out, EscapeValueCharacter);
 }
 
 void AppendEscapedText(const std::string& text, std::string& out) {
-  for (char c : text) {
-    if (IsForbiddenControl(c)) {
-      out += kReplacement;
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      // A carriage return would come back as a line feed once the reader normalises line ends.
-      case '\r': out += "&#13;"; break;
-      default: out += c; break;
-    }
+  AppendInFileEncoding(text, out, EscapeTextCharacter);
+}
+
+// A tag or attribute name in the file's encoding. A name cannot hold a reference: the reader keeps
+// only names that ISO-8859-1 holds, and what else a caller names is '?'.
+void AppendName(const std::string& name, std::string& out) {
+  size_t ascii = 0;
+  while (ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
+  out.append(name, 0, ascii);
+  for (size_t i = ascii; i < name.size();) {
+    const char32_t c = NextUtf8Character(name, i);
+    out += c <= 0xFF ? static_cast<char>(c) : kMarkupReplacement;
   }
+}
+
+std::string NameInFileEncoding(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  AppendName(name, out);
+  return out;
 }
 
 template <typename Integer>
@@ -88,8 +132,8 @@ void CxmlFormatter::WriteDocument(const CxmlDocument& document) {
     return;
   }
   if (!document.GetDtdName().empty()) {
-    m_output << "?>\n<!DOCTYPE " << root->GetTag() << " SYSTEM \"" << document.GetDtdName()
-             << ".dtd\">";
+    m_output << "?>\n<!DOCTYPE " << NameInFileEncoding(root->GetTag()) << " SYSTEM \""
+             << NameInFileEncoding(document.GetDtdName()) << ".dtd\">";
   } else {
     m_output << " standalone=\"yes\"?>";
   }
@@ -117,7 +161,8 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
 
 void CxmlFormatter::WriteWrittenElement(const CxmlElement& element) {
   WriteIndent();
-  m_output << '<' << element.GetTag();
+  const std::string tag = NameInFileEncoding(element.GetTag());
+  m_output << '<' << tag;
   element.WriteAttributes(*this);
   for (int i = 0; i < element.GetAttributeCount(); ++i) WriteAttribute(element.GetAttribute(i));
   // The form follows the children actually written, so a copy of the copy keeps it.
@@ -139,12 +184,12 @@ void CxmlFormatter::WriteWrittenElement(const CxmlElement& element) {
     }
     if (m_indent) --m_depth;
     WriteIndent();
-    m_output << "</" << element.GetTag() << '>';
+    m_output << "</" << tag << '>';
     WriteLineEnd();
   } else if (element.HasText()) {
     m_output << '>';
     element.WriteText(*this);
-    m_output << "</" << element.GetTag() << '>';
+    m_output << "</" << tag << '>';
     WriteLineEnd();
   } else {
     m_output << "/>";
@@ -161,15 +206,28 @@ void CxmlFormatter::WriteText(const std::string& text) {
 
 void CxmlFormatter::WriteCData(const std::string& content) {
   static const std::string kEnd = "]]>";
-  std::string section = "<![CDATA[";
+  static const std::string kStart = "<![CDATA[";
+  std::string section = kStart;
   section.reserve(content.size() + 12);
-  size_t from = 0;
-  for (size_t end = content.find(kEnd); end != std::string::npos; end = content.find(kEnd, from)) {
-    section.append(content, from, end + 2 - from);
-    section += "]]><![CDATA[";
-    from = end + 2;
+  for (size_t i = 0; i < content.size();) {
+    // A "]]>" inside is split across two sections, so that the section cannot end early.
+    if (content.compare(i, kEnd.size(), kEnd) == 0) {
+      section += "]]" + kEnd + kStart + ">";
+      i += kEnd.size();
+      continue;
+    }
+    const char32_t c = NextUtf8Character(content, i);
+    if (c == kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
+      section += kMarkupReplacement;
+    } else if (c <= 0xFF) {
+      section += static_cast<char>(c);
+    } else {
+      // A section holds no references: the character stands between two sections.
+      section += kEnd;
+      AppendReference(c, section);
+      section += kStart;
+    }
   }
-  section.append(content, from, std::string::npos);
   section += kEnd;
   m_output << section;
 }
@@ -182,7 +240,7 @@ void CxmlFormatter::WriteStringAttribute(const std::string& name, const std::str
   std::string text;
   text.reserve(name.size() + value.size() + 4);
   text += ' ';
-  text += name;
+  AppendName(name, text);
   text += "=\"";
   AppendEscapedValue(value, text);
   text += '"';

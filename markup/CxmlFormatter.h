@@ -3,13 +3,19 @@
 // per line, optionally indented with TABs. Typed element classes call the attribute operations from
 // their WriteAttributes; the formatter writes the generic attributes, the text and the children.
 //
+// The markup's texts are UTF-8; the file is ISO-8859-1, byte for byte where a text holds only
+// characters of that encoding. Every other character of a value or a text is written as a character
+// reference to its code point ("&#x7167;", "&#x1F304;"), which any XML reader gives back as that
+// character. Names cannot hold references: a tag or attribute name is written in ISO-8859-1, a
+// character beyond it as '?'.
+//
 // Values are escaped here, once: '&', '<', '>' and '"' in attribute values (and TAB, line feed and
 // carriage return as character references, which attribute-value normalisation would otherwise turn
 // into spaces), '&', '<', '>' and carriage return in text. The other control characters below 0x20,
-// which an XML 1.0 file cannot hold in any form, are written as '?', as the reader gives a character
-// outside ISO-8859-1, so that every file written can be read again. Callers hand over plain text, never
-// entity references, so any name or path can be saved and read back. Numbers are written the same
-// way whatever the process locale.
+// which an XML 1.0 file cannot hold in any form, are written as '?', and so are U+FFFE, U+FFFF and
+// a byte that begins no UTF-8 character, so that every file written can be read again. Callers
+// hand over plain text, never entity references, so any name or path can be saved and read back.
+// Numbers are written the same way whatever the process locale.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -42,7 +48,8 @@ public:
   // Writes character text, escaped.
   void WriteText(const std::string& text);
   // Writes the content as one CDATA section, unescaped; a "]]>" inside it is split across two
-  // sections so that the section cannot end early.
+  // sections so that the section cannot end early, and a character ISO-8859-1 lacks is written as
+  // a reference between two sections.
   void WriteCData(const std::string& content);
 
   void WriteAttribute(const CxmlAttribute& attribute);

@@ -7,14 +7,14 @@
 
 namespace {
 
-// The byte put for a character ISO-8859-1 cannot hold.
-constexpr char kReplacement = '?';
-
 bool IsCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The "C" locale, for reading numbers the same way whatever locale the process runs in.
 locale_t CLocale() {
@@ -22,26 +22,80 @@ locale_t CLocale() {
   return locale;
 }
 
+// UTF-16 units, up to `count` or the first zero, as UTF-8.
+template <typename Unit>
+void AppendUtf8FromUnits(const Unit* units, size_t count, std::string& output) {
+  for (size_t i = 0; i < count && units[i] != 0; ++i) {
+    const char32_t unit = units[i];
+    if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00), output);
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      output += kMarkupReplacement;
+    } else {
+      AppendUtf8(unit, output);
+    }
+  }
+}
+
 }  // namespace
+
+void AppendUtf8(char32_t c, std::string& output) {
+  if (c < 0x80) {
+    output += static_cast<char>(c);
+  } else if (c < 0x800) {
+    output += static_cast<char>(0xC0 | (c >> 6));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    output += static_cast<char>(0xE0 | (c >> 12));
+    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    output += static_cast<char>(0xF0 | (c >> 18));
+    output += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t NextUtf8Character(const std::string& text, size_t& index) {
+  const auto lead = static_cast<unsigned char>(text[index]);
+  ++index;
+  if (lead < 0x80) return lead;
+  int following = 0;
+  char32_t c = 0;
+  char32_t least = 0;  // the shortest form of a smaller character is not this character's
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    following = 1;
+    c = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    following = 2;
+    c = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    following = 3;
+    c = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return kNotACharacter;
+  }
+  if (text.size() - index < static_cast<size_t>(following)) return kNotACharacter;
+  for (int k = 0; k < following; ++k) {
+    const auto next = static_cast<unsigned char>(text[index + static_cast<size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return kNotACharacter;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) return kNotACharacter;
+  index += static_cast<size_t>(following);
+  return c;
+}
 
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output) {
   output.clear();
   if (chars == nullptr || count == 0) return;
-  XMLSize_t length = 0;
-  while (length < count && chars[length] != 0) ++length;
-  // ISO-8859-1 holds the characters up to 0xFF, one byte each, as their codes.
-  output.reserve(length);
-  for (XMLSize_t i = 0; i < length; ++i) {
-    const XMLCh unit = chars[i];
-    if (unit <= 0xFF) {
-      output += static_cast<char>(unit);
-      continue;
-    }
-    output += kReplacement;
-    // A character outside the basic plane is one character, held in two units.
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) ++i;
-  }
+  output.reserve(count);
+  AppendUtf8FromUnits(chars, count, output);
 }
 
 void TranscodeXmlString(const XMLCh* text, std::string& output) {
@@ -60,18 +114,28 @@ bool FitsIso88591(const XMLCh* text) {
   return true;
 }
 
-std::string Iso88591FromUtf16(const std::u16string& text) {
-  static_assert(sizeof(XMLCh) == sizeof(char16_t), "the library's characters are UTF-16 units");
+std::string Utf8FromUtf16(const std::u16string& text) {
   std::string bytes;
+  bytes.reserve(text.size());
   // An embedded zero ends the text here as it does in the library's strings.
-  TranscodeXmlChars(reinterpret_cast<const XMLCh*>(text.data()), text.size(), bytes);
+  AppendUtf8FromUnits(text.data(), text.size(), bytes);
   return bytes;
 }
 
-std::u16string Utf16FromIso88591(const std::string& text) {
+std::u16string Utf16FromUtf8(const std::string& text) {
   std::u16string units;
   units.reserve(text.size());
-  for (char c : text) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUtf8Character(text, i);
+    if (c == kNotACharacter) {
+      units += static_cast<char16_t>(kMarkupReplacement);
+    } else if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
   return units;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The reading side of the markup's value texts (reals, integers, booleans, integer and byte lists),
-// and the conversion of the XML library's 16-bit characters to the ISO-8859-1 strings that the
-// whole markup works with. Numbers are read the same way whatever the process locale.
+// and the conversions between the markup's texts and the 16-bit characters of the XML library and
+// of the system's strings. Every text of the markup (tags, names, values, character data) is UTF-8;
+// the file it is written to is ISO-8859-1, and the formatter writes there each character that
+// encoding lacks as a character reference. Numbers are read the same way whatever the process
+// locale.
 //
 // Integer lists may hold ranges ("1-3 5" reads 1, 2, 3, 5). A range is expanded member by member,
 // so a text such as "1-4294967295" could demand billions of members: every transcoder keeps a
@@ -16,19 +19,33 @@
 using CxmlIntList = std::vector<int32_t>;
 using CxmlByteList = std::vector<uint8_t>;
 
-// The ISO-8859-1 form of count characters: each character up to 0xFF is the byte of its code, any
-// other character (one unit, or a pair of surrogates) is one '?'. Independent of the locale.
-// A null pointer or a count of 0 gives an empty string; an embedded zero ends the text.
+// What stands for a character that a text cannot hold: a unit or byte that is no whole character
+// (an unpaired surrogate, a byte that begins no UTF-8 sequence).
+constexpr char kMarkupReplacement = '?';
+
+// The UTF-8 form of count UTF-16 units, whatever the locale: a pair of surrogates is the one
+// character it encodes, an unpaired surrogate is '?'. A null pointer or a count of 0 gives an empty
+// string; an embedded zero ends the text.
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output);
 // The same for a zero-terminated string (null gives an empty string).
 void TranscodeXmlString(const XMLCh* text, std::string& output);
-// True when ISO-8859-1 holds every character of the zero-terminated string (null is empty).
+// True when ISO-8859-1 holds every character of the zero-terminated string (null is empty): only
+// such a name can be written again, as names cannot hold character references.
 bool FitsIso88591(const XMLCh* text);
 
-// The markup's texts and the system's 16-bit strings meet here, whatever the process locale: each
-// byte is the character of that code, and a unit above 0xFF becomes '?'.
-std::string Iso88591FromUtf16(const std::u16string& text);
-std::u16string Utf16FromIso88591(const std::string& text);
+// The markup's texts and the system's 16-bit strings meet here, whatever the process locale. An
+// unpaired surrogate (which no markup text can hold) becomes '?', and so does each byte of a text
+// that begins no whole, shortest UTF-8 sequence of a character.
+std::string Utf8FromUtf16(const std::u16string& text);
+std::u16string Utf16FromUtf8(const std::string& text);
+
+// The character of the UTF-8 text that begins at `index`, which is moved past it; for a byte that
+// begins no whole, shortest sequence of a character (or a surrogate's code), kNotACharacter, and
+// `index` moves past that byte alone. `index` must be below the text's size.
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+char32_t NextUtf8Character(const std::string& text, size_t& index);
+// Appends the UTF-8 form of a character (up to 0x10FFFF, no surrogate).
+void AppendUtf8(char32_t character, std::string& output);
 
 class CxmlTranscoder {
 public:

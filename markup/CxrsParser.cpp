@@ -207,8 +207,8 @@ void CxrsParser::Refuse(const std::string& message) {
   m_refused = true;
   m_refusalLine = CurrentLine();
   m_refusalMessage = message;
-  // The message stays here: it may hold ISO-8859-1 bytes of a tag, which the exception's own
-  // conversion from the local code page could refuse.
+  // The message stays here: it may hold UTF-8 bytes of a tag, which the exception's own conversion
+  // from the local code page could refuse.
   throw xercesc::SAXException();
 }
 

@@ -315,7 +315,7 @@ bool CmosKernel::WriteCameraFile() {
   const bool capsPass = m_closedCylinder && record.outputFormat == kFormatCubical;
   CxmlDocument document;
   CxmlElement* project = document.CreateRoot("TBML");
-  // The document is declared ISO-8859-1: every text goes in in that encoding.
+  // Every text goes in as the markup's UTF-8; the file holds what ISO-8859-1 lacks as references.
   project->AddAttribute("path", markup_conversions::MarkupText(
                                     CtbPath::ToPortableDirectory(CtbPath::GetDirectory(cameraPath), false) +
                                     CtbPath::GetFileName(cameraPath)));

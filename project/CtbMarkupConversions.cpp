@@ -75,9 +75,9 @@ double FocalFromFieldOfView(double fieldOfView, double width) {
   return width * 0.5 / std::tan(fieldOfView * kHalfDegree);
 }
 
-std::string MarkupText(const CtbString& text) { return Iso88591FromUtf16(text.Units()); }
+std::string MarkupText(const CtbString& text) { return Utf8FromUtf16(text.Units()); }
 
-CtbString TextFromMarkup(const std::string& text) { return CtbString(Utf16FromIso88591(text)); }
+CtbString TextFromMarkup(const std::string& text) { return CtbString(Utf16FromUtf8(text)); }
 
 int32_t CodeOfKeyword(const CxmlKeywordTable& table, const char* keyword) {
   return keyword == nullptr ? 0 : table.ToCode(keyword);

@@ -35,7 +35,9 @@ double FieldOfViewFromFocal(double focal, double width);
 // Back: width 0.5 / tan(fov 0.008726646259971648); 0 on a width of 0, whatever the field of view.
 double FocalFromFieldOfView(double fieldOfView, double width);
 
-// The system's text as the markup's ISO-8859-1 text (a character beyond it becomes '?'), and back.
+// The system's text as the markup's UTF-8 text, and back, whatever the process locale. Every
+// character comes through; an unpaired surrogate (a byte of a file name that did not decode), which
+// no markup text can hold, becomes '?'.
 std::string MarkupText(const CtbString& text);
 CtbString TextFromMarkup(const std::string& text);
 

@@ -116,7 +116,8 @@ TEST(CtbPreferencesFile, ReadingBackGivesARecordThatWritesTheSameFile) {
 
 // Every character 1-255 and a few outside ISO-8859-1 in every text preference: the file is read by
 // an independent reader (Python's xml.etree) and by ours. The file holds each ISO-8859-1 character
-// as itself and '?' for the control characters XML 1.0 forbids and for what ISO-8859-1 cannot hold.
+// as itself, each other one as a reference to its code point, and '?' for the control characters
+// XML 1.0 forbids.
 TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
   if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   std::u16string all;
@@ -127,7 +128,7 @@ TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
     expected += forbidden ? u'?' : c;
   }
   all += u"\u0100\u20AC\U0001F600";  // the last is one character in two units
-  expected += u"???";
+  expected += u"\u0100\u20AC\U0001F600";
 
   CtbPreferences written;
   std::vector<const CtbPreferenceKey*> texts;
@@ -143,6 +144,7 @@ TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
   testsupport::TempFolder folder;
   const std::string path = folder.File("p.ini");
   ASSERT_TRUE(written.WritePreferencesFile(CtbString(path)));
+  EXPECT_NE(testsupport::ReadFileBytes(path).find("\xFF&#x100;&#x20AC;&#x1F600;\"/>"), std::string::npos);
 
   // Python prints each text value as the code points of its characters.
   const std::string script = folder.Write(
@@ -160,7 +162,12 @@ TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
   for (const CtbPreferenceKey* key : texts) {
     const std::u16string want = std::u16string(1, static_cast<char16_t>(u'A' + index++)) + expected;
     std::string codes;
-    for (char16_t c : want) codes += (codes.empty() ? "" : ",") + std::to_string(c);
+    // Python counts code points: a pair of surrogates is one.
+    for (size_t i = 0; i < want.size(); ++i) {
+      uint32_t c = want[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < want.size()) c = 0x10000 + ((c - 0xD800) << 10) + (want[++i] - 0xDC00u);
+      codes += (codes.empty() ? "" : ",") + std::to_string(c);
+    }
     EXPECT_TRUE(testsupport::HasLine(listed, std::string(key->key) + " " + codes)) << key->key << "\n" << listed;
     EXPECT_EQ(
         CtbPreferenceFieldAccess::Of(read, std::get<CtbString CtbPreferences::*>(key->field)).Units(),

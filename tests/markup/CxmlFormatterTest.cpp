@@ -193,15 +193,91 @@ TEST(CxmlFormatterEscaping, ForbiddenControlCharactersBecomeReplacements) {
             std::string(kStandalone) + "<R v=\"" + expected + "\x7F\">a??b</R>\n");
 }
 
-// xmllint, an independent parser, accepts what we write, ISO-8859-1 bytes included.
+// The markup's texts are UTF-8 and the file ISO-8859-1: a character of that encoding is its one
+// byte, any other one reference to its code point, in values, in text and in a CDATA section (where
+// it stands between two sections); what no XML 1.0 file holds is '?', and so is a byte that begins
+// no UTF-8 character. A name cannot hold a reference: what ISO-8859-1 lacks there is '?'.
+struct EncodingCase {
+  const char* label;
+  std::string text;      // UTF-8
+  std::string written;   // in the file
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.label; }
+
+const EncodingCase kEncodingCases[] = {
+    {"Ascii", "a.jpg", "a.jpg"},
+    {"LatinOneKeepsItsByte", "Stra\xC3\x9F" "e \xC3\xA9\xC3\xBF", "Stra\xDF" "e \xE9\xFF"},
+    {"C1ControlsKeepTheirByte", "\xC2\x80\xC2\x9F", "\x80\x9F"},
+    {"FirstBeyondLatinOne", "\xC4\x80", "&#x100;"},
+    {"Greek", "\xCE\xA9\xCE\xBC", "&#x3A9;&#x3BC;"},
+    {"Chinese", "\xE7\x85\xA7\xE7\x89\x87 2", "&#x7167;&#x7247; 2"},
+    {"LastOfTheBasicPlane", "\xEF\xBF\xBD", "&#xFFFD;"},
+    {"BeyondTheBasicPlaneIsOneReference", "\xF0\x9F\x8C\x84", "&#x1F304;"},
+    {"LastCodePoint", "\xF4\x8F\xBF\xBF", "&#x10FFFF;"},
+    {"NonCharactersNoFileHolds", "\xEF\xBF\xBE\xEF\xBF\xBF", "??"},
+    {"ByteThatBeginsNoCharacter", "caf\xE9.jpg", "caf?.jpg"},
+    {"CutSequence", "\xE7\x85", "??"},
+    {"OverlongForm", "\xC0\xAF", "??"},
+    {"EncodedSurrogate", "\xED\xA0\x80", "???"},
+    {"BeyondTheLastCodePoint", "\xF4\x90\x80\x80", "????"},
+};
+
+class CxmlFormatterEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CxmlFormatterEncoding, ValuesTextAndSections) {
+  const EncodingCase& c = GetParam();
+  CxmlDocument document;
+  CxmlElement* root = document.CreateRoot("R");
+  root->AddAttribute("v", c.text);
+  root->AddChild("T")->SetText(c.text);
+  EXPECT_EQ(Write(document, false),
+            std::string(kStandalone) + "<R v=\"" + c.written + "\">\n<T>" + c.written + "</T>\n</R>\n");
+
+  std::ostringstream section;
+  CxmlFormatter formatter(section, false);
+  formatter.WriteCData(c.text);
+  std::string expected = c.written;
+  for (size_t at = expected.find("&#"); at != std::string::npos; at = expected.find("&#", at)) {
+    const size_t end = expected.find(';', at) + 1;
+    expected.insert(end, "<![CDATA[");
+    expected.insert(at, "]]>");
+    at = end + 3 + 9;
+  }
+  EXPECT_EQ(section.str(), "<![CDATA[" + expected + "]]>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, CxmlFormatterEncoding, testing::ValuesIn(kEncodingCases),
+                         [](const testing::TestParamInfo<EncodingCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+TEST(CxmlFormatterNames, AreWrittenInIsoLatinOneWithoutReferences) {
+  CxmlDocument document("plan\xC3\xA9");
+  CxmlElement* root = document.CreateRoot("R\xC3\xA9");
+  root->AddAttribute("n\xC3\xBC", "1");
+  root->AddAttribute("n\xCE\xA9", "2");
+  root->AddChild("K\xC3\xA9")->SetText("t");
+  EXPECT_EQ(Write(document, false),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+            "<!DOCTYPE R\xE9 SYSTEM \"plan\xE9.dtd\">\n"
+            "<R\xE9 n\xFC=\"1\" n?=\"2\">\n<K\xE9>t</K\xE9>\n</R\xE9>\n");
+}
+
+// xmllint, an independent parser, accepts what we write, ISO-8859-1 bytes and references included,
+// and reads the characters we meant.
 TEST(CxmlFormatterEscaping, XmllintAcceptsTheOutput) {
   if (!testsupport::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
   CxmlDocument document;
   CxmlElement* root = document.CreateRoot("TBML");
-  root->AddAttribute("path", "Caf\xE9/Z\xFCrich.jpg");
+  root->AddAttribute("path", "Caf\xC3\xA9/Z\xC3\xBCrich.jpg");
   root->AddAttribute("odd", "<&>\"'\t\n");
+  // 照片 Ωμέγα Żółw/日出 🌄.jpg
+  const std::string beyond = "\xE7\x85\xA7\xE7\x89\x87 \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
+                             "\xC5\xBB\xC3\xB3\xC5\x82w/\xE6\x97\xA5\xE5\x87\xBA \xF0\x9F\x8C\x84.jpg";
+  root->AddAttribute("img", beyond);
   CxmlElement* child = root->AddChild("NOTE");
-  child->SetText("fish & chips <b> \xA9");
+  child->SetText("fish & chips <b> \xC2\xA9 " + beyond);
   root->AddChild("E");
   testsupport::TempFolder folder;
   const std::string path = folder.File("doc.xml");
@@ -212,13 +288,20 @@ TEST(CxmlFormatterEscaping, XmllintAcceptsTheOutput) {
   int status = -1;
   testsupport::RunCommand("xmllint --noout '" + path + "' 2>&1", &status);
   EXPECT_EQ(status, 0);
-  // xmllint reads the Latin-1 bytes as the characters we meant.
-  const std::string value =
-      testsupport::RunCommand("xmllint --xpath 'string(/TBML/@path)' '" + path + "'", &status);
-  EXPECT_EQ(value, "Caf\xC3\xA9/Z\xC3\xBCrich.jpg\n");  // xmllint ends its output with a line feed
-  const std::string odd =
-      testsupport::RunCommand("xmllint --xpath 'string(/TBML/@odd)' '" + path + "'", &status);
-  EXPECT_EQ(odd, "<&>\"'\t\n\n");
+  // xmllint reads the Latin-1 bytes and the references as the characters we meant (and ends its
+  // output with a line feed).
+  const auto value = [&](const std::string& expression) {
+    return testsupport::RunCommand("xmllint --xpath '" + expression + "' '" + path + "'", &status);
+  };
+  EXPECT_EQ(value("string(/TBML/@path)"), "Caf\xC3\xA9/Z\xC3\xBCrich.jpg\n");
+  EXPECT_EQ(value("string(/TBML/@odd)"), "<&>\"'\t\n\n");
+  EXPECT_EQ(value("string(/TBML/@img)"), beyond + "\n");
+  EXPECT_EQ(value("string(/TBML/NOTE)"), "fish & chips <b> \xC2\xA9 " + beyond + "\n");
+  // Re-encoded to UTF-8 by xmllint, the file is the same document.
+  const std::string utf8 =
+      testsupport::RunCommand("xmllint --encode UTF-8 '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(utf8.find("img=\"" + beyond + "\""), std::string::npos) << utf8;
 }
 
 }  // namespace

@@ -128,15 +128,43 @@ TEST_F(CxmlParserTest, PathIsNeverTakenForAUrl) {
   EXPECT_EQ(document.GetRoot(), nullptr);
 }
 
-TEST_F(CxmlParserTest, NonAsciiPathsAndTextAreIso88591) {
+// The markup's texts are UTF-8 whatever the file's encoding: a character ISO-8859-1 lacks comes
+// back as itself, whether the file holds it as bytes or as a reference.
+TEST_F(CxmlParserTest, TextsAreUtf8WhateverTheFilesEncoding) {
   CxmlDocument document;
   const std::string path = folder.Write("Caf\xC3\xA9.xml",
                                         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                                    "<R p=\"Z\xC3\xBCrich &#x4E2D;\">\xC2\xA9</R>"));
+                                                    "<R p=\"Z\xC3\xBCrich &#x4E2D; \xE4\xB8\xAD\">\xC2\xA9</R>"));
   ASSERT_TRUE(parser.Parse(path, document));
-  // Characters beyond ISO-8859-1 become '?'.
-  EXPECT_EQ(document.GetRoot()->GetAttribute(0).GetValue(), "Z\xFCrich ?");
-  EXPECT_EQ(document.GetRoot()->GetText(), "\xA9");
+  EXPECT_EQ(document.GetRoot()->GetAttribute(0).GetValue(), "Z\xC3\xBCrich \xE4\xB8\xAD \xE4\xB8\xAD");
+  EXPECT_EQ(document.GetRoot()->GetText(), "\xC2\xA9");
+  CxmlDocument latin;
+  ASSERT_TRUE(ParseText(std::string(kDeclaration) + "<R p=\"\xE9&#x3A9;&#x1F304;\">\xFF&#x1F304;</R>", latin));
+  EXPECT_EQ(latin.GetRoot()->GetAttribute(0).GetValue(), "\xC3\xA9\xCE\xA9\xF0\x9F\x8C\x84");
+  EXPECT_EQ(latin.GetRoot()->GetText(), "\xC3\xBF\xF0\x9F\x8C\x84");
+}
+
+// A long text of characters beyond the Basic Multilingual Plane (two UTF-16 units each), which the
+// library hands over in several chunks: every character comes back whole, wherever a chunk ends,
+// and so does a value as long.
+TEST_F(CxmlParserTest, CharactersBeyondTheBasicPlaneSurviveTheLibrarysChunks) {
+  const std::string sunrise = "\xF0\x9F\x8C\x84";  // U+1F304
+  for (const int offset : {0, 1, 2, 3}) {
+    for (const bool references : {false, true}) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + (references ? ", references" : ", bytes"));
+      std::string text(static_cast<size_t>(offset), 'x');
+      std::string expected = text;
+      for (int i = 0; i < 20000; ++i) {
+        text += references ? "&#x1F304;" : sunrise;
+        expected += sunrise;
+      }
+      const std::string declaration = references ? kDeclaration : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+      CxmlDocument document;
+      ASSERT_TRUE(ParseText(declaration + "<R v=\"" + text + "\">" + text + "</R>", document));
+      EXPECT_TRUE(document.GetRoot()->GetText() == expected);
+      EXPECT_TRUE(document.GetRoot()->GetAttribute(0).GetValue() == expected);
+    }
+  }
 }
 
 // An external entity, parameter entity or DTD is never read: the entities read as nothing (the
@@ -251,7 +279,7 @@ TEST_F(CxmlParserTest, RefusedElementDropsItsSubtree) {
 class ThrowingParser : public RecordingParser {
 public:
   CxmlElement* CreateElement(CxmlElement* element, CxmlElement* parent) override {
-    if (element->GetTag() == "BAD\xE9") throw std::out_of_range("no such index");
+    if (element->GetTag() == "BAD\xC3\xA9") throw std::out_of_range("no such index");
     return CxmlParser::CreateElement(element, parent);
   }
 };
@@ -265,7 +293,7 @@ TEST_F(CxmlParserTest, FailingFactoryEndsTheParse) {
   ASSERT_EQ(throwing.reports.size(), 1u);
   EXPECT_EQ(throwing.reports[0].kind, "fatal");
   EXPECT_EQ(throwing.reports[0].line, 4);
-  EXPECT_NE(throwing.reports[0].message.find("BAD\xE9"), std::string::npos);
+  EXPECT_NE(throwing.reports[0].message.find("BAD\xC3\xA9"), std::string::npos);
   EXPECT_NE(throwing.reports[0].message.find("no such index"), std::string::npos);
   EXPECT_EQ(document.GetRoot()->GetChildCount(), 1);
 }
@@ -378,7 +406,7 @@ TEST_F(CxmlParserTest, NamesOutsideIso88591AreLeftOutWithAWarning) {
   EXPECT_EQ(kept->GetTag(), "E");
   ASSERT_EQ(kept->GetAttributeCount(), 1);
   EXPECT_EQ(kept->GetAttribute(0).GetName(), "b");
-  EXPECT_EQ(root->GetChild(1)->GetTag(), "\xE9");
+  EXPECT_EQ(root->GetChild(1)->GetTag(), "\xC3\xA9");
   EXPECT_EQ(root->GetText(), "");
   ASSERT_EQ(parser.reports.size(), 2u);
   EXPECT_EQ(parser.reports[0].kind, "warning");

@@ -1,6 +1,6 @@
 // A document with every kind of value, typed and generic elements, unknown tags and attributes,
-// reserved characters and ISO-8859-1 text is written, read back through a typed factory and written
-// again: the two files are identical, and an independent parser accepts them.
+// reserved characters, ISO-8859-1 text and text beyond it is written, read back through a typed
+// factory and written again: the two files are identical, and an independent parser accepts them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -109,7 +109,9 @@ private:
   }
 };
 
-const std::string kAwkward = "Caf\xE9/Z\xFCrich & <Sons> \"quoted\" 'single' \xA9.jpg";
+// Caf\u00E9/Z\u00FCrich & <Sons> "quoted" 'single' \u00A9 \u7167\u7247 \U0001F304.jpg, in UTF-8 as every text of the markup.
+const std::string kAwkward =
+    "Caf\xC3\xA9/Z\xC3\xBCrich & <Sons> \"quoted\" 'single' \xC2\xA9 \xE7\x85\xA7\xE7\x89\x87 \xF0\x9F\x8C\x84.jpg";
 
 void BuildDocument(CxmlDocument& document) {
   auto* root = new ProjectRoot;
@@ -130,7 +132,7 @@ void BuildDocument(CxmlDocument& document) {
   values->AddAttribute("unknown", "kept <as> is & \"whole\"");
   CxmlElement* unknown = root->AddChild("FUTURE");
   unknown->AddAttribute("x", "1");
-  unknown->AddChild("NOTE")->SetText("a text with & and < and > in it, and \xE9");
+  unknown->AddChild("NOTE")->SetText("a text with & and < and > in it, and \xC3\xA9 \xCE\xA9");
   unknown->AddChild("DEEPER")->AddChild("DEEPEST")->AddAttribute("y", "\t\n");
   ValuesElement* defaults = root->AddValues();
   defaults->name = "";
@@ -178,7 +180,7 @@ TEST_P(RoundTrip, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   ASSERT_EQ(values->GetAttributeCount(), 1);
   EXPECT_EQ(values->GetAttribute(0).GetValue(), "kept <as> is & \"whole\"");
   const CxmlElement* unknown = root->GetChild(1);
-  EXPECT_EQ(unknown->GetChild(0)->GetText(), "a text with & and < and > in it, and \xE9");
+  EXPECT_EQ(unknown->GetChild(0)->GetText(), "a text with & and < and > in it, and \xC3\xA9 \xCE\xA9");
   EXPECT_EQ(unknown->GetChild(1)->GetChild(0)->GetAttribute(0).GetValue(), "\t\n");
 
   if (testsupport::HaveProgram("xmllint")) {

@@ -99,8 +99,8 @@ TEST(ElementClassesRoundTrip, WrittenReadAndWrittenAgainByteForByte) {
   const CxmlElement& root = *read.GetRoot();
   EXPECT_EQ(AttributeText(*FindFirst(root, "SHOT"), "n"), elementtests::ReservedName());
   EXPECT_EQ(AttributeText(*FindFirst(root, "VSTR"), "n"), elementtests::ReservedName());
-  EXPECT_EQ(AttributeText(*FindFirst(root, "IPLN"), "img"), "/photos/Z\xFCrich <1>.jpg");
-  EXPECT_EQ(AttributeText(root, "path"), "/home/user/Caf\xE9/project.tbs");
+  EXPECT_EQ(AttributeText(*FindFirst(root, "IPLN"), "img"), "/photos/Z\xC3\xBCrich <1>.jpg");
+  EXPECT_EQ(AttributeText(root, "path"), "/home/user/Caf\xC3\xA9/project.tbs");
   EXPECT_EQ(AttributeText(*FindFirst(root, "HS"), "d"), "Door <main> & \"exit\"");
   EXPECT_EQ(AttributeText(*FindFirst(root, "URL"), "a"), "http://example.org/?a=1&b=2");
   EXPECT_EQ(AttributeText(*FindFirst(root, "MPLN"), "img"), "mask & more.png");

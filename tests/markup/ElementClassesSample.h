@@ -68,7 +68,7 @@ inline const std::string& ReservedName() {
 inline void FillEveryTag(CtbmlDocument& document) {
   CtbmlProject* project = document.CreateProject();
   project->SetApplication("Velquin");
-  project->SetPath("/home/user/Caf\xE9/project.tbs");
+  project->SetPath("/home/user/Caf\xC3\xA9/project.tbs");
   project->SetWrs(-1);
   project->CreateTimeRange()->SetDuration(25);
 
@@ -179,7 +179,7 @@ inline void FillEveryTag(CtbmlDocument& document) {
 
   CtbmlImagePlane* plane = shot->CreateImagePlane();
   plane->SetProjection(CtbmlImagePlane::StringToProjection("cyl"));
-  plane->SetImageFile("/photos/Z\xFCrich <1>.jpg");
+  plane->SetImageFile("/photos/Z\xC3\xBCrich <1>.jpg");
   plane->SetBegin(2);
   plane->SetEnd(-1);
   plane->SetStep(3);

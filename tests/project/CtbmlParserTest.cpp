@@ -75,7 +75,7 @@ TEST_F(CtbmlParserFixture, RootIsTheProjectWithItsAttributesConverted) {
   ASSERT_NE(document.GetProject(), nullptr);
   EXPECT_EQ(document.GetRoot(), document.GetProject());
   EXPECT_EQ(Project().GetApplication(), "Velquin");
-  EXPECT_EQ(Project().GetPath(), "/home/user/Caf\xE9/project.tbs");
+  EXPECT_EQ(Project().GetPath(), "/home/user/Caf\xC3\xA9/project.tbs");
   EXPECT_EQ(Project().GetWrs(), 3);
   ASSERT_EQ(Project().GetAttributeCount(), 1);
   EXPECT_EQ(Project().GetAttribute(0).GetName(), "extra");

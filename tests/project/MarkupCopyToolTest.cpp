@@ -101,7 +101,7 @@ const CopyCase kCopyCases[] = {
      kHead + "<NOTE a=\"?x?\">?y?</NOTE>\n</TBML>\n"},
     {"NamesOutsideIso88591",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TBML><\xC4\x80/><K \xC4\x81=\"1\" b=\"\xC4\x82\"/></TBML>",
-     kHead + "<K b=\"?\"/>\n</TBML>\n", true},
+     kHead + "<K b=\"&#x102;\"/>\n</TBML>\n", true},
     {"HugeRealValue", Iso("<TBML><EQPR i=\"1\" ml=\"1e306\"/></TBML>"),
      kHead + "<EQPR i=\"1\" ml=\"1e+306\" w=\"0\" h=\"0\" x=\"0\" y=\"0\" dx=\"0\" dy=\"0\"/>\n"
              "</TBML>\n"},

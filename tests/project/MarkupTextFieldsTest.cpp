@@ -1,8 +1,8 @@
 // Every text field of the project elements, read from a file into its typed field and written
 // again, holding every character 1-255 and a few outside ISO-8859-1: the copy is read by an
-// independent reader (Python's xml.etree) and by ours. ISO-8859-1 characters come back as
-// themselves; the control characters XML 1.0 forbids and what ISO-8859-1 cannot hold come back as
-// '?', one for each character.
+// independent reader (Python's xml.etree) and by ours. Every character comes back as itself (those
+// ISO-8859-1 lacks were written as references), except the control characters XML 1.0 forbids,
+// which come back as '?', one for each character.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,7 +44,7 @@ std::string ExpectedCodes(char tag) {
     const bool forbidden = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
     codes += "," + std::to_string(forbidden ? '?' : c);
   }
-  for (int i = 0; i < 3; ++i) codes += "," + std::to_string('?');
+  for (int c : {0x100, 0x20AC, 0x1F600}) codes += "," + std::to_string(c);
   return codes;
 }
 
