@@ -37,6 +37,13 @@ void AppendReference(char32_t c, std::string& out) {
 template <typename Escape>
 void AppendInFileEncoding(const std::string& text, std::string& out, Escape escape) {
   for (size_t i = 0; i < text.size();) {
+    // Most of what a project holds is numbers and ASCII names: their bytes need no decoding.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x80) {
+      escape(static_cast<char>(byte), out);
+      ++i;
+      continue;
+    }
     const char32_t c = NextUtf8Character(text, i);
     if (c == kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
       out += kMarkupReplacement;
