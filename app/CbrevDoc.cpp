@@ -199,6 +199,8 @@ void CbrevDoc::RecordShotsAgain() {
     if (mask)
       for (const auto& [frame, contours] : mask->GetFrameMap()) drawn = drawn || !contours.empty();
     if (!drawn) shot.CreateMask();
+    // Its photo is kept at the new size: switched to high definition, it is read again whole.
+    CqlkQuiltorKernel::KeepImageAtRecordedSize(shot);
   }
   if (firstRatio > 0.0 && firstRatio != 1.0)
     for (CtbMapIterator<CtbStitch*> it = database->GetStitchIterator(); !it.IsDone(); it.Next())

@@ -52,7 +52,8 @@ class CtbShot : public CtbElementNamed {
   void SetImageSize(int width, int height);
   void SetImageFieldMode(int mode);
   void SetImagePixelFormat(int code);
-  // The frame's image, held by the image cache; null without an image plane or when unreadable.
+  // The frame's image, held by the image cache, at the size the image sequence delivers it (its own,
+  // or the reduced size it was told to keep); null without an image plane or when unreadable.
   CtbImage* GetImage(int frame);
   // Frames first, first + step, ... up to last; 0 when last < first or the step is not positive.
   int GetImageFrameCount() const;

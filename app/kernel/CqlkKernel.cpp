@@ -146,9 +146,12 @@ CtbImage* CqlkKernel::AcquireShotImage(int shotId, int) {
     const int w = frame->GetWidth(), h = frame->GetHeight();
     std::unique_ptr<CtbImage> resampled;
     if (IsReducingWorkingSize()) {
+      // The working size of the photo itself, which the shot may keep it at already.
+      CtbImageSequence* sequence = shot->GetImageSequence();
       int rw = 0, rh = 0;
-      WorkingSize(w, h, rw, rh);
-      if (rw > 0 && rh > 0) resampled.reset(frame->Resample(rw, rh));
+      WorkingSize(sequence->GetWidth(), sequence->GetHeight(), rw, rh);
+      const bool kept = sequence->IsReduced() && rw == w && rh == h;
+      if (rw > 0 && rh > 0 && !kept) resampled.reset(frame->Resample(rw, rh));
     } else if (IsDownscalingImages()) {
       const double k = GetImageWorkingScale();
       if (int(w / k) > 0 && int(h / k) > 0) resampled.reset(frame->Resample(int(w / k), int(h / k)));

@@ -8,7 +8,8 @@
 //
 // Shots are loaded through the shot kernel, so every loaded photograph is an undoable action. The
 // loading rules hold one project to one pixel size and one bit depth; with the mosaic kernel's
-// reduce-working-size flag set, every shot is recorded at about 640 x 480 pixels of area.
+// reduce-working-size flag set, every shot is recorded at about 640 x 480 pixels of area, and its
+// photo is kept in memory at that size once decoded (one photo at its full size at a time).
 #include <cstdint>
 #include <list>
 #include <set>
@@ -196,7 +197,12 @@ class CqlkQuiltorKernel : public CtbSubKernel,
   // The film back of a project's camera device for its first photograph, w x h as recorded.
   static void FilmBackForImage(int width, int height, double& filmWidth, double& filmHeight);
 
-  // While set (high definition off), shots are recorded and handed to the computations at the
+  // The shot's photo kept in memory at the size the shot is recorded at, where that is smaller than
+  // the photo (the working size): the photo's own pixels are read from its file again when wanted.
+  // Otherwise at the photo's own size.
+  static void KeepImageAtRecordedSize(CtbShot& shot);
+
+  // While set (high definition off), shots are recorded, kept and handed to the computations at the
   // working size; while clear, they keep their full size.
   void SetReduceWorkingSize(bool on) { m_reduceWorkingSize = on; }
   bool IsReducingWorkingSize() const { return m_reduceWorkingSize; }

@@ -94,9 +94,10 @@ bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height)
   for (CtbMapIterator<CtbShot*> shots = database->GetShotIterator(); !shots.IsDone(); shots.Next()) {
     CtbShot* other = shots.Current();
     if (other->GetOverlayMode() == kLoadedOverlayMode || other->GetOverlayMode() == kOtherOverlayMode) continue;
-    const CtbImage* first = other->GetImage(CtbShot::kFirstFrame);
-    const int w0 = first ? first->GetWidth() : other->GetWidth();
-    const int h0 = first ? first->GetHeight() : other->GetHeight();
+    // The photos' own sizes, not the sizes they are recorded or kept at.
+    CtbImageSequence* sequence = other->GetImageSequence();
+    const int w0 = sequence ? sequence->GetWidth() : other->GetWidth();
+    const int h0 = sequence ? sequence->GetHeight() : other->GetHeight();
     if (w0 == width && h0 == height) {
       const bool sixteen = shot.GetBitsPerChannel() == 16;
       if (sixteen != (m_16BitImages != 0)) {
@@ -115,6 +116,17 @@ bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height)
     return false;
   }
   return true;
+}
+
+void CqlkQuiltorKernel::KeepImageAtRecordedSize(CtbShot& shot) {
+  CtbImageSequence* sequence = shot.GetImageSequence();
+  if (!sequence) return;
+  const int64_t kept = int64_t(shot.GetWidth()) * shot.GetHeight();
+  // A photo recorded at its own size, or enlarged to the working size, is kept as its file holds it.
+  if (shot.GetWidth() > 0 && shot.GetHeight() > 0 && kept < int64_t(sequence->GetWidth()) * sequence->GetHeight())
+    sequence->SetDeliveredSize(shot.GetWidth(), shot.GetHeight());
+  else
+    sequence->SetDeliveredSize(0, 0);
 }
 
 int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool overlay) {
@@ -154,6 +166,9 @@ int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool over
   if (IsReducingWorkingSize()) {
     WorkingSize(fullWidth, fullHeight, w, h);
     shot->SetImageSize(w, h);
+    // The stitch sees the photo at this size alone: the shot keeps it so, and what wants the
+    // photo's own pixels reads its file again.
+    KeepImageAtRecordedSize(*shot);
   }
   if (w <= 0 || h <= 0) {
     Inform(FormatMessageText(kLoadErrorMessage, {name}));

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -249,6 +250,7 @@ void CtbImageSequence::ClearRange() {
   m_first = m_last = 0;
   m_step = 1;
   m_width = m_height = 0;
+  m_deliveredWidth = m_deliveredHeight = 0;
   m_fieldMode = 0;
 }
 
@@ -328,10 +330,7 @@ CtbImage* CtbImageSequence::LoadFrame(int frame) {
   return read.image;
 }
 
-CtbImage* CtbImageSequence::GetImage(int frame) {
-  if (!m_open || m_nameFormat.IsEmpty() || OutsideSequence(frame, m_first, m_last, m_step))
-    return nullptr;
-  if (CtbImage* cached = CachedFrame(frame)) return cached;
+CtbImage* CtbImageSequence::DecodeFrame(int frame) {
   CtbImage* image = LoadFrame(frame);
   if (!image) return nullptr;
   if (!ConvertPixelType(&image, m_pixelTypes)) {
@@ -339,6 +338,21 @@ CtbImage* CtbImageSequence::GetImage(int frame) {
     return nullptr;
   }
   if (m_fieldMode == 1 || m_fieldMode == 2) Deinterlace(image, m_fieldMode == 1, true);
+  return image;
+}
+
+CtbImage* CtbImageSequence::GetImage(int frame) {
+  if (!m_open || m_nameFormat.IsEmpty() || OutsideSequence(frame, m_first, m_last, m_step))
+    return nullptr;
+  if (CtbImage* cached = CachedFrame(frame)) return cached;
+  CtbImage* image = DecodeFrame(frame);
+  if (!image) return nullptr;
+  // Reduced before the cache sees it: the whole decode goes at once.
+  if (IsReduced() && (image->GetWidth() != m_deliveredWidth || image->GetHeight() != m_deliveredHeight)) {
+    std::unique_ptr<CtbImage> decoded(image);
+    image = decoded->Resample(m_deliveredWidth, m_deliveredHeight);
+    if (!image) return nullptr;
+  }
   int id = m_cache->Add(image);
   if (id < 0) return nullptr;
   m_frames[frame] = id;
@@ -377,8 +391,11 @@ void CtbImageSequence::ReleaseHold(int id) {
 
 CtbImage* CtbImageSequence::GetImageRegion(int frame, int x, int y, int width, int height) {
   if (!m_open) return nullptr;
-  if (m_fromAvi || CachedFrame(frame)) {
-    CtbImage* image = GetImage(frame);
+  // The region is of the frame's own pixels, which a reduced frame in the cache no longer holds.
+  if (m_fromAvi || (!IsReduced() && CachedFrame(frame))) {
+    std::unique_ptr<CtbImage> whole;
+    if (IsReduced()) whole.reset(ReadFullFrame(frame));
+    CtbImage* image = whole ? whole.get() : IsReduced() ? nullptr : GetImage(frame);
     if (!image) return nullptr;
     CtbImage* region = image->Crop(x, y, width, height, nullptr);
     if (!region) return nullptr;
@@ -401,6 +418,47 @@ CtbImage* CtbImageSequence::GetImageRegion(int frame, int x, int y, int width, i
   }
   m_cache->Add(region);
   return region;
+}
+
+CtbImage* CtbImageSequence::ReadFullFrame(int frame) {
+  if (!m_open || m_nameFormat.IsEmpty() || OutsideSequence(frame, m_first, m_last, m_step))
+    return nullptr;
+  if (!IsReduced()) {
+    CtbImage* image = GetImage(frame);
+    return image ? image->Clone() : nullptr;
+  }
+  return DecodeFrame(frame);
+}
+
+void CtbImageSequence::SetDeliveredSize(int width, int height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (width == m_deliveredWidth && height == m_deliveredHeight) return;
+  const bool fromOwnSize = !IsReduced();
+  m_deliveredWidth = width;
+  m_deliveredHeight = height;
+  if (!fromOwnSize || !IsReduced()) {
+    Flush();
+    return;
+  }
+  // Frames held at their own size are reduced where they are, rather than read again; a frame
+  // someone holds stays theirs until released, and the sequence serves a reduced one from now on.
+  std::map<int, int> reduced;
+  for (const auto& [frame, id] : m_frames) {
+    auto* image = dynamic_cast<CtbImage*>(m_cache->GetObject(id));
+    if (!image) continue;
+    if (image->GetWidth() == width && image->GetHeight() == height) {
+      reduced[frame] = id;
+      continue;
+    }
+    if (!m_cache->Lock(id)) continue;
+    CtbImage* smaller = image->Resample(width, height);
+    m_cache->Unlock(image);
+    m_cache->Remove(id);
+    if (!smaller) continue;
+    const int smallerId = m_cache->Add(smaller);
+    if (smallerId >= 0) reduced[frame] = smallerId;
+  }
+  m_frames = std::move(reduced);
 }
 
 bool CtbImageSequence::SetFieldMode(int mode) {

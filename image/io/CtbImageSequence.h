@@ -8,6 +8,11 @@
 // holds which frame, so going back and forth reloads only what the cache has evicted. Frames are
 // converted to the accepted pixel types and, in field mode 1 or 2, de-interlaced to one video field.
 //
+// A sequence can deliver its frames reduced: each frame read from its file is resampled to the size
+// asked for as soon as it is decoded, so that the cache keeps it at that size only and no more than
+// the one decode in progress is ever held at full size. The sequence's width and height stay those
+// of its files; a caller that wants the files' own pixels reads them itself (ReadFullFrame).
+//
 // Frame names are built by string operations: no part of a file or folder name is ever used as a
 // printf format, so names holding '%' are safe. A pattern is turned into a name by replacing its
 // first run of '#' (zero-padded to the run's length) or '*' with the frame number, or by picking the
@@ -69,6 +74,17 @@ public:
   // Removes frame n from the cache; the sequence reloads it when asked again.
   virtual bool RemoveImage(int frame);
 
+  // Frames are delivered at width x height (0 x 0, the default: at their own size). Frames the cache
+  // holds at their own size are resampled where they are; any other frame held is flushed, to be
+  // read again from its file when asked for.
+  void SetDeliveredSize(int width, int height);
+  // Whether frames are delivered at a size of their own (SetDeliveredSize).
+  bool IsReduced() const { return m_deliveredWidth > 0 && m_deliveredHeight > 0; }
+  // Frame n at the size of its file, converted and de-interlaced as GetImage would give it before
+  // any reduction: a new image owned by the caller, read from the file again when the cache holds
+  // the frame reduced. Null when it cannot be read.
+  CtbImage* ReadFullFrame(int frame);
+
   // A sum of pixel-type ids the frames are converted to (3 by default). A change flushes.
   void SetPixelTypes(int pixelTypes);
   int GetPixelTypes() const { return m_pixelTypes; }
@@ -91,6 +107,8 @@ private:
   CtbImage* LoadFrame(int frame);
   CtbImage* ImageFromBitmap(const std::vector<unsigned char>& bitmap) const;
   CtbImage* CachedFrame(int frame);
+  // Frame n read from its file (or film), converted and de-interlaced, at its own size.
+  CtbImage* DecodeFrame(int frame);
   void ClearRange();
   void ReleaseAvi();
   void ReleaseHold(int id);
@@ -114,6 +132,9 @@ private:
   int m_pixelTypes = 3;
   int m_width = 0;
   int m_height = 0;
+  // The size frames are delivered at; 0 x 0 for their own.
+  int m_deliveredWidth = 0;
+  int m_deliveredHeight = 0;
   CtbCacheManager* m_cache;
   bool m_open = false;
   bool m_fromAvi = false;

@@ -1,0 +1,292 @@
+// What the wizard keeps of each loaded photo. Without high definition the stitch works on each photo
+// at the working size (about 640 x 480), and the photo is kept in memory at that size alone: the
+// memory the image cache accounts for grows by about one working-size image a photo, not by a whole
+// decode. Whatever wants the photo's own pixels still gets them: high definition switched on after
+// loading hands the computations the photos exactly as their files decode, and the save page's
+// print render is then that of photos loaded in high definition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CbrevDoc.h"
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevSaveJob.h"
+#include "app/CbrevStitchRun.h"
+#include "app/kernel/CqlkQuiltorKernel.h"
+#include "core/CtbCacheManager.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "image/CtbPixelConversion.h"
+#include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbPnmSaver.h"
+#include "image/io/CtbTiffSaver.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/SyntheticScene.h"
+
+namespace {
+
+// Three photos of one row, 20 degrees apart, each well above the working size (three times its
+// area), with the lens the wizard assumes (40 mm on a 36 mm film back across).
+constexpr int kPhotoWidth = 1200;
+constexpr int kPhotoHeight = 800;
+constexpr int kPhotoCount = 3;
+// The pixel format the wizard loads photographs with (grey and colour, 8 and 16 bits a channel).
+constexpr int kPhotographPixelFormat = 9;
+
+enum class PhotoKind { kJpegColour, kTiffColour16, kPgmGrey };
+
+struct KindCase {
+  const char* name;
+  PhotoKind kind;
+};
+
+class KeptPhotoSizeTest : public apptest::AppTest {
+ protected:
+  // The views, rendered once for every test.
+  static const std::vector<std::unique_ptr<CtbImageT<CtbColor>>>& Views() {
+    static const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = [] {
+      const double focal = kPhotoWidth * 40.0 / 36.0;
+      const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * focal));
+      std::vector<std::unique_ptr<CtbImageT<CtbColor>>> rendered;
+      for (int i = 0; i < kPhotoCount; ++i) {
+        testsupport::SceneCamera view;
+        view.WithSize(kPhotoWidth, kPhotoHeight).WithTurn(20.0 * i, 0.0, 0.0);
+        view.focal = focal;
+        rendered.push_back(world.RenderColour(view));
+      }
+      return rendered;
+    }();
+    return views;
+  }
+
+  // The photos, written in the kind asked for.
+  std::list<CtbString> WritePhotos(PhotoKind kind) {
+    std::list<CtbString> paths;
+    for (int i = 0; i < kPhotoCount; ++i) {
+      const CtbImageT<CtbColor>* colour = Views()[i].get();
+      const std::string stem = folder.File("view-" + std::to_string(i + 1));
+      std::string path;
+      bool saved = false;
+      switch (kind) {
+        case PhotoKind::kJpegColour:
+          path = stem + ".jpg";
+          saved = CtbJPGSaver(92).Save(colour, path);
+          break;
+        case PhotoKind::kTiffColour16: {
+          path = stem + ".tif";
+          const CtbImageT<CtbColor16> deep(*colour);
+          saved = CtbTIFFSaver().Save(&deep, path);
+          break;
+        }
+        case PhotoKind::kPgmGrey: {
+          path = stem + ".pgm";
+          const CtbImageT<CtbGrayT<unsigned char>> grey(*colour);
+          saved = CtbPNMSaver().Save(&grey, path);
+          break;
+        }
+      }
+      EXPECT_TRUE(saved) << path;
+      paths.push_back(CtbString(path));
+    }
+    return paths;
+  }
+
+  // A document as the wizard makes it, with small render heights so that the renders stay quick.
+  std::unique_ptr<CbrevDoc> NewDocument(bool highDefinition) {
+    auto doc = std::make_unique<CbrevDoc>(preferences);
+    doc->SetHighDefinition(highDefinition);
+    doc->renderHeight = 120;
+    doc->highDefinitionHeight = 120;
+    doc->GetKernel().SetAnimationFrameMilliseconds(0);
+    return doc;
+  }
+
+  // The photo as its file decodes, in the pixel types the wizard takes photos in.
+  static std::unique_ptr<CtbImage> Decoded(const CtbString& path) {
+    CtbImage* image = CtbImageLoaderRegistry::Shared().Load(path.ToStdString().c_str());
+    if (image && !ConvertPixelType(&image, CtbShot::PixelFormatMask(kPhotographPixelFormat))) {
+      delete image;
+      image = nullptr;
+    }
+    return std::unique_ptr<CtbImage>(image);
+  }
+
+  static bool SamePixels(CtbImage& a, CtbImage& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelType() != b.GetPixelType())
+      return false;
+    const size_t rowBytes = size_t(a.GetWidth()) * a.GetChannelCount() * a.GetBitsPerChannel() / 8;
+    unsigned char** ra = a.GetRows();
+    unsigned char** rb = b.GetRows();
+    for (int y = 0; y < a.GetHeight(); ++y)
+      if (std::memcmp(ra[y], rb[y], rowBytes) != 0) return false;
+    return true;
+  }
+
+  static std::vector<int> ShotIds(CbrevDoc& doc) {
+    std::vector<int> ids;
+    for (CtbMapIterator<CtbShot*> it = doc.GetKernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+      ids.push_back(it.GetKey());
+    return ids;
+  }
+
+  // The memory the image cache accounts for, starting from an empty cache.
+  static int64_t CacheTotal() { return CtbCacheManager::Global().GetTotal(); }
+
+  // The load page's stitch run, the save page's final render at print resolution; null when either fails.
+  static std::unique_ptr<CtbImageT<CtbColor>> StitchAndPrint(CbrevDoc& doc) {
+    CbrevStitchRun run(doc);
+    run.Prepare();
+    if (run.Stitch(CqlShotPairList()) != CbrevStitchRun::kDone) return nullptr;
+    run.Equalize();
+    doc.renderResolution = CbrevDoc::kPrintResolution;
+    CbrevSaveJob job(doc);
+    if (!job.RenderFinal() || !job.GetImage()) return nullptr;
+    return std::unique_ptr<CtbImageT<CtbColor>>(job.GetImage()->Clone());
+  }
+
+  // The correlation of the two images' luma, pixel for pixel (equal sizes).
+  static double GreyCorrelation(const CtbImageT<CtbColor>& a, const CtbImageT<CtbColor>& b) {
+    const auto luma = [](const CtbColor& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const double n = double(a.GetWidth()) * a.GetHeight();
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x) {
+        const double p = luma(a.Row(y)[x]), q = luma(b.Row(y)[x]);
+        sa += p;
+        sb += q;
+        saa += p * p;
+        sbb += q * q;
+        sab += p * q;
+      }
+    const double cov = sab / n - sa / n * sb / n;
+    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+  }
+};
+
+class KeptPhotoSizeByKind : public KeptPhotoSizeTest, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(KeptPhotoSizeByKind, WithoutHighDefinitionEachLoadedPhotoIsKeptAtItsWorkingSizeOnly) {
+  const std::list<CtbString> paths = WritePhotos(GetParam().kind);
+  auto doc = NewDocument(false);
+  CtbCacheManager::Global().Flush();
+  const int64_t before = CacheTotal();
+  doc->GetKernel().LoadImages(paths, 0, false);
+  const int64_t kept = CacheTotal() - before;
+
+  // Every photo is taken: one size, one project.
+  ASSERT_EQ(ShotIds(*doc).size(), size_t(kPhotoCount));
+  EXPECT_TRUE(listener.Texts(kCtbMessagePromptDomain).empty());
+  int width = 0, height = 0;
+  CqlkQuiltorKernel::WorkingSize(kPhotoWidth, kPhotoHeight, width, height);
+  const std::unique_ptr<CtbImage> whole = Decoded(paths.front());
+  ASSERT_NE(whole, nullptr);
+  const std::unique_ptr<CtbImage> working(whole->Resample(width, height));
+  // About one working-size image a photo (a whole decode is three times as large).
+  EXPECT_GE(kept, kPhotoCount * working->GetMemorySize() * 9 / 10);
+  EXPECT_LE(kept, kPhotoCount * working->GetMemorySize() * 11 / 10) << "a whole decode is " << whole->GetMemorySize();
+
+  // What the stitch is handed is the photo brought to the working size, as before.
+  auto path = paths.begin();
+  for (int id : ShotIds(*doc)) {
+    const std::unique_ptr<CtbImage> decoded = Decoded(*path++);
+    ASSERT_NE(decoded, nullptr);
+    const std::unique_ptr<CtbImage> expected(decoded->Resample(width, height));
+    CtbImage* image = doc->GetKernel().AcquireShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(SamePixels(*image, *expected)) << id;
+    doc->GetKernel().ReleaseShotImage(image);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptPhotoSizeByKind,
+                         testing::Values(KindCase{"JpegColour", PhotoKind::kJpegColour},
+                                         KindCase{"TiffColour16Bits", PhotoKind::kTiffColour16},
+                                         KindCase{"PgmGrey", PhotoKind::kPgmGrey}),
+                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KeptPhotoSizeTest, APhotoTheCacheLetGoIsReadAgainAndKeptAtItsWorkingSize) {
+  const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
+  auto doc = NewDocument(false);
+  doc->GetKernel().LoadImages(paths, 0, false);
+  CtbCacheManager::Global().Flush();
+  const int64_t before = CacheTotal();
+  const int id = ShotIds(*doc).front();
+  CtbShot* shot = doc->GetKernel().GetDatabase()->GetShot(id);
+  CtbImage* image = shot->GetImage(CtbShot::kFirstFrame);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), shot->GetWidth());
+  EXPECT_EQ(image->GetHeight(), shot->GetHeight());
+  EXPECT_EQ(CacheTotal() - before, image->GetMemorySize());
+  const std::unique_ptr<CtbImage> decoded = Decoded(paths.front());
+  const std::unique_ptr<CtbImage> expected(decoded->Resample(shot->GetWidth(), shot->GetHeight()));
+  EXPECT_TRUE(SamePixels(*image, *expected));
+}
+
+TEST_F(KeptPhotoSizeTest, HighDefinitionSwitchedOnAfterLoadingHandsTheStitchThePhotosAsTheirFilesDecode) {
+  const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
+  auto doc = NewDocument(false);
+  doc->GetKernel().LoadImages(paths, 0, false);
+  doc->SetHighDefinition(true);
+  auto path = paths.begin();
+  for (int id : ShotIds(*doc)) {
+    const std::unique_ptr<CtbImage> decoded = Decoded(*path++);
+    ASSERT_NE(decoded, nullptr);
+    CtbImage* image = doc->GetKernel().AcquireShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), kPhotoWidth);
+    EXPECT_EQ(image->GetHeight(), kPhotoHeight);
+    EXPECT_TRUE(SamePixels(*image, *decoded)) << id;
+    doc->GetKernel().ReleaseShotImage(image);
+  }
+}
+
+TEST_F(KeptPhotoSizeTest, HighDefinitionSwitchedOffAfterLoadingKeepsThePhotosAtTheirWorkingSize) {
+  const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
+  auto doc = NewDocument(true);
+  doc->GetKernel().LoadImages(paths, 0, false);
+  CtbCacheManager::Global().Flush();
+  const int64_t before = CacheTotal();
+  doc->SetHighDefinition(false);
+  for (int id : ShotIds(*doc)) {
+    CtbShot* shot = doc->GetKernel().GetDatabase()->GetShot(id);
+    const CtbImage* image = shot->GetImage(CtbShot::kFirstFrame);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), shot->GetWidth());
+    EXPECT_EQ(image->GetHeight(), shot->GetHeight());
+  }
+  int width = 0, height = 0;
+  CqlkQuiltorKernel::WorkingSize(kPhotoWidth, kPhotoHeight, width, height);
+  const CtbImageT<CtbColor> working(width, height);
+  EXPECT_LE(CacheTotal() - before, kPhotoCount * working.GetMemorySize() * 11 / 10);
+}
+
+TEST_F(KeptPhotoSizeTest, APrintAfterSwitchingToHighDefinitionIsThatOfPhotosLoadedInHighDefinition) {
+  const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
+  auto loadedWhole = NewDocument(true);
+  loadedWhole->GetKernel().LoadImages(paths, 0, false);
+  const std::unique_ptr<CtbImageT<CtbColor>> reference = StitchAndPrint(*loadedWhole);
+  ASSERT_NE(reference, nullptr);
+  loadedWhole.reset();
+
+  auto switched = NewDocument(false);
+  switched->GetKernel().LoadImages(paths, 0, false);
+  switched->SetHighDefinition(true);
+  const std::unique_ptr<CtbImageT<CtbColor>> print = StitchAndPrint(*switched);
+  ASSERT_NE(print, nullptr);
+  // At the photos' own resolution: taller than the photos at their working size.
+  EXPECT_GT(print->GetHeight(), kPhotoHeight * 3 / 4);
+  ASSERT_EQ(print->GetWidth(), reference->GetWidth());
+  ASSERT_EQ(print->GetHeight(), reference->GetHeight());
+  EXPECT_GT(GreyCorrelation(*print, *reference), 0.95);
+}
+
+}  // namespace
