@@ -56,6 +56,11 @@ int CbrevStitchRun::PlacedShots() {
   return placed;
 }
 
+bool CbrevStitchRun::JoinedAnyPair() {
+  const CtbStitch* stitch = m_doc.GetKernel().GetSelectedStitch();
+  return stitch && stitch->GetShotCount() >= 2;
+}
+
 void CbrevStitchRun::Equalize() {
   CqlkKernel& kernel = m_doc.GetKernel();
   kernel.PostEqualizeStitch(kernel.GetSelectedStitch());

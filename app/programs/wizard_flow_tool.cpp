@@ -26,8 +26,10 @@
 //   result <code> seconds <total>
 // The stage and output lines come as each stage ends; the result line is always the last. Progress
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
-// exit status: 0 done, 1 cancelled, 2 nothing was stitched (also: the photographs do not make the
-// row asked for: the stitch placed them otherwise, or joined two that do not show the same scene), 3 a photograph could not be loaded (or is damaged), 4 an output could not be
+// exit status: 0 done, 1 cancelled, 2 nothing was stitched (no two photographs overlap, or those
+// that do could not be assembled; also: the photographs do not make the row asked for: the stitch
+// placed them otherwise, or joined two that do not show the same scene), 3 a photograph could not
+// be loaded (or is damaged), 4 an output could not be
 // written, 5 bad arguments (a grid the photos do not fill, one photo alone, an output that names a
 // photo or another output, a movie of a scanned document), 6 done without some photographs (the
 // panorama is written; standard error names the photographs left out). Every output's folder and
@@ -504,8 +506,13 @@ int Run(const Options& given, Clock::time_point start) {
                                   " do not show the same scene where they join)"
                             : std::string()));
   }
-  if (stitched == CbrevStitchRun::kFailed || placed < 2)
+  if (stitched == CbrevStitchRun::kFailed || placed < 2) {
+    // Photographs the stitch joined do overlap, though it could not make a panorama of them.
+    if (run.JoinedAnyPair())
+      return Finish(kNothingStitched, start,
+                    CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString());
     return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
+  }
 
   stage = Clock::now();
   std::fprintf(stderr, "Equalising\n");

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "platform/PlatRegistry.h"
 #include "tests/support/MoviePanRange.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/SyntheticScene.h"
 
 namespace {
 
@@ -110,6 +113,77 @@ TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
       << Errors();
   EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
 }
+
+// Status 2 says why nothing was stitched: that the photographs do not overlap only when no two of
+// them do. Photographs that overlap, which the stitch joins and then cannot make a panorama of, could
+// not be assembled. The overlapping pairs are narrow views of a synthetic world, sharp at their scale
+// (a telephoto lens of 4.6 or 3.7 degrees across), whose focal length the camera solve does not find
+// today; should it find it, the pair is stitched and the case holds all the same.
+struct OverlapCase {
+  const char* name;
+  double focal;  // pixels, for 640 x 480 views turned 70 % of a view apart; 0: two unrelated pictures
+  bool overlap;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class WizardFlowToolOverlap : public WizardFlowToolTest, public testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(WizardFlowToolOverlap, SaysThePhotographsDoNotOverlapOnlyWhenNoTwoDo) {
+  const OverlapCase& c = GetParam();
+  std::string photos;
+  for (int k = 0; k < 2; ++k) {
+    std::unique_ptr<CtbImageT<CtbColor>> image;
+    if (c.overlap) {
+      const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * c.focal));
+      testsupport::SceneCamera view;
+      const double across = 2 * std::atan(320 / c.focal) * 180 / 3.141592653589793;
+      view.WithSize(640, 480).WithTurn(0.7 * across * k, 0.0, 0.0);
+      view.focal = c.focal;
+      image = world.RenderColour(view);
+    } else {
+      image = std::make_unique<CtbImageT<CtbColor>>(640, 480, true);
+      uint32_t state = uint32_t(k + 1);
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+          state = state * 1103515245u + 12345u;
+          CtbColor& p = image->Row(y)[x];
+          p.blue = uint8_t(state >> 16);
+          p.green = uint8_t(state >> 8);
+          p.red = uint8_t(state >> 24);
+        }
+    }
+    const std::string path = folder.File("view-" + std::to_string(k + 1) + ".jpg");
+    ASSERT_TRUE(CtbJPGSaver(92).Save(image.get(), path));
+    photos += " '" + path + "'";
+  }
+  int status = 0;
+  const std::vector<std::string> lines = Lines(Run("--out '" + folder.File("p.jpg") + "'" + photos, status));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("result " + std::to_string(status) + " seconds ", 0), 0u) << lines.back();
+  const std::string said = Errors();
+  const bool saysNoOverlap =
+      said.find("wizard_flow_tool: nothing was stitched: the photographs do not overlap") != std::string::npos;
+  if (!c.overlap) {
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(saysNoOverlap) << said;
+    return;
+  }
+  EXPECT_FALSE(saysNoOverlap) << said;
+  if (status != 0) {
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(said.find("wizard_flow_tool: This panorama could not be assembled. Please check that you have loaded "
+                        "the images in the right order."),
+              std::string::npos)
+        << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolOverlap,
+                         testing::Values(OverlapCase{"TwoUnrelatedPictures", 0, false},
+                                         OverlapCase{"TwoTelephotoViewsOf8000Pixels", 8000, true},
+                                         OverlapCase{"TwoTelephotoViewsOf10000Pixels", 10000, true}),
+                         [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // scripts/run without photographs needs its sample photograph: a missing one is said at once,
 // before anything is installed or built.
