@@ -15,6 +15,7 @@
 #include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
+#include "image/io/CtbImageSequence.h"
 #include "kernel/CtbDataRejectedNotifier.h"
 #include "kernel/CtbDataServer.h"
 #include "kernel/CtbKernel.h"
@@ -529,6 +530,12 @@ bool CqlkQuiltorKernel::OnShotLoaded(CtbShot* shot, const CtbString& loadedPath,
   CtbImage* image = shot->GetImage(CtbShot::kFirstFrame);
   if (!image) return false;
   if (shot->GetBitsPerChannel() == 16) m_16BitImages = 1;
+  // A shot the project records at its photo's working size is kept at that size, as when loaded.
+  if (IsReducingWorkingSize() && shot->GetImageSequence()) {
+    int w = 0, h = 0;
+    WorkingSize(shot->GetImageSequence()->GetWidth(), shot->GetImageSequence()->GetHeight(), w, h);
+    if (w == shot->GetWidth() && h == shot->GetHeight()) KeepImageAtRecordedSize(*shot);
+  }
   shot->CreateMask();
   CtbDatabaseShotLoadedNotifier notifier(shot->id);
   Publish(&notifier);

@@ -213,6 +213,35 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptPhotoSizeByKind,
                                          KindCase{"PgmGrey", PhotoKind::kPgmGrey}),
                          [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
+TEST_F(KeptPhotoSizeTest, AProjectReopenedWithoutHighDefinitionKeepsItsPhotosAtTheirWorkingSize) {
+  const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
+  const CtbString project(folder.File("row.tbs"));
+  {
+    auto doc = NewDocument(false);
+    doc->GetKernel().LoadImages(paths, 0, false);
+    ASSERT_TRUE(doc->GetKernel().SaveProjectAs(project));
+  }
+  auto doc = NewDocument(false);
+  CtbCacheManager::Global().Flush();
+  const int64_t before = CacheTotal();
+  ASSERT_TRUE(doc->GetKernel().LoadProject(project));
+  ASSERT_EQ(ShotIds(*doc).size(), size_t(kPhotoCount));
+  int width = 0, height = 0;
+  CqlkQuiltorKernel::WorkingSize(kPhotoWidth, kPhotoHeight, width, height);
+  const CtbImageT<CtbColor> working(width, height);
+  EXPECT_LE(CacheTotal() - before, kPhotoCount * working.GetMemorySize() * 11 / 10);
+  // The stitch is handed what it is handed for photos loaded afresh.
+  auto path = paths.begin();
+  for (int id : ShotIds(*doc)) {
+    const std::unique_ptr<CtbImage> decoded = Decoded(*path++);
+    const std::unique_ptr<CtbImage> expected(decoded->Resample(width, height));
+    CtbImage* image = doc->GetKernel().AcquireShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(SamePixels(*image, *expected)) << id;
+    doc->GetKernel().ReleaseShotImage(image);
+  }
+}
+
 TEST_F(KeptPhotoSizeTest, APhotoTheCacheLetGoIsReadAgainAndKeptAtItsWorkingSize) {
   const std::list<CtbString> paths = WritePhotos(PhotoKind::kJpegColour);
   auto doc = NewDocument(false);
