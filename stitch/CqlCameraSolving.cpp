@@ -860,7 +860,11 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const std::vector
 
   double sum = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double f = focals[i];
+    // The bounds and the penalty's unit are pixels of the working size: the same angles of view at
+    // every shot size.
+    const auto [width, height] = correspondences.ImageSize(int(i));
+    const double scale = WorkingSizeScale(width, height);
+    const double f = focals[i] / scale;
     if (f < minFocal) residuals[i] += 5 * (f - minFocal) * (f - minFocal);
     else if (f > maxFocal) residuals[i] += 0.5 * (f - maxFocal) * (f - maxFocal);
     sum += residuals[i] * residuals[i];

@@ -29,9 +29,10 @@ private:
 
 int SilentMonitor(int, int, const double*, const double*, const double*) { return 0; }
 
-// Bounds of a plausible lens.
-constexpr double kLongestFocal = 5800;        // pixels
-constexpr double kShortestMinimizedFocal = 10;  // pixels, for the minimiser's result
+// Bounds of a plausible lens, in pixels of a shot of the working area (a larger shot's grow with its
+// side: see focalScale_).
+constexpr double kLongestFocal = 5800;
+constexpr double kShortestMinimizedFocal = 10;  // for the minimiser's result
 constexpr double kLowestDistortion = -1;
 constexpr double kHighestDistortion = 5;
 // The grid's best score before any trial.
@@ -259,8 +260,7 @@ bool CqlLensSearch::Minimize(double focal, double distortion) {
   if (!solved) return false;
   if (searchFocal) {
     if (!std::isfinite(fittedFocal)) return false;
-    const double whole = std::trunc(std::fabs(fittedFocal));
-    if (!(whole > kShortestMinimizedFocal && whole < kLongestFocal)) return false;
+    if (!FocalWithinBounds(fittedFocal)) return false;
   }
   return !searchDistortion || DistortionPlausible(fittedDistortion);
 }
@@ -318,10 +318,8 @@ bool CqlLensSearch::RefinePrincipalPoint() {
         double score = 0;
         for (double r : residuals) score += r * r;
         const double offsetX = (x[n - 2] - 1) * 0.5 * width, offsetY = (x[n - 1] - 1) * 0.5 * height;
-        const double whole = std::trunc(std::fabs(focal));
         kept = (mixed || score <= kLargestCentreScore * fittedScore) && std::fabs(offsetX) <= kFarthestCentre * width &&
-               std::fabs(offsetY) <= kFarthestCentre * height &&
-               (!searchFocal || (whole > kShortestMinimizedFocal && whole < kLongestFocal)) &&
+               std::fabs(offsetY) <= kFarthestCentre * height && (!searchFocal || FocalWithinBounds(focal)) &&
                (!searchDistortion || DistortionPlausible(distortion));
       }
     }
@@ -338,8 +336,13 @@ bool CqlLensSearch::RefinePrincipalPoint() {
   return kept;
 }
 
+bool CqlLensSearch::FocalWithinBounds(double focal) const {
+  const double whole = std::trunc(std::fabs(focal / focalScale_));
+  return whole > kShortestMinimizedFocal && whole < kLongestFocal;
+}
+
 bool CqlLensSearch::Plausible(double focal, double distortion, double startFocal) const {
-  if (searchFocal && !(focal < 2 * startFocal && focal < kLongestFocal)) return false;
+  if (searchFocal && !(focal < 2 * startFocal && focal < kLongestFocal * focalScale_)) return false;
   return !searchDistortion || DistortionPlausible(distortion);
 }
 
@@ -369,7 +372,7 @@ bool CqlLensSearch::GridSearch(double focal, double distortion, bool fineOnly) {
 
   if (!fineOnly) {
     const std::vector<double> focals =
-        TrialValues(searchFocal, focal, 0.5 * focal, std::min(1.5 * focal, kLongestFocal),
+        TrialValues(searchFocal, focal, 0.5 * focal, std::min(1.5 * focal, kLongestFocal * focalScale_),
                     [](double f) { return f * 1.1; });
     const std::vector<double> distortions =
         TrialValues(searchDistortion, distortion, -1.0, 1.0, [](double k) { return k + 0.1; });
@@ -400,6 +403,8 @@ StitchStatus CqlLensSearch::Run(bool fineOnly) {
   const auto [firstId, first] = *mosaic_->begin();
   startFocal_ = first.camera.focal;
   startDistortion_ = first.camera.distortion;
+  focalScale_ = CqlStitchingComputationBasic::WorkingSizeScale(mosaic_->GetImageWidth(firstId),
+                                                               mosaic_->GetImageHeight(firstId));
 
   std::vector<double> residuals;
   const bool fitted = Minimize(startFocal_, startDistortion_) || GridSearch(startFocal_, startDistortion_, fineOnly);

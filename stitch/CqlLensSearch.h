@@ -103,6 +103,8 @@ private:
   // 1 is the middle) on every shot of the first shot's size.
   void SetPrincipalPoint(double x, double y);
   bool Plausible(double focal, double distortion, double startFocal) const;
+  // Whether a fitted focal length lies within the bounds of a plausible lens (for the first shot's size).
+  bool FocalWithinBounds(double focal) const;
   // The correspondences of the mosaic's linked pairs, gathered at the first trial of a run.
   CqlShotCorrespondences& Correspondences();
 
@@ -118,6 +120,9 @@ private:
   // The lens of the first shot when the search began.
   double startFocal_ = 0;
   double startDistortion_ = 0;
+  // The first shot's WorkingSizeScale: the factor on the lens bounds, which are set in pixels of a
+  // shot of the working area.
+  double focalScale_ = 1;
   // While the principal point is refined: the parameter vector ends with it, and the size of the
   // shots that share it.
   bool centreSearched_ = false;

@@ -96,7 +96,8 @@ CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const st
 }
 
 CqlShotCorrespondences::CqlShotCorrespondences(const CqlShotCorrespondences& other)
-    : shots_(other.shots_), points_(other.points_), pairs_(other.pairs_), pairIndex_(other.pairIndex_) {
+    : shots_(other.shots_), sizes_(other.sizes_), points_(other.points_), pairs_(other.pairs_),
+      pairIndex_(other.pairIndex_) {
   const size_t n = shots_.size();
   rays_.assign(n, {});
   lenses_.assign(n, Lens());
@@ -106,6 +107,8 @@ CqlShotCorrespondences::CqlShotCorrespondences(const CqlShotCorrespondences& oth
 
 void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matches) {
   const size_t n = shots_.size();
+  sizes_.clear();
+  for (int32_t id : shots_) sizes_.emplace_back(mosaic.GetImageWidth(id), mosaic.GetImageHeight(id));
   std::vector<const ShotPointMap*> maps(n, nullptr);
   for (size_t s = 0; s < n; ++s) {
     const auto found = matches.find(shots_[s]);

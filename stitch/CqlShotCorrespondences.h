@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/CtbVect2.h"
@@ -73,6 +74,9 @@ public:
   // The pair of two positions (a < b), null when their shots are not linked or share no point.
   const Pair* PairAt(int a, int b) const;
 
+  // The image width and height of the shot at a position, as the mosaic had them.
+  std::pair<int, int> ImageSize(int position) const { return sizes_[size_t(position)]; }
+
   // The points of the shot at a position that some pair uses, in ascending id.
   const std::vector<CtbVect2<double>>& Pixels(int position) const { return points_[size_t(position)]; }
 
@@ -105,6 +109,7 @@ private:
   void UpdateStaleRays();
 
   std::vector<int32_t> shots_;
+  std::vector<std::pair<int, int>> sizes_;
   std::vector<std::vector<CtbVect2<double>>> points_;
   std::vector<Pair> pairs_;
   // Index into pairs_ per (a, b), a * n + b; -1 for none.

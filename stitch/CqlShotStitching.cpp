@@ -50,7 +50,8 @@ constexpr int64_t kLargestFullSizeDetection = 1919999;
 // Registration: half window of the coarse search, its minimum correlation, the score above which a
 // check-only registration passes.
 constexpr int kCoarseHalfWindow = 6;
-// The half window of the sub-pixel refinement of the fine matches.
+// The half window of the sub-pixel refinement of the fine matches, in pixels of a shot of the
+// working size (a larger shot's grows with its WorkingSizeScale).
 constexpr int kFineHalfWindow = 5;
 // Matches refined as one piece of work on the pool.
 constexpr int kRefinedPerPiece = 16;
@@ -416,6 +417,11 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
   refined.reserve(matched.size());
   for (const auto& [id, p] : matched) refined.push_back(Refined{id, p, {}, false});
   const int count = int(refined.size());
+  // The window covers the same share of the picture at every shot size: on a shot larger than the
+  // working size, a window of the working size's pixels can hold no more than a smooth slope (a soft
+  // photograph, a view magnified from a smaller one), which settles anywhere along it.
+  const int fineHalfWindow = int(std::lround(
+      kFineHalfWindow * WorkingSizeScale(mosaic.GetImageWidth(a), mosaic.GetImageHeight(a))));
   const int pieces = (count + kRefinedPerPiece - 1) / kRefinedPerPiece;
   CtbThreadPool::Instance().Run(pieces, [&](int piece) {
     for (int k = piece * kRefinedPerPiece; k < std::min(count, (piece + 1) * kRefinedPerPiece); ++k) {
@@ -425,7 +431,7 @@ bool CqlStitchingComputationBasic::RegisterShotPairWith(CtbImageAlgoMCM& registr
       CtbVect2<double> back;
       if (own == fineA.end() || rounded == finePoints.end() || !ApplyHomography(inverse, r.matched, back)) continue;
       CtbVect2<double> t(back.x - rounded->second.x, back.y - rounded->second.y);
-      r.kept = RefineDisplacement(rounded->second, h, levelA, levelB, kFineHalfWindow, t) &&
+      r.kept = RefineDisplacement(rounded->second, h, levelA, levelB, fineHalfWindow, t) &&
                ApplyHomography(h, CtbVect2<double>(own->second.x + t.x, own->second.y + t.y), r.position);
     }
   });

@@ -1,6 +1,8 @@
 #include "stitch/CqlStitchingComputationBasic.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -218,4 +220,9 @@ int CqlStitchingComputationBasic::ComputePyramidLevelCount(int width, int height
   int levels = 1;
   for (int64_t bound = 240000; levels < 6 && area > bound; bound *= 4) ++levels;
   return levels;
+}
+
+double CqlStitchingComputationBasic::WorkingSizeScale(int width, int height) {
+  const double area = double(width) * double(height);
+  return area > kWorkingArea ? std::sqrt(area / kWorkingArea) : 1.0;
 }

@@ -48,7 +48,17 @@ class CqlStitchingComputationBasic : public virtual CtbComputationProgress_Itf,
                                      public CqlRendererSphere,
                                      public CqlRendererCylinder {
 public:
-  // Focal lengths (pixels) above and below which camera solving adds a penalty.
+  // The shot area, 640 x 480 pixels, that the engine's limits in pixels are set for: the size the
+  // reduced stitch works at.
+  static constexpr double kWorkingArea = 640.0 * 480.0;
+  // How many times the side of a width x height shot exceeds that of a shot of the working area: the
+  // factor that keeps a limit in pixels standing for the same angle of view, or the same share of
+  // the picture, on a larger shot. Never below 1: a shot of the working area or smaller keeps the
+  // limits as they are set.
+  static double WorkingSizeScale(int width, int height);
+
+  // Focal lengths, in pixels of a shot of the working area, above and below which camera solving adds
+  // a penalty: on a larger shot both grow with its WorkingSizeScale, and so does the penalty's unit.
   double maxFocal = 6000.0;
   double minFocal = 10.0;
 
@@ -225,8 +235,8 @@ public:
   StitchStatus SetCommonFocalDistortion(CtbMosaic& mosaic, bool setFocal, double focal, bool setDistortion,
                                         double distortion, const MatchMap& matches);
   // Per shot (ascending id), the summed gaps between the world rays of the correspondences of its
-  // linked pairs, plus a penalty for a focal length outside [minFocal, maxFocal]. Answers the root of
-  // the sum of their squares.
+  // linked pairs, plus a penalty for a focal length outside [minFocal, maxFocal] (scaled to the
+  // shot's size). Answers the root of the sum of their squares.
   double ComputeAlignmentResiduals(const CtbMosaic& mosaic, std::vector<double>& residuals,
                                    const MatchMap& matches) const;
   // Searches one common focal length and/or distortion minimising the residuals: 0 fitted, 2 no fit

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,46 @@ INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchDistortion,
 
 // From exact correspondences the adjustment goes all the way: started 5 % off the focal length and
 // without the barrel distortion, it stops where the correspondences put them, not a step short.
+// The bounds of a plausible lens are set for shots of the working size (about 640 x 480 pixels): a
+// larger shot of the same angles of view has its focal length, in its own pixels, as many times
+// longer as its side, and must be solved as the working size's is.
+struct ShotSizeCase {
+  std::string name;
+  double scale;  // the shots' side over the working size's
+  double fieldDegrees;  // across the shots' width
+};
+
+void PrintTo(const ShotSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class LensSearchShotSize : public testing::TestWithParam<ShotSizeCase> {};
+
+TEST_P(LensSearchShotSize, FindsTheSameFieldOfViewAtEverySize) {
+  const ShotSizeCase& c = GetParam();
+  Rig rig;
+  rig.width = int(640 * c.scale);
+  rig.height = int(480 * c.scale);
+  const double trueFocal = rig.width / 2.0 / std::tan(c.fieldDegrees / 2 * 3.14159265358979323846 / 180);
+  MatchMap matches;
+  BuildTwoRows(rig, matches, trueFocal, -0.05, 0.8 * trueFocal, 0);
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  for (const auto& [id, shot] : rig.mosaic) {
+    EXPECT_NEAR(shot.camera.focal, trueFocal, 0.01 * trueFocal) << id;
+    EXPECT_NEAR(shot.camera.distortion, -0.05, 0.01) << id;
+  }
+  EXPECT_LT(WorstRotationError(rig), 0.1);
+  // The residuals carry no penalty for a focal length within the bounds at the shots' size.
+  std::vector<double> residuals;
+  EXPECT_LT(computation.ComputeAlignmentResiduals(rig.mosaic, residuals, matches), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchShotSize,
+                         testing::Values(ShotSizeCase{"WorkingSize", 1, 50},
+                                         ShotSizeCase{"TwentyFourMegapixels", 8.84, 50},
+                                         ShotSizeCase{"FortyFourMegapixels", 12, 50}),
+                         [](const testing::TestParamInfo<ShotSizeCase>& info) { return info.param.name; });
+
 TEST(LensSearch, ReachesTheLensExactCorrespondencesGive) {
   for (double k : {0.0, 0.08}) {
     Rig rig;

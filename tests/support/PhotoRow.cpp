@@ -148,4 +148,46 @@ double SharedFraction(const SceneCamera& a, const SceneCamera& b, int step) {
   return all > 0 ? double(shared) / all : 0;
 }
 
+double TripodViewFocal(const TripodViewSettings& settings) {
+  return (settings.width / 2.0) / std::tan(settings.fieldDegrees / 2 / kDegrees);
+}
+
+std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::string& photo,
+                                                                 const TripodViewSettings& settings) {
+  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views;
+  std::FILE* file = std::fopen(photo.c_str(), "rb");
+  if (!file || settings.count < 1 || settings.width < 1 || settings.height < 1) {
+    if (file) std::fclose(file);
+    return views;
+  }
+  std::unique_ptr<CtbImage> loaded(JPGLoader().Load(file));
+  std::fclose(file);
+  if (!loaded || loaded->IsEmpty()) return views;
+  const CtbImageT<CtbColor> source(*loaded);
+  const double sourceFocal = source.GetWidth() / 2.0 / std::tan(settings.sourceFieldDegrees / 2 / kDegrees);
+  const double cxs = source.GetWidth() / 2.0, cys = source.GetHeight() / 2.0;
+  const double focal = TripodViewFocal(settings);
+  const double cx = settings.width / 2.0, cy = settings.height / 2.0;
+  const double step = settings.fieldDegrees * (1 - settings.overlap);
+  // The outermost views' far edges must stay within the photograph.
+  const double reach = step * (settings.count - 1) / 2 + settings.fieldDegrees / 2;
+  if (!(reach < settings.sourceFieldDegrees / 2)) return views;
+  for (int k = 0; k < settings.count; ++k) {
+    const double yaw = (k - (settings.count - 1) / 2.0) * step / kDegrees;
+    const double c = std::cos(yaw), s = std::sin(yaw);
+    auto view = std::make_unique<CtbImageT<CtbColor>>(settings.width, settings.height, true);
+    for (int v = 0; v < settings.height; ++v) {
+      CtbColor* row = view->Row(v);
+      for (int u = 0; u < settings.width; ++u) {
+        // The pixel's ray turned by the yaw into the photograph's axes.
+        const double x = (u + 0.5 - cx) / focal, y = (v + 0.5 - cy) / focal;
+        const double dx = c * x + s, dz = -s * x + c;
+        row[u] = source.GetPixelBilinear(cxs + sourceFocal * dx / dz - 0.5, cys + sourceFocal * y / dz - 0.5);
+      }
+    }
+    views.push_back(std::move(view));
+  }
+  return views;
+}
+
 }  // namespace testsupport

@@ -101,6 +101,25 @@ struct PhotoRow {
 // longitude that leaves room for the whole row.
 PhotoRow MakePhotoRow(const PhotoWorld& world, const PhotoRowSettings& settings);
 
+// Views cut from one photograph as a camera turning on its tripod sees them: the photograph is taken
+// as the view of a wide lens (`sourceFieldDegrees` across its width), and each cut view is a pinhole
+// view of `fieldDegrees` across its own width, centred on the photograph and turned about the
+// vertical axis alone, neighbours `fieldDegrees` x (1 - overlap) apart, resampled bilinearly.
+struct TripodViewSettings {
+  int count = 3;
+  int width = 640;
+  int height = 480;
+  double fieldDegrees = 40;
+  double overlap = 0.3;
+  double sourceFieldDegrees = 100;
+};
+
+// The focal length (pixels) of the settings' views.
+double TripodViewFocal(const TripodViewSettings& settings);
+// The views, left to right; empty when the photograph cannot be read or the views would reach past it.
+std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::string& photo,
+                                                                 const TripodViewSettings& settings);
+
 // The fraction of view a's pixels (over a grid of `step` pixels) that view b also shows.
 double SharedFraction(const SceneCamera& a, const SceneCamera& b, int step = 8);
 

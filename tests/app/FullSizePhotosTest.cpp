@@ -1,0 +1,135 @@
+// The photos of today's cameras through the wizard's stitch, with high definition and without: views
+// cut from a photograph as a camera turning on its tripod sees them (pinhole, turned about the
+// vertical axis, neighbours overlapping by 30 %), at sizes whose focal length in pixels lies beyond
+// what a shot of the working size ever has. High definition stitches them at their full size; it must
+// place every photo that the reduced stitch places, find the same field of view, and give a panorama
+// of the same shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CbrevDoc.h"
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevStitchRun.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbJpegSaver.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/PhotoRow.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct ViewsCase {
+  const char* name;
+  testsupport::TripodViewSettings views;
+  // How far the field of view found may lie from the views' own, as a fraction of it.
+  double fieldTolerance;
+};
+
+void PrintTo(const ViewsCase& c, std::ostream* os) { *os << c.name; }
+
+ViewsCase Case(const char* name, int count, int width, int height, double field, double tolerance) {
+  ViewsCase c{name, {}, tolerance};
+  c.views.count = count;
+  c.views.width = width;
+  c.views.height = height;
+  c.views.fieldDegrees = field;
+  return c;
+}
+
+// What one stitch of the views gave.
+struct Stitched {
+  int placed = 0;
+  int loaded = 0;
+  double fieldDegrees = 0;  // across the first photo, from the stitch's focal length
+  double aspect = 0;        // of the preview, width over height
+  std::vector<std::string> prompts;
+};
+
+class FullSizePhotos : public apptest::AppTest, public testing::WithParamInterface<ViewsCase> {
+ protected:
+  void SetUp() override {
+    const testsupport::TripodViewSettings& settings = GetParam().views;
+    const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views =
+        testsupport::CutTripodViews(std::string(testsupport::kWallpaperFolder) + "/Dune.jpg", settings);
+    ASSERT_EQ(int(views.size()), settings.count);
+    for (size_t k = 0; k < views.size(); ++k) {
+      const std::string path = folder.File("view-" + std::to_string(k + 1) + ".jpg");
+      ASSERT_TRUE(CtbJPGSaver(92).Save(views[k].get(), path));
+      photos.push_back(CtbString(path));
+    }
+  }
+
+  // The load page's stitch run over the photos, as the wizard makes its document, with a small
+  // preview so that the render stays quick.
+  Stitched Stitch(bool highDefinition) {
+    apptest::Listener listener;
+    CbrevDoc doc(preferences);
+    doc.SetHighDefinition(highDefinition);
+    doc.renderHeight = 100;
+    doc.highDefinitionHeight = 100;
+    CqlkKernel& kernel = doc.GetKernel();
+    kernel.SetAnimationFrameMilliseconds(0);
+    kernel.LoadImages(photos, 0, false);
+    Stitched result;
+    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+      ++result.loaded;
+    CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kPreview);
+    CbrevStitchRun run(doc);
+    run.Prepare();
+    const int stitched = run.Stitch(CqlShotPairList());
+    CtbStitch* stitch = kernel.GetSelectedStitch();
+    if (stitched == CbrevStitchRun::kDone && stitch != nullptr) {
+      for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
+        result.placed += it.Current()->GetGroup() != 0 ? 1 : 0;
+      const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
+      result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;
+      run.Equalize();
+      if (run.RenderPreview())
+        if (std::unique_ptr<CtbImageT<CtbColor>> preview = receiver.TakeImage())
+          result.aspect = double(preview->GetWidth()) / preview->GetHeight();
+    }
+    result.prompts = listener.Texts(kCtbMessagePromptDomain);
+    return result;
+  }
+
+  std::list<CtbString> photos;
+};
+
+TEST_P(FullSizePhotos, HighDefinitionPlacesEveryPhotoWithTheFieldOfViewOfTheReducedStitch) {
+  const ViewsCase& c = GetParam();
+  const Stitched reduced = Stitch(false);
+  const Stitched full = Stitch(true);
+  for (const Stitched* s : {&reduced, &full}) {
+    SCOPED_TRACE(s == &full ? "high definition" : "reduced");
+    EXPECT_EQ(s->loaded, c.views.count);
+    EXPECT_EQ(s->placed, c.views.count);
+    EXPECT_NEAR(s->fieldDegrees, c.views.fieldDegrees, c.fieldTolerance * c.views.fieldDegrees);
+    EXPECT_TRUE(s->prompts.empty()) << s->prompts.front();
+  }
+  ASSERT_GT(reduced.aspect, 0);
+  EXPECT_NEAR(full.aspect, reduced.aspect, 0.02 * reduced.aspect);
+}
+
+// The focal lengths of the views (the bounds set for the working size stop at 6,000 pixels): 6,045
+// pixels for the 40-degree strips, 6,806 for the 20-degree views, 9,144 for the 10-degree ones. The
+// 10-degree views magnify the photograph tenfold: their pictures hold no detail at the scale of a
+// full-size pixel, and the narrow field tells the focal length only weakly (the reduced stitch finds
+// 9.4 degrees).
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullSizePhotos,
+    testing::Values(Case("FortyDegreeStripsOf4400x1200", 3, 4400, 1200, 40, 0.01),
+                    Case("TwentyDegreeViewsOf2400x1800", 3, 2400, 1800, 20, 0.01),
+                    Case("TenDegreeViewsOf1600x1200", 5, 1600, 1200, 10, 0.07)),
+    [](const testing::TestParamInfo<ViewsCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
