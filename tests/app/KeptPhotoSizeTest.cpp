@@ -31,7 +31,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SyntheticScene.h"
 
-namespace {
+// Named, so that its helpers stay its own where test files are compiled in batches.
+namespace kept_photo_size {
 
 // Three photos of one row, 20 degrees apart, each well above the working size (three times its
 // area), with the lens the wizard assumes (40 mm on a 36 mm film back across).
@@ -318,4 +319,4 @@ TEST_F(KeptPhotoSizeTest, APrintAfterSwitchingToHighDefinitionIsThatOfPhotosLoad
   EXPECT_GT(GreyCorrelation(*print, *reference), 0.95);
 }
 
-}  // namespace
+}  // namespace kept_photo_size

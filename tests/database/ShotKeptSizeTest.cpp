@@ -15,7 +15,8 @@
 #include "image/io/CtbPnmSaver.h"
 #include "tests/support/TempFolder.h"
 
-namespace {
+// Named, so that its helpers stay its own where test files are compiled in batches.
+namespace shot_kept_size {
 
 constexpr int kWidth = 600, kHeight = 400;
 constexpr int kKeptWidth = 150, kKeptHeight = 100;
@@ -113,4 +114,4 @@ TEST_F(ShotKeptSize, AFrameHeldWhileTheSizeChangesStaysValidUntilReleased) {
   EXPECT_EQ(CtbCacheManager::Global().GetTotal(), whileHeld - heldBytes);
 }
 
-}  // namespace
+}  // namespace shot_kept_size
