@@ -33,7 +33,7 @@ void AppendReference(char32_t c, std::string& out) {
 // Appends the UTF-8 text in the file's encoding: ASCII through `escape` (which writes the markup's
 // reserved characters), the rest of ISO-8859-1 as its one byte, every other character as a
 // reference. What the file cannot hold in any form (a forbidden control, a non-character, a byte
-// that begins no character) is '?', as the reader would give it; so every file written reads.
+// that begins no character) is '?', so that every file written reads again.
 template <typename Escape>
 void AppendInFileEncoding(const std::string& text, std::string& out, Escape escape) {
   for (size_t i = 0; i < text.size();) {
