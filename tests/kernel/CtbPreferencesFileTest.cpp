@@ -166,7 +166,8 @@ TEST(CtbPreferencesFile, EveryTextPreferenceKeepsEveryCharacterTheFileCanHold) {
     for (size_t i = 0; i < want.size(); ++i) {
       uint32_t c = want[i];
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < want.size()) c = 0x10000 + ((c - 0xD800) << 10) + (want[++i] - 0xDC00u);
-      codes += (codes.empty() ? "" : ",") + std::to_string(c);
+      if (!codes.empty()) codes += ',';
+      codes += std::to_string(c);
     }
     EXPECT_TRUE(testsupport::HasLine(listed, std::string(key->key) + " " + codes)) << key->key << "\n" << listed;
     EXPECT_EQ(
