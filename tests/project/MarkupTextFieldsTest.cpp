@@ -39,12 +39,17 @@ std::string EveryCharacter(char tag) {
 
 // The code points of what the copy holds for that value.
 std::string ExpectedCodes(char tag) {
-  std::string codes = std::to_string(static_cast<unsigned char>(tag));
+  std::vector<int> held = {static_cast<unsigned char>(tag)};
   for (int c = 1; c < 256; ++c) {
     const bool forbidden = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-    codes += "," + std::to_string(forbidden ? '?' : c);
+    held.push_back(forbidden ? '?' : c);
   }
-  for (int c : {0x100, 0x20AC, 0x1F600}) codes += "," + std::to_string(c);
+  for (int c : {0x100, 0x20AC, 0x1F600}) held.push_back(c);
+  std::string codes;
+  for (int c : held) {
+    if (!codes.empty()) codes += ',';
+    codes += std::to_string(c);
+  }
   return codes;
 }
 
