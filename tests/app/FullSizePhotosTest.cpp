@@ -127,8 +127,8 @@ TEST_P(FullSizePhotos, HighDefinitionPlacesEveryPhotoWithTheFieldOfViewOfTheRedu
 // 9.4 degrees).
 INSTANTIATE_TEST_SUITE_P(
     Table, FullSizePhotos,
-    testing::Values(Case("FortyDegreeStripsOf4400x1200", 3, 4400, 1200, 40, 0.01),
-                    Case("TwentyDegreeViewsOf2400x1800", 3, 2400, 1800, 20, 0.01),
+    testing::Values(Case("FortyDegreeStripsOf4400x900", 3, 4400, 900, 40, 0.01),
+                    Case("TwentyDegreeViewsOf2400x1350", 3, 2400, 1350, 20, 0.01),
                     Case("TenDegreeViewsOf1600x1200", 5, 1600, 1200, 10, 0.07)),
     [](const testing::TestParamInfo<ViewsCase>& info) { return std::string(info.param.name); });
 
