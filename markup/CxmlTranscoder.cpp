@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "platform/PlatText.h"
+
 namespace {
 
 bool IsCSpace(char c) {
@@ -28,35 +30,17 @@ void AppendUtf8FromUnits(const Unit* units, size_t count, std::string& output) {
   for (size_t i = 0; i < count && units[i] != 0; ++i) {
     const char32_t unit = units[i];
     if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00), output);
+      plat::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00), output);
       ++i;
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
       output += kMarkupReplacement;
     } else {
-      AppendUtf8(unit, output);
+      plat::AppendUtf8(unit, output);
     }
   }
 }
 
 }  // namespace
-
-void AppendUtf8(char32_t c, std::string& output) {
-  if (c < 0x80) {
-    output += static_cast<char>(c);
-  } else if (c < 0x800) {
-    output += static_cast<char>(0xC0 | (c >> 6));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    output += static_cast<char>(0xE0 | (c >> 12));
-    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    output += static_cast<char>(0xF0 | (c >> 18));
-    output += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    output += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 char32_t NextUtf8Character(const std::string& text, size_t& index) {
   const auto lead = static_cast<unsigned char>(text[index]);

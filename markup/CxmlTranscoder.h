@@ -44,8 +44,6 @@ std::u16string Utf16FromUtf8(const std::string& text);
 // `index` moves past that byte alone. `index` must be below the text's size.
 constexpr char32_t kNotACharacter = 0xFFFFFFFF;
 char32_t NextUtf8Character(const std::string& text, size_t& index);
-// Appends the UTF-8 form of a character (up to 0x10FFFF, no surrogate).
-void AppendUtf8(char32_t character, std::string& output);
 
 class CxmlTranscoder {
 public:

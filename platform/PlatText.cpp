@@ -233,4 +233,22 @@ int ParseIntInCLocale(const char* text) {
   return static_cast<int>(value);
 }
 
+void AppendUtf8(char32_t c, std::string& output) {
+  if (c < 0x80) {
+    output += static_cast<char>(c);
+  } else if (c < 0x800) {
+    output += static_cast<char>(0xC0 | (c >> 6));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    output += static_cast<char>(0xE0 | (c >> 12));
+    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    output += static_cast<char>(0xF0 | (c >> 18));
+    output += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    output += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace plat

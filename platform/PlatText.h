@@ -36,6 +36,9 @@ bool Utf16ToNarrowKeepingBytes(const std::u16string& text, std::string& out);
 // told apart from another.
 std::string EscapeUndecodableBytes(const std::string& text);
 
+// Appends the UTF-8 form of a character (up to 0x10FFFF, no surrogate), whatever the locale.
+void AppendUtf8(char32_t character, std::string& output);
+
 // vsnprintf in the "C" locale into `out`, sized to the whole result. False on a format error.
 bool FormatInCLocale(std::string& out, const char* format, va_list arguments)
     __attribute__((format(printf, 2, 0)));
