@@ -4,6 +4,7 @@
 // that keeps the prompts, refusals and load notices the kernels publish.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -107,5 +108,24 @@ class AppTest : public testing::Test {
   CtbPreferencesKernel preferences;
   Listener listener;
 };
+
+// The correlation of two images' luma, pixel for pixel (equal sizes); 0 when one is flat.
+inline double GreyCorrelation(const CtbImageT<CtbColor>& a, const CtbImageT<CtbColor>& b) {
+  const auto luma = [](const CtbColor& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; };
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  const double n = double(a.GetWidth()) * a.GetHeight();
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const double p = luma(a.Row(y)[x]), q = luma(b.Row(y)[x]);
+      sa += p;
+      sb += q;
+      saa += p * p;
+      sbb += q * q;
+      sab += p * q;
+    }
+  const double cov = sab / n - sa / n * sb / n;
+  const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
+  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+}
 
 }  // namespace apptest

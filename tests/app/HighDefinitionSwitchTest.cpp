@@ -110,24 +110,6 @@ class HighDefinitionTest : public apptest::AppTest {
     return shots;
   }
 
-  // The correlation of the two images' luma, pixel for pixel (equal sizes).
-  static double GreyCorrelation(const CtbImageT<CtbColor>& a, const CtbImageT<CtbColor>& b) {
-    const auto luma = [](const CtbColor& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; };
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    const double n = double(a.GetWidth()) * a.GetHeight();
-    for (int y = 0; y < a.GetHeight(); ++y)
-      for (int x = 0; x < a.GetWidth(); ++x) {
-        const double p = luma(a.Row(y)[x]), q = luma(b.Row(y)[x]);
-        sa += p;
-        sb += q;
-        saa += p * p;
-        sbb += q * q;
-        sab += p * q;
-      }
-    const double cov = sab / n - sa / n * sb / n;
-    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
-    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
-  }
 
   std::list<CtbString> photos;
   // The window the dialog opens over.
@@ -173,7 +155,7 @@ TEST_P(HighDefinitionSwitch, WithPhotosLoadedGivesThePanoramaOfTheSettingChosenB
   ASSERT_NE(panorama, nullptr);
   ASSERT_EQ(panorama->GetWidth(), reference->GetWidth());
   ASSERT_EQ(panorama->GetHeight(), reference->GetHeight());
-  EXPECT_GT(GreyCorrelation(*panorama, *reference), 0.95);
+  EXPECT_GT(apptest::GreyCorrelation(*panorama, *reference), 0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighDefinitionSwitch,
