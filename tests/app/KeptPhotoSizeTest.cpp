@@ -29,10 +29,13 @@
 #include "image/io/CtbPnmSaver.h"
 #include "image/io/CtbTiffSaver.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ImagePixels.h"
 #include "tests/support/SyntheticScene.h"
 
 // Named, so that its helpers stay its own where test files are compiled in batches.
 namespace kept_photo_size {
+
+using testsupport::SamePixels;
 
 // Three photos of one row, 20 degrees apart, each well above the working size (three times its
 // area), with the lens the wizard assumes (40 mm on a 36 mm film back across).
@@ -118,17 +121,6 @@ class KeptPhotoSizeTest : public apptest::AppTest {
       image = nullptr;
     }
     return std::unique_ptr<CtbImage>(image);
-  }
-
-  static bool SamePixels(CtbImage& a, CtbImage& b) {
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelType() != b.GetPixelType())
-      return false;
-    const size_t rowBytes = size_t(a.GetWidth()) * a.GetChannelCount() * a.GetBitsPerChannel() / 8;
-    unsigned char** ra = a.GetRows();
-    unsigned char** rb = b.GetRows();
-    for (int y = 0; y < a.GetHeight(); ++y)
-      if (std::memcmp(ra[y], rb[y], rowBytes) != 0) return false;
-    return true;
   }
 
   static std::vector<int> ShotIds(CbrevDoc& doc) {

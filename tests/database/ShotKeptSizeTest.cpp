@@ -13,24 +13,16 @@
 #include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbImageSequence.h"
 #include "image/io/CtbPnmSaver.h"
+#include "tests/support/ImagePixels.h"
 #include "tests/support/TempFolder.h"
 
 // Named, so that its helpers stay its own where test files are compiled in batches.
 namespace shot_kept_size {
 
+using testsupport::SamePixels;
+
 constexpr int kWidth = 600, kHeight = 400;
 constexpr int kKeptWidth = 150, kKeptHeight = 100;
-
-bool SamePixels(CtbImage& a, CtbImage& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelType() != b.GetPixelType())
-    return false;
-  const size_t rowBytes = size_t(a.GetWidth()) * a.GetChannelCount() * a.GetBitsPerChannel() / 8;
-  unsigned char** ra = a.GetRows();
-  unsigned char** rb = b.GetRows();
-  for (int y = 0; y < a.GetHeight(); ++y)
-    if (std::memcmp(ra[y], rb[y], rowBytes) != 0) return false;
-  return true;
-}
 
 class ShotKeptSize : public testing::Test {
  protected:

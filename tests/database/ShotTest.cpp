@@ -16,6 +16,7 @@
 #include "image/io/CtbJpegSaver.h"
 #include "stitch/CtbPanoramaConversion.h"
 #include "database/CtbPolygon2D.h"
+#include "tests/support/ImagePixels.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -353,19 +354,6 @@ TEST_F(ShotFiles, CubeSplitWritesSixColourFacesThatGoWithTheShot) {
   EXPECT_TRUE(FilesIn(systemTemp_.Path()).empty()) << "face files left behind";
 }
 
-bool SamePixels(CtbImage& a, CtbImage& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelType() != b.GetPixelType()) {
-    return false;
-  }
-  unsigned char** ra = a.GetRows();
-  unsigned char** rb = b.GetRows();
-  const size_t bytes = static_cast<size_t>(a.GetWidth()) * 3;
-  for (int y = 0; y < a.GetHeight(); ++y) {
-    if (std::memcmp(ra[y], rb[y], bytes) != 0) return false;
-  }
-  return true;
-}
-
 TEST_F(ShotFiles, CubeShotFramesAreTheFacesInTheOrderFrontLeftBackRightUpDown) {
   struct Case {
     int kind;
@@ -385,7 +373,7 @@ TEST_F(ShotFiles, CubeShotFramesAreTheFacesInTheOrderFrontLeftBackRightUpDown) {
     for (int frame = 0; frame < 6; ++frame) {
       CtbImage* face = cube->GetImage(frame);
       ASSERT_NE(face, nullptr) << c.name << " frame " << frame;
-      EXPECT_TRUE(SamePixels(*face, *expected[order[frame]])) << c.name << " frame " << frame;
+      EXPECT_TRUE(testsupport::SamePixels(*face, *expected[order[frame]])) << c.name << " frame " << frame;
     }
   }
   EXPECT_TRUE(FilesIn(systemTemp_.Path()).empty());
