@@ -5,7 +5,7 @@
 // way into a new image of their own, the rows laid out alike, and both let the image go outside the
 // timed part (the kernel when its project is emptied before the next load), so that the difference
 // is what taking a photo in adds to its decode: the probe of the file's first bytes, the cache, the
-// shot and its camera. The photos are photo-like JPEG files (smooth gradients with fine noise,
+// shot and its camera, and the photo brought to its working size. The photos are photo-like JPEG files (smooth gradients with fine noise,
 // 4:2:0, quality 90) of 12 and 24 megapixels, written once to a temporary folder; the argument is
 // the megapixels. Run on one core (`taskset -c N`) to compare with the figures in RESULTS.md.
 //
