@@ -129,7 +129,7 @@ int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* resi
   search->Unpack(parameters, focal, distortion);
   if (search->centreSearched_) search->SetPrincipalPoint(parameters[n - 2], parameters[n - 1]);
   std::vector<double> perShot;
-  search->Trial(focal, distortion, perShot);
+  if (search->Trial(focal, distortion, perShot)) search->InPixels(focal, perShot);
   CopyResiduals(perShot, m, residuals);
   return 0;
 }
@@ -231,10 +231,12 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
   std::vector<std::vector<double>> perShot(trials);
   pool.Run(count, [&](int k) {
     const size_t t = size_t(k);
-    if (solved[t].empty())
+    if (solved[t].empty()) {
       perShot[t].assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
-    else
+    } else {
       computation_->ComputeAlignmentResiduals(solved[t], perShot[t], *trialCorrespondences_[t]);
+      InPixels(solved[t].front().focal, perShot[t]);
+    }
   });
   for (size_t k = 0; k < trials; ++k) CopyResiduals(perShot[k], m, residuals[k]);
 }
@@ -334,6 +336,11 @@ bool CqlLensSearch::RefinePrincipalPoint() {
     Trial(fittedFocal, fittedDistortion, residuals);
   }
   return kept;
+}
+
+void CqlLensSearch::InPixels(double focal, std::vector<double>& residuals) const {
+  const double scale = std::fabs(focal) / focalScale_;
+  for (double& r : residuals) r *= scale;
 }
 
 bool CqlLensSearch::FocalWithinBounds(double focal) const {

@@ -5,6 +5,12 @@
 // minimisation with forward differences; when that gives no plausible lens, a coarse grid and then a
 // fine grid around the best trial. It ends by refusing a lens shorter than 10 mm on a 24 mm frame.
 //
+// The alignment residuals are gaps between rays, angles: the same error in pixels makes a smaller
+// angle the longer the lens, so that minimised as they are they would pull every search towards the
+// longest lens the bounds allow, whatever the correspondences say (views narrower than about 20
+// degrees ran off to the bound). The minimiser weighs them in pixels of a shot of the working area,
+// each trial's residuals times its focal length, as the grid's score does.
+//
 // With the lens centre searched as well, a fitted lens is refined once more with the principal point
 // shared by every shot of the first shot's size (shots of another size keep theirs): the point
 // starts where the first shot has it and moves only when the shots tell it. The refinement is kept
@@ -103,6 +109,9 @@ private:
   // 1 is the middle) on every shot of the first shot's size.
   void SetPrincipalPoint(double x, double y);
   bool Plausible(double focal, double distortion, double startFocal) const;
+  // Per-shot residuals of a trial lens (gaps between rays, angles) as pixels of a shot of the working
+  // area: times the trial focal length over focalScale_.
+  void InPixels(double focal, std::vector<double>& residuals) const;
   // Whether a fitted focal length lies within the bounds of a plausible lens (for the first shot's size).
   bool FocalWithinBounds(double focal) const;
   // The correspondences of the mosaic's linked pairs, gathered at the first trial of a run.

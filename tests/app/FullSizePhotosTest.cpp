@@ -121,15 +121,19 @@ TEST_P(FullSizePhotos, HighDefinitionPlacesEveryPhotoWithTheFieldOfViewOfTheRedu
 }
 
 // The focal lengths of the views (the bounds set for the working size stop at 6,000 pixels): 6,045
-// pixels for the 40-degree strips, 6,806 for the 20-degree views, 9,144 for the 10-degree ones. The
-// 10-degree views magnify the photograph tenfold: their pictures hold no detail at the scale of a
-// full-size pixel, and the narrow field tells the focal length only weakly (the reduced stitch finds
-// 9.4 degrees).
+// pixels for the 40-degree strips, 6,806 for the 20-degree views, 9,144 and 6,858 for the 10-degree
+// ones. The 10-degree views magnify the photograph seven- to tenfold: their pictures hold no detail
+// at the scale of a full-size pixel, and the narrow field tells the focal length only weakly (the
+// reduced stitch of the 1600-pixel views finds 10.6 degrees). Where the solve took the gaps between
+// rays for its measure, which shrink as the lens grows whatever the matches say, it ran off to the
+// longest lens and fell back to the one it started from, 27 degrees, as both stitches of the
+// 1200-pixel views did.
 INSTANTIATE_TEST_SUITE_P(
     Table, FullSizePhotos,
     testing::Values(Case("FortyDegreeStripsOf4400x900", 3, 4400, 900, 40, 0.01),
                     Case("TwentyDegreeViewsOf2400x1350", 3, 2400, 1350, 20, 0.01),
-                    Case("TenDegreeViewsOf1600x1200", 5, 1600, 1200, 10, 0.07)),
+                    Case("TenDegreeViewsOf1600x1200", 5, 1600, 1200, 10, 0.07),
+                    Case("TenDegreeViewsOf1200x900", 5, 1200, 900, 10, 0.07)),
     [](const testing::TestParamInfo<ViewsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

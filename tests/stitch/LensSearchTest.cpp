@@ -263,6 +263,51 @@ double LargestSeam(const Rig& rig) {
   return worst;
 }
 
+// Narrow views in a row, turned about the vertical axis, with matches half a pixel off each way, the
+// search started from a lens of 27 degrees. The residuals are gaps between rays, angles, which
+// shrink as the focal length grows whatever the matches say: minimised as they are, they pull the
+// lens to the longest the bounds allow. The matches tell the focal length through the way a turn
+// bends the picture (a point's height grows towards the far side of the overlap), a few pixels of
+// the shots' own across the overlap, and the search must find it there, at every shot size.
+struct NarrowRowCase {
+  std::string name;
+  int count, width, height;
+  double fieldDegrees;  // across the shots' width
+};
+
+void PrintTo(const NarrowRowCase& c, std::ostream* os) { *os << c.name; }
+
+class LensSearchNarrowRow : public testing::TestWithParam<NarrowRowCase> {};
+
+TEST_P(LensSearchNarrowRow, FindsTheFocalLengthTheMatchesTell) {
+  const NarrowRowCase& c = GetParam();
+  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  Rig rig;
+  rig.width = c.width;
+  rig.height = c.height;
+  // Some 400 points a shot: the sphere over the shot's solid angle, about its width times its height
+  // in radians.
+  const double across = c.fieldDegrees * kDegree;
+  rig.directions = SphereDirections(int(400 * 4 * kPi / (across * across * c.height / c.width)));
+  const double trueFocal = focalOf(c.fieldDegrees);
+  for (int i = 0; i < c.count; ++i) rig.Add(i + 1, (i - (c.count - 1) / 2.0) * 0.7 * c.fieldDegrees, 0, trueFocal);
+  const MatchMap matches = WithNoise(rig.Matches(), 1.0, 4242);
+  rig.FillMosaic(matches);
+  for (auto [id, shot] : rig.mosaic) shot.camera.focal = focalOf(27);
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  // The distortion is not judged: on views this narrow it moves a corner by a fifth of a pixel at most.
+  for (const auto& [id, shot] : rig.mosaic) EXPECT_NEAR(shot.camera.focal, trueFocal, 0.02 * trueFocal) << id;
+  EXPECT_LT(LargestSeam(rig), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchNarrowRow,
+                         testing::Values(NarrowRowCase{"FourSixteenDegreeViewsOf640x480", 4, 640, 480, 16},
+                                         NarrowRowCase{"FiveTenDegreeViewsOf640x480", 5, 640, 480, 10},
+                                         NarrowRowCase{"FourSixteenDegreeViewsOf1600x1200", 4, 1600, 1200, 16}),
+                         [](const testing::TestParamInfo<NarrowRowCase>& info) { return info.param.name; });
+
 TEST(LensSearchPrincipalPoint, IsFoundWithTheFocalLengthAndDistortion) {
   Rig rig;
   MatchMap matches;
