@@ -53,6 +53,10 @@ class JpegDecoder {
   // (a sequential scan naming a spectral range) decodes as its file holds it and does not count,
   // nor do extraneous bytes between segments. Known for the whole file once Start and Finish ran.
   bool DataDamaged() const { return damaged_; }
+  // Whether every coefficient of every component has arrived so far: the scans read cover them all
+  // (a progressive file's to their full precision). Known until Finish, which lets the progressive
+  // precisions go.
+  bool EveryCoefficientRead() const;
   // jpeg_finish_decompress once every row was delivered; nothing when the rows below the end of the
   // data were repeated (there is nothing left to read).
   void Finish();
@@ -60,10 +64,6 @@ class JpegDecoder {
  private:
   static void OnWarning(j_common_ptr common, int level);
   static void OnProgress(j_common_ptr common);
-  // Whether every coefficient of every component has arrived: the scans read cover them all (a
-  // progressive file's to their full precision).
-  bool EveryCoefficientRead() const;
-
   jpeg_decompress_struct info_;
   jpeg_error_mgr errors_;
   // Called by the library as it reads the scans; it notes the components each scan holds.

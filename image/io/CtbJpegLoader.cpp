@@ -43,23 +43,18 @@ class FillWatchingSource : public jpeg_source_mgr {
     bytes_in_buffer = 0;
   }
 
-  // Becomes the decompressor's source, and hears its warnings and its progress after the handlers
-  // it has.
+  // Becomes the decompressor's source, and hears its warnings after the handler it has.
   void Attach(jpeg_decompress_struct& info) {
     info.src = this;
     libraryWarning_ = info.err->emit_message;
     info.err->emit_message = OnWarning;
-    libraryProgress_ = info.progress;
-    progress_ = jpeg_progress_mgr{};
-    progress_.progress_monitor = OnProgress;
-    info.progress = &progress_;
   }
 
   // Once every scan was read (after jpeg_start_decompress, before jpeg_finish_decompress, which
   // frees what a progressive file's scans brought): whether a fill of zeros came after some scan's
   // data and the scans left coefficients unread.
-  void NoteScansRead(const jpeg_decompress_struct& info) {
-    if (zerosAfterAScan_ && !EveryCoefficientRead(info)) ranIntoFill_ = true;
+  void NoteScansRead(const plat::JpegDecoder& decoder) {
+    if (zerosAfterAScan_ && !decoder.EveryCoefficientRead()) ranIntoFill_ = true;
   }
 
   // Whether pixels were made up from a fill of zeros: some scan's last blocks were decoded from it,
@@ -174,37 +169,9 @@ class FillWatchingSource : public jpeg_source_mgr {
     if (skippedFrom - marker->zerosFrom > kBitBufferBytes) self.ranIntoFill_ = true;
   }
 
-  static void OnProgress(j_common_ptr common) {
-    auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    FillWatchingSource& self = Of(info);
-    if (self.libraryProgress_ && self.libraryProgress_->progress_monitor) self.libraryProgress_->progress_monitor(common);
-    for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
-      if (const jpeg_component_info* component = info->cur_comp_info[i])
-        if (component->component_index >= 0 && component->component_index < 32)
-          self.scannedComponents_ |= uint32_t{1} << component->component_index;
-  }
-
-  // Whether the scans read cover every component, a progressive file's to full precision.
-  bool EveryCoefficientRead(const jpeg_decompress_struct& info) const {
-    if (info.progressive_mode) {
-      if (!info.coef_bits) return false;
-      for (int c = 0; c < info.num_components; ++c)
-        for (int k = 0; k < DCTSIZE2; ++k)
-          if (info.coef_bits[c][k] != 0) return false;
-      return true;
-    }
-    for (int c = 0; c < info.num_components; ++c)
-      if (c >= 32 || !(scannedComponents_ & uint32_t{1} << c)) return false;
-    return true;
-  }
-
   FILE* file_;
   std::vector<JOCTET> buffer_;
   void (*libraryWarning_)(j_common_ptr, int) = nullptr;
-  jpeg_progress_mgr progress_{};
-  jpeg_progress_mgr* libraryProgress_ = nullptr;
-  // One bit per component index: the components some scan read so far held.
-  uint32_t scannedComponents_ = 0;
   // Zero bytes were skipped after a complete scan's data.
   bool zerosAfterAScan_ = false;
   // Bytes handed to the library so far, the made-up end marker included.
@@ -276,7 +243,7 @@ CtbLoadedImage JPGLoader::ReadImage(FILE* file) {
     // Rows are decoded straight into the image: the output order is already the image's.
     unsigned char** rows = image->GetRows();
     while (decoder.RowsDelivered() < info.output_height) decoder.NextRow(rows[decoder.RowsDelivered()]);
-    source.NoteScansRead(info);
+    source.NoteScansRead(decoder);
     // The end of the image is read as well: data that stops in the last bytes of the scan misses
     // pixels too.
     decoder.Finish();
