@@ -6,6 +6,7 @@
 
 #include "markup/CxmlDocument.h"
 #include "markup/CxmlElement.h"
+#include "platform/PlatText.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ void AppendInFileEncoding(const std::string& text, std::string& out, Escape esca
       ++i;
       continue;
     }
-    const char32_t c = NextUtf8Character(text, i);
-    if (c == kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
+    const char32_t c = plat::NextUtf8Character(text, i);
+    if (c == plat::kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
       out += kMarkupReplacement;
     } else if (c < 0x80) {
       escape(static_cast<char>(c), out);
@@ -97,7 +98,7 @@ void AppendName(const std::string& name, std::string& out) {
   while (ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
   out.append(name, 0, ascii);
   for (size_t i = ascii; i < name.size();) {
-    const char32_t c = NextUtf8Character(name, i);
+    const char32_t c = plat::NextUtf8Character(name, i);
     out += c <= 0xFF ? static_cast<char>(c) : kMarkupReplacement;
   }
 }
@@ -223,8 +224,8 @@ void CxmlFormatter::WriteCData(const std::string& content) {
       i += kEnd.size();
       continue;
     }
-    const char32_t c = NextUtf8Character(content, i);
-    if (c == kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
+    const char32_t c = plat::NextUtf8Character(content, i);
+    if (c == plat::kNotACharacter || IsForbiddenControl(c) || IsNonCharacter(c)) {
       section += kMarkupReplacement;
     } else if (c <= 0xFF) {
       section += static_cast<char>(c);

@@ -42,39 +42,6 @@ void AppendUtf8FromUnits(const Unit* units, size_t count, std::string& output) {
 
 }  // namespace
 
-char32_t NextUtf8Character(const std::string& text, size_t& index) {
-  const auto lead = static_cast<unsigned char>(text[index]);
-  ++index;
-  if (lead < 0x80) return lead;
-  int following = 0;
-  char32_t c = 0;
-  char32_t least = 0;  // the shortest form of a smaller character is not this character's
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    following = 1;
-    c = lead & 0x1F;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    following = 2;
-    c = lead & 0x0F;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    following = 3;
-    c = lead & 0x07;
-    least = 0x10000;
-  } else {
-    return kNotACharacter;
-  }
-  if (text.size() - index < static_cast<size_t>(following)) return kNotACharacter;
-  for (int k = 0; k < following; ++k) {
-    const auto next = static_cast<unsigned char>(text[index + static_cast<size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return kNotACharacter;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) return kNotACharacter;
-  index += static_cast<size_t>(following);
-  return c;
-}
-
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output) {
   output.clear();
   if (chars == nullptr || count == 0) return;
@@ -110,15 +77,11 @@ std::u16string Utf16FromUtf8(const std::string& text) {
   std::u16string units;
   units.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const char32_t c = NextUtf8Character(text, i);
-    if (c == kNotACharacter) {
+    const char32_t c = plat::NextUtf8Character(text, i);
+    if (c == plat::kNotACharacter)
       units += static_cast<char16_t>(kMarkupReplacement);
-    } else if (c >= 0x10000) {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(c);
-    }
+    else
+      plat::AppendUtf16(c, units);
   }
   return units;
 }

@@ -39,12 +39,6 @@ bool FitsIso88591(const XMLCh* text);
 std::string Utf8FromUtf16(const std::u16string& text);
 std::u16string Utf16FromUtf8(const std::string& text);
 
-// The character of the UTF-8 text that begins at `index`, which is moved past it; for a byte that
-// begins no whole, shortest sequence of a character (or a surrogate's code), kNotACharacter, and
-// `index` moves past that byte alone. `index` must be below the text's size.
-constexpr char32_t kNotACharacter = 0xFFFFFFFF;
-char32_t NextUtf8Character(const std::string& text, size_t& index);
-
 class CxmlTranscoder {
 public:
   // Members that ranges may add to the lists of one parse, all lists together.

@@ -49,33 +49,12 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text) {
   std::u16string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool good = extra >= 0 && i + static_cast<size_t>(extra) < n;
-    for (int k = 1; good && k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) good = false;
-      else c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (good && (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) ||
-                 (extra == 1 && c < 0x80) || (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000)))
-      good = false;
-    if (!good) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUtf8Character(text, i);
+    if (c == kNotACharacter)
       out += u'\xFFFD';
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    i += static_cast<size_t>(extra) + 1;
+    else
+      AppendUtf16(c, out);
   }
   return out;
 }

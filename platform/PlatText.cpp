@@ -53,20 +53,6 @@ class ScopedLocale {
   locale_t previous_;
 };
 
-bool AppendUtf16(char32_t code, std::u16string& out) {
-  if (code < 0x10000) {
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
-    out.push_back(static_cast<char16_t>(code));
-  } else if (code <= 0x10FFFF) {
-    code -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Whether the unit at `i` is the escape of a byte: in the reserved range, and not the second half
 // of a character of two units (whose second unit may lie in that range too).
 bool IsByteEscapeAt(const std::u16string& units, size_t i) {
@@ -249,6 +235,53 @@ void AppendUtf8(char32_t c, std::string& output) {
     output += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     output += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+bool AppendUtf16(char32_t code, std::u16string& out) {
+  if (code < 0x10000) {
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    out.push_back(static_cast<char16_t>(code));
+  } else if (code <= 0x10FFFF) {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+char32_t NextUtf8Character(const std::string& text, size_t& index) {
+  const auto lead = static_cast<unsigned char>(text[index]);
+  ++index;
+  if (lead < 0x80) return lead;
+  int following = 0;
+  char32_t c = 0;
+  char32_t least = 0;  // the shortest form of a smaller character is not this character's
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    following = 1;
+    c = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    following = 2;
+    c = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    following = 3;
+    c = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return kNotACharacter;
+  }
+  if (text.size() - index < static_cast<size_t>(following)) return kNotACharacter;
+  for (int k = 0; k < following; ++k) {
+    const auto next = static_cast<unsigned char>(text[index + static_cast<size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return kNotACharacter;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNotACharacter;
+  index += static_cast<size_t>(following);
+  return c;
 }
 
 }  // namespace plat

@@ -38,6 +38,14 @@ std::string EscapeUndecodableBytes(const std::string& text);
 
 // Appends the UTF-8 form of a character (up to 0x10FFFF, no surrogate), whatever the locale.
 void AppendUtf8(char32_t character, std::string& output);
+// Appends the UTF-16 form of a character (one unit, or two surrogates); false, nothing appended, for
+// a surrogate's code or a code past 0x10FFFF.
+bool AppendUtf16(char32_t character, std::u16string& output);
+// The character of the UTF-8 text that begins at `index`, which is moved past it; for a byte that
+// begins no whole, shortest sequence of a character (or a surrogate's code), kNotACharacter, and
+// `index` moves past that byte alone. `index` must be below the text's size. Whatever the locale.
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+char32_t NextUtf8Character(const std::string& text, size_t& index);
 
 // vsnprintf in the "C" locale into `out`, sized to the whole result. False on a format error.
 bool FormatInCLocale(std::string& out, const char* format, va_list arguments)
