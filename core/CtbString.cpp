@@ -367,13 +367,11 @@ std::ostream& operator<<(std::ostream& stream, const CtbString& text) {
 
 std::wostream& operator<<(std::wostream& stream, const CtbString& text) {
   const std::u16string& units = text.Units();
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t code = units[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
+  for (size_t i = 0; i < units.size();) {
+    const size_t at = i;
+    char32_t code = plat::NextUtf16Character(units.data(), units.size(), i);
+    // An unpaired surrogate is written as it stands, as a wide stream can hold it.
+    if (code == plat::kNotACharacter) code = units[at];
     stream << static_cast<wchar_t>(code);
   }
   return stream;

@@ -15,38 +15,16 @@ bool IsCSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // The "C" locale, for reading numbers the same way whatever locale the process runs in.
 locale_t CLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return locale;
 }
 
-// UTF-16 units, up to `count` or the first zero, as UTF-8.
-template <typename Unit>
-void AppendUtf8FromUnits(const Unit* units, size_t count, std::string& output) {
-  for (size_t i = 0; i < count && units[i] != 0; ++i) {
-    const char32_t unit = units[i];
-    if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-      plat::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00), output);
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      output += kMarkupReplacement;
-    } else {
-      plat::AppendUtf8(unit, output);
-    }
-  }
-}
-
 }  // namespace
 
 void TranscodeXmlChars(const XMLCh* chars, XMLSize_t count, std::string& output) {
-  output.clear();
-  if (chars == nullptr || count == 0) return;
-  output.reserve(count);
-  AppendUtf8FromUnits(chars, count, output);
+  output = plat::Utf16ToUtf8(chars, count, kMarkupReplacement);
 }
 
 void TranscodeXmlString(const XMLCh* text, std::string& output) {
@@ -66,24 +44,12 @@ bool FitsIso88591(const XMLCh* text) {
 }
 
 std::string Utf8FromUtf16(const std::u16string& text) {
-  std::string bytes;
-  bytes.reserve(text.size());
   // An embedded zero ends the text here as it does in the library's strings.
-  AppendUtf8FromUnits(text.data(), text.size(), bytes);
-  return bytes;
+  return plat::Utf16ToUtf8(text, kMarkupReplacement);
 }
 
 std::u16string Utf16FromUtf8(const std::string& text) {
-  std::u16string units;
-  units.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = plat::NextUtf8Character(text, i);
-    if (c == plat::kNotACharacter)
-      units += static_cast<char16_t>(kMarkupReplacement);
-    else
-      plat::AppendUtf16(c, units);
-  }
-  return units;
+  return plat::Utf8ToUtf16(text, kMarkupReplacement);
 }
 
 CxmlTranscoder::CxmlTranscoder() = default;

@@ -30,34 +30,8 @@ bool IsTextFormat(unsigned format) {
   return format == kClipboardText || format == kClipboardOemText || format == kClipboardUnicodeText;
 }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(c, out);
-  }
-  return out;
-}
-
-// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = NextUtf8Character(text, i);
-    if (c == kNotACharacter)
-      out += u'\xFFFD';
-    else
-      AppendUtf16(c, out);
-  }
-  return out;
-}
+// What stands in the clipboard's texts for a unit or byte that is no whole character.
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The text of a text format's data, as UTF-8; false when it is not valid in that format.
 bool DecodeText(unsigned format, const void* data, size_t size, std::string& utf8) {
@@ -69,21 +43,21 @@ bool DecodeText(unsigned format, const void* data, size_t size, std::string& utf
       if (u == 0) break;
       units += u;
     }
-    utf8 = Utf16ToUtf8(units);
+    utf8 = Utf16ToUtf8(units, kReplacement);
     return true;
   }
   std::string narrow(reinterpret_cast<const char*>(bytes), size);
   narrow.resize(std::strlen(narrow.c_str()));
   std::u16string units;
   if (!UserNarrowToUtf16(narrow.c_str(), units)) return false;
-  utf8 = Utf16ToUtf8(units);
+  utf8 = Utf16ToUtf8(units, kReplacement);
   return true;
 }
 
 // The text in a text format, terminating zero included; false when the user's encoding cannot
 // hold it.
 bool EncodeText(unsigned format, const std::string& utf8, std::vector<uint8_t>& out) {
-  const std::u16string units = Utf8ToUtf16(utf8);
+  const std::u16string units = Utf8ToUtf16(utf8, kReplacement);
   out.clear();
   if (format == kClipboardUnicodeText) {
     for (char16_t u : units) {
@@ -178,7 +152,7 @@ bool ReadText(unsigned format, size_t maxUnits, bool wholeOnly, std::vector<uint
     cut = true;
     return false;
   }
-  std::u16string units = Utf8ToUtf16(utf8);
+  std::u16string units = Utf8ToUtf16(utf8, kReplacement);
   if (units.size() > maxUnits) {
     size_t keep = maxUnits;
     if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] < 0xDC00) --keep;
@@ -186,7 +160,7 @@ bool ReadText(unsigned format, size_t maxUnits, bool wholeOnly, std::vector<uint
     cut = true;
   }
   cut = cut || bytesCut;
-  if (!EncodeText(format, Utf16ToUtf8(units), out)) {
+  if (!EncodeText(format, Utf16ToUtf8(units, kReplacement), out)) {
     out.clear();
     return false;
   }

@@ -88,16 +88,10 @@ bool Utf16ToUserNarrow(const std::u16string& text, std::string& out) {
   out.clear();
   std::wstring wide;
   wide.reserve(text.size());
-  for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
-    char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
-    wide.push_back(static_cast<wchar_t>(unit));
+  for (size_t i = 0; i < text.size() && text[i] != 0;) {
+    const char32_t character = NextUtf16Character(text.data(), text.size(), i);
+    if (character == kNotACharacter) return false;
+    wide.push_back(static_cast<wchar_t>(character));
   }
   if (wide.empty()) return true;
   ScopedLocale scope(UserLocale());
@@ -282,6 +276,43 @@ char32_t NextUtf8Character(const std::string& text, size_t& index) {
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNotACharacter;
   index += static_cast<size_t>(following);
   return c;
+}
+
+char32_t NextUtf16Character(const char16_t* units, size_t count, size_t& index) {
+  const char32_t unit = units[index];
+  ++index;
+  if (unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit <= 0xDBFF && index < count && units[index] >= 0xDC00 && units[index] <= 0xDFFF) {
+    const char32_t low = units[index];
+    ++index;
+    return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return kNotACharacter;
+}
+
+std::string Utf16ToUtf8(const char16_t* units, size_t count, char32_t replacement) {
+  std::string output;
+  if (units == nullptr) return output;
+  output.reserve(count);
+  for (size_t i = 0; i < count && units[i] != 0;) {
+    const char32_t character = NextUtf16Character(units, count, i);
+    AppendUtf8(character == kNotACharacter ? replacement : character, output);
+  }
+  return output;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text, char32_t replacement) {
+  return Utf16ToUtf8(text.data(), text.size(), replacement);
+}
+
+std::u16string Utf8ToUtf16(const std::string& text, char32_t replacement) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t character = NextUtf8Character(text, i);
+    AppendUtf16(character == kNotACharacter ? replacement : character, units);
+  }
+  return units;
 }
 
 }  // namespace plat

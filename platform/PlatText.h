@@ -46,6 +46,19 @@ bool AppendUtf16(char32_t character, std::u16string& output);
 // `index` moves past that byte alone. `index` must be below the text's size. Whatever the locale.
 constexpr char32_t kNotACharacter = 0xFFFFFFFF;
 char32_t NextUtf8Character(const std::string& text, size_t& index);
+// The character of the `count` UTF-16 units that begins at `index`, which is moved past it: a pair
+// of surrogates is the one character it encodes; an unpaired surrogate is kNotACharacter, and
+// `index` moves past that unit alone. `index` must be below `count`.
+char32_t NextUtf16Character(const char16_t* units, size_t count, size_t& index);
+
+// UTF-16 units, up to `count` or the first zero unit, as UTF-8, whatever the locale; each unpaired
+// surrogate becomes `replacement` (a character, which the caller chooses: the markup's files hold
+// '?', the clipboard's texts U+FFFD).
+std::string Utf16ToUtf8(const char16_t* units, size_t count, char32_t replacement);
+std::string Utf16ToUtf8(const std::u16string& text, char32_t replacement);
+// UTF-8 as UTF-16 units, whatever the locale; each byte that begins no whole, shortest sequence of
+// a character becomes `replacement`. Zero bytes are kept.
+std::u16string Utf8ToUtf16(const std::string& text, char32_t replacement);
 
 // vsnprintf in the "C" locale into `out`, sized to the whole result. False on a format error.
 bool FormatInCLocale(std::string& out, const char* format, va_list arguments)
