@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -82,9 +84,14 @@ struct MatchedFile {
   bool italic = false;  // the file's own slant is italic or oblique
 };
 
-bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
-  static std::mutex fcMutex;
-  std::lock_guard<std::mutex> lock(fcMutex);
+// Fontconfig is asked under one lock.
+std::mutex& FontconfigMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Called under FontconfigMutex.
+bool FontconfigReady() {
   // Fontconfig's configuration is freed when the process ends, so that it is not reported as leaked.
   static const bool initialised = [] {
     if (!FcInit()) return false;
@@ -94,9 +101,13 @@ bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
     }
     return true;
   }();
-  if (!initialised) return false;
+  return initialised;
+}
+
+// The pattern of a description, substituted as for matching; null when it cannot be made.
+FcPattern* DescriptionPattern(const GdiLogFont& d) {
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
+  if (!pattern) return nullptr;
   const std::string family = SubstituteFace(d.face);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
@@ -106,29 +117,114 @@ bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+// The file of a font fontconfig matched or sorted; false when it names none.
+bool ReadMatchedFile(FcPattern* match, MatchedFile& out) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+  out.path = reinterpret_cast<const char*>(file);
+  int index = 0;
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+  FcChar8* name = nullptr;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
+    out.family = reinterpret_cast<const char*>(name);
+  }
+  int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+  out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+  out.italic = slant != FC_SLANT_ROMAN;
+  return true;
+}
+
+bool MatchFile(const GdiLogFont& d, MatchedFile& out) {
+  std::lock_guard<std::mutex> lock(FontconfigMutex());
+  if (!FontconfigReady()) return false;
+  FcPattern* pattern = DescriptionPattern(d);
+  if (!pattern) return false;
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
-  FcChar8* file = nullptr;
-  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
-  if (ok) {
-    out.path = reinterpret_cast<const char*>(file);
-    int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
-      out.family = reinterpret_cast<const char*>(name);
-    }
-    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    out.bold = weight >= FC_WEIGHT_DEMIBOLD;
-    out.italic = slant != FC_SLANT_ROMAN;
-  }
+  const bool ok = ReadMatchedFile(match, out);
   FcPatternDestroy(match);
   return ok;
 }
+
+// The installed scalable fonts in the order fontconfig prefers them for a style (the family asked
+// for, then those its configuration sets beside it), each with the characters it has: where a
+// font lacks a character, the first of these that has it draws it.
+struct FallbackFont {
+  MatchedFile file;
+  FcCharSet* characters = nullptr;
+};
+
+class FallbackFonts {
+ public:
+  FallbackFonts() = default;
+  FallbackFonts(const FallbackFonts&) = delete;
+  FallbackFonts& operator=(const FallbackFonts&) = delete;
+  ~FallbackFonts() {
+    for (FallbackFont& font : m_fonts) FcCharSetDestroy(font.characters);
+  }
+
+  // Called under FontconfigMutex.
+  void Sort(const GdiLogFont& d) {
+    FcPattern* pattern = DescriptionPattern(d);
+    if (!pattern) return;
+    FcResult result = FcResultNoMatch;
+    // Not trimmed: a font left out for adding nothing to the ones before it may be the first
+    // scalable one with a character.
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted) return;
+    for (int i = 0; i < sorted->nfont; ++i) {
+      FcPattern* font = sorted->fonts[i];
+      FcBool scalable = FcFalse;
+      FcCharSet* characters = nullptr;
+      FallbackFont entry;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch || !characters) continue;
+      if (!ReadMatchedFile(font, entry.file)) continue;
+      entry.characters = FcCharSetCopy(characters);
+      m_fonts.push_back(std::move(entry));
+    }
+    FcFontSetDestroy(sorted);
+  }
+
+  // The files that have the character, best first.
+  std::vector<MatchedFile> Having(uint32_t codePoint) const {
+    std::vector<MatchedFile> files;
+    for (const FallbackFont& font : m_fonts) {
+      if (FcCharSetHasChar(font.characters, codePoint)) files.push_back(font.file);
+    }
+    return files;
+  }
+
+ private:
+  std::vector<FallbackFont> m_fonts;
+};
+
+// The fonts that have a character, in fontconfig's order for the description's family and style.
+std::vector<MatchedFile> FilesHaving(const GdiLogFont& d, uint32_t codePoint) {
+  std::lock_guard<std::mutex> lock(FontconfigMutex());
+  if (!FontconfigReady()) return {};
+  // One list per family and style, kept for the process. Made after fontconfig's initialisation
+  // registered its end, so that the lists go before fontconfig does.
+  static std::map<std::tuple<std::string, bool, bool>, FallbackFonts> lists;
+  const auto key = std::make_tuple(SubstituteFace(d.face), d.weight >= 600, d.italic);
+  auto found = lists.find(key);
+  if (found == lists.end()) {
+    found = lists.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).first;
+    found->second.Sort(d);
+  }
+  return found->second.Having(codePoint);
+}
+
+// Characters no font draws: the control characters.
+bool IsControl(uint32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
 
 int Round26_6(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
 int Ceil26_6(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
@@ -231,10 +327,28 @@ struct GdiFont::Face {
       FT_Done_Face(face);
     }
   }
+
+  // Opens a matched file, with the synthetic bold and slant the description asks for and the file
+  // lacks; null when it cannot be read.
+  static std::unique_ptr<Face> Open(const MatchedFile& file, const GdiLogFont& description) {
+    auto opened = std::make_unique<Face>();
+    {
+      std::lock_guard<std::mutex> lock(LibraryMutex());
+      if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &opened->face) != 0) {
+        opened->face = nullptr;
+        return nullptr;
+      }
+    }
+    opened->emboldenSynthetic = description.weight >= 600 && !file.bold;
+    opened->obliqueSynthetic = description.italic && !file.italic;
+    return opened;
+  }
+
+  bool SetEmPixels(int emPixels) { return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) == 0; }
 };
 
-GdiFont::GdiFont(const GdiLogFont& description, std::unique_ptr<Face> face, std::string family)
-    : m_description(description), m_family(std::move(family)), m_face(std::move(face)) {
+GdiFont::GdiFont(const GdiLogFont& description, std::unique_ptr<Face> face, std::string family, int emPixels)
+    : m_description(description), m_family(std::move(family)), m_face(std::move(face)), m_emPixels(emPixels) {
   const FT_Size_Metrics& m = m_face->face->size->metrics;
   m_ascent = Ceil26_6(m.ascender);
   m_descent = Ceil26_6(-m.descender);
@@ -257,15 +371,9 @@ std::shared_ptr<const GdiFont> GdiFont::Create(const GdiLogFont& description) {
 
   MatchedFile file;
   if (!MatchFile(description, file)) return nullptr;
-  auto face = std::make_unique<Face>();
-  {
-    std::lock_guard<std::mutex> lock(LibraryMutex());
-    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face->face) != 0) {
-      face->face = nullptr;
-      return nullptr;
-    }
-  }
-  FT_Face ft = face->face;
+  std::unique_ptr<Face> face = Face::Open(file, description);
+  if (!face) return nullptr;
+  const FT_Face ft = face->face;
   // Height: negative is the em size; positive the cell, scaled by the face's own ascent + descent.
   int emPixels = 0;
   if (description.height < 0) {
@@ -278,12 +386,28 @@ std::shared_ptr<const GdiFont> GdiFont::Create(const GdiLogFont& description) {
   } else {
     emPixels = 11;
   }
-  if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(emPixels)) != 0) return nullptr;
-  face->emboldenSynthetic = description.weight >= 600 && !file.bold;
-  face->obliqueSynthetic = description.italic && !file.italic;
-  std::shared_ptr<const GdiFont> font(new GdiFont(description, std::move(face), file.family));
+  if (!face->SetEmPixels(emPixels)) return nullptr;
+  std::shared_ptr<const GdiFont> font(new GdiFont(description, std::move(face), file.family, emPixels));
   cache.emplace(description, font);
   return font;
+}
+
+const GdiFont::Face* GdiFont::FaceFor(uint32_t codePoint) const {
+  const Face* own = m_face.get();
+  if (FT_Get_Char_Index(own->face, codePoint) != 0 || IsControl(codePoint)) return own;
+  for (const MatchedFile& file : FilesHaving(m_description, codePoint)) {
+    auto key = std::make_pair(file.path, file.index);
+    auto found = m_fallbackFaces.find(key);
+    if (found == m_fallbackFaces.end()) {
+      std::unique_ptr<Face> opened = Face::Open(file, m_description);
+      if (opened && !opened->SetEmPixels(m_emPixels)) opened.reset();
+      found = m_fallbackFaces.emplace(std::move(key), std::move(opened)).first;
+    }
+    // The file's table of characters is fontconfig's; the face's own says whether it draws it.
+    const Face* other = found->second.get();
+    if (other && FT_Get_Char_Index(other->face, codePoint) != 0) return other;
+  }
+  return own;
 }
 
 std::shared_ptr<const GdiFont> GdiFont::CreatePointFont(const GdiLogFont& tenthsOfPoint) {
@@ -300,11 +424,14 @@ const GdiGlyph& GdiFont::Glyph(uint32_t codePoint) const {
   auto found = m_glyphs.find(codePoint);
   if (found != m_glyphs.end()) return *found->second;
   auto glyph = std::make_unique<GdiGlyph>();
-  FT_Face ft = m_face->face;
+  // A character the font lacks is drawn from another installed font that has it, at the same em
+  // size on the same baseline; the font's own box only when none has it.
+  const Face* face = FaceFor(codePoint);
+  FT_Face ft = face->face;
   if (FT_Load_Char(ft, codePoint, FT_LOAD_DEFAULT) == 0) {
     FT_GlyphSlot slot = ft->glyph;
-    if (m_face->emboldenSynthetic) FT_GlyphSlot_Embolden(slot);
-    if (m_face->obliqueSynthetic) FT_GlyphSlot_Oblique(slot);
+    if (face->emboldenSynthetic) FT_GlyphSlot_Embolden(slot);
+    if (face->obliqueSynthetic) FT_GlyphSlot_Oblique(slot);
     glyph->advance = Round26_6(slot->advance.x);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& bm = slot->bitmap;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -68,17 +69,25 @@ class GdiFont {
   int UnderlineThickness() const { return m_underlineThickness; }
   // Width of UTF-8 text (sum of the glyph advances); invalid bytes count as U+FFFD.
   int TextWidth(const char* text, int length) const;
-  // The glyph of a code point (the font's missing-glyph box when it has none). The reference
-  // stays valid as long as the font.
+  // The glyph of a code point. A character the font's face lacks comes from the first installed
+  // font that has it in fontconfig's order for the font's family and style (at the same em size,
+  // on the same baseline, with its own advance); the face's missing-glyph box only when no font
+  // has it. The font's ascent, descent and its own glyphs stay as they are. The reference stays
+  // valid as long as the font.
   const GdiGlyph& Glyph(uint32_t codePoint) const;
 
  private:
   struct Face;
-  GdiFont(const GdiLogFont& description, std::unique_ptr<Face> face, std::string family);
+  GdiFont(const GdiLogFont& description, std::unique_ptr<Face> face, std::string family, int emPixels);
+  // The face that draws a code point; called under m_mutex.
+  const Face* FaceFor(uint32_t codePoint) const;
 
   GdiLogFont m_description;
   std::string m_family;
   std::unique_ptr<Face> m_face;
+  int m_emPixels = 0;
+  // Other fonts' faces at this font's size, by file and index (null when the file could not be read).
+  mutable std::map<std::pair<std::string, int>, std::unique_ptr<Face>> m_fallbackFaces;
   int m_ascent = 0;
   int m_descent = 0;
   int m_underlinePosition = 1;

@@ -1,10 +1,14 @@
-// The passive widgets: progress bar, picture, separator and static text label.
+// The passive widgets: progress bar, picture, separator and static text label (its letters in any
+// script painted as the letters, not as boxes).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "image/CtbImage.h"
+#include "platform/GdiFont.h"
+#include "tests/support/GlyphMask.h"
 #include "tests/support/WidgetDriver.h"
 #include "widgets/CtwLayout.h"
 #include "widgets/CtwPicture.h"
@@ -339,6 +343,49 @@ TEST_F(PassiveTest, AStaticFitsItsNamePlusTwoPixels) {
   const CtbSize text = label->GetTextSize();
   label->AdjustSize();
   EXPECT_EQ(label->GetClientSize(), CtbSize(text.cx + 2, text.cy + 2));
+}
+
+// A label of a Greek and a Cyrillic name: each letter painted is that letter as FreeType renders it
+// from the font that has it (the interface face for Cyrillic and Latin, DejaVu Sans for Greek,
+// which the interface face lacks), and not the interface face's box.
+TEST_F(PassiveTest, ALabelPaintsGreekAndCyrillicLettersNotBoxes) {
+  const char* tahoma = "/usr/share/wine/fonts/tahoma.ttf";
+  const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  for (const char* file : {tahoma, dejavu})
+    if (::access(file, R_OK) != 0) GTEST_SKIP() << file << " is not installed";
+  const int em = -plat::GetStockFont(plat::GdiStockFont::kDefaultGui).height;
+  const testsupport::GlyphMask box = testsupport::GlyphMask::FromFile(tahoma, em, 0, true);
+  struct Letter {
+    const char* utf8;
+    char32_t character;
+    const char* file;
+  };
+  const Letter letters[] = {{"W", U'W', tahoma},
+                            {"\xCE\xA9", U'\u03A9', dejavu},  // Ω
+                            {"\xCE\xBB", U'\u03BB', dejavu},  // λ
+                            {"\xCE\xAE", U'\u03AE', dejavu},  // ή
+                            {"\xD0\x96", U'\u0416', tahoma},  // Ж
+                            {"\xD0\xBF", U'\u043F', tahoma}}; // п
+  auto* label = new CtwStaticString();
+  ASSERT_TRUE(label->Create(&ui.Host(), CtbString(""), CtbRect(10, 10, 60, 40), 6));
+  const CtbColor ink = ui.LookColor(14);
+  for (const Letter& letter : letters) {
+    SCOPED_TRACE(letter.utf8);
+    label->SetName(CtbString(letter.utf8));
+    label->Redraw(nullptr);
+    ui.Pump();
+    const CtbColor background = ui.Pixel(*label, 49, 29);
+    ASSERT_NE(background, ink);
+    const testsupport::GlyphMask painted =
+        testsupport::GlyphMask::Of(50, 30, [&](int x, int y) { return ui.Pixel(*label, x, y) != background; });
+    EXPECT_EQ(painted, testsupport::GlyphMask::FromFile(letter.file, em, letter.character));
+    EXPECT_NE(painted, box);
+  }
+  // The whole names, painted: the Greek one is not a row of boxes.
+  label->SetName(CtbString("\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"));  // Αθήνα
+  label->Redraw(nullptr);
+  ui.Pump();
+  EXPECT_GT(ui.CountPixels(*label, CtbRect(0, 0, 50, 30), ink), 10);
 }
 
 }  // namespace
