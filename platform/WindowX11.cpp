@@ -6,12 +6,14 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,8 +25,10 @@
 
 #include "platform/PlatGl.h"
 #include "platform/PlatIcon.h"
+#include "platform/PlatText.h"
 #include "platform/WindowDrop.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11KeysymText.h"
 
 namespace plat {
 
@@ -122,6 +126,85 @@ int VirtualKeyOf(KeySym sym) {
   }
 }
 
+bool IsUtf8Codeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Input methods hand typed text over in the encoding of the process's character type, and Xlib
+// reads its input method tables for it: that type is made UTF-8 once, the user's own where it is
+// UTF-8, else C.UTF-8 (which every system has). Only the character type changes: numbers and
+// messages keep their locale, and the program's own text conversions choose their locales
+// themselves.
+void UseUtf8CharacterType() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (IsUtf8Codeset()) return;
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr) ? std::setlocale(LC_CTYPE, nullptr) : "C";
+    if (std::setlocale(LC_CTYPE, "") && IsUtf8Codeset()) return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") && IsUtf8Codeset()) return;
+    std::setlocale(LC_CTYPE, previous.c_str());
+  });
+}
+
+// Opens the input method the user chose (XMODIFIERS), else Xlib's own, which turns keys into the
+// characters of the keyboard's layout and composes dead keys; null when neither opens.
+XIM OpenInputMethod(Display* display) {
+  if (!XSupportsLocale()) return nullptr;
+  XSetLocaleModifiers("");
+  XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
+  if (!im) {
+    // The chosen input method's server is not running.
+    XSetLocaleModifiers("@im=none");
+    im = XOpenIM(display, nullptr, nullptr, nullptr);
+  }
+  if (!im) return nullptr;
+  // The windows show no text being composed of their own: the input method needs a style without
+  // a pre-edit or status area of the client's.
+  XIMStyles* styles = nullptr;
+  bool plain = false;
+  if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {
+    for (unsigned short i = 0; i < styles->count_styles; ++i)
+      plain = plain || styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
+    XFree(styles);
+  }
+  if (!plain) {
+    XCloseIM(im);
+    return nullptr;
+  }
+  return im;
+}
+
+// The characters of a key press: what the input context turns it into, or without one, the
+// character of the key symbol Xlib reads from the layout (its control character where Control
+// makes one). May be empty (a modifier, a function key, a dead key that begins a character).
+std::u32string TypedCharacters(XKeyEvent& key, XIC ic, KeySym typed, const char* latin1, int latin1Length) {
+  std::u32string characters;
+  if (ic) {
+    std::string text(32, '\0');
+    Status status = XLookupNone;
+    KeySym sym = NoSymbol;
+    int length = Xutf8LookupString(ic, &key, text.data(), static_cast<int>(text.size()), &sym, &status);
+    if (status == XBufferOverflow) {
+      text.assign(static_cast<size_t>(length), '\0');
+      length = Xutf8LookupString(ic, &key, text.data(), static_cast<int>(text.size()), &sym, &status);
+    }
+    if (status != XLookupChars && status != XLookupBoth) return characters;
+    text.resize(static_cast<size_t>(std::max(0, length)));
+    for (size_t i = 0; i < text.size();) {
+      const char32_t c = NextUtf8Character(text, i);
+      if (c != kNotACharacter) characters += c;
+    }
+    return characters;
+  }
+  if (latin1Length == 1 && (static_cast<unsigned char>(latin1[0]) < 0x20 || latin1[0] == 0x7F)) {
+    characters += static_cast<char32_t>(static_cast<unsigned char>(latin1[0]));
+    return characters;
+  }
+  if (const char32_t c = KeysymToCharacter(typed)) characters += c;
+  return characters;
+}
+
 // Pixels of a store as an X image of depth 24 that borrows the store's buffer.
 XImage* BorrowImage(Display* display, Visual* visual, GdiBitmap& store) {
   return XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(store.Data()),
@@ -208,6 +291,55 @@ struct X11Backend::Impl {
   std::set<::Window> foreign;
   // Font cursors by shape, made on first use.
   std::map<int, Cursor> cursors;
+  // The input method that turns keys into text (null when none opens, or once its server went),
+  // and the input context of each of the program's windows that took a key. Both are made at the
+  // first key a window takes: opening an input method reads its tables, a cost that a program
+  // which is never typed into need not pay.
+  bool inputMethodTried = false;
+  XIM im = nullptr;
+  std::map<::Window, XIC> inputContexts;
+  XIC InputContext(::Window window) const {
+    const auto found = inputContexts.find(window);
+    return found == inputContexts.end() ? nullptr : found->second;
+  }
+
+  // The input context of one of the program's windows, made on first use (`made` set then); null
+  // without an input method.
+  XIC InputContextFor(Display* display, ::Window window, bool& made) {
+    made = false;
+    if (!inputMethodTried) {
+      inputMethodTried = true;
+      im = OpenInputMethod(display);
+      if (im) {
+        // An input method's server that ends takes its input method and contexts with it: typing
+        // goes on through the key symbols.
+        XIMCallback destroyed{reinterpret_cast<XPointer>(this), [](XIM, XPointer data, XPointer) {
+                                Impl& owner = *reinterpret_cast<Impl*>(data);
+                                owner.im = nullptr;
+                                owner.inputContexts.clear();
+                              }};
+        XSetIMValues(im, XNDestroyCallback, &destroyed, nullptr);
+      }
+    }
+    if (!im) return nullptr;
+    const auto found = inputContexts.find(window);
+    if (found != inputContexts.end()) return found->second;
+    XIC ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+                       XNFocusWindow, window, nullptr);
+    if (ic) {
+      // The events the input method reads too (an input method's server may want more than keys).
+      long wanted = 0;
+      XWindowAttributes attributes{};
+      if (!XGetICValues(ic, XNFilterEvents, &wanted, nullptr) && XGetWindowAttributes(display, window, &attributes) &&
+          (wanted & ~attributes.your_event_mask))
+        XSelectInput(display, window, attributes.your_event_mask | wanted);
+      // The window has the keyboard: it took a key.
+      XSetICFocus(ic);
+      made = true;
+    }
+    inputContexts[window] = ic;
+    return ic;
+  }
   // The connection to the display was lost: no call may be made on it any more.
   std::atomic<bool> lost{false};
   // The user pressed Escape while the clipboard's owner was waited for: every wait for it fails
@@ -298,6 +430,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(WindowSystem& system, const char* d
   // Held keys repeat as presses alone, without a release between them.
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(display, True, &detectable);
+  UseUtf8CharacterType();
   WatchConnection(display, &impl.lost);
   return backend;
 }
@@ -312,6 +445,11 @@ X11Backend::~X11Backend() {
   }
   // The OpenGL surfaces and contexts on the display go while requests still reach the server.
   GlReleaseX11Display(display, false);
+  for (auto& [xw, ic] : m_impl->inputContexts)
+    if (ic) XDestroyIC(ic);
+  m_impl->inputContexts.clear();
+  if (m_impl->im) XCloseIM(m_impl->im);
+  m_impl->im = nullptr;
   for (auto& [xw, window] : m_impl->windows) {
     window->SetNativeHandle(0);
     XDestroyWindow(display, xw);
@@ -538,7 +676,10 @@ void X11Backend::OnDestroyed(Window& topLevel) {
   m_impl->windows.erase(xw);
   m_impl->insideOwner.erase(xw);
   topLevel.SetNativeHandle(0);
+  const XIC ic = m_impl->InputContext(xw);
+  m_impl->inputContexts.erase(xw);
   if (m_impl->lost) return;
+  if (ic) XDestroyIC(ic);
   Display* display = D(m_display);
   // Popups shown inside it go back to the root first, so that they do not go with it.
   for (auto it = m_impl->insideOwner.begin(); it != m_impl->insideOwner.end();) {
@@ -669,6 +810,8 @@ void X11Backend::Pump(int waitMs) {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    // What the input method takes (the keys of a character it composes) is its own.
+    if (m_impl->im && XFilterEvent(&event, None)) continue;
     HandleEvent(&event);
   }
 }
@@ -976,6 +1119,11 @@ void X11Backend::HandleEvent(void* raw) {
       impl.escapeOfWait = 0;
     return;
   }
+  if (event.type == MappingNotify) {
+    // The keyboard's layout changed (another keyboard, the user's settings): keys are read in it.
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
   if (event.xany.window == m_impl->selectionWindow ||
       (event.type == SelectionRequest && event.xselectionrequest.owner == m_impl->selectionWindow)) {
     if (event.type == SelectionRequest) AnswerSelectionRequest(raw);
@@ -1065,6 +1213,13 @@ void X11Backend::HandleEvent(void* raw) {
         if (event.type == KeyRelease) m_impl->escapeOfWait = 0;
         break;
       }
+      XIC ic = nullptr;
+      if (event.type == KeyPress) {
+        // The window's first key made its input context: the input method had no look at it yet.
+        bool made = false;
+        ic = m_impl->InputContextFor(display, event.xkey.window, made);
+        if (made && XFilterEvent(&event, None)) break;
+      }
       KeySym sym = XLookupKeysym(&event.xkey, 0);
       char text[8] = {};
       KeySym typed = NoSymbol;
@@ -1073,15 +1228,20 @@ void X11Backend::HandleEvent(void* raw) {
       if (IsKeypadKey(sym) && typed != NoSymbol) sym = typed;
       const int vk = VirtualKeyOf(sym);
       if (vk) m_system.InputKey(vk, event.type == KeyPress);
-      if (event.type == KeyPress && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 &&
-          static_cast<unsigned char>(text[0]) != 0x7F)
-        m_system.InputChar(static_cast<unsigned char>(text[0]));
+      if (event.type != KeyPress) break;
+      // The character the key gives in the keyboard's layout, whatever its script; characters
+      // beyond 16 bits go as they are, the edits keep them as pairs of units.
+      for (const char32_t c : TypedCharacters(event.xkey, ic, typed, text, n)) {
+        if (c >= 0x20 && c != 0x7F) m_system.InputChar(static_cast<unsigned>(c));
+      }
       break;
     }
     case FocusOut:
+      if (const XIC ic = m_impl->InputContext(event.xfocus.window)) XUnsetICFocus(ic);
       if (event.xfocus.mode == NotifyNormal) m_system.InputActivate(false);
       break;
     case FocusIn:
+      if (const XIC ic = m_impl->InputContext(event.xfocus.window)) XSetICFocus(ic);
       if (event.xfocus.mode == NotifyNormal) m_system.InputActivate(true);
       break;
     case ClientMessage:

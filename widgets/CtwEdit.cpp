@@ -40,8 +40,9 @@ enum : int { kEditHeight = 40, kSmallEditHeight = 41 };
 // Style bit of the sunken frame every edit has.
 enum : int { kFrameStyle1 = 0x10 };
 
-// What typing refuses: control characters, DEL, and what is not one 16-bit unit.
-bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0xFFFF || (c >= 0xD800 && c < 0xE000); }
+// What typing refuses: control characters, DEL, and what is no character (a surrogate's code, a
+// code beyond U+10FFFF).
+bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000); }
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
@@ -762,10 +763,13 @@ void CtwEdit::OnKeyDown(CtbToolEvent& event) {
 void CtwEdit::OnChar(CtbToolEvent& event) {
   const int code = event.GetKeyCode();
   if (IsReadOnly() || code < 0 || IsRefused(static_cast<char32_t>(code))) return;
+  // A character beyond 16 bits is kept as its pair of units, and needs room for both.
+  std::u16string typed;
+  plat::AppendUtf16(static_cast<char32_t>(code), typed);
   const int selected = std::abs(m_end - m_anchor);
-  if (m_name.GetLength() - selected >= m_maxLength) return;
+  if (m_name.GetLength() - selected + static_cast<int>(typed.size()) > m_maxLength) return;
   DeleteSelection();
-  InsertAtCaret(std::u16string(1, static_cast<char16_t>(code)));
+  InsertAtCaret(typed);
 }
 
 // ---- The two kinds ----

@@ -163,6 +163,23 @@ TEST_F(EditFixture, ControlCharactersNeverEnterByTyping) {
   EXPECT_EQ(edit->GetText(), CtbString(u"ab\u00e9"));
 }
 
+// A key may give a character beyond 16 bits: it goes in as its pair of units, and only where the
+// length left holds both; what is no character does not go in.
+TEST_F(EditFixture, ACharacterBeyondSixteenBitsGoesInAsItsPairOfUnits) {
+  Serve("ab");
+  ui.Focus(*edit);
+  for (unsigned code : {0x1F600u, 0x43Fu, 0xD83Du, 0xDE00u, 0x110000u}) ui.System().InputChar(code);
+  ui.Pump();
+  EXPECT_EQ(edit->GetText(), CtbString(u"ab\U0001F600\u043F"));
+  edit->SetMaxLength(6);
+  ui.System().InputChar(0x1F600);
+  ui.Pump();
+  EXPECT_EQ(edit->GetText(), CtbString(u"ab\U0001F600\u043F"));
+  ui.System().InputChar(0x3B1);
+  ui.Pump();
+  EXPECT_EQ(edit->GetText(), CtbString(u"ab\U0001F600\u043F\u03B1"));
+}
+
 TEST_F(EditFixture, ReadOnlyRefusesChangesButCopiesAndMoves) {
   readOnly = true;
   Serve("hello");

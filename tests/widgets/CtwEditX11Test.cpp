@@ -4,7 +4,8 @@
 // edit ends the dialog around it, and a screenshot shows the classic look. A paste from a program
 // that sends its text slowly leaves the window painted, and Escape gives the paste up (held down,
 // its repeats and release reach nothing else; released in another program, the next Escape is the
-// dialog's again). A paste from a program that never answers asks it once.
+// dialog's again). A paste from a program that never answers asks it once. Keys of a Russian and a
+// Greek keyboard layout type their letters, a dead key composing its accented letter.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -286,6 +287,30 @@ TEST_F(EditOnX, APasteFromAnOwnerThatNeverAnswersAsksItOnceAndTheNextPasteAsksAg
   EXPECT_EQ(testsupport::ValuesOf(firstOwner, "request"), std::vector<std::string>{"TARGETS"});
   EXPECT_EQ(testsupport::ValuesOf(nextOwner, "request"), (std::vector<std::string>{"TARGETS", "TARGETS"}));
   EXPECT_TRUE(testsupport::HasLine(nextOwner, "clipboard taken by another program"));
+}
+
+TEST_F(EditOnX, KeysOfCyrillicAndGreekLayoutsTypeTheirLetters) {
+  if (!testsupport::HaveProgram("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  const std::string out = folder.File("probe.txt");
+  // The user's keyboard has the Russian layout when the dialog opens: clicks into the second edit,
+  // types "привет" on the keys of that layout and presses Enter. Then switches to the Greek layout
+  // (the dialog still open), types "Αθήνα" over the selected text, the accented letter with the
+  // dead acute key before its letter, and presses Enter; ends the dialog with Escape.
+  const std::string script =
+      "setxkbmap ru\n" + OpeningLines(out) + ClickIntoSecondEdit() +
+      "xdotool key --delay 30 Cyrillic_pe Cyrillic_er Cyrillic_i Cyrillic_ve Cyrillic_ie Cyrillic_te Return\n"
+      "until_line " + out + " '^sent 5000002'\n"
+      "setxkbmap gr\n"
+      "sleep 0.5\n"
+      "xdotool key --delay 30 Greek_ALPHA Greek_theta dead_acute Greek_eta Greek_nu Greek_alpha Return\n"
+      "until_line " + out + " '^sent 5000002 text [^п]'\n"
+      "xdotool key Escape\n" +
+      ClosingLines("", out);
+  const std::string output = RunAsUser(script);
+  SCOPED_TRACE(output);
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"));
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"));
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
 }
 
 }  // namespace
