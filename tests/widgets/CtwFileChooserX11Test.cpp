@@ -1,6 +1,7 @@
 // The widget-made file chooser in a real program on a virtual X server, driven through the X server
 // only: a double click opens a folder whose name has a blank and an accent, a click and a Ctrl+click
-// choose two photos, Return confirms; Escape in a second run cancels.
+// choose two photos, Return confirms; Escape in a second run cancels. A name typed on a Russian
+// keyboard in the file name field opens that photo.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -82,6 +83,25 @@ TEST_F(ChooserOnX, EscapeCancels) {
       "xdotool key Escape\n");
   EXPECT_TRUE(testsupport::HasLine(output, "result 0")) << output;
   EXPECT_FALSE(testsupport::HasLineStarting(output, "path ")) << output;
+}
+
+TEST_F(ChooserOnX, ANameTypedOnARussianKeyboardOpensThatPhoto) {
+  if (!testsupport::HaveProgram("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  folder.Write("root/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.ppm", Ppm(64, 48));  // фото.ppm
+  // The user switches the keyboard to the Russian layout, types the name in the file name field,
+  // switches back to type the extension and presses Return.
+  const std::string output = Run(
+      "setxkbmap ru\n"
+      "sleep 0.5\n"
+      "xdotool key --delay 30 Cyrillic_ef Cyrillic_o Cyrillic_te Cyrillic_o\n"
+      "setxkbmap us\n"
+      "sleep 0.5\n"
+      "xdotool type --delay 30 .ppm\n"
+      "xdotool key Return\n");
+  EXPECT_TRUE(testsupport::HasLine(output, "result 1")) << output;
+  EXPECT_EQ(testsupport::ValuesOf(output, "path"),
+            std::vector<std::string>{folder.File("root/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.ppm")})
+      << output;
 }
 
 }  // namespace
