@@ -279,6 +279,7 @@ void CbrevPageSave::Activate() {
     g_pDocument->ComputeOutputSize();
   }
   CbrevProgressMgr::BeginProcess();
+  RestartPumpClock();
 }
 
 void CbrevPageSave::Deactivate() {
@@ -290,6 +291,24 @@ void CbrevPageSave::Deactivate() {
   m_webImage.reset();
   m_printImage.reset();
   CbrevProgressMgr::EndProcess();
+}
+
+void CbrevPageSave::RestartPumpClock() {
+  m_pumpClock.Stop();
+  m_pumpClock.Reset();
+  m_pumpClock.Start();
+  m_lastPump.reset();
+}
+
+void CbrevPageSave::PumpMessages() {
+  // Each pump asks the display for input, tracks the pointer and repaints what waits: done at each
+  // of a print render's progress checks (one for every column of every tile, and after every column
+  // of blocks of each photo), it kept the render's thread, which replays its workers' reports in
+  // order, from keeping up with them.
+  const double now = m_pumpClock.GetTotal();
+  if (m_lastPump && now - *m_lastPump < kPumpIntervalMs) return;
+  m_lastPump = now;
+  CbrevPage::PumpMessages();
 }
 
 void CbrevPageSave::OnActivate() { Activate(); }
@@ -357,12 +376,21 @@ void CbrevPageSave::RenderFinal(int mode) {
   CtbProgressKernel& progress = doc.GetKernel();
   progress.Reset();
   SetRendering(true);
+  RestartPumpClock();
 
   std::unique_ptr<ColorImage> image;
   {
     CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
     g_renderDestination = CbrevRenderReceiver::kFinal;
     doc.RenderPreview(doc.GetRenderHeight() * std::max(1, doc.gridRows), mode, true);
+    // What the user did in the render's last moments, since the last pump (a click on Cancel, a
+    // quit), still reaches it while it counts as running: a stop asked for then is asked about and
+    // carried out as at a progress check.
+    CbrevPage::PumpMessages();
+    if (IsStopRequested() && IsConfirming()) {
+      CtbProgressNotifier last;
+      CheckStop(&last);
+    }
     g_renderDestination = CbrevRenderReceiver::kNoDestination;
     image = receiver.TakeImage();
   }

@@ -13,10 +13,12 @@
 // it once complete, so a failed save leaves the earlier file as it was and the message says why.
 // The file dialog asks before replacing a file; nothing asks again.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevProgressMgr.h"
+#include "core/CtbStopwatch.h"
 #include "image/CtbImage.h"
 
 class CbrevDoc;
@@ -75,6 +77,9 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   enum : int { kWebMode = 1, kPrintMode = 2 };
   // The timer that measures the file size once the quality has rested.
   enum : int { kQualityTimer = 666, kQualityDelayMs = 200 };
+  // The longest a click, a key or a repaint waits for the page's pump while a computation's notices
+  // arrive (on the platform clock).
+  static constexpr double kPumpIntervalMs = 5.0;
 
   CbrevPageSave(int width, int height);
   ~CbrevPageSave() override;
@@ -93,7 +98,9 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   // The progress manager's slots: a process begins and ends with the page's showing.
   void BeginProcess() override;
   void EndProcess() override;
-  void PumpMessages() override { CbrevPage::PumpMessages(); }
+  // Serves the window system at the first notice after the page is shown or a render starts, then at
+  // most once every kPumpIntervalMs: a print render asks whether to go on millions of times.
+  void PumpMessages() override;
   void Notify(CtbNotifier* notice) override;
 
   // Renders the panorama at its final size: mode 1 web, 2 print. The image is the web or the
@@ -131,6 +138,8 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   void SetWebImage(std::unique_ptr<CtbImageT<CtbColor>> image);
   // The controls a render disables, and the texts of Save and Cancel.
   void SetRendering(bool on);
+  // A computation starts: the pump clock from 0, its first notice served.
+  void RestartPumpClock();
   CtwButton* SaveButton() const;
 
   std::unique_ptr<CtbImageT<CtbColor>> m_webImage;
@@ -140,4 +149,7 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   bool m_timerRunning = false;
   // Whether the last render ended because the user (or the wizard's quit) stopped it.
   bool m_renderStopped = false;
+  // The time of the last pump on a stopwatch that runs from the computation's start; none yet.
+  CtbStopwatch m_pumpClock;
+  std::optional<double> m_lastPump;
 };

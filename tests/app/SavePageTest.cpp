@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "kernel/CtbProgressKernel.h"
 #include "platform/GdiDC.h"
 #include "platform/PlatFileChooser.h"
+#include "platform/WindowHeadless.h"
 #include "tests/support/MoviePanRange.h"
 #include "tests/app/WizardTestSupport.h"
 #include "ui/Ctx2DDraw.h"
@@ -111,6 +113,52 @@ class KeyDuringRender : public CtbSubscriber {
  private:
   CbrevPageSave& m_page;
   int m_key;
+};
+
+// Moves the test clock on at every progress check of the render, as a render whose checks come that
+// far apart would, and has the page's "Rendering" label ask for a repaint after each; counts the
+// checks, the repaints the window system presented during the render and the longest stretch of the
+// render's time without one.
+class PacedRender : public CtbSubscriber {
+ public:
+  PacedRender(CbrevPageSave& page, testsupport::TestClock& clock, double msPerCheck)
+      : m_page(page), m_clock(clock), m_step(msPerCheck) {
+    m_backend = dynamic_cast<plat::HeadlessBackend*>(plat::WindowSystem::Current().GetBackend());
+    if (m_backend) m_presents = m_backend->GetPresentCount();
+    Subscribe(CbrevProgressMgr::kProgressDomain);
+  }
+  ~PacedRender() override { UnsubscribeAll(); }
+  void Notify(CtbNotifier* notice) override {
+    if (!m_backend || !m_page.IsRendering()) return;
+    // The page has had its turn at this notice: it served the window system, or not.
+    if (m_backend->GetPresentCount() != m_presents) {
+      m_presents = m_backend->GetPresentCount();
+      ++repaints;
+      longestUnpainted = std::max(longestUnpainted, m_time - m_lastRepaint);
+      m_lastRepaint = m_time;
+    }
+    if (notice->type != 0) return;
+    ++checks;
+    m_clock.Advance(m_step);
+    m_time += m_step;
+    if (auto* label = dynamic_cast<CtwWidget*>(m_page.GetChild(CbrevPageSave::kRenderingText))) label->Invalidate();
+  }
+  // The render's time since the last repaint, at its end.
+  double SinceLastRepaint() const { return m_time - m_lastRepaint; }
+  double RenderTime() const { return m_time; }
+
+  int checks = 0;
+  int repaints = 0;
+  double longestUnpainted = 0;
+
+ private:
+  CbrevPageSave& m_page;
+  testsupport::TestClock& m_clock;
+  double m_step;
+  plat::HeadlessBackend* m_backend = nullptr;
+  int m_presents = 0;
+  double m_time = 0;
+  double m_lastRepaint = 0;
 };
 
 class SavePageTest : public wizardtest::WizardDialogTest {
@@ -615,6 +663,26 @@ TEST_F(SavePageTest, CancelDuringTheRenderStopsItAndWritesNothing) {
   ClickSave();
   EXPECT_EQ(PromptTexts().back(), Text(CbrevPageSave::kSavedMessage));
   EXPECT_EQ(Run("identify -format '%m' " + Quoted(folder.File("after.jpg"))), "JPEG");
+}
+
+// The render asks whether to go on at every column it finishes, hundreds of thousands of times for
+// a print: the page serves the window system (input, repaints) every few milliseconds of the render,
+// not at every question, which kept the render's thread from keeping up with its workers.
+TEST_F(SavePageTest, TheRenderServesTheWindowEveryFewMillisecondsNotAtEveryProgressCheck) {
+  PlaceShot();
+  const double interval = CbrevPageSave::kPumpIntervalMs;
+  for (const double msPerCheck : {0.05, 1.0}) {
+    SCOPED_TRACE(msPerCheck);
+    PacedRender paced(Save(), ui.Clock(), msPerCheck);
+    Save().RenderFinal(CbrevPageSave::kWebMode);
+    ASSERT_NE(Save().GetWebImage(), nullptr);
+    ASSERT_GT(paced.checks, 500);
+    // Served at the render's first notice, then once every interval of its time.
+    EXPECT_LE(paced.repaints, int(paced.RenderTime() / interval) + 2);
+    EXPECT_GE(paced.repaints, int(paced.RenderTime() / (interval + msPerCheck)) - 1);
+    EXPECT_LE(paced.longestUnpainted, interval + msPerCheck);
+    EXPECT_LE(paced.SinceLastRepaint(), interval + msPerCheck);
+  }
 }
 
 TEST_F(SavePageTest, QuittingDuringTheRenderStopsItWithoutAFurtherQuestionAndWritesNothing) {
