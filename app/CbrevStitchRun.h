@@ -39,7 +39,8 @@ class CbrevStitchRun {
   // The shots of the selected stitch that the automatic stitch placed.
   int PlacedShots();
   // Whether the automatic stitch joined two or more of the photographs, whether or not it could then
-  // assemble them (the shots it joined stay in the stitch): false when no two of them overlap.
+  // assemble them (the shots it joined stay in the stitch): false when it could match no two of them,
+  // which says nothing of whether they overlap (a plain overlap gives nothing to match).
   bool JoinedAnyPair();
   // After kNotAssembled: the shot ids of the first pair joined where they do not show the same scene.
   std::optional<std::pair<int, int>> GetUnjoinedPair() const { return m_unjoined; }

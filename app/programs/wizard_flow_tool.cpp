@@ -26,8 +26,8 @@
 //   result <code> seconds <total>
 // The stage and output lines come as each stage ends; the result line is always the last. Progress
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
-// exit status: 0 done, 1 cancelled, 2 nothing was stitched (no two photographs overlap, or those
-// that do could not be assembled; also: the photographs do not make the row asked for: the stitch
+// exit status: 0 done, 1 cancelled, 2 nothing was stitched (no two photographs could be matched, or
+// those matched could not be assembled; also: the photographs do not make the row asked for: the stitch
 // placed them otherwise, or joined two that do not show the same scene), 3 a photograph could not
 // be loaded (or is damaged), 4 an output could not be
 // written, 5 bad arguments (a grid the photos do not fill, one photo alone, an output that names a
@@ -511,7 +511,9 @@ int Run(const Options& given, Clock::time_point start) {
     if (run.JoinedAnyPair())
       return Finish(kNothingStitched, start,
                     CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString());
-    return Finish(kNothingStitched, start, "nothing was stitched: the photographs do not overlap");
+    // Whether the others overlap is not known: photographs that do, but show too little to match
+    // (a plain sky, a blank wall), end here as well as those that do not.
+    return Finish(kNothingStitched, start, "nothing was stitched: no two photographs could be matched");
   }
 
   stage = Clock::now();

@@ -21,8 +21,9 @@
 #include "app/CbrevRegistry.h"
 #include "image/io/CtbJpegSaver.h"
 #include "platform/PlatRegistry.h"
-#include "tests/support/MoviePanRange.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/CloudySky.h"
+#include "tests/support/MoviePanRange.h"
 #include "tests/support/SyntheticScene.h"
 
 namespace {
@@ -114,33 +115,38 @@ TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
   EXPECT_TRUE(testsupport::ReadFileBytes(out).empty());
 }
 
-// Status 2 says why nothing was stitched: that the photographs do not overlap only when no two of
-// them do. Photographs that overlap, which the stitch joins and then cannot make a panorama of, could
-// not be assembled. The overlapping pairs are narrow views of a synthetic world, sharp at their scale
-// (a telephoto lens of 4.6 or 3.7 degrees across), whose focal length the camera solve does not find
-// today; should it find it, the pair is stitched and the case holds all the same.
+// Status 2 says why nothing was stitched, and only what is known: that no two photographs could be
+// matched when the stitch joined none of them, whether they overlap or not; that they could not be
+// assembled when it joined some. Never that they do not overlap: a plain sky overlapping by 30 %
+// gives the matching nothing to hold on to. The telephoto pairs are narrow views of a synthetic world,
+// sharp at their scale (a telephoto lens of 4.6 or 3.7 degrees across), whose focal length the camera
+// solve does not find today; should it find it, the pair is stitched and the case holds all the same.
 struct OverlapCase {
   const char* name;
-  double focal;  // pixels, for 640 x 480 views turned 70 % of a view apart; 0: two unrelated pictures
-  bool overlap;
+  enum Scene { kUnrelated, kTelephoto, kPlainSky } scene;
+  double focal;  // pixels, for 640 x 480 views turned 70 % of a view apart
+  bool matched;  // whether the stitch can join the two
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 class WizardFlowToolOverlap : public WizardFlowToolTest, public testing::WithParamInterface<OverlapCase> {};
 
-TEST_P(WizardFlowToolOverlap, SaysThePhotographsDoNotOverlapOnlyWhenNoTwoDo) {
+TEST_P(WizardFlowToolOverlap, SaysOnlyWhatIsKnownOfWhyNothingWasStitched) {
   const OverlapCase& c = GetParam();
   std::string photos;
   for (int k = 0; k < 2; ++k) {
     std::unique_ptr<CtbImageT<CtbColor>> image;
-    if (c.overlap) {
+    testsupport::SceneCamera view;
+    const double across = 2 * std::atan(320 / c.focal) * 180 / 3.141592653589793;
+    view.WithSize(640, 480).WithTurn(0.7 * across * k, 0.0, 0.0);
+    view.focal = c.focal;
+    if (c.scene == OverlapCase::kTelephoto) {
       const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * c.focal));
-      testsupport::SceneCamera view;
-      const double across = 2 * std::atan(320 / c.focal) * 180 / 3.141592653589793;
-      view.WithSize(640, 480).WithTurn(0.7 * across * k, 0.0, 0.0);
-      view.focal = c.focal;
       image = world.RenderColour(view);
+    } else if (c.scene == OverlapCase::kPlainSky) {
+      // A cloudless sky that brightens towards the horizon, and the sensor's noise.
+      image = testsupport::CloudySky(1, 0).Render(view, 3, uint64_t(k + 1));
     } else {
       image = std::make_unique<CtbImageT<CtbColor>>(640, 480, true);
       uint32_t state = uint32_t(k + 1);
@@ -162,14 +168,15 @@ TEST_P(WizardFlowToolOverlap, SaysThePhotographsDoNotOverlapOnlyWhenNoTwoDo) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("result " + std::to_string(status) + " seconds ", 0), 0u) << lines.back();
   const std::string said = Errors();
-  const bool saysNoOverlap =
-      said.find("wizard_flow_tool: nothing was stitched: the photographs do not overlap") != std::string::npos;
-  if (!c.overlap) {
+  EXPECT_EQ(said.find("do not overlap"), std::string::npos) << said;
+  const bool saysUnmatched =
+      said.find("wizard_flow_tool: nothing was stitched: no two photographs could be matched") != std::string::npos;
+  if (!c.matched) {
     EXPECT_EQ(status, 2);
-    EXPECT_TRUE(saysNoOverlap) << said;
+    EXPECT_TRUE(saysUnmatched) << said;
     return;
   }
-  EXPECT_FALSE(saysNoOverlap) << said;
+  EXPECT_FALSE(saysUnmatched) << said;
   if (status != 0) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(said.find("wizard_flow_tool: This panorama could not be assembled. Please check that you have loaded "
@@ -179,11 +186,13 @@ TEST_P(WizardFlowToolOverlap, SaysThePhotographsDoNotOverlapOnlyWhenNoTwoDo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolOverlap,
-                         testing::Values(OverlapCase{"TwoUnrelatedPictures", 0, false},
-                                         OverlapCase{"TwoTelephotoViewsOf8000Pixels", 8000, true},
-                                         OverlapCase{"TwoTelephotoViewsOf10000Pixels", 10000, true}),
-                         [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WizardFlowToolOverlap,
+    testing::Values(OverlapCase{"TwoUnrelatedPictures", OverlapCase::kUnrelated, 700, false},
+                    OverlapCase{"TwoViewsOfAPlainSkyOverlappingBy30Percent", OverlapCase::kPlainSky, 700, false},
+                    OverlapCase{"TwoTelephotoViewsOf8000Pixels", OverlapCase::kTelephoto, 8000, true},
+                    OverlapCase{"TwoTelephotoViewsOf10000Pixels", OverlapCase::kTelephoto, 10000, true}),
+    [](const testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // scripts/run without photographs needs its sample photograph: a missing one is said at once,
 // before anything is installed or built.
