@@ -114,7 +114,19 @@ void CqlStitchingComputationAuto::ComputeMosaicLayout(const CtbMosaic& mosaic, C
   if (mosaic.GetShotCount() == 0 || orientationType < 0 || orientationType > 3) return;
   const bool sideways = orientationType == 1 || orientationType == 2;
 
-  const CtbVect3<double> start = MatrixToEulerZYX(rotation);
+  CtbVect3<double> start = MatrixToEulerZYX(rotation);
+  // The decomposition keeps its middle angle (about y) within a quarter turn: a view turned further
+  // round the vertical comes out as the mirror heading with half turns about x and z. The upright
+  // search keeps the heading and searches x and z near zero, so it takes the same view written with
+  // its true heading; otherwise a row whose middle lies more than a quarter turn from its first shot
+  // would be levelled facing the mirror direction, and the panorama would be split at the output's
+  // edge.
+  constexpr double kHalfTurn = 3.141592653589793;
+  if (!sideways && std::abs(start.x) > kHalfTurn / 2) {
+    start.x -= std::copysign(kHalfTurn, start.x);
+    start.y = std::copysign(kHalfTurn, start.y) - start.y;
+    start.z -= std::copysign(kHalfTurn, start.z);
+  }
   // The heading the search keeps: about y for the upright orientations, about x for the sideways.
   const auto view = [&start, sideways](double tilt, double roll) {
     return sideways ? EulerToMatrixZYX(start.x, tilt, roll) : EulerToMatrixZYX(tilt, start.y, roll);

@@ -248,6 +248,28 @@ TEST(MosaicLayout, DocumentModeLeavesATiltBeyondItsRangeAlone) {
             1e-9);
 }
 
+// A view turned more than a quarter turn round the vertical (the middle of a row that spans more
+// than half a turn from its first shot) keeps its heading: levelled as the mirror heading, the
+// output would face away from the row's middle and split the panorama at its edges.
+TEST(MosaicLayout, AViewTurnedPastAQuarterTurnKeepsItsHeading) {
+  LeaningRow row;
+  row.turns = {-0.5, 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0};
+  CtbMosaic mosaic;
+  row.Fill(mosaic);
+  AutoComputation computation;
+  for (const double heading : {1.2, 2.1, -2.3, 3.0}) {
+    SCOPED_TRACE(heading);
+    for (const int type : {0, 3}) {
+      SCOPED_TRACE(type);
+      // A level row: the levelled view is the start, the orientation's turn in front of it.
+      const CtbMatrix33 start = ToMatrix(OrientationTurn(type) * SceneMatrix::RotationY(heading));
+      CtbMatrix33 rotation = start;
+      computation.ComputeMosaicLayout(mosaic, rotation, type, false);
+      EXPECT_LT(LargestGap(rotation, start), 1e-9);
+    }
+  }
+}
+
 TEST(MosaicLayout, NothingToLevelLeavesTheRotation) {
   AutoComputation computation;
   const CtbMatrix33 start = ToMatrix(SceneMatrix::RotationX(0.2) * SceneMatrix::RotationZ(0.1));
