@@ -24,6 +24,7 @@
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbPreferencesKernel.h"
+#include "mosaic/CmosKernel.h"
 #include "platform/PlatEnvironment.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatRecentDocuments.h"
@@ -309,9 +310,14 @@ CtbString CbrevDoc::DownloadTimeText() const {
 
 CtbString CbrevDoc::OutputSizeText() const {
   if (outputWidth == -1 || outputHeight == -1) return CtbString();
+  double width = GetOutputScale() * outputWidth, height = GetOutputScale() * outputHeight;
+  // A print larger than an image or a JPEG can hold is scaled down to fit, not cut.
+  const double fit = IsPrint() ? CmosKernel::FitScale(int64_t(width), int64_t(height), kLargestPrintSide) : 1.0;
   CtbString text;
-  text.Format(" (~ %d x %d pixels)", RoundToTens(GetOutputScale() * outputWidth),
-              RoundToTens(GetOutputScale() * outputHeight));
+  if (fit < 1.0)
+    text.Format(" (~ %d x %d pixels, scaled down to fit)", RoundToTens(fit * width), RoundToTens(fit * height));
+  else
+    text.Format(" (~ %d x %d pixels)", RoundToTens(width), RoundToTens(height));
   return text;
 }
 

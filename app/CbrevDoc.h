@@ -119,6 +119,11 @@ class CbrevDoc : public CtbDataServerPart {
   // image and, except for a preview (mode 0), its coverage mask reach the pages through the mosaic
   // kernel's image-rendered notice (domain 5000003, type 1) while the render runs.
   bool RenderPreview(int height, int mode, bool reorient);
+  // The longest side a print may have: it is written as a JPEG, whose sides end there.
+  static constexpr int kLargestPrintSide = 65500;
+  // How much the last final render (mode 2) was scaled down from the photographs' own resolution
+  // to fit the largest image, or the largest side of a print: 1 when it was not.
+  double printScaleDown = 1.0;
   // Writes the image as a panorama movie at `path` (".mov" added); true on success.
   bool ExportMovie(const CtbImageT<CtbColor>& image, const CtbString& path, int panStart, int panEnd);
   // Writes the movie of a panorama that lost `movieMargin` of its columns to the crop: the picture

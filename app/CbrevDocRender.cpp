@@ -290,7 +290,14 @@ bool CbrevDoc::RenderPreview(int height, int mode, bool reorient) {
   CmosKernel& mosaic = *m_kernel;
   mosaic.SetStitchRenderOption(0);
   mosaic.SetPreviewFlag(mode != 0);
-  mosaic.PrepareRender(RendererCode(projectType), w, mode == 0);
+  if (mode == 2) {
+    // A print is made whole: of the full turn only the part the photographs cover is rendered, and
+    // it is scaled down, not cut, where it would pass what an image or a JPEG can hold.
+    mosaic.PrepareCoveredRender(RendererCode(projectType), w, kLargestPrintSide);
+    printScaleDown = mosaic.GetRenderScaleDown();
+  } else {
+    mosaic.PrepareRender(RendererCode(projectType), w, mode == 0);
+  }
   if (!mosaic.IsRendering()) return false;
 
   // The progress of the render runs over the tiles the render area will take.

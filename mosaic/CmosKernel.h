@@ -280,6 +280,16 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   // --- Render and save ---
 
   void PrepareRender(int outputFormat, int width, bool fast);
+  // The same for a render made to be kept whole: of a cylinder or a sphere only the part the shots
+  // cover is rendered (the same pixels as there in the whole output), and when that part would make
+  // an image larger than an image may be, or with a side longer than `largestSide` (0: no such
+  // limit), the whole output is scaled down until it does not.
+  void PrepareCoveredRender(int outputFormat, int width, int largestSide);
+  // The scale (at most 1) that brings a colour render of width x height within the image size limit
+  // and, when `largestSide` is positive, within that side.
+  static double FitScale(int64_t width, int64_t height, int largestSide);
+  // How much the last preparation scaled the output down to fit (1 when it did not).
+  double GetRenderScaleDown() const { return m_renderScaleDown; }
   void PrepareCommandRender(bool renderOnly);
   void PrepareClosedCylinder();
   void PrepareCylinderCaps();
@@ -455,6 +465,11 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   bool m_statusTexts = true;
   int m_cylinderWidth = 0, m_cylinderHeight = 0;
   int m_outputImageId = -1;
+  // Set by PrepareCoveredRender for the preparation it makes: the longest side the covered part may
+  // have (0 for no limit other than the image size limit), and what the preparation did.
+  bool m_coveredOnly = false;
+  int m_largestSide = 0;
+  double m_renderScaleDown = 1.0;
   bool m_cubeMovieOpen = false;
   bool m_shockwaveOpen = false;
   CubeFaceSlots m_previewFaces;

@@ -31,6 +31,7 @@
 #include "database/CtbStitch.h"
 #include "geometry/Rotations.h"
 #include "image/CtbImage.h"
+#include "image/CtbImageLimits.h"
 #include "image/CtbPixelConversion.h"
 #include "image/io/CtbIffSaver.h"
 #include "image/io/CtbImageLoaderRegistry.h"
@@ -197,9 +198,43 @@ void CmosKernel::StopPreparation() {
 
 void CmosKernel::FinishPreparation(CtbStitch* stitch) {
   CtbQuiltorRenderParams& record = m_render;
-  record.camera.principalX = record.width / 2.0;
-  record.camera.principalY = record.height / 2.0;
-  if (record.referenceWidth != 0) record.camera.focal = record.width * record.referenceFocal / record.referenceWidth;
+  const auto placeCamera = [&record]() {
+    record.camera.principalX = record.width / 2.0;
+    record.camera.principalY = record.height / 2.0;
+    if (record.referenceWidth != 0) record.camera.focal = record.width * record.referenceFocal / record.referenceWidth;
+  };
+  placeCamera();
+  m_renderScaleDown = 1.0;
+  if (m_coveredOnly && stitch != nullptr && !record.cropFlag && record.orientation == 0 &&
+      (record.projection == CqlRenderingData::kCylinder || record.projection == CqlRenderingData::kSphere)) {
+    CtbMosaic mosaic;
+    BuildMosaic(*stitch, mosaic);
+    CqlWarper& warper = static_cast<CqlRendererCylinder&>(*this);
+    const int fullWidth = record.width;
+    // A few rounds at most: the covered part shrinks with the output, a pixel or a block more or less.
+    for (int round = 0; round < 4; ++round) {
+      CqlWarper::Region covered;
+      if (!warper.ComputeCoveredRegion(mosaic, record, covered)) break;
+      const int64_t w = covered.x1 - covered.x0, h = covered.y1 - covered.y0;
+      const double fit = FitScale(w, h, m_largestSide);
+      if (fit >= 1.0) {
+        if (w < record.width || h < record.height) {
+          record.cropFlag = true;
+          record.cropX = covered.x0;
+          record.cropY = covered.y0;
+          record.cropWidth = int(w);
+          record.cropHeight = int(h);
+        }
+        break;
+      }
+      // A little below the limit, so that the next round fits in spite of the blocks' rounding.
+      SetRenderWidth(record, int(record.width * fit * 0.995), false);
+      placeCamera();
+      m_renderScaleDown = double(record.width) / fullWidth;
+    }
+  }
+  m_coveredOnly = false;
+  m_largestSide = 0;
   PrepareStitchProjection(stitch, record);
   record.CreateOutputImage(m_maskFlag);
   if (record.outputImage != nullptr) {
@@ -237,6 +272,28 @@ void CmosKernel::PrepareRender(int outputFormat, int width, bool fast) {
   SetPanoramaTypeFromFormat(record, false);
   SetRenderWidth(record, width, false);
   FinishPreparation(GetSelectedStitch());
+}
+
+double CmosKernel::FitScale(int64_t width, int64_t height, int largestSide) {
+  if (width <= 0 || height <= 0) return 1.0;
+  double fit = 1.0;
+  const int64_t bytes = ImageBufferBytes(kPixelColor, width, height);
+  if (bytes < 0 || bytes > kMaxImageBufferBytes)
+    fit = std::sqrt(double(kMaxImageBufferBytes) / (3.0 * double(width) * double(height)));
+  const int64_t side = std::max(width, height);
+  if (largestSide > 0 && side > largestSide) fit = std::min(fit, double(largestSide) / double(side));
+  return fit;
+}
+
+void CmosKernel::PrepareCoveredRender(int outputFormat, int width, int largestSide) {
+  m_coveredOnly = true;
+  m_largestSide = largestSide;
+  PrepareRender(outputFormat, width, false);
+  m_coveredOnly = false;
+  // The widest output the settings take may have scaled it down too (beyond the rounding of its width
+  // to the format's step).
+  if (width > 0 && m_render.width > 0 && m_render.width < width - 4)
+    m_renderScaleDown = std::min(m_renderScaleDown, double(m_render.width) / width);
 }
 
 void CmosKernel::PrepareClosedCylinder() {

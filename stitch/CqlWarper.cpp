@@ -775,6 +775,73 @@ CqlWarper::Region CqlWarper::ComputeRegion(const CqlRenderingData& r) {
   return g;
 }
 
+bool CqlWarper::ComputeCoveredRegion(const CtbMosaic& mosaic, const CqlRenderingData& request, Region& covered) {
+  const int W = request.width, H = request.height;
+  if (W <= 0 || H <= 0 || mosaic.GetShotCount() == 0) return false;
+  const CtbDisto1Camera outputCamera = request.camera.GetCamera();
+  const CqlProjection output = MakeProjection(request, outputCamera, outputCamera);
+  if (output.kind != CqlProjection::kSphere && output.kind != CqlProjection::kCylinder) return false;
+  const Region whole{0, 0, W, H};
+  // Directions are turned into the output's frame by the inverse of its rotation (a turn: its
+  // transpose); there the longitude runs from -pi at the left edge to pi at the right.
+  const CtbMatrix33 toOutput = output.outputRotation.Transpose();
+  double left = W, right = 0, top = H, bottom = 0;
+  for (const auto [id, shot] : mosaic) {
+    const CtbDisto1Camera camera = shot.camera.GetCamera();
+    const double w = mosaic.GetImageWidth(id), h = mosaic.GetImageHeight(id);
+    // The border, every few pixels, walked round once; between two samples its direction turns by
+    // far less than a pixel of the output's block.
+    const int steps = std::max(16, int((w + h) / 4));
+    double previous = 0, winding = 0;
+    bool first = true;
+    for (int side = 0; side < 4; ++side) {
+      for (int k = 0; k < steps; ++k) {
+        const double t = double(k) / steps;
+        const CtbVect2<double> pixel = side == 0   ? CtbVect2<double>(t * w, 0)
+                                       : side == 1 ? CtbVect2<double>(w, t * h)
+                                       : side == 2 ? CtbVect2<double>((1 - t) * w, h)
+                                                   : CtbVect2<double>(0, (1 - t) * h);
+        const CtbVect3<double> d = Turn(toOutput, CtbDisto1Camera::PixelToWorldRay(camera, pixel));
+        const double around = std::sqrt(d.x * d.x + d.z * d.z);
+        const double length = std::sqrt(around * around + d.y * d.y);
+        if (!(length > 0)) return covered = whole, true;
+        const double theta = std::atan2(d.x, d.z);
+        if (!first) {
+          double turn = theta - previous;
+          // A step across the output's left and right edges: the shot's part on either side
+          // reaches that edge.
+          if (std::abs(turn) > kPi) return covered = whole, true;
+          winding += turn;
+        }
+        previous = theta;
+        first = false;
+        left = std::min(left, (theta / kPi + 1) / 2 * W);
+        right = std::max(right, (theta / kPi + 1) / 2 * W);
+        double b = 0;
+        if (output.kind == CqlProjection::kSphere) {
+          b = std::acos(std::clamp(-d.y / length, -1.0, 1.0)) / kPi;
+        } else {
+          // Straight up or down lies at no height of the cylinder.
+          if (!(around > 1e-9 * length)) return covered = whole, true;
+          b = 0.5 + d.y / around * W / (2 * kPi * H);
+        }
+        top = std::min(top, b * H);
+        bottom = std::max(bottom, b * H);
+      }
+    }
+    // A border that winds round the vertical axis surrounds a pole.
+    if (std::abs(winding) > kPi) return covered = whole, true;
+  }
+  const auto down = [](double v) { return int(std::floor(v / kBlock)) * kBlock - kBlock; };
+  const auto up = [](double v) { return int(std::ceil(v / kBlock)) * kBlock + kBlock; };
+  covered.x0 = std::clamp(down(std::max(left, -double(kBlock))), 0, W);
+  covered.x1 = std::clamp(up(std::min(right, double(W) + kBlock)), 0, W);
+  covered.y0 = std::clamp(down(std::max(top, -double(kBlock))), 0, H);
+  covered.y1 = std::clamp(up(std::min(bottom, double(H) + kBlock)), 0, H);
+  if (covered.x1 <= covered.x0 || covered.y1 <= covered.y0) covered = whole;
+  return true;
+}
+
 bool CqlWarper::RenderShots(const CtbMosaic& mosaic, CqlRenderingData& request, int* counter) {
   const Region g = ComputeRegion(request);
   const int regionWidth = g.x1 - g.x0, regionHeight = g.y1 - g.y0;

@@ -208,6 +208,11 @@ public:
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
   static Region ComputeRegion(const CqlRenderingData& request);
+  // The part of a sphere's or a cylinder's output (a full turn across, whatever the shots cover)
+  // that the shots' images reach: the box of their borders' directions, widened by a block and laid
+  // on the block grid, within the output. The whole output when a shot crosses its left and right
+  // edges or surrounds a pole. False for another projection, or an output without pixels.
+  bool ComputeCoveredRegion(const CtbMosaic& mosaic, const CqlRenderingData& request, Region& covered);
 
   // Frees the accumulation buffers kept for the next render (at once, or when the render using
   // them ends).

@@ -23,8 +23,12 @@
 // Standard output, one line each (an interface that other checks parse):
 //   stage <load|stitch|equalise|render|save> seconds <s>
 //   output <path> <width> <height>
+//   scaled <factor>
 //   result <code> seconds <total>
-// The stage and output lines come as each stage ends; the result line is always the last. Progress
+// The stage and output lines come as each stage ends; the result line is always the last. A print
+// that a whole panorama at the photographs' own resolution would make larger than an image (or a
+// JPEG's side) can be is scaled down to fit, never cut: the scaled line, after the render stage,
+// gives the factor (below 1), and standard error says why. Progress
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
 // exit status: 0 done, 1 cancelled, 2 nothing was stitched (no two photographs could be matched, or
 // those matched could not be assembled; also: the photographs do not make the row asked for: the stitch
@@ -549,6 +553,12 @@ int Run(const Options& given, Clock::time_point start) {
   if (wantsOther && (options.print || !wantsMovie))
     if (const auto failed = renderFinal(save)) return Finish(failed->first, start, failed->second);
   Stage("render", stage);
+  if (options.print && doc.printScaleDown < 1.0) {
+    std::fprintf(stderr, "  the print is scaled to %.1f %% of the photographs' resolution: whole, it would be larger "
+                 "than an image or a JPEG can be\n", 100 * doc.printScaleDown);
+    std::printf("scaled %.4f\n", doc.printScaleDown);
+    std::fflush(stdout);
+  }
 
   stage = Clock::now();
   std::fprintf(stderr, "Saving\n");

@@ -2,13 +2,19 @@
 // project's render record holds the output camera, the progress runs over the render's work, and
 // a final render keeps the photographs' own resolution.
 #include <cmath>
+#include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CbrevDoc.h"
+#include "app/CbrevSaveJob.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbQuiltorRenderParams.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
+#include "geometry/Rotations.h"
+#include "image/CtbImageLimits.h"
 #include "kernel/CtbProgressKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
 #include "tests/app/AppTestSupport.h"
@@ -50,6 +56,34 @@ class DocumentRenderTest : public AppTest {
     shot.SetGroup(1);
     kernel.AddShotToStitch(kernel.GetSelectedStitch(), &shot, it.GetKey());
     return shot;
+  }
+
+  // Photographs of width x height placed in the selected stitch as a row, each turned `yaws`
+  // (degrees) about the vertical, all with the focal length `focal` (in pixels of the photographs;
+  // the shots are recorded at the working size).
+  void PlaceRow(int width, int height, double focal, const std::vector<double>& yaws) {
+    CqlkKernel& kernel = doc.GetKernel();
+    std::list<CtbString> photos;
+    for (size_t k = 0; k < yaws.size(); ++k)
+      photos.push_back(CtbString(Photo("v" + std::to_string(k + 1) + ".ppm", width, height)));
+    kernel.LoadImages(photos, 0, false);
+    size_t k = 0;
+    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next(), ++k) {
+      CtbShot& shot = *it.Current();
+      const double w = shot.GetWidth(), h = shot.GetHeight(), f = focal * w / width;
+      shot.SetGroup(1);
+      kernel.AddShotToStitch(kernel.GetSelectedStitch(), &shot, it.GetKey());
+      shot.GetCamera().SetFrame(0, CtbCameraParameters(w / 2, h / 2, f, 0, EulerToMatrixZYX(0, yaws[k] * kPi / 180, 0)));
+      kernel.GetSelectedStitch()->focal = f;
+    }
+  }
+
+  // The save page's final render at web or print resolution, as it is written.
+  std::unique_ptr<CtbImageT<CtbColor>> RenderFinal(bool print) {
+    doc.renderResolution = print ? CbrevDoc::kPrintResolution : CbrevDoc::kWebResolution;
+    CbrevSaveJob job(doc);
+    if (!job.RenderFinal()) return nullptr;
+    return std::make_unique<CtbImageT<CtbColor>>(*job.GetImage());
   }
 
   CbrevDoc doc;
@@ -143,6 +177,52 @@ TEST_F(DocumentRenderTest, ARenderIsNeverLargerThanThePhotographsResolution) {
   ASSERT_TRUE(doc.RenderPreview(4 * printH, 1, false));
   EXPECT_LE(rendered.height, printH);
   EXPECT_GE(rendered.height, printH - 2);
+}
+
+// Eight photos 50 degrees across, 35 degrees apart: a row of 295 degrees, whose middle lies more
+// than a quarter turn from its first photo. The panorama faces that middle, so the row lies whole
+// within the full turn the output spans; a print shows it whole, at the aspect of the web render.
+TEST_F(DocumentRenderTest, ARowOverMostOfATurnPrintsWhole) {
+  const double focal = 160 / std::tan(25 * kPi / 180);
+  PlaceRow(320, 214, focal, {0, 35, 70, 105, 140, 175, 210, 245});
+  const std::unique_ptr<CtbImageT<CtbColor>> web = RenderFinal(false);
+  const std::unique_ptr<CtbImageT<CtbColor>> print = RenderFinal(true);
+  ASSERT_TRUE(web && print);
+  // The full turn at the print's scale.
+  CtbQuiltorRenderParams request;
+  int turn = 0, height = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 2, true, request, turn, height));
+  EXPECT_GE(print->GetWidth(), 0.97 * 295.0 / 360 * turn);
+  EXPECT_LE(print->GetWidth(), 1.02 * 295.0 / 360 * turn);
+  // Never narrower than the web render's share of its own full turn. (The automatic crop may give
+  // either a few degrees of the end photos, whose edges stand lowest, for a little height.)
+  int webTurn = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 1, true, request, webTurn, height));
+  EXPECT_GE(double(print->GetWidth()) / turn, double(web->GetWidth()) / webTurn - 0.005);
+  const double webAspect = double(web->GetWidth()) / web->GetHeight();
+  EXPECT_NEAR(double(print->GetWidth()) / print->GetHeight(), webAspect, 0.06 * webAspect);
+  EXPECT_DOUBLE_EQ(doc.printScaleDown, 1.0);
+}
+
+// Two photos of a long lens (a quarter of a degree across): the full turn at their own resolution would make
+// an image beyond the largest one there may be, as two 45-megapixel photos do; the print holds what
+// they cover, at their resolution.
+TEST_F(DocumentRenderTest, APrintOfTwoPhotosWhoseFullTurnPassesTheImageLimitIsMade) {
+  const double focal = 150000;
+  PlaceRow(640, 480, focal, {0, 0.15});
+  ASSERT_EQ(doc.GetKernel().GetDatabase()->GetShotIterator().Current()->GetWidth(), 640);
+  CtbQuiltorRenderParams request;
+  int turn = 0, height = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 2, true, request, turn, height));
+  ASSERT_FALSE(ImageBufferFits(kPixelColor, turn, height)) << "the full turn must pass the image limit";
+  const std::unique_ptr<CtbImageT<CtbColor>> print = RenderFinal(true);
+  ASSERT_TRUE(print);
+  const double across = 640 + 0.15 * kPi / 180 * focal;
+  EXPECT_GE(print->GetWidth(), 0.95 * across);
+  EXPECT_LE(print->GetWidth(), 1.05 * across);
+  EXPECT_GE(print->GetHeight(), 0.9 * 480);
+  EXPECT_LE(print->GetHeight(), 480 * 1.05);
+  EXPECT_DOUBLE_EQ(doc.printScaleDown, 1.0);
 }
 
 }  // namespace
