@@ -1,19 +1,24 @@
-// The windowless stitch (the wizard_flow_tool program) of four 24 MP photos (6000 x 4000) with high
-// definition on, rendered at print resolution (the photographs' own) and written as a JPEG: the
-// whole command, from its start to its exit, as a user runs it. The photos are views cut from
-// Debian's Dune.jpg as a camera turning on its tripod sees them (30 degrees across, neighbours
-// overlapping by 30 %: a focal length of 11,196 pixels), written once as JPEG files (quality 92)
-// before the clock starts.
+// The windowless stitch (the wizard_flow_tool program) with high definition on, rendered at print
+// resolution (the photographs' own) and written as a JPEG: the whole command, from its start to its
+// exit, as a user runs it, on three sets of photos cut from Debian's Dune.jpg as a camera turning on
+// its tripod sees them (neighbours overlapping by 30 %), written once as JPEG files (quality 92)
+// before the clock starts:
+// - four 24 MP photos (6000 x 4000), 30 degrees across (a focal length of 11,196 pixels);
+// - two 45 MP photos (8256 x 5504), 40 degrees across (11,342 pixels), whose full turn at their own
+//   resolution is larger than an image may be;
+// - six telephoto photos of 2000 x 1500, 12 degrees across (9,514 pixels): a small print from a
+//   long lens.
 //
 // Counters, a run:
 // - the time: the command's wall time;
 // - "peakMB": the command's peak resident memory (its maximum resident set, as the kernel reports
 //   it for the finished process), in MB of 2^20 bytes;
-// - "width", "height": the panorama written, in pixels (the command's output line).
+// - "width", "height": the panorama written, in pixels (the command's output line);
+// - "bytesPerPixel": the peak resident memory over the pixels of the panorama written.
 // A run whose command fails stops the benchmark with its status and its last line of errors.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,13 +44,13 @@ namespace {
 struct Photos {
   bench::TemporaryFolder temporary{"velquin-hd-print"};
   std::vector<std::string> paths;
-  Photos() {
+  Photos(int count, int width, int height, double fieldDegrees) {
     if (temporary.path.empty()) return;
     testsupport::TripodViewSettings settings;
-    settings.count = 4;
-    settings.width = 6000;
-    settings.height = 4000;
-    settings.fieldDegrees = 30;
+    settings.count = count;
+    settings.width = width;
+    settings.height = height;
+    settings.fieldDegrees = fieldDegrees;
     const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views =
         testsupport::CutTripodViews(std::string(testsupport::kWallpaperFolder) + "/Dune.jpg", settings);
     CtbJPGSaver saver(92);
@@ -59,11 +64,6 @@ struct Photos {
     }
   }
 };
-
-const Photos& ThePhotos() {
-  static Photos photos;
-  return photos;
-}
 
 // One finished run of the command.
 struct Run {
@@ -81,25 +81,30 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs the command with its standard output and errors in files of the folder; the wall time and
-// the peak memory come from the finished child alone.
+// the peak memory come from the finished child alone. The child is forked rather than spawned: a
+// spawned child shares this process's memory until it runs the command, and the kernel counts the
+// peak of that memory (this process's own, making the photos) as the child's. The freed memory of
+// the photos' making is given back first, so the fork starts small.
 Run RunCommand(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
   Run run;
   const std::string outPath = (folder / "stdout").string(), errPath = (folder / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  malloc_trim(0);
   const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  if (child < 0) {
     run.err = "cannot start " + arguments[0];
     return run;
   }
-  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   struct rusage usage {};
   if (wait4(child, &status, 0, &usage) == child) {
@@ -112,9 +117,9 @@ Run RunCommand(const std::vector<std::string>& arguments, const std::filesystem:
   return run;
 }
 
-void BM_HighDefinitionPrintOfFour24MpPhotos(benchmark::State& state) {
-  const Photos& photos = ThePhotos();
-  if (photos.paths.size() != 4) {
+// Runs the command on the photos, once an iteration.
+void PrintPhotos(benchmark::State& state, const Photos& photos, size_t count) {
+  if (photos.paths.size() != count) {
     state.SkipWithError("the photos could not be made");
     return;
   }
@@ -139,11 +144,29 @@ void BM_HighDefinitionPrintOfFour24MpPhotos(benchmark::State& state) {
       if (fields >> word >> path >> width >> height && word == "output") {
         state.counters["width"] = width;
         state.counters["height"] = height;
+        if (width > 0 && height > 0) state.counters["bytesPerPixel"] = run.peakBytes / (double(width) * height);
       }
     }
   }
 }
+
+void BM_HighDefinitionPrintOfFour24MpPhotos(benchmark::State& state) {
+  static const Photos photos(4, 6000, 4000, 30);
+  PrintPhotos(state, photos, 4);
+}
 BENCHMARK(BM_HighDefinitionPrintOfFour24MpPhotos)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_HighDefinitionPrintOfTwo45MpPhotos(benchmark::State& state) {
+  static const Photos photos(2, 8256, 5504, 40);
+  PrintPhotos(state, photos, 2);
+}
+BENCHMARK(BM_HighDefinitionPrintOfTwo45MpPhotos)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_HighDefinitionPrintOfSixTelephotoPhotos(benchmark::State& state) {
+  static const Photos photos(6, 2000, 1500, 12);
+  PrintPhotos(state, photos, 6);
+}
+BENCHMARK(BM_HighDefinitionPrintOfSixTelephotoPhotos)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
