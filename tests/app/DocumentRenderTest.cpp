@@ -1,6 +1,7 @@
 // The document's renders run through the mosaic kernel: the rendered panorama is announced, the
 // project's render record holds the output camera, the progress runs over the render's work, and
 // a final render keeps the photographs' own resolution.
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "geometry/Rotations.h"
 #include "image/CtbImageLimits.h"
 #include "kernel/CtbProgressKernel.h"
+#include "mosaic/CmosKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
+#include "stitch/CqlWarper.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -223,6 +226,33 @@ TEST_F(DocumentRenderTest, APrintOfTwoPhotosWhoseFullTurnPassesTheImageLimitIsMa
   EXPECT_GE(print->GetHeight(), 0.9 * 480);
   EXPECT_LE(print->GetHeight(), 480 * 1.05);
   EXPECT_DOUBLE_EQ(doc.printScaleDown, 1.0);
+}
+
+// A covered render that would pass the longest side allowed is scaled down whole, the part the
+// photos cover still all there, and says by how much.
+TEST_F(DocumentRenderTest, ACoveredRenderPastTheLongestSideIsScaledDownWhole) {
+  PlaceRow(320, 214, 160 / std::tan(25 * kPi / 180), {0, 35, 70, 105, 140, 175, 210, 245});
+  CtbQuiltorRenderParams request;
+  int turn = 0, height = 0;
+  ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 2, true, request, turn, height));
+  CmosKernel& mosaic = doc.GetKernel();
+  constexpr int kSide = 1000;
+  mosaic.PrepareCoveredRender(CbrevDoc::RendererCode(doc.projectType), turn, kSide);
+  ASSERT_TRUE(mosaic.IsRendering());
+  const double scale = mosaic.GetRenderScaleDown();
+  EXPECT_LT(scale, 0.5);
+  const CtbQuiltorRenderParams& record = mosaic.GetRenderRecord();
+  EXPECT_NEAR(record.width, scale * turn, 2);
+  ASSERT_TRUE(record.cropFlag);
+  EXPECT_LE(std::max(record.cropWidth, record.cropHeight), kSide);
+  // The record is cleared once the render ends.
+  const int scaledTurn = record.width;
+  mosaic.RenderAndSave(true, true);
+  ASSERT_EQ(rendered.count, 1);
+  EXPECT_LE(rendered.width, kSide);
+  // The whole row, with its block of margin at either end.
+  EXPECT_GE(rendered.width, 295.0 / 360 * scaledTurn);
+  EXPECT_LE(rendered.width, 295.0 / 360 * scaledTurn + 4 * CqlWarper::kBlockSize);
 }
 
 }  // namespace
