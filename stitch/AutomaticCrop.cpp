@@ -2,8 +2,53 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
+
+// Whether rectangles of a mask hold covered pixels only, as IsRectValid answers, without walking a
+// tall strip pixel by pixel down the mask's rows: each column is summed up in runs of kRun rows
+// (whether every pixel of the run is covered), and a rectangle's whole runs are read from that
+// summary, the rows above and below them from the mask. The growth tests strips the full height of
+// the rectangle at every pass, which on a print's mask (tens of thousands of columns) took seconds.
+class CoverIndex {
+ public:
+  static constexpr int kRun = 64;
+
+  explicit CoverIndex(const CtbCropMask& mask)
+      : mask_(mask), width_(mask.GetWidth()), runs_((mask.GetHeight() + kRun - 1) / kRun) {
+    whole_.assign(size_t(width_) * size_t(runs_), 1);
+    for (int y = 0; y < mask.GetHeight(); ++y) {
+      const CtbGrayT<unsigned char>* row = mask.Row(y);
+      unsigned char* run = &whole_[size_t(y / kRun) * size_t(width_)];
+      for (int x = 0; x < width_; ++x) {
+        if (row[x] == 0) run[x] = 0;
+      }
+    }
+  }
+
+  bool Valid(const CtbRect& rect) const {
+    if (rect.Width() <= 0 || rect.Height() <= 0) return true;
+    if (rect.left < 0 || rect.top < 0 || rect.right > mask_.GetWidth() || rect.bottom > mask_.GetHeight())
+      return false;
+    const int firstRun = (rect.top + kRun - 1) / kRun, endRun = rect.bottom / kRun;
+    if (firstRun >= endRun) return IsRectValid(mask_, rect);
+    if (!IsRectValid(mask_, CtbRect(rect.left, rect.top, rect.right, firstRun * kRun))) return false;
+    for (int r = firstRun; r < endRun; ++r) {
+      const unsigned char* run = &whole_[size_t(r) * size_t(width_)];
+      for (int x = rect.left; x < rect.right; ++x) {
+        if (run[x] == 0) return false;
+      }
+    }
+    return IsRectValid(mask_, CtbRect(rect.left, endRun * kRun, rect.right, rect.bottom));
+  }
+
+ private:
+  const CtbCropMask& mask_;
+  int width_;
+  int runs_;
+  std::vector<unsigned char> whole_;
+};
 
 // Which sides of the growing rectangle may no longer move.
 struct Blocks {
@@ -29,32 +74,32 @@ void BlockBorders(const CtbRect& c, int W, int H, Blocks& b) {
 enum Side { kLeft, kTop, kRight, kBottom };
 
 // Moves one side out pixel by pixel while the strip just outside it is valid.
-void ExtendSide(const CtbCropMask& mask, CtbRect& r, Side side) {
+void ExtendSide(const CtbCropMask& mask, const CoverIndex& index, CtbRect& r, Side side) {
   const int W = mask.GetWidth(), H = mask.GetHeight();
   for (;;) {
     switch (side) {
       case kLeft:
-        if (r.left <= 0 || !IsRectValid(mask, CtbRect(r.left - 1, r.top, r.left, r.bottom))) return;
+        if (r.left <= 0 || !index.Valid(CtbRect(r.left - 1, r.top, r.left, r.bottom))) return;
         --r.left;
         break;
       case kTop:
-        if (r.top <= 0 || !IsRectValid(mask, CtbRect(r.left, r.top - 1, r.right, r.top))) return;
+        if (r.top <= 0 || !index.Valid(CtbRect(r.left, r.top - 1, r.right, r.top))) return;
         --r.top;
         break;
       case kRight:
-        if (r.right >= W || !IsRectValid(mask, CtbRect(r.right, r.top, r.right + 1, r.bottom))) return;
+        if (r.right >= W || !index.Valid(CtbRect(r.right, r.top, r.right + 1, r.bottom))) return;
         ++r.right;
         break;
       case kBottom:
-        if (r.bottom >= H || !IsRectValid(mask, CtbRect(r.left, r.bottom, r.right, r.bottom + 1))) return;
+        if (r.bottom >= H || !index.Valid(CtbRect(r.left, r.bottom, r.right, r.bottom + 1))) return;
         ++r.bottom;
         break;
     }
   }
 }
 
-CtbRect Refined(const CtbCropMask& mask, CtbRect r, const Side (&order)[4]) {
-  for (Side side : order) ExtendSide(mask, r, side);
+CtbRect Refined(const CtbCropMask& mask, const CoverIndex& index, CtbRect r, const Side (&order)[4]) {
+  for (Side side : order) ExtendSide(mask, index, r, side);
   return r;
 }
 
@@ -89,7 +134,9 @@ bool IsRectValid(const CtbCropMask& mask, const CtbRect& rect) {
   return true;
 }
 
-CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& start) {
+namespace {
+
+CtbRect Grow(const CtbCropMask& mask, const CoverIndex& index, int mode, const CtbPoint& start) {
   const int W = mask.GetWidth(), H = mask.GetHeight();
   if (mode < 0 || mode > 2 || W <= 0 || H <= 0) return CtbRect();
 
@@ -111,17 +158,17 @@ CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& st
 
   const CtbRect seed(std::max(0, cx - dx / 2), std::max(0, cy - dy / 2), std::min(cx + dx / 2, W),
                      std::min(cy + dy / 2, H));
-  if (!IsRectValid(mask, seed)) return CtbRect();
+  if (!index.Valid(seed)) return CtbRect();
 
   CtbRect bandA, bandB;
   int64_t areaA = 0, areaB = 0;
   if (mode == 1) {
     bandA = CtbRect(0, std::max(0, cy - dy), W, std::min(cy + dy, H));
-    if (IsRectValid(mask, bandA)) areaA = Area(bandA);
+    if (index.Valid(bandA)) areaA = Area(bandA);
   }
   if (mode == 2) {
     bandB = CtbRect(std::max(0, cx - dx), 0, std::min(cx + dx, W), H);
-    if (IsRectValid(mask, bandB)) areaB = Area(bandB);
+    if (index.Valid(bandB)) areaB = Area(bandB);
   }
 
   CtbRect c = seed;
@@ -130,14 +177,14 @@ CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& st
   while (!b.All()) {
     const CtbRect t(std::max(0, c.left - dx), std::max(0, c.top - dy), std::min(c.right + dx, W),
                     std::min(c.bottom + dy, H));
-    if (!IsRectValid(mask, CtbRect(c.left, t.top, c.right, c.top))) b.top = true;
-    if (!IsRectValid(mask, CtbRect(t.left, c.top, c.left, c.bottom))) b.left = true;
-    if (!IsRectValid(mask, CtbRect(c.right, c.top, t.right, c.bottom))) b.right = true;
-    if (!IsRectValid(mask, CtbRect(c.left, c.bottom, c.right, t.bottom))) b.bottom = true;
-    if (!IsRectValid(mask, CtbRect(t.left, t.top, c.left, c.top))) b.top = b.left = true;
-    if (!IsRectValid(mask, CtbRect(c.right, t.top, t.right, c.top))) b.top = b.right = true;
-    if (!IsRectValid(mask, CtbRect(t.left, c.bottom, c.left, t.bottom))) b.bottom = b.left = true;
-    if (!IsRectValid(mask, CtbRect(c.right, c.bottom, t.right, t.bottom))) b.bottom = b.right = true;
+    if (!index.Valid(CtbRect(c.left, t.top, c.right, c.top))) b.top = true;
+    if (!index.Valid(CtbRect(t.left, c.top, c.left, c.bottom))) b.left = true;
+    if (!index.Valid(CtbRect(c.right, c.top, t.right, c.bottom))) b.right = true;
+    if (!index.Valid(CtbRect(c.left, c.bottom, c.right, t.bottom))) b.bottom = true;
+    if (!index.Valid(CtbRect(t.left, t.top, c.left, c.top))) b.top = b.left = true;
+    if (!index.Valid(CtbRect(c.right, t.top, t.right, c.top))) b.top = b.right = true;
+    if (!index.Valid(CtbRect(t.left, c.bottom, c.left, t.bottom))) b.bottom = b.left = true;
+    if (!index.Valid(CtbRect(c.right, c.bottom, t.right, t.bottom))) b.bottom = b.right = true;
     if (!b.left) c.left = t.left;
     if (!b.top) c.top = t.top;
     if (!b.right) c.right = t.right;
@@ -167,8 +214,10 @@ CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& st
     int64_t area;
   };
   const auto weighted = [](int64_t area, bool favoured) { return favoured ? int64_t(double(area) * 1.25) : area; };
-  const CtbRect cq = Refined(mask, c, kOrderQ), cr = Refined(mask, c, kOrderR), cp = Refined(mask, c, kOrderP);
-  const CtbRect sq = Refined(mask, seed, kOrderQ), sr = Refined(mask, seed, kOrderR), sp = Refined(mask, seed, kOrderP);
+  const CtbRect cq = Refined(mask, index, c, kOrderQ), cr = Refined(mask, index, c, kOrderR),
+                cp = Refined(mask, index, c, kOrderP);
+  const CtbRect sq = Refined(mask, index, seed, kOrderQ), sr = Refined(mask, index, seed, kOrderR),
+                sp = Refined(mask, index, seed, kOrderP);
   const Candidate candidates[8] = {
       {bandA, weighted(areaA, mode == 1)},    {bandB, weighted(areaB, mode == 2)},
       {cq, weighted(Area(cq), mode == 1)},    {cr, weighted(Area(cr), mode == 2)},
@@ -180,15 +229,24 @@ CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& st
     if (candidate.area > best->area) best = &candidate;
   }
   // Only a rectangle of valid pixels with some area is an answer.
-  if (best->area <= 0 || !IsRectValid(mask, best->rect)) return CtbRect();
+  if (best->area <= 0 || !index.Valid(best->rect)) return CtbRect();
   return best->rect;
 }
 
+}  // namespace
+
+CtbRect GrowValidRectangle(const CtbCropMask& mask, int mode, const CtbPoint& start) {
+  if (mode < 0 || mode > 2 || mask.GetWidth() <= 0 || mask.GetHeight() <= 0) return CtbRect();
+  return Grow(mask, CoverIndex(mask), mode, start);
+}
+
 CtbRect FindCropRectangle(const CtbCropMask& mask, const CtbPoint& start) {
+  if (mask.GetWidth() <= 0 || mask.GetHeight() <= 0) return CtbRect();
+  const CoverIndex index(mask);
   CtbRect best;
   int64_t bestArea = 0;
   for (int mode = 0; mode < 3; ++mode) {
-    const CtbRect r = GrowValidRectangle(mask, mode, start);
+    const CtbRect r = Grow(mask, index, mode, start);
     const int64_t area = Area(r);
     if (mode == 0 || area > bestArea) {
       best = r;

@@ -146,3 +146,41 @@ INSTANTIATE_TEST_SUITE_P(Masks, AutomaticCropRandomTest, ::testing::Range(0, 40)
                          [](const ::testing::TestParamInfo<int>& info) { return "Mask" + std::to_string(info.param); });
 
 }  // namespace
+
+namespace {
+
+// A panorama's mask: covered between two curved edges, with single uncovered pixels on and beside
+// the rows where the search's summaries of 64 rows meet.
+std::unique_ptr<CtbCropMask> CurvedMaskWithHoles(int w, int h, const std::vector<CtbPoint>& holes) {
+  auto mask = MakeMask(w, h, 0);
+  for (int x = 0; x < w; ++x) {
+    const int bend = int(h * 0.12 * std::sin(3.14159265358979 * x / w));
+    FillRect(*mask, CtbRect(x, std::max(0, 20 - bend), x + 1, std::min(h, h - 25 + bend)), 255);
+  }
+  for (const CtbPoint& p : holes) mask->Row(p.y)[p.x] = 0;
+  return mask;
+}
+
+}  // namespace
+
+// Whatever rows the holes fall on, the rectangle holds only covered pixels, and none of its sides can
+// move out by one pixel over covered pixels (each side was pushed out as far as it goes).
+TEST(AutomaticCrop, HolesOnAndBesideTheSummarisedRowsAreNeverCoveredAndNeverStopASideEarly) {
+  const int w = 900, h = 300;
+  for (const int y : {63, 64, 65, 127, 128, 191, 192, 255, 256}) {
+    for (const int x : {200, 449, 450, 700}) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      const auto mask = CurvedMaskWithHoles(w, h, {CtbPoint(x, y)});
+      const CtbRect r = FindCropRectangle(*mask, CtbPoint(-1, -1));
+      ASSERT_GT(AreaOf(r), 0);
+      EXPECT_TRUE(HoldsOnlyValidPixels(*mask, r));
+      EXPECT_TRUE(IsRectValid(*mask, r));
+      EXPECT_FALSE(r.left > 0 && HoldsOnlyValidPixels(*mask, CtbRect(r.left - 1, r.top, r.left, r.bottom)));
+      EXPECT_FALSE(r.right < w && HoldsOnlyValidPixels(*mask, CtbRect(r.right, r.top, r.right + 1, r.bottom)));
+      EXPECT_FALSE(r.top > 0 && HoldsOnlyValidPixels(*mask, CtbRect(r.left, r.top - 1, r.right, r.top)));
+      EXPECT_FALSE(r.bottom < h && HoldsOnlyValidPixels(*mask, CtbRect(r.left, r.bottom, r.right, r.bottom + 1)));
+      for (int mode = 0; mode < 3; ++mode)
+        EXPECT_TRUE(HoldsOnlyValidPixels(*mask, GrowValidRectangle(*mask, mode, CtbPoint(-1, -1))));
+    }
+  }
+}
