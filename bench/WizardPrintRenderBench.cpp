@@ -15,8 +15,8 @@
 // - "width", "height": the panorama;
 // - "same": 1 when the wizard's image is the command's, pixel for pixel (the wizard's runs only);
 // - "progressNotices": the progress checks the render made;
-// - "longestUnpainted": the longest time (seconds) the wizard's window took to repaint a label that
-//   asked for it (the label asks every 20 ms, as a window the user uncovers would);
+// - "longestUnpainted": the longest time (seconds) between two repaints of the wizard's window, a
+//   label of which asks for one 20 ms after each (as a window the user uncovers would);
 // - "longestQuiet": the longest time between two progress checks (or from the last to the end), and
 //   "quietFromPercent" the overall percentage where it began;
 // - "mainCpu": the CPU time of the thread that runs the render (the page's, the save job's);
@@ -219,8 +219,8 @@ class NoticeCounter : public CtbSubscriber {
 };
 
 // Asks a widget of the wizard's window to be repainted every 20 ms, as a window the user uncovers
-// would be, and measures the longest wait for the repaint (from the request to the window system's
-// present), seen at the render's progress checks and at its end.
+// would be, and measures the longest time between two repaints the window system presented (or from
+// the last one to the render's end), seen at the render's progress notices and at its end.
 class RepaintWatch : public CtbSubscriber {
  public:
   static constexpr double kRequestEvery = 0.02;
@@ -229,33 +229,34 @@ class RepaintWatch : public CtbSubscriber {
     Subscribe(kCtbProgressDomain);
   }
   ~RepaintWatch() override { UnsubscribeAll(); }
-  void Start() { Request(Clock::now()); }
+  void Start() {
+    painted_ = Clock::now();
+    Request();
+  }
   void Notify(CtbNotifier*) override { Look(); }
   // At the end of the render.
   void Finish() { Look(); }
   double longest = 0;
 
  private:
-  void Request(Clock::time_point now) {
-    asked_ = now;
+  void Request() {
     waiting_ = true;
     presents_ = backend_.GetPresentCount();
     dirty_.Invalidate();
   }
   void Look() {
     const Clock::time_point now = Clock::now();
-    if (waiting_) {
-      longest = std::max(longest, std::chrono::duration<double>(now - asked_).count());
-      if (backend_.GetPresentCount() == presents_) return;
+    longest = std::max(longest, std::chrono::duration<double>(now - painted_).count());
+    if (waiting_ && backend_.GetPresentCount() != presents_) {
       waiting_ = false;
       painted_ = now;
     }
-    if (std::chrono::duration<double>(now - painted_).count() >= kRequestEvery) Request(now);
+    if (!waiting_ && std::chrono::duration<double>(now - painted_).count() >= kRequestEvery) Request();
   }
 
   plat::HeadlessBackend& backend_;
   CtwWidget& dirty_;
-  Clock::time_point asked_, painted_;
+  Clock::time_point painted_;
   bool waiting_ = false;
   int presents_ = 0;
 };
