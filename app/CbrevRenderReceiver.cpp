@@ -1,8 +1,12 @@
 #include "app/CbrevRenderReceiver.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/CbrevDoc.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbQuiltorRenderParams.h"
+#include "kernel/CtbProgressKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
 #include "stitch/AutomaticCrop.h"
 #include "stitch/CqlRenderingData.h"
@@ -12,6 +16,29 @@ int g_renderDestination = CbrevRenderReceiver::kNoDestination;
 namespace {
 // The notice type of a rendered image.
 constexpr int kImageRendered = 1;
+// Rows of a final render copied between two progress checks.
+constexpr int kCopyBandRows = 64;
+
+// The part of `colour` under `cover`, as Crop gives it, copied in bands of rows with a progress check
+// after each: a print's copy takes seconds, through which the page showing the render keeps its
+// window served. Null when the image cannot be made, or when the render is stopped meanwhile
+// (`stopped`).
+std::unique_ptr<CtbImageT<CtbColor>> CropWithChecks(const CtbImageT<CtbColor>& colour, const CtbRect& cover,
+                                                    CtbProgressKernel& progress, bool& stopped) {
+  stopped = false;
+  auto part = std::make_unique<CtbImageT<CtbColor>>(cover.Width(), cover.Height());
+  if (part->IsEmpty()) return nullptr;
+  for (int top = 0; top < cover.Height(); top += kCopyBandRows) {
+    const int end = std::min(cover.Height(), top + kCopyBandRows);
+    for (int y = top; y < end; ++y)
+      std::memcpy(part->Row(y), colour.Row(cover.top + y) + cover.left, sizeof(CtbColor) * size_t(cover.Width()));
+    if (!progress.ContinueProcess()) {
+      stopped = true;
+      return nullptr;
+    }
+  }
+  return part;
+}
 }  // namespace
 
 CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination, bool subscribe)
@@ -39,7 +66,16 @@ void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask
   if (m_doc.autoCrop && mask && mask->GetPixelType() == kPixelGray8) {
     const CtbRect cover = FindCropRectangle(static_cast<const CtbCropMask&>(*mask), CtbPoint(-1, -1));
     if (cover.Width() > 0 && cover.Height() > 0) {
-      image.reset(colour.Crop(cover.left, cover.top, cover.Width(), cover.Height()));
+      if (m_destination == kFinal) {
+        bool stopped = false;
+        image = CropWithChecks(colour, cover, m_doc.GetKernel(), stopped);
+        if (stopped) {
+          m_image.reset();
+          return;
+        }
+      } else {
+        image.reset(colour.Crop(cover.left, cover.top, cover.Width(), cover.Height()));
+      }
       if (image && image->IsEmpty()) image.reset();
     } else {
       nothingCovered = true;

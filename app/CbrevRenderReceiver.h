@@ -8,8 +8,9 @@
 // For the preview (destination 1) the crop is remembered in the document's crop fractions (1 for a
 // preview that arrives uncropped, so that the output-size forecast follows automatic cropping) and
 // the picture is brought to the render height; for the final render (destination 2) the columns
-// the crop removed become the document's movie margin at web resolution. A coverage mask that
-// covers nothing leaves the render whole and at its own size.
+// the crop removed become the document's movie margin at web resolution, and the crop is copied in
+// bands of rows with a progress check after each (a stop answered there leaves no image). A coverage
+// mask that covers nothing leaves the render whole and at its own size.
 #include <memory>
 
 #include "core/CtbNotifier.h"

@@ -6,6 +6,7 @@
 #include "app/CbrevRenderReceiver.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbQuiltorRenderParams.h"
+#include "kernel/CtbProgressKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -50,6 +51,41 @@ TEST_F(RenderReceiverTest, FinalRenderIsCroppedToItsCoverageAndLeavesTheMovieMar
   EXPECT_EQ(receiver.GetImage()->Row(0)[0].green, 10);
   EXPECT_EQ(receiver.GetMissingWidth(), 50);
   EXPECT_EQ(doc.movieMargin, 50);
+}
+
+// Counts the progress checks made while it lives, and answers "stop" from the given one on (none: 0).
+class ProgressChecks : public CtbSubscriber {
+ public:
+  explicit ProgressChecks(int stopFrom = 0) : m_stopFrom(stopFrom) { Subscribe(kCtbProgressDomain, 0); }
+  ~ProgressChecks() override { UnsubscribeAll(); }
+  void Notify(CtbNotifier* notice) override {
+    ++count;
+    if (m_stopFrom > 0 && count >= m_stopFrom) static_cast<CtbProgressNotifier*>(notice)->m_continue = false;
+  }
+  int count = 0;
+
+ private:
+  int m_stopFrom;
+};
+
+// A print's crop takes seconds to copy: the page showing the render is served meanwhile, and a stop
+// asked for then ends the render without an image.
+TEST_F(RenderReceiverTest, AFinalRendersCropIsCopiedWithAProgressCheckEvery64RowsAndAStopThereKeepsNothing) {
+  {
+    ProgressChecks checks;
+    CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+    Announce(CbrevRenderReceiver::kFinal);
+    ASSERT_TRUE(receiver.HasImage());
+    EXPECT_EQ(checks.count, 2);  // 90 rows
+    EXPECT_EQ(receiver.GetImage()->Row(89)[349].red, uint8_t(369));  // the last covered pixel
+    EXPECT_EQ(receiver.GetImage()->Row(89)[349].green, 99);
+  }
+  ProgressChecks stop(1);
+  CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+  Announce(CbrevRenderReceiver::kFinal);
+  EXPECT_FALSE(receiver.HasImage());
+  EXPECT_EQ(stop.count, 1);
+  doc.GetKernel().ResetContinue();
 }
 
 TEST_F(RenderReceiverTest, PrintRenderKeepsTheMovieMargin) {
