@@ -6,48 +6,63 @@
 
 namespace {
 
-// Whether rectangles of a mask hold covered pixels only, as IsRectValid answers, without walking a
-// tall strip pixel by pixel down the mask's rows: each column is summed up in runs of kRun rows
-// (whether every pixel of the run is covered), and a rectangle's whole runs are read from that
-// summary, the rows above and below them from the mask. The growth tests strips the full height of
-// the rectangle at every pass, which on a print's mask (tens of thousands of columns) took seconds.
+// Whether rectangles of a mask hold covered pixels only, as IsRectValid answers, without walking
+// every pixel of a long strip: each column is summed up in runs of kRun rows and each row in runs of
+// kRun columns (whether every pixel of the run is covered). A rectangle taller than wide is read from
+// the column runs it holds whole, the rows above and below them from the mask; a wider one from the
+// row runs, the columns beside them from the mask. The growth tests strips as long as the rectangle
+// at every pass, which on a print's mask (tens of thousands of columns) took seconds.
 class CoverIndex {
  public:
   static constexpr int kRun = 64;
 
   explicit CoverIndex(const CtbCropMask& mask)
-      : mask_(mask), width_(mask.GetWidth()), runs_((mask.GetHeight() + kRun - 1) / kRun) {
-    whole_.assign(size_t(width_) * size_t(runs_), 1);
-    for (int y = 0; y < mask.GetHeight(); ++y) {
+      : mask_(mask), width_(mask.GetWidth()), height_(mask.GetHeight()), rowRuns_((width_ + kRun - 1) / kRun) {
+    columns_.assign(size_t(width_) * size_t((height_ + kRun - 1) / kRun), 1);
+    rows_.assign(size_t(height_) * size_t(rowRuns_), 1);
+    for (int y = 0; y < height_; ++y) {
       const CtbGrayT<unsigned char>* row = mask.Row(y);
-      unsigned char* run = &whole_[size_t(y / kRun) * size_t(width_)];
+      unsigned char* down = &columns_[size_t(y / kRun) * size_t(width_)];
+      unsigned char* across = &rows_[size_t(y) * size_t(rowRuns_)];
       for (int x = 0; x < width_; ++x) {
-        if (row[x] == 0) run[x] = 0;
+        if (row[x] == 0) down[x] = across[x / kRun] = 0;
       }
     }
   }
 
   bool Valid(const CtbRect& rect) const {
     if (rect.Width() <= 0 || rect.Height() <= 0) return true;
-    if (rect.left < 0 || rect.top < 0 || rect.right > mask_.GetWidth() || rect.bottom > mask_.GetHeight())
-      return false;
-    const int firstRun = (rect.top + kRun - 1) / kRun, endRun = rect.bottom / kRun;
-    if (firstRun >= endRun) return IsRectValid(mask_, rect);
-    if (!IsRectValid(mask_, CtbRect(rect.left, rect.top, rect.right, firstRun * kRun))) return false;
-    for (int r = firstRun; r < endRun; ++r) {
-      const unsigned char* run = &whole_[size_t(r) * size_t(width_)];
-      for (int x = rect.left; x < rect.right; ++x) {
-        if (run[x] == 0) return false;
+    if (rect.left < 0 || rect.top < 0 || rect.right > width_ || rect.bottom > height_) return false;
+    if (rect.Height() >= rect.Width()) {
+      const int first = (rect.top + kRun - 1) / kRun, end = rect.bottom / kRun;
+      if (first >= end) return IsRectValid(mask_, rect);
+      if (!IsRectValid(mask_, CtbRect(rect.left, rect.top, rect.right, first * kRun))) return false;
+      for (int r = first; r < end; ++r) {
+        const unsigned char* run = &columns_[size_t(r) * size_t(width_)];
+        for (int x = rect.left; x < rect.right; ++x) {
+          if (run[x] == 0) return false;
+        }
+      }
+      return IsRectValid(mask_, CtbRect(rect.left, end * kRun, rect.right, rect.bottom));
+    }
+    const int first = (rect.left + kRun - 1) / kRun, end = rect.right / kRun;
+    if (first >= end) return IsRectValid(mask_, rect);
+    if (!IsRectValid(mask_, CtbRect(rect.left, rect.top, first * kRun, rect.bottom))) return false;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const unsigned char* runs = &rows_[size_t(y) * size_t(rowRuns_)];
+      for (int r = first; r < end; ++r) {
+        if (runs[r] == 0) return false;
       }
     }
-    return IsRectValid(mask_, CtbRect(rect.left, endRun * kRun, rect.right, rect.bottom));
+    return IsRectValid(mask_, CtbRect(end * kRun, rect.top, rect.right, rect.bottom));
   }
 
  private:
   const CtbCropMask& mask_;
-  int width_;
-  int runs_;
-  std::vector<unsigned char> whole_;
+  int width_, height_;
+  int rowRuns_;
+  // Column x's run r at [r * width_ + x]; row y's run r at [y * rowRuns_ + r].
+  std::vector<unsigned char> columns_, rows_;
 };
 
 // Which sides of the growing rectangle may no longer move.

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, AutomaticCropRandomTest, ::testing::Range(0, 40)
 namespace {
 
 // A panorama's mask: covered between two curved edges, with single uncovered pixels on and beside
-// the rows where the search's summaries of 64 rows meet.
+// the rows and columns where the search's summaries of 64 pixels meet.
 std::unique_ptr<CtbCropMask> CurvedMaskWithHoles(int w, int h, const std::vector<CtbPoint>& holes) {
   auto mask = MakeMask(w, h, 0);
   for (int x = 0; x < w; ++x) {
@@ -163,12 +163,12 @@ std::unique_ptr<CtbCropMask> CurvedMaskWithHoles(int w, int h, const std::vector
 
 }  // namespace
 
-// Whatever rows the holes fall on, the rectangle holds only covered pixels, and none of its sides can
+// Wherever the holes fall, the rectangle holds only covered pixels, and none of its sides can
 // move out by one pixel over covered pixels (each side was pushed out as far as it goes).
-TEST(AutomaticCrop, HolesOnAndBesideTheSummarisedRowsAreNeverCoveredAndNeverStopASideEarly) {
+TEST(AutomaticCrop, HolesOnAndBesideTheSummarisedRunsAreNeverCoveredAndNeverStopASideEarly) {
   const int w = 900, h = 300;
   for (const int y : {63, 64, 65, 127, 128, 191, 192, 255, 256}) {
-    for (const int x : {200, 449, 450, 700}) {
+    for (const int x : {200, 255, 256, 449, 450, 511, 512, 700}) {
       SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
       const auto mask = CurvedMaskWithHoles(w, h, {CtbPoint(x, y)});
       const CtbRect r = FindCropRectangle(*mask, CtbPoint(-1, -1));
