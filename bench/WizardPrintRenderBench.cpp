@@ -20,7 +20,7 @@
 // - "longestQuiet": the longest time between two progress checks (or from the last to the end), and
 //   "quietFromPercent" the overall percentage where it began;
 // - "mainCpu": the CPU time of the thread that runs the render (the page's, the save job's);
-// - "xCommand": the wizard's time over the command's best in the same process.
+// - "xCommand": the wizard's mean time over the command's mean in the same process.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -137,7 +137,8 @@ struct Stitched {
   bool ready = false;
   // The command's image, for the wizard's to be compared with.
   uint64_t commandFingerprint = 0;
-  double bestCommand = 0;
+  double commandTotal = 0;
+  int commandRuns = 0;
 };
 
 struct Bench {
@@ -294,7 +295,8 @@ void Command(benchmark::State& state) {
       return;
     }
     notices += counter.count;
-    if (s->bestCommand == 0 || t < s->bestCommand) s->bestCommand = t;
+    s->commandTotal += t;
+    ++s->commandRuns;
     auto& image = const_cast<CtbImageT<CtbColor>&>(*save.GetImage());
     state.counters["width"] = image.GetWidth();
     state.counters["height"] = image.GetHeight();
@@ -421,7 +423,7 @@ void Wizard(benchmark::State& state) {
   state.counters["longestQuiet"] = quiet;
   state.counters["quietFromPercent"] = quietFrom;
   if (s->commandFingerprint != 0) state.counters["same"] = same;
-  if (s->bestCommand > 0) state.counters["xCommand"] = total / n / s->bestCommand;
+  if (s->commandRuns > 0) state.counters["xCommand"] = total / n / (s->commandTotal / s->commandRuns);
 }
 BENCHMARK(Wizard)
     ->Name("Wizard/print/5views")
