@@ -860,16 +860,20 @@ double CqlStitchingComputationBasic::ComputeAlignmentResiduals(const std::vector
 
   double sum = 0;
   for (size_t i = 0; i < n; ++i) {
-    // The bounds and the penalty's unit are pixels of the working size: the same angles of view at
-    // every shot size.
     const auto [width, height] = correspondences.ImageSize(int(i));
-    const double scale = WorkingSizeScale(width, height);
-    const double f = focals[i] / scale;
-    if (f < minFocal) residuals[i] += 5 * (f - minFocal) * (f - minFocal);
-    else if (f > maxFocal) residuals[i] += 0.5 * (f - maxFocal) * (f - maxFocal);
+    residuals[i] += FocalPenalty(focals[i], width, height);
     sum += residuals[i] * residuals[i];
   }
   return std::sqrt(sum);
+}
+
+double CqlStitchingComputationBasic::FocalPenalty(double focal, int width, int height) const {
+  // The bounds and the penalty's unit are pixels of the working size: the same angles of view at
+  // every shot size.
+  const double f = focal / WorkingSizeScale(width, height);
+  if (f < minFocal) return 5 * (f - minFocal) * (f - minFocal);
+  if (f > maxFocal) return 0.5 * (f - maxFocal) * (f - maxFocal);
+  return 0;
 }
 
 StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion,

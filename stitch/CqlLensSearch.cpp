@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/CtbThreadPool.h"
+#include "geometry/CtbCameraParameters.h"
+#include "geometry/CtbMatrix33.h"
 #include "mth/miniMinpack.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbMosaic.h"
@@ -60,6 +62,100 @@ std::vector<double> TrialValues(bool searched, double start, double first, doubl
   return values;
 }
 
+// A shot's lens as its pixels' rays are made: d = (pixel - principal point) / (fx, fy), and the ray
+// along (s d, 1) with s = 1 + k |d|^2.
+struct PixelLens {
+  double cx = 0, cy = 0, fx = 1, fy = 1, k = 0;
+};
+
+PixelLens LensOf(const CtbCameraParameters& camera) {
+  return {camera.principalX, camera.principalY, camera.focal, camera.focal * camera.aspect, camera.distortion};
+}
+
+// How the point s d of a pixel's ray plane moves with the pixel: (s I + 2 k d d^T) diag(1 / fx, 1 / fy),
+// row major.
+inline void PlaneJacobian(const PixelLens& lens, const CtbVect2<double>& pixel, double j[4]) {
+  const double dx = (pixel.x - lens.cx) / lens.fx, dy = (pixel.y - lens.cy) / lens.fy;
+  const double s = 1 + lens.k * (dx * dx + dy * dy);
+  const double cross = 2 * lens.k * dx * dy;
+  j[0] = (s + 2 * lens.k * dx * dx) / lens.fx;
+  j[1] = cross / lens.fy;
+  j[2] = cross / lens.fx;
+  j[3] = (s + 2 * lens.k * dy * dy) / lens.fy;
+}
+
+inline double Dot(const CtbVect3<double>& a, const CtbVect3<double>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// m v, and m^T v.
+inline CtbVect3<double> Turned(const CtbMatrix33& m, const CtbVect3<double>& v) {
+  return CtbVect3<double>(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z, m.m[3] * v.x + m.m[4] * v.y + m.m[5] * v.z,
+                          m.m[6] * v.x + m.m[7] * v.y + m.m[8] * v.z);
+}
+inline CtbVect3<double> TurnedBack(const CtbMatrix33& m, const CtbVect3<double>& v) {
+  return CtbVect3<double>(m.m[0] * v.x + m.m[3] * v.y + m.m[6] * v.z, m.m[1] * v.x + m.m[4] * v.y + m.m[7] * v.z,
+                          m.m[2] * v.x + m.m[5] * v.y + m.m[8] * v.z);
+}
+
+// The 2 x 2 matrix, row major, that carries a pixel's small move into the move of its unit ray `u`
+// (camera axes, as the columns of PlaneJacobian `j` give it), seen along the unit vectors e1 and e2.
+inline void RayMove(const CtbVect3<double>& u, const double j[4], const CtbVect3<double>& e1,
+                    const CtbVect3<double>& e2, double b[4]) {
+  // The ray along (q, 1) moves by u.z (dq - u (u . dq)) for a move dq of its plane point q.
+  for (int column = 0; column < 2; ++column) {
+    const CtbVect3<double> dq(j[column], j[2 + column], 0);
+    const double along = Dot(u, dq);
+    b[column] = u.z * (Dot(e1, dq) - Dot(e1, u) * along);
+    b[2 + column] = u.z * (Dot(e2, dq) - Dot(e2, u) * along);
+  }
+}
+
+// Rays this close to pointing opposite ways cannot be measured across their middle; no lens that
+// explains the pictures leaves a correspondence so, and it scores this many pixels per unit of the
+// gap between its rays.
+constexpr double kOppositeRays = 1e-12;
+constexpr double kUnexplainedPixels = 1e6;
+
+// The reprojection error in pixels of one correspondence, to the first order: how far its two pixels
+// must move, together, for their rays to meet, each pixel's move weighed alike. Rays u (the first
+// camera's axes, `ju` the PlaneJacobian of its pixel) and v (the second's axes, `jv`), `turn`
+// carrying the second camera's axes into the first's. This is what a user measures at a seam, and
+// it favours no lens: a gap between rays, an angle, shrinks as the lens grows for the same error in
+// pixels, and that gap times the trial's focal length shrinks as the lens shortens, since a pixel off
+// the middle of the picture spans a smaller angle the wider the view. Either pulled the search away
+// from the lens the matches tell, most where mismatched points weigh in.
+double ReprojectionError(const CtbVect3<double>& u, const double ju[4], const CtbVect3<double>& v, const double jv[4],
+                         const CtbMatrix33& turn) {
+  const CtbVect3<double> w = Turned(turn, v);
+  const CtbVect3<double> middle = u + w;
+  const CtbVect3<double> gap = u - w;
+  const double unexplained = kUnexplainedPixels * std::sqrt(Dot(gap, gap));
+  // The gap lies across the middle of the two unit rays: it is measured along two unit vectors across
+  // that middle, one level (no y) and one upright.
+  const double level = std::sqrt(middle.x * middle.x + middle.z * middle.z);
+  const double length = std::sqrt(Dot(middle, middle));
+  if (!(level > kOppositeRays && length > kOppositeRays)) return unexplained;
+  const CtbVect3<double> e1(middle.z / level, 0, -middle.x / level);
+  const CtbVect3<double> e2((middle.y * e1.z - middle.z * e1.y) / length, (middle.z * e1.x - middle.x * e1.z) / length,
+                            (middle.x * e1.y - middle.y * e1.x) / length);
+  double bu[4], bv[4];
+  RayMove(u, ju, e1, e2, bu);
+  // The second ray's move, taken in its own axes: the unit vectors turned back into them.
+  RayMove(v, jv, TurnedBack(turn, e1), TurnedBack(turn, e2), bv);
+  // How the gap spreads for independent errors of one pixel in each pixel's x and y, and the gap
+  // weighed by the inverse of that spread: pixels.
+  const double c00 = bu[0] * bu[0] + bu[1] * bu[1] + bv[0] * bv[0] + bv[1] * bv[1];
+  const double c01 = bu[0] * bu[2] + bu[1] * bu[3] + bv[0] * bv[2] + bv[1] * bv[3];
+  const double c11 = bu[2] * bu[2] + bu[3] * bu[3] + bv[2] * bv[2] + bv[3] * bv[3];
+  const double det = c00 * c11 - c01 * c01;
+  const double g1 = Dot(e1, gap), g2 = Dot(e2, gap);
+  const double squared = (c11 * g1 * g1 - 2 * c01 * g1 * g2 + c00 * g2 * g2) / det;
+  if (!(det > 0) || !(squared >= 0) || !std::isfinite(squared)) return unexplained;
+  return std::sqrt(squared);
+}
+
+// Work below this many correspondences stays on the calling thread (as the alignment residuals').
+constexpr double kSerialCorrespondences = 20000;
+
 }  // namespace
 
 void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches) {
@@ -103,7 +199,11 @@ bool CqlLensSearch::ApplyTrial(double focal, double distortion,
 
 bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
   if (ApplyTrial(focal, distortion, nullptr)) {
-    computation_->ComputeAlignmentResiduals(*mosaic_, residuals, Correspondences());
+    CqlShotCorrespondences& correspondences = Correspondences();
+    std::vector<CtbCameraParameters> cameras;
+    cameras.reserve(correspondences.Shots().size());
+    for (int32_t id : correspondences.Shots()) cameras.push_back(mosaic_->GetCamera(id));
+    Residuals(cameras, correspondences, residuals);
     return true;
   }
   residuals.assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
@@ -129,7 +229,7 @@ int CqlLensSearch::Evaluate(int m, int n, const double* parameters, double* resi
   search->Unpack(parameters, focal, distortion);
   if (search->centreSearched_) search->SetPrincipalPoint(parameters[n - 2], parameters[n - 1]);
   std::vector<double> perShot;
-  if (search->Trial(focal, distortion, perShot)) search->InPixels(focal, perShot);
+  search->Trial(focal, distortion, perShot);
   CopyResiduals(perShot, m, residuals);
   return 0;
 }
@@ -234,8 +334,7 @@ void CqlLensSearch::EvaluatePoints(int m, int n, int count, const double* const*
     if (solved[t].empty()) {
       perShot[t].assign(size_t(mosaic_->GetShotCount()), kFailedSolveResidual);
     } else {
-      computation_->ComputeAlignmentResiduals(solved[t], perShot[t], *trialCorrespondences_[t]);
-      InPixels(solved[t].front().focal, perShot[t]);
+      Residuals(solved[t], *trialCorrespondences_[t], perShot[t]);
     }
   });
   for (size_t k = 0; k < trials; ++k) CopyResiduals(perShot[k], m, residuals[k]);
@@ -338,9 +437,53 @@ bool CqlLensSearch::RefinePrincipalPoint() {
   return kept;
 }
 
-void CqlLensSearch::InPixels(double focal, std::vector<double>& residuals) const {
-  const double scale = std::fabs(focal) / focalScale_;
-  for (double& r : residuals) r *= scale;
+void CqlLensSearch::Residuals(const std::vector<CtbCameraParameters>& cameras,
+                              CqlShotCorrespondences& correspondences, std::vector<double>& residuals) const {
+  correspondences.UpdateRays(cameras);
+  const size_t n = correspondences.Shots().size();
+  std::vector<PixelLens> lenses(n);
+  for (size_t i = 0; i < n; ++i) lenses[i] = LensOf(cameras[i]);
+  const std::vector<CqlShotCorrespondences::Pair>& pairs = correspondences.Pairs();
+  std::vector<size_t> offsets(pairs.size() + 1, 0);
+  for (size_t p = 0; p < pairs.size(); ++p) offsets[p + 1] = offsets[p] + pairs[p].Size();
+  // Kept between calls (the calling thread's own), so that each trial does not allocate it again.
+  thread_local std::vector<double> errorStore;
+  errorStore.resize(offsets.back());
+  double* const errors = errorStore.data();
+  RunInBalancedChunks(int(pairs.size()), [&](int p) { return double(pairs[size_t(p)].Size()); },
+                      kSerialCorrespondences, [&](int p) {
+                        const CqlShotCorrespondences::Pair& pair = pairs[size_t(p)];
+                        const size_t a = size_t(pair.first), b = size_t(pair.second);
+                        // The second shot's axes into the first's.
+                        const CtbMatrix33 turn = cameras[a].rotation * cameras[b].rotation.Transpose();
+                        const std::vector<CtbVect3<double>>& raysA = correspondences.Rays(int(a));
+                        const std::vector<CtbVect3<double>>& raysB = correspondences.Rays(int(b));
+                        const std::vector<CtbVect2<double>>& pixelsA = correspondences.Pixels(int(a));
+                        const std::vector<CtbVect2<double>>& pixelsB = correspondences.Pixels(int(b));
+                        double* out = errors + offsets[size_t(p)];
+                        for (size_t k = 0; k < pair.Size(); ++k) {
+                          const uint32_t ia = pair.firstPoints[k], ib = pair.secondPoints[k];
+                          double ja[4], jb[4];
+                          PlaneJacobian(lenses[a], pixelsA[ia], ja);
+                          PlaneJacobian(lenses[b], pixelsB[ib], jb);
+                          out[k] = ReprojectionError(raysA[ia], ja, raysB[ib], jb, turn);
+                        }
+                      });
+  // Summed per shot in one order whatever the threads: pairs in ascending positions, their points in
+  // ascending id.
+  residuals.assign(n, 0.0);
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const size_t a = size_t(pairs[p].first), b = size_t(pairs[p].second);
+    for (size_t k = offsets[p]; k < offsets[p + 1]; ++k) {
+      residuals[a] += errors[k];
+      residuals[b] += errors[k];
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    residuals[i] /= focalScale_;
+    const auto [width, height] = correspondences.ImageSize(int(i));
+    residuals[i] += computation_->FocalPenalty(cameras[i].focal, width, height);
+  }
 }
 
 bool CqlLensSearch::FocalWithinBounds(double focal) const {
@@ -364,9 +507,8 @@ bool CqlLensSearch::GridSearch(double focal, double distortion, bool fineOnly) {
     for (double f : focals)
       for (double k : distortions) {
         if (!Trial(f, k, residuals)) continue;
-        double sum = 0;
-        for (double r : residuals) sum += r;
-        const double score = f * sum;
+        double score = 0;
+        for (double r : residuals) score += r;
         if (score < bestScore) {
           bestScore = score;
           bestFocal = f;

@@ -5,11 +5,15 @@
 // minimisation with forward differences; when that gives no plausible lens, a coarse grid and then a
 // fine grid around the best trial. It ends by refusing a lens shorter than 10 mm on a 24 mm frame.
 //
-// The alignment residuals are gaps between rays, angles: the same error in pixels makes a smaller
-// angle the longer the lens, so that minimised as they are they would pull every search towards the
-// longest lens the bounds allow, whatever the correspondences say (views narrower than about 20
-// degrees ran off to the bound). The minimiser weighs them in pixels of a shot of the working area,
-// each trial's residuals times its focal length, as the grid's score does.
+// Both searches score a trial by what a user would measure at the seams: each correspondence's
+// reprojection error in pixels (how far its two pixels must move for their rays to meet), summed per
+// shot and taken in pixels of a shot of the working area, with the computation's penalty for a focal
+// length beyond its bounds. That measure favours no lens. The gaps between the rays, angles, shrink
+// as the lens grows for the same error in pixels, and pulled every search towards the longest lens
+// the bounds allow (views narrower than about 20 degrees ran off to the bound); those gaps times each
+// trial's own focal length shrink as the lens shortens, a pixel off the middle of the picture
+// spanning a smaller angle the wider the view, and pulled rows with mismatched points wide. The grid's
+// score is the sum of the per-shot residuals the minimiser takes.
 //
 // With the lens centre searched as well, a fitted lens is refined once more with the principal point
 // shared by every shot of the first shot's size (shots of another size keep theirs): the point
@@ -109,9 +113,10 @@ private:
   // 1 is the middle) on every shot of the first shot's size.
   void SetPrincipalPoint(double x, double y);
   bool Plausible(double focal, double distortion, double startFocal) const;
-  // Per-shot residuals of a trial lens (gaps between rays, angles) as pixels of a shot of the working
-  // area: times the trial focal length over focalScale_.
-  void InPixels(double focal, std::vector<double>& residuals) const;
+  // Per shot (by position), the reprojection errors of its correspondences in pixels of a shot of
+  // the working area, summed, with the computation's penalty for a focal length beyond its bounds.
+  void Residuals(const std::vector<CtbCameraParameters>& cameras, CqlShotCorrespondences& correspondences,
+                 std::vector<double>& residuals) const;
   // Whether a fitted focal length lies within the bounds of a plausible lens (for the first shot's size).
   bool FocalWithinBounds(double focal) const;
   // The correspondences of the mosaic's linked pairs, gathered at the first trial of a run.

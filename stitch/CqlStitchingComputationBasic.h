@@ -61,6 +61,9 @@ public:
   // a penalty: on a larger shot both grow with its WorkingSizeScale, and so does the penalty's unit.
   double maxFocal = 6000.0;
   double minFocal = 10.0;
+  // What the alignment residuals add for a shot of width x height whose focal length lies outside
+  // those bounds (0 within them).
+  double FocalPenalty(double focal, int width, int height) const;
 
   ~CqlStitchingComputationBasic() override = default;
 

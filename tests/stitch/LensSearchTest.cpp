@@ -308,6 +308,80 @@ INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchNarrowRow,
                                          NarrowRowCase{"FourSixteenDegreeViewsOf1600x1200", 4, 1600, 1200, 16}),
                          [](const testing::TestParamInfo<NarrowRowCase>& info) { return info.param.name; });
 
+// Rows of five views turned about the vertical axis, neighbours overlapping by 30 %, with matches a
+// quarter of a pixel off each way and one in ten of every shot's points mismatched, 30 pixels off in
+// any direction (points that locked onto the wrong place, as fine or repeated detail gives). The
+// search must find the lens the matches tell at every size and field of view: within 1 % where the
+// overlap bends enough to tell it (16 degrees and wider), within 3 % on narrower views. Scored by
+// the gaps between rays times each trial's focal length, the mismatched points pulled the rows wide
+// (30 and 40 degrees at 320 x 240 by 2 to 3 %, narrow views by 5 to 30 %): a pixel off the middle of
+// the picture spans a smaller angle the wider the view, so that the same mismatch weighs less the
+// shorter the trial lens.
+struct NoisyRowCase {
+  std::string name;
+  int width, height;
+  double fieldDegrees;  // across the shots' width
+  double tolerance;     // on the focal length found, as a fraction of the true one
+};
+
+void PrintTo(const NoisyRowCase& c, std::ostream* os) { *os << c.name; }
+
+class LensSearchNoisyRow : public testing::TestWithParam<NoisyRowCase> {};
+
+// The matches with one in `every` of each shot's points moved `distance` pixels in a direction of
+// its own, the same for a given seed.
+MatchMap WithMismatches(MatchMap matches, int every, double distance, uint32_t seed) {
+  uint32_t state = seed;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / 16777216.0;
+  };
+  for (auto& [shot, points] : matches)
+    for (auto& [id, pixel] : points)
+      if (next() * every < 1) {
+        const double direction = 2 * kPi * next();
+        pixel.x += distance * std::cos(direction);
+        pixel.y += distance * std::sin(direction);
+      }
+  return matches;
+}
+
+TEST_P(LensSearchNoisyRow, FindsTheLensTheMatchesTell) {
+  const NoisyRowCase& c = GetParam();
+  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  Rig rig;
+  rig.width = c.width;
+  rig.height = c.height;
+  // Some 600 points a shot: the sphere over the shot's solid angle, about its width times its height
+  // in radians.
+  const double across = c.fieldDegrees * kDegree;
+  rig.directions = SphereDirections(int(600 * 4 * kPi / (across * across * c.height / c.width)));
+  const double trueFocal = focalOf(c.fieldDegrees);
+  for (int i = 0; i < 5; ++i) rig.Add(i + 1, (i - 2) * 0.7 * c.fieldDegrees, 0, trueFocal);
+  const MatchMap matches = WithMismatches(WithNoise(rig.Matches(), 0.5, 4242), 10, 30, 99);
+  rig.FillMosaic(matches);
+  for (auto [id, shot] : rig.mosaic) shot.camera.focal = focalOf(1.2 * c.fieldDegrees);
+  Computation computation;
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted), kStitchSuccess);
+  for (const auto& [id, shot] : rig.mosaic)
+    EXPECT_NEAR(shot.camera.focal, trueFocal, c.tolerance * trueFocal) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CameraSolving, LensSearchNoisyRow,
+    testing::Values(NoisyRowCase{"ThirtyDegreeViewsOf320x240", 320, 240, 30, 0.01},
+                    NoisyRowCase{"FortyDegreeViewsOf320x240", 320, 240, 40, 0.01},
+                    NoisyRowCase{"SixtyDegreeViewsOf320x240", 320, 240, 60, 0.01},
+                    NoisyRowCase{"ThirtyDegreeViewsOf640x480", 640, 480, 30, 0.01},
+                    NoisyRowCase{"TenDegreeViewsOf640x480", 640, 480, 10, 0.03},
+                    NoisyRowCase{"SixteenDegreeViewsOf2000x1500", 2000, 1500, 16, 0.01},
+                    NoisyRowCase{"TenDegreeViewsOf2000x1500", 2000, 1500, 10, 0.03},
+                    NoisyRowCase{"EightDegreeViewsOf6000x4000", 6000, 4000, 8, 0.03},
+                    NoisyRowCase{"SixteenDegreeViewsOf6000x4000", 6000, 4000, 16, 0.01},
+                    NoisyRowCase{"SixtyDegreeViewsOf6000x4000", 6000, 4000, 60, 0.01}),
+    [](const testing::TestParamInfo<NoisyRowCase>& info) { return info.param.name; });
+
 TEST(LensSearchPrincipalPoint, IsFoundWithTheFocalLengthAndDistortion) {
   Rig rig;
   MatchMap matches;
@@ -505,3 +579,4 @@ TEST(LensSearch, AnEmptyMosaicHasNoLens) {
 }
 
 }  // namespace
+
