@@ -120,9 +120,15 @@ public:
 
   // The w x h rectangle whose top-left pixel is (x, y); an empty image when it leaves the source.
   CtbImageT* Crop(int x, int y, int w, int h, CtbMemHeap* heap = nullptr) const override;
-  // Bilinear scaling to w x h, sampling the source at (i * W / w, j * H / h) from the top-left
-  // pixel; an empty image for a non-positive size.
+  // Scaling to w x h; an empty image for a non-positive size. Along a side that shrinks, output
+  // pixel i is the mean of the source over [i * W / w, (i + 1) * W / w), pixels covered in part
+  // weighed by the part (fine detail averages out rather than aliasing). Along a side that keeps
+  // its size or grows, it is the bilinear sample at i * W / w from the top-left pixel; where
+  // neither side shrinks that is all, and the same size is an exact copy.
   CtbImageT* Resample(int w, int h, CtbMemHeap* heap = nullptr) const override;
+  // The W x H rectangle at (x, y) scaled to w x h, as Crop then Resample give it without the copy
+  // of the rectangle; an empty image when the rectangle leaves the image or w or h is not positive.
+  CtbImageT* ResampleRegion(int x, int y, int W, int H, int w, int h, CtbMemHeap* heap = nullptr) const;
   // A quarter turn counter-clockwise: source (x, y) goes to (y, W - 1 - x).
   CtbImageT* Rotate90() const override;
   // A quarter turn clockwise: source (x, y) goes to (H - 1 - y, x).

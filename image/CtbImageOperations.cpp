@@ -1,9 +1,12 @@
 // The operations of CtbImageT that read one image and return a new one (crop, resample, quarter
 // turns, the eight orientations), the in-place vertical flip, the bilinear sampler and the
-// QuickTime world. The rules are the same for every pixel type; the 24-bit colour type
-// interpolates with 8-bit integer weights, every other type in double precision.
+// QuickTime world. The rules are the same for every pixel type. Where a scaling keeps or enlarges
+// both sides, the 24-bit colour type interpolates with 8-bit integer weights, every other type in
+// double precision; where it shrinks a side, it averages over areas in single precision, rounded.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/CtbProcessor.h"
@@ -226,33 +229,17 @@ void MirrorInto(const CtbImageT<P>& src, CtbImageT<P>& dst, bool mirrorColumns, 
   }
 }
 
-}  // namespace
+// The W x H rectangle of an image whose top-left pixel is (x0, y0).
+struct SourceRectangle {
+  int x0, y0, W, H;
+};
 
+// Bilinear scaling of a rectangle of `src` into `result`, sampling it at (i * W / w, j * H / h) from
+// its top-left pixel: the scaling of every size that shrinks neither side.
 template <class P>
-CtbImageT<P>* CtbImageT<P>::Crop(int x, int y, int w, int h, CtbMemHeap* heap) const {
-  const bool inside = w > 0 && h > 0 && x >= 0 && y >= 0 && x <= m_width && y <= m_height &&
-                      int64_t(x) + w <= m_width && int64_t(y) + h <= m_height;
-  if (!inside) return new CtbImageT(0, 0, false, heap);
-  CtbImageT* result;
-  if constexpr (kIsFloat) {
-    result = new CtbImageT(*this, x, y, w, h, heap);
-    if (result->IsEmpty()) {
-      delete result;
-      return nullptr;
-    }
-  } else {
-    result = NewImage(w, h, heap);
-    if (result) result->CopyRectangle(*this, x, y);
-  }
-  return result;
-}
-
-template <class P>
-CtbImageT<P>* CtbImageT<P>::Resample(int w, int h, CtbMemHeap* heap) const {
-  if (w <= 0 || h <= 0 || IsEmpty()) return new CtbImageT(0, 0, false, heap);
-  CtbImageT* result = NewImage(w, h, heap);
-  if (!result) return nullptr;
-  const int W = m_width, H = m_height;
+void BilinearInto(const CtbImageT<P>& src, const SourceRectangle& rect, CtbImageT<P>& result) {
+  const int W = rect.W, H = rect.H;
+  const int w = result.GetWidth(), h = result.GetHeight();
   const float sx = float(W) / float(w);
   const float sy = float(H) / float(h);
   const P zero = ZeroPixel<P>();
@@ -262,9 +249,9 @@ CtbImageT<P>* CtbImageT<P>::Resample(int w, int h, CtbMemHeap* heap) const {
   int nextRow = 1;
   if (r >= H - 1) { r = H - 1; nextRow = 0; }
   for (int j = 0; j < h; ++j) {
-    const P* row0 = Row(r);
-    const P* row1 = Row(r + nextRow);
-    P* out = result->Row(j);
+    const P* row0 = src.Row(rect.y0 + r) + rect.x0;
+    const P* row1 = src.Row(rect.y0 + r + nextRow) + rect.x0;
+    P* out = result.Row(j);
     double fx = 0;
     int c = 0;
     int nextCol = 1;
@@ -299,6 +286,184 @@ CtbImageT<P>* CtbImageT<P>::Resample(int w, int h, CtbMemHeap* heap) const {
       nextRow = 0;
     }
   }
+}
+
+// One axis of a separable scaling: output pixel i reads count[i] source pixels from first[i] on,
+// weighed by the weights from offset[i] on. Built once per axis, so that the pixel loops only add.
+struct AxisTaps {
+  std::vector<int64_t> first;
+  std::vector<int> count;
+  std::vector<size_t> offset;
+  std::vector<float> weights;
+  int widest = 0;
+
+  void Add(int64_t from, const float* w, int n) {
+    first.push_back(from);
+    count.push_back(n);
+    offset.push_back(weights.size());
+    weights.insert(weights.end(), w, w + n);
+    widest = std::max(widest, n);
+  }
+};
+
+// Shrinking `from` pixels to `to`: output pixel i is the mean of the source over its footprint
+// [i * from / to, (i + 1) * from / to), the pixels it covers in part weighed by the part covered.
+// Every source pixel counts, so detail finer than the output's pixels averages out instead of
+// turning into a pattern of its own, as it does when one sample of every few pixels is kept.
+AxisTaps AreaTaps(int64_t from, int64_t to) {
+  AxisTaps taps;
+  const double step = double(from) / double(to);
+  std::vector<float> w;
+  for (int64_t i = 0; i < to; ++i) {
+    const double a = double(i * from) / double(to);
+    const double b = double((i + 1) * from) / double(to);
+    const int64_t k0 = std::min<int64_t>(int64_t(a), from - 1);
+    const int64_t k1 = std::min<int64_t>(std::max<int64_t>(int64_t(std::ceil(b)), k0 + 1), from);
+    w.clear();
+    double sum = 0;
+    for (int64_t k = k0; k < k1; ++k) {
+      const double covered = std::min(b, double(k + 1)) - std::max(a, double(k));
+      w.push_back(float(std::max(covered, 0.0) / step));
+      sum += w.back();
+    }
+    // The weights sum to one but for rounding; made exact so that a flat picture stays flat.
+    for (float& x : w) x = float(x / sum);
+    taps.Add(k0, w.data(), int(w.size()));
+  }
+  return taps;
+}
+
+// Keeping or enlarging `from` pixels to `to`: the two neighbours of i * from / to, stepped as
+// BilinearInto steps them; one tap of weight 1 where the position falls on a pixel.
+AxisTaps LinearTaps(int64_t from, int64_t to) {
+  AxisTaps taps;
+  const float s = float(from) / float(to);
+  double f = 0;
+  int64_t c = 0;
+  int next = from > 1 ? 1 : 0;
+  for (int64_t i = 0; i < to; ++i) {
+    if (f != 0 && next != 0) {
+      const float w[2] = {float(1 - f), float(f)};
+      taps.Add(c, w, 2);
+    } else {
+      const float one = 1;
+      taps.Add(c, &one, 1);
+    }
+    f += s;
+    while (f >= 1) {
+      f -= 1;
+      ++c;
+    }
+    if (c >= from - 1) {
+      c = from - 1;
+      next = 0;
+    }
+  }
+  return taps;
+}
+
+template <class T>
+T ChannelFromFloat(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return T(v);
+  } else {
+    constexpr float top = float(std::numeric_limits<T>::max());
+    return T(std::clamp(v + 0.5f, 0.0f, top));
+  }
+}
+
+// Separable scaling of `src` into `result` where some side shrinks: each source row is filtered
+// across once into a row of floats (a ring keeps the rows the current output row needs), and each
+// output row is their weighed sum down.
+template <class P>
+void SeparableInto(const CtbImageT<P>& src, const SourceRectangle& rect, CtbImageT<P>& result,
+                   const AxisTaps& across, const AxisTaps& down) {
+  using T = ChannelOf<P>;
+  constexpr int C = PixelTraits<P>::kChannels;
+  static_assert(sizeof(P) == sizeof(T) * C);
+  const int w = result.GetWidth(), h = result.GetHeight();
+  const size_t lineFloats = size_t(w) * C;
+  const int64_t ringRows = std::max(1, down.widest);
+  std::vector<float> ring(lineFloats * size_t(ringRows));
+  std::vector<int64_t> held(size_t(ringRows), -1);
+  std::vector<float> sum(lineFloats);
+
+  auto filtered = [&](int64_t r) -> const float* {
+    const size_t slot = size_t(r % ringRows);
+    float* line = ring.data() + slot * lineFloats;
+    if (held[slot] == r) return line;
+    held[slot] = r;
+    const T* in = reinterpret_cast<const T*>(src.Row(rect.y0 + int(r)) + rect.x0);
+    for (size_t i = 0; i < size_t(w); ++i) {
+      const T* p = in + size_t(across.first[i]) * C;
+      const float* weight = across.weights.data() + across.offset[i];
+      const int n = across.count[i];
+      float acc[C] = {};
+      for (int t = 0; t < n; ++t, p += C)
+        for (int k = 0; k < C; ++k) acc[k] += weight[t] * float(p[k]);
+      for (int k = 0; k < C; ++k) line[i * C + size_t(k)] = acc[k];
+    }
+    return line;
+  };
+
+  for (int j = 0; j < h; ++j) {
+    const int64_t r0 = down.first[size_t(j)];
+    const float* weight = down.weights.data() + down.offset[size_t(j)];
+    const int n = down.count[size_t(j)];
+    const float* line = filtered(r0);
+    const float w0 = weight[0];
+    for (size_t k = 0; k < lineFloats; ++k) sum[k] = w0 * line[k];
+    for (int t = 1; t < n; ++t) {
+      line = filtered(r0 + t);
+      const float wt = weight[t];
+      for (size_t k = 0; k < lineFloats; ++k) sum[k] += wt * line[k];
+    }
+    T* out = reinterpret_cast<T*>(result.Row(j));
+    for (size_t k = 0; k < lineFloats; ++k) out[k] = ChannelFromFloat<T>(sum[k]);
+  }
+}
+
+}  // namespace
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Crop(int x, int y, int w, int h, CtbMemHeap* heap) const {
+  const bool inside = w > 0 && h > 0 && x >= 0 && y >= 0 && x <= m_width && y <= m_height &&
+                      int64_t(x) + w <= m_width && int64_t(y) + h <= m_height;
+  if (!inside) return new CtbImageT(0, 0, false, heap);
+  CtbImageT* result;
+  if constexpr (kIsFloat) {
+    result = new CtbImageT(*this, x, y, w, h, heap);
+    if (result->IsEmpty()) {
+      delete result;
+      return nullptr;
+    }
+  } else {
+    result = NewImage(w, h, heap);
+    if (result) result->CopyRectangle(*this, x, y);
+  }
+  return result;
+}
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::Resample(int w, int h, CtbMemHeap* heap) const {
+  if (IsEmpty()) return new CtbImageT(0, 0, false, heap);
+  return ResampleRegion(0, 0, m_width, m_height, w, h, heap);
+}
+
+template <class P>
+CtbImageT<P>* CtbImageT<P>::ResampleRegion(int x, int y, int W, int H, int w, int h, CtbMemHeap* heap) const {
+  const bool inside = W > 0 && H > 0 && x >= 0 && y >= 0 && int64_t(x) + W <= m_width && int64_t(y) + H <= m_height;
+  if (w <= 0 || h <= 0 || !inside) return new CtbImageT(0, 0, false, heap);
+  CtbImageT* result = NewImage(w, h, heap);
+  if (!result) return nullptr;
+  const SourceRectangle rect{x, y, W, H};
+  if (w >= W && h >= H) {
+    BilinearInto(*this, rect, *result);
+    return result;
+  }
+  const AxisTaps across = w < W ? AreaTaps(W, w) : LinearTaps(W, w);
+  const AxisTaps down = h < H ? AreaTaps(H, h) : LinearTaps(H, h);
+  SeparableInto(*this, rect, *result, across, down);
   return result;
 }
 
@@ -391,6 +556,7 @@ plat::QtGWorldPtr CtbImageT<P>::CreateQuickTimeWorld() {
 #define VELQUIN_IMAGE_OPERATIONS(P)                                                    \
   template CtbImageT<P>* CtbImageT<P>::Crop(int, int, int, int, CtbMemHeap*) const;    \
   template CtbImageT<P>* CtbImageT<P>::Resample(int, int, CtbMemHeap*) const;          \
+  template CtbImageT<P>* CtbImageT<P>::ResampleRegion(int, int, int, int, int, int, CtbMemHeap*) const; \
   template CtbImageT<P>* CtbImageT<P>::Rotate90() const;                               \
   template CtbImageT<P>* CtbImageT<P>::Rotate270() const;                              \
   template CtbImageT<P>* CtbImageT<P>::Transform(int) const;                           \

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -84,14 +85,15 @@ TEST(ImageCrop, AcceptsOnlyRectanglesInsideTheImage) {
   }
 }
 
-TEST(ImageResample, FollowsTheSampleGridFromTheTopLeftPixel) {
+TEST(ImageResample, EnlargesOnTheSampleGridFromTheTopLeftPixelAndShrinksByMeans) {
   const auto two = GreyImage({{10, 20}});
   std::unique_ptr<Grey8> four(two->Resample(4, 1));
   EXPECT_EQ(Values(*four), (std::vector<std::vector<int>>{{10, 15, 20, 20}}));
 
+  // Halved, each pixel is the mean of the 2 x 2 block it covers (3.5 rounds to 4).
   const auto square = GreyImage({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
   std::unique_ptr<Grey8> half(square->Resample(2, 2));
-  EXPECT_EQ(Values(*half), (std::vector<std::vector<int>>{{1, 3}, {9, 11}}));
+  EXPECT_EQ(Values(*half), (std::vector<std::vector<int>>{{4, 6}, {12, 14}}));
 
   const auto ramp = GreyImage({{0, 255}});
   std::unique_ptr<Grey8> wide(ramp->Resample(4, 1));
@@ -100,6 +102,68 @@ TEST(ImageResample, FollowsTheSampleGridFromTheTopLeftPixel) {
   std::unique_ptr<Grey8> none(ramp->Resample(0, 3));
   ASSERT_NE(none, nullptr);
   EXPECT_TRUE(none->IsEmpty());
+}
+
+namespace {
+
+// Patterns finer than the output's pixels: one-pixel checks, and a zone plate (rings about the
+// middle whose frequency grows from 0.35 cycles a pixel at the middle to 0.5, the finest a picture
+// holds, at the corners). Shrunk, they hold nothing the output can show, so every output pixel must
+// come out as their mean grey; taking one sample of every few pixels gives patterns of full
+// contrast instead.
+double FinePattern(bool zonePlate, int x, int y, int size) {
+  if (!zonePlate) return (x + y) % 2 == 0 ? 0.0 : 255.0;
+  const double half = size / 2.0, corner = std::sqrt(2.0) * half;
+  const double r = std::hypot(x + 0.5 - half, y + 0.5 - half);
+  const double pi = 3.14159265358979323846;
+  return 127.5 + 127.5 * std::cos(2 * pi * (0.35 * r + 0.15 * r * r / (2 * corner)));
+}
+
+// The largest gap, in levels of 255, between a shrunk pattern and the mean grey, for a pixel type
+// whose channels hold `scale` per level.
+template <class P>
+double WorstGapFromGrey(bool zonePlate, int size, int reduced, double scale) {
+  CtbImageT<P> pattern(size, size);
+  double mean = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double v = FinePattern(zonePlate, x, y, size);
+      mean += v / (double(size) * size);
+      const double stored = CtbImageT<P>::kIsFloat ? v * scale : std::round(v * scale);
+      pattern.Row(y)[x] = MakePixel<P>(std::vector<double>(PixelTraits<P>::kChannels, stored));
+    }
+  std::unique_ptr<CtbImageT<P>> small(pattern.Resample(reduced, reduced));
+  if (!small) return 1e9;
+  double worst = 0;
+  for (int y = 0; y < reduced; ++y)
+    for (int x = 0; x < reduced; ++x)
+      for (double c : Channels(small->Row(y)[x])) worst = std::max(worst, std::abs(c / scale - mean));
+  return worst;
+}
+
+}  // namespace
+
+// Each output pixel is the mean over its footprint, so what is left of a pattern finer than the
+// output's pixels is what a footprint holds of it beyond whole periods: at most one pixel's worth of
+// the checks in nine (5 of one colour, 4 of the other) at 3, next to nothing at 8.8 and 13, and for
+// the zone plate a part that falls as the footprint widens. Point sampling leaves the full 127.5.
+TEST(ImageResample, FinePatternsShrinkToTheirMeanGrey) {
+  struct Case {
+    bool zonePlate;
+    int size, reduced;  // shrunk by size / reduced
+    double levels;      // the largest gap from the mean grey allowed
+  };
+  const Case cases[] = {
+      {false, 570, 190, 255.0 / 18 + 0.6}, {false, 572, 65, 2}, {false, 572, 44, 1.5},  // by 3, 8.8, 13
+      {true, 570, 190, 40},                 {true, 572, 65, 13},   {true, 572, 44, 10.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.zonePlate ? "zone plate " : "checks ") << c.size << " to " << c.reduced);
+    EXPECT_LE(WorstGapFromGrey<CtbGrayT<unsigned char>>(c.zonePlate, c.size, c.reduced, 1), c.levels);
+    EXPECT_LE(WorstGapFromGrey<CtbColor>(c.zonePlate, c.size, c.reduced, 1), c.levels);
+    EXPECT_LE(WorstGapFromGrey<CtbRGBA16>(c.zonePlate, c.size, c.reduced, 257), c.levels);
+    EXPECT_LE(WorstGapFromGrey<CtbGrayT<float>>(c.zonePlate, c.size, c.reduced, 1.0 / 255), c.levels);
+  }
 }
 
 TEST(ImageResample, ColourUsesEightBitWeights) {
@@ -236,12 +300,38 @@ TYPED_TEST(ImageOperations, ResampleToTheSameSizeIsAnExactCopy) {
   EXPECT_TRUE(SamePixels(*same, *this->source));
 }
 
-TYPED_TEST(ImageOperations, ResampleToHalfPicksEveryOtherPixel) {
+TYPED_TEST(ImageOperations, ResampleToHalfAveragesEachTwoByTwoBlock) {
   const CtbImageT<TypeParam>& s = *this->source;
   std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(0, 0, 8, 8));
   std::unique_ptr<CtbImageT<TypeParam>> half(crop->Resample(4, 4));
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_TRUE(SamePixel(half->Row(y)[x], s.Row(2 * y)[2 * x]));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const std::vector<double> got = Channels(half->Row(y)[x]);
+      for (size_t k = 0; k < got.size(); ++k) {
+        double mean = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) mean += Channels(s.Row(2 * y + dy)[2 * x + dx])[k] / 4;
+        // Integer channels round the mean to the nearest level; float keeps it.
+        EXPECT_NEAR(got[k], mean, 0.5001) << x << "," << y << " channel " << k;
+      }
+    }
+  }
+}
+
+// A side that shrinks is averaged, one that keeps its size is copied: 8 x 3 to 4 x 3 averages
+// pairs along each row and leaves the rows as they are.
+TYPED_TEST(ImageOperations, ResampleShrinkingOneSideKeepsTheOther) {
+  const CtbImageT<TypeParam>& s = *this->source;
+  std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(3, 5, 8, 3));
+  std::unique_ptr<CtbImageT<TypeParam>> narrow(crop->Resample(4, 3));
+  ASSERT_NE(narrow, nullptr);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const std::vector<double> got = Channels(narrow->Row(y)[x]);
+      const std::vector<double> a = Channels(crop->Row(y)[2 * x]), b = Channels(crop->Row(y)[2 * x + 1]);
+      for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], (a[k] + b[k]) / 2, 0.5001);
+    }
+  }
 }
 
 TYPED_TEST(ImageOperations, CropCopiesTheRectangle) {
