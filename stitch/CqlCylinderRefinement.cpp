@@ -32,28 +32,13 @@ constexpr double kAcceptedResidual = 20.0;
 // Reduction factors beyond this would leave no pixel of any image.
 constexpr int kLargestReductionLevel = 30;
 
-// Each pixel of the result is the mean of a factor x factor block, each channel summed and divided
-// by the factor twice, in integers.
+// Each pixel of the result is the mean of a factor x factor block, rounded (the image library's
+// reduction of the blocks the image holds whole).
 std::unique_ptr<ColourImage> ReduceByBlocks(const ColourImage& image, int factor) {
   const int w = image.GetWidth() / factor, h = image.GetHeight() / factor;
-  auto reduced = std::make_unique<ColourImage>(w, h, true);
-  if (reduced->GetWidth() != w || reduced->GetHeight() != h) return nullptr;
-  for (int y = 0; y < h; ++y) {
-    CtbColor* out = reduced->Row(y);
-    for (int x = 0; x < w; ++x) {
-      int red = 0, green = 0, blue = 0;
-      for (int dy = 0; dy < factor; ++dy) {
-        const CtbColor* in = image.Row(y * factor + dy) + x * factor;
-        for (int dx = 0; dx < factor; ++dx) {
-          red += in[dx].red;
-          green += in[dx].green;
-          blue += in[dx].blue;
-        }
-      }
-      out[x] = CtbColor(uint8_t(red / factor / factor), uint8_t(green / factor / factor),
-                        uint8_t(blue / factor / factor));
-    }
-  }
+  if (w <= 0 || h <= 0) return std::make_unique<ColourImage>(0, 0);
+  std::unique_ptr<ColourImage> reduced(image.ResampleRegion(0, 0, w * factor, h * factor, w, h));
+  if (!reduced || reduced->GetWidth() != w || reduced->GetHeight() != h) return nullptr;
   return reduced;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/views/CbrevToolController.h"
@@ -135,59 +137,14 @@ std::vector<uint8_t> CbrevGLViewWarped::MakeTexels(const CtbImageT<CtbColor>& im
   }
   const int w = static_cast<int>(region.textureWidth), h = static_cast<int>(region.textureHeight);
   const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
+  // The image library's scaling of the rectangle, without a copy of it: a texture smaller than its
+  // region averages what it covers, as every reduction of a picture does.
+  const std::unique_ptr<CtbImageT<CtbColor>> scaled(image.ResampleRegion(region.x, region.y, W, H, w, h));
+  if (!scaled || scaled->GetWidth() != w || scaled->GetHeight() != h) return {};
   std::vector<uint8_t> texels(rowBytes * size_t(h));
-  // The resampling walks the rectangle as CtbImage::Resample walks a crop of it: the source
-  // position advances by the single-precision step in double precision, and each output pixel
-  // blends its four neighbours with weights rounded to 1/256. A neighbour beyond the last column
-  // or row is that column or row itself; one with no weight adds nothing. The columns' positions
-  // and weights are the same on every row, so they are worked out once.
-  const float sx = float(W) / float(w);
-  const float sy = float(H) / float(h);
-  struct Column {
-    int c, next, w0, w1;
-  };
-  std::vector<Column> columns(static_cast<size_t>(w));
-  {
-    double fx = 0;
-    int c = 0, next = 1;
-    if (c >= W - 1) c = W - 1, next = 0;
-    for (int i = 0; i < w; ++i) {
-      const int w1 = int(fx * 256 + 0.5);
-      columns[size_t(i)] = {region.x + c, next, 256 - w1, w1};
-      fx += sx;
-      while (fx >= 1) {
-        fx -= 1;
-        ++c;
-      }
-      if (c >= W - 1) c = W - 1, next = 0;
-    }
-  }
-  double fy = 0;
-  int r = 0, nextRow = 1;
-  if (r >= H - 1) r = H - 1, nextRow = 0;
-  for (int j = 0; j < h; ++j) {
-    const int wy1 = int(fy * 256 + 0.5), wy0 = 256 - wy1;
-    const CtbColor* row0 = image.Row(region.y + r);
-    const CtbColor* row1 = image.Row(region.y + r + nextRow);
-    // Rows are kept bottom-up: the top row is the last in memory.
-    uint8_t* out = texels.data() + size_t(h - 1 - j) * rowBytes;
-    for (const Column& col : columns) {
-      const uint8_t* a = reinterpret_cast<const uint8_t*>(row0 + col.c);
-      const uint8_t* b = reinterpret_cast<const uint8_t*>(row0 + col.c + col.next);
-      const uint8_t* c = reinterpret_cast<const uint8_t*>(row1 + col.c);
-      const uint8_t* d = reinterpret_cast<const uint8_t*>(row1 + col.c + col.next);
-      for (int k = 0; k < 3; ++k) {
-        out[k] = uint8_t((wy0 * (col.w0 * a[k] + col.w1 * b[k]) + wy1 * (col.w0 * c[k] + col.w1 * d[k])) >> 16);
-      }
-      out += 3;
-    }
-    fy += sy;
-    while (fy >= 1) {
-      fy -= 1;
-      ++r;
-    }
-    if (r >= H - 1) r = H - 1, nextRow = 0;
-  }
+  // Rows are kept bottom-up: the top row is the last in memory.
+  for (int j = 0; j < h; ++j)
+    std::memcpy(texels.data() + size_t(h - 1 - j) * rowBytes, scaled->Row(j), size_t(w) * 3);
   return texels;
 }
 
