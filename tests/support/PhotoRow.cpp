@@ -14,7 +14,34 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = 180.0 / kPi;
 
+// Between -1 and 1, a fixed function of the cell's indices and the seed.
+double CellValue(int64_t i, int64_t j, uint64_t seed) {
+  SceneRandom random(seed * 0x9E3779B97F4A7C15ull ^ (uint64_t(i) * 0xD6E8FEB86659FD93ull) ^
+                     (uint64_t(j) * 0xA0761D6478BD642Full));
+  return random.Uniform(-1, 1);
+}
+
 }  // namespace
+
+double FineTexture(double x, double y, uint64_t seed, int64_t wrap) {
+  const double u = x - 0.5, v = y - 0.5;
+  const double fu = std::floor(u), fv = std::floor(v);
+  const double ax = u - fu, ay = v - fv;
+  int64_t i0 = int64_t(fu), i1 = i0 + 1;
+  const int64_t j0 = int64_t(fv), j1 = j0 + 1;
+  if (wrap > 0) {
+    i0 = ((i0 % wrap) + wrap) % wrap;
+    i1 = ((i1 % wrap) + wrap) % wrap;
+  }
+  return (1 - ay) * ((1 - ax) * CellValue(i0, j0, seed) + ax * CellValue(i1, j0, seed)) +
+         ay * ((1 - ax) * CellValue(i0, j1, seed) + ax * CellValue(i1, j1, seed));
+}
+
+void PhotoWorld::AddFineTexture(int cellsAround, double levels, uint64_t seed) {
+  textureCells_ = cellsAround;
+  textureLevels_ = levels;
+  textureSeed_ = seed;
+}
 
 bool PhotoWorld::Load(const std::vector<std::string>& paths, double degreesHigh) {
   photos_.clear();
@@ -72,6 +99,14 @@ void PhotoWorld::Sample(const double direction[3], double rgb[3]) const {
   rgb[0] = mix([](const CtbColor& c) { return double(c.red); });
   rgb[1] = mix([](const CtbColor& c) { return double(c.green); });
   rgb[2] = mix([](const CtbColor& c) { return double(c.blue); });
+  if (textureCells_ > 0 && textureLevels_ != 0) {
+    // Over the full turn, whatever the photos span, so that a row all round meets itself.
+    double around = std::fmod(std::atan2(direction[0], direction[2]) * kDegrees, 360.0);
+    if (around < 0) around += 360;
+    const double cell = 360.0 / textureCells_;
+    const double t = textureLevels_ * FineTexture(around / cell, (latitude + 90) / cell, textureSeed_, textureCells_);
+    for (int c = 0; c < 3; ++c) rgb[c] = std::clamp(rgb[c] + t, 0.0, 255.0);
+  }
 }
 
 std::unique_ptr<CtbImageT<CtbColor>> PhotoWorld::Render(const SceneCamera& camera, double gain) const {
@@ -169,6 +204,8 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
   const double focal = TripodViewFocal(settings);
   const double cx = settings.width / 2.0, cy = settings.height / 2.0;
   const double step = settings.fieldDegrees * (1 - settings.overlap);
+  // The texture's cells, in the photograph's pixels: one view pixel at the middle of a view.
+  const double cell = sourceFocal / focal;
   // The outermost views' far edges must stay within the photograph.
   const double reach = step * (settings.count - 1) / 2 + settings.fieldDegrees / 2;
   if (!(reach < settings.sourceFieldDegrees / 2)) return views;
@@ -182,7 +219,13 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
         // The pixel's ray turned by the yaw into the photograph's axes.
         const double x = (u + 0.5 - cx) / focal, y = (v + 0.5 - cy) / focal;
         const double dx = c * x + s, dz = -s * x + c;
-        row[u] = source.GetPixelBilinear(cxs + sourceFocal * dx / dz - 0.5, cys + sourceFocal * y / dz - 0.5);
+        const double sx = cxs + sourceFocal * dx / dz, sy = cys + sourceFocal * y / dz;
+        row[u] = source.GetPixelBilinear(sx - 0.5, sy - 0.5);
+        if (settings.textureLevels != 0) {
+          const double t = settings.textureLevels * FineTexture(sx / cell, sy / cell, 1);
+          auto add = [t](uint8_t c) { return uint8_t(std::clamp<long>(std::lround(c + t), 0, 255)); };
+          row[u] = CtbColor(add(row[u].red), add(row[u].green), add(row[u].blue));
+        }
       }
     }
     views.push_back(std::move(view));

@@ -53,6 +53,13 @@ public:
   // Texels of the photos per degree of latitude.
   double TexelsPerDegree() const { return texelsPerDegree_; }
 
+  // Adds to the photos a grey texture of the ground's own, fixed in the world: a grid of
+  // `cellsAround` cells over the full turn of longitude (the same spacing in latitude), each cell's
+  // value drawn from the seed between -levels and +levels, blended bilinearly between the cells'
+  // middles. Grass, gravel or high-sensitivity noise hold such detail down to a camera's pixel,
+  // which photographs taken from farther away (as the wallpapers) do not.
+  void AddFineTexture(int cellsAround, double levels, uint64_t seed = 1);
+
   // The colour (0 to 255 per channel, red, green, blue) seen in a unit world direction.
   void Sample(const double direction[3], double rgb[3]) const;
 
@@ -68,6 +75,9 @@ private:
     double across = 0; // degrees of longitude it spans
   };
   std::vector<Photo> photos_;
+  int textureCells_ = 0;
+  double textureLevels_ = 0;
+  uint64_t textureSeed_ = 0;
   double around_ = 0;
   double degreesHigh_ = 0;
   double texelsPerDegree_ = 0;
@@ -112,6 +122,11 @@ struct TripodViewSettings {
   double fieldDegrees = 40;
   double overlap = 0.3;
   double sourceFieldDegrees = 100;
+  // A grey texture of the scene's own at the scale of the views' pixels, fixed on the photograph
+  // (it turns with the scene, not with the views): cells one view pixel wide (at the middle of a
+  // view), each between -textureLevels and +textureLevels, blended bilinearly. 0: the photograph
+  // alone, whose detail at these sizes is much coarser than a pixel.
+  double textureLevels = 0;
 };
 
 // The focal length (pixels) of the settings' views.
@@ -119,6 +134,11 @@ double TripodViewFocal(const TripodViewSettings& settings);
 // The views, left to right; empty when the photograph cannot be read or the views would reach past it.
 std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::string& photo,
                                                                  const TripodViewSettings& settings);
+
+// The value at (x, y) of a texture of cells a unit wide, each cell's value a fixed function of its
+// indices (x taken modulo `wrap` cells when wrap > 0) between -1 and 1, blended bilinearly between
+// the cells' middles.
+double FineTexture(double x, double y, uint64_t seed, int64_t wrap = 0);
 
 // The fraction of view a's pixels (over a grid of `step` pixels) that view b also shows.
 double SharedFraction(const SceneCamera& a, const SceneCamera& b, int step = 8);
