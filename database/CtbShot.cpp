@@ -106,7 +106,7 @@ bool CtbShot::OpenImageSequence(const CtbString& pattern, int kind, int first, i
   if (imageName_.IsEmpty()) imageName_ = CtbPath::GetFileName(pattern);
 
   auto sequence = std::make_unique<CtbImageSequence>(imageFile_, first, last, step, imageFieldMode_,
-                                                     PixelFormatMask(imagePixelFormat_));
+                                                     PixelFormatMask(imagePixelFormat_), openingSize_);
   if (sequence->GetWidth() == 0 || sequence->GetHeight() == 0) return false;
   // A sequence whose first frame cannot be delivered is no image plane: it is dropped.
   CtbImage* firstImage = sequence->GetImage(sequence->GetFirstFrame());

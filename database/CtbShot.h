@@ -18,6 +18,7 @@
 #include "database/CtbCamera.h"
 #include "database/CtbElement.h"
 #include "database/CtbMask.h"
+#include "image/io/CptbLoader.h"
 
 class CtbImage;
 class CtbImageSequence;
@@ -47,6 +48,9 @@ class CtbShot : public CtbElementNamed {
   // Image plane.
   bool OpenImageSequence(const CtbString& pattern, int kind, int first, int last, int step);
   bool SetImageFile(const CtbString& file, int kind) { return OpenImageSequence(file, kind, 0, 0, 1); }
+  // The size the next image sequence opened opens at, told its photo's own size (see
+  // CtbImageSequence): its photos are never held at their own size. Null (the default): their own.
+  void SetOpeningSize(const CtbLeastSize& size) { openingSize_ = size; }
   void SetImagePlaneKind(int kind) { kind_ = kind; }
   void SetFrameRange(int first, int last, int step);
   void SetImageSize(int width, int height);
@@ -174,6 +178,7 @@ class CtbShot : public CtbElementNamed {
   void RemoveCubeFaceFiles();
 
   int kind_ = kPlane;
+  CtbLeastSize openingSize_;
   CtbCamera camera_;
   int width_ = -1;
   int height_ = -1;

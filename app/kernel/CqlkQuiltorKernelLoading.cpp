@@ -151,6 +151,9 @@ int CqlkQuiltorKernel::LoadShot(const CtbString& given, int pixelType, bool over
   // loads as the library completes it, with what it made up in place of the missing pixels (grey
   // below a break); taken in, that would go into the panorama. It is refused as one that does not
   // load at all. The read that loads the photo tells it: the file is read once.
+  // Reduced to the working size, the photo is decoded near that size to begin with (a JPEG's
+  // scaled decode) and never held whole.
+  if (IsReducingWorkingSize()) shot->SetOpeningSize(WorkingSize);
   if (!shot->SetImageFile(path, pixelType) ||
       shot->GetImageSequence()->MissesPixels(shot->GetImageSequence()->GetFirstFrame())) {
     Inform(FormatMessageText(kLoadErrorMessage, {name}));

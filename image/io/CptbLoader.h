@@ -3,6 +3,7 @@
 // file and the open file; a loader that recognises the format reads the image (or a rectangle of it)
 // and returns a new image owned by the caller, or null.
 #include <cstdio>
+#include <functional>
 
 class CtbImage;
 
@@ -10,7 +11,15 @@ class CtbImage;
 struct CtbLoadedImage {
   CtbImage* image = nullptr;  // a new object owned by the caller, or null
   bool pixelsMissing = false;
+  // The size of the file's image, which an image decoded at a reduced scale is not.
+  int fileWidth = 0;
+  int fileHeight = 0;
 };
+
+// The least size a caller needs of a file's image, told the image's own size: a loader that can
+// decode at a reduced scale may deliver any size from this one up to the image's own. A least
+// width or height of 0 or less asks for the image's own size.
+using CtbLeastSize = std::function<void(int width, int height, int& leastWidth, int& leastHeight)>;
 
 class CptbLoader {
 public:
@@ -29,4 +38,9 @@ public:
   // read tells both. Called only right after a successful Probe of the same file. This default
   // loads through Load and misses nothing: a loader that meets damaged data refuses the file.
   virtual CtbLoadedImage ReadImage(FILE* file);
+  // The image as ReadImage gives it, or, where the loader can decode the file at a reduced scale
+  // (JPEG: 1/2, 1/4, 1/8), at the smallest such scale whose size is not below what `least` asks
+  // for the image's own size; what the read tells of missing pixels is the same at every scale.
+  // Called only right after a successful Probe of the same file. This default reads it whole.
+  virtual CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least);
 };

@@ -52,6 +52,8 @@ CtbImage* CptbLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
 
 CtbLoadedImage CptbLoader::ReadImage(FILE* file) { return {Load(file), false}; }
 
+CtbLoadedImage CptbLoader::ReadReduced(FILE* file, const CtbLeastSize&) { return ReadImage(file); }
+
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
   m_loaders[kPlaceSgi] = std::make_unique<SGILoader>();
   m_loaders[kPlacePic] = std::make_unique<PICTLoader>();
@@ -92,7 +94,9 @@ CptbLoader* CtbImageLoaderRegistry::Recognise(FILE* file, const char* path) {
 
 CtbImage* CtbImageLoaderRegistry::Load(const char* path) { return ReadImage(path).image; }
 
-CtbLoadedImage CtbImageLoaderRegistry::ReadImage(const char* path) {
+CtbLoadedImage CtbImageLoaderRegistry::ReadImage(const char* path) { return ReadReduced(path, nullptr); }
+
+CtbLoadedImage CtbImageLoaderRegistry::ReadReduced(const char* path, const CtbLeastSize& least) {
   if (!path || !*path) return {};
   std::unique_ptr<char[]> buffer(new char[kLoadBufferBytes]);
   // Declared after the buffer so that the file is closed before its buffer goes.
@@ -100,7 +104,13 @@ CtbLoadedImage CtbImageLoaderRegistry::ReadImage(const char* path) {
   if (!file) return {};
   setvbuf(file.get(), buffer.get(), _IOFBF, kLoadBufferBytes);
   CptbLoader* loader = Recognise(file.get(), path);
-  return loader ? loader->ReadImage(file.get()) : CtbLoadedImage{};
+  if (!loader) return {};
+  CtbLoadedImage read = least ? loader->ReadReduced(file.get(), least) : loader->ReadImage(file.get());
+  if (read.image && read.fileWidth <= 0) {
+    read.fileWidth = read.image->GetWidth();
+    read.fileHeight = read.image->GetHeight();
+  }
+  return read;
 }
 
 CtbImage* CtbImageLoaderRegistry::LoadRegion(const char* path, int x, int y, int w, int h) {

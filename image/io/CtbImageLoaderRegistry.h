@@ -32,6 +32,9 @@ public:
   // hold: a JPEG whose data ends before its last scan is complete, or holds corrupt entropy data
   // (the other formats' loaders refuse such a file).
   CtbLoadedImage ReadImage(const char* path);
+  // The image as ReadImage gives it, or decoded at a reduced scale not below the size `least` asks
+  // for (CptbLoader::ReadReduced); the result names the file's own size either way.
+  CtbLoadedImage ReadReduced(const char* path, const CtbLeastSize& least);
 
   // The loader in a place of the probe order (0 first), or null for a place not filled yet.
   CptbLoader* LoaderAt(int place) const;

@@ -221,10 +221,12 @@ bool IsAviFile(const CtbString& path) {
 CtbImageSequence::CtbImageSequence() : m_cache(&CtbCacheManager::Global()) {}
 
 CtbImageSequence::CtbImageSequence(const CtbString& pattern, int first, int last, int step,
-                                   int fieldMode, int pixelTypes)
+                                   int fieldMode, int pixelTypes, const CtbLeastSize& workingSize)
     : CtbImageSequence() {
   m_pixelTypes = pixelTypes;
+  m_openingSize = workingSize;
   OpenNumbered(pattern, first, last, step, fieldMode);
+  m_openingSize = nullptr;
 }
 
 CtbImageSequence::CtbImageSequence(const CtbString& aviPath, int fieldMode, int pixelTypes)
@@ -318,26 +320,48 @@ CtbImage* CtbImageSequence::ImageFromBitmap(const std::vector<unsigned char>& bi
   return image.release();
 }
 
-CtbImage* CtbImageSequence::LoadFrame(int frame) {
+CtbLoadedImage CtbImageSequence::LoadFrame(int frame, const CtbLeastSize& least) {
   if (m_fromAvi) {
     std::vector<unsigned char> bitmap;
-    if (!m_avi || !m_avi->GetFrame(frame, bitmap)) return nullptr;
-    return ImageFromBitmap(bitmap);
+    if (!m_avi || !m_avi->GetFrame(frame, bitmap)) return {};
+    CtbImage* image = ImageFromBitmap(bitmap);
+    return image ? CtbLoadedImage{image, false, image->GetWidth(), image->GetHeight()} : CtbLoadedImage{};
   }
-  const CtbLoadedImage read = CtbImageLoaderRegistry::Shared().ReadImage(GetImageName(frame).ToStdString().c_str());
+  const std::string name = GetImageName(frame).ToStdString();
+  CtbImageLoaderRegistry& registry = CtbImageLoaderRegistry::Shared();
+  const bool wholeFrames = m_fieldMode != 1 && m_fieldMode != 2;
+  const CtbLoadedImage read =
+      least && wholeFrames ? registry.ReadReduced(name.c_str(), least) : registry.ReadImage(name.c_str());
   if (read.pixelsMissing) m_missingPixels.insert(frame);
   else m_missingPixels.erase(frame);
-  return read.image;
+  return read;
 }
 
-CtbImage* CtbImageSequence::DecodeFrame(int frame) {
-  CtbImage* image = LoadFrame(frame);
+CtbImage* CtbImageSequence::DecodeFrame(int frame, const CtbLeastSize& least, int* fileWidth, int* fileHeight) {
+  const CtbLoadedImage read = LoadFrame(frame, least);
+  CtbImage* image = read.image;
   if (!image) return nullptr;
   if (!ConvertPixelType(&image, m_pixelTypes)) {
     delete image;
     return nullptr;
   }
   if (m_fieldMode == 1 || m_fieldMode == 2) Deinterlace(image, m_fieldMode == 1, true);
+  if (fileWidth) *fileWidth = read.fileWidth;
+  if (fileHeight) *fileHeight = read.fileHeight;
+  return image;
+}
+
+CtbImage* CtbImageSequence::KeepFrame(int frame, CtbImage* decoded) {
+  CtbImage* image = decoded;
+  // Reduced before the cache sees it: the whole decode goes at once.
+  if (IsReduced() && (image->GetWidth() != m_deliveredWidth || image->GetHeight() != m_deliveredHeight)) {
+    std::unique_ptr<CtbImage> whole(image);
+    image = whole->Resample(m_deliveredWidth, m_deliveredHeight);
+    if (!image) return nullptr;
+  }
+  int id = m_cache->Add(image);
+  if (id < 0) return nullptr;
+  m_frames[frame] = id;
   return image;
 }
 
@@ -345,18 +369,16 @@ CtbImage* CtbImageSequence::GetImage(int frame) {
   if (!m_open || m_nameFormat.IsEmpty() || OutsideSequence(frame, m_first, m_last, m_step))
     return nullptr;
   if (CtbImage* cached = CachedFrame(frame)) return cached;
-  CtbImage* image = DecodeFrame(frame);
-  if (!image) return nullptr;
-  // Reduced before the cache sees it: the whole decode goes at once.
-  if (IsReduced() && (image->GetWidth() != m_deliveredWidth || image->GetHeight() != m_deliveredHeight)) {
-    std::unique_ptr<CtbImage> decoded(image);
-    image = decoded->Resample(m_deliveredWidth, m_deliveredHeight);
-    if (!image) return nullptr;
+  CtbLeastSize least;
+  if (IsReduced()) {
+    const int w = m_deliveredWidth, h = m_deliveredHeight;
+    least = [w, h](int, int, int& leastWidth, int& leastHeight) {
+      leastWidth = w;
+      leastHeight = h;
+    };
   }
-  int id = m_cache->Add(image);
-  if (id < 0) return nullptr;
-  m_frames[frame] = id;
-  return image;
+  CtbImage* image = DecodeFrame(frame, least);
+  return image ? KeepFrame(frame, image) : nullptr;
 }
 
 CtbImage* CtbImageSequence::GetFrame(int frame) {
@@ -523,6 +545,26 @@ int CtbImageSequence::OpenNumbered(const CtbString& pattern, int first, int last
     std::unique_ptr<CtbImage> probe(
         CtbImageLoaderRegistry::Shared().Load(GetImageName(first).ToStdString().c_str()));
     if (probe) width = probe->GetWidth(), height = probe->GetHeight();
+  } else if (m_openingSize && !m_fromAvi) {
+    // The first file is read at a scale near the size it opens at, which its own size gives.
+    int fileWidth = 0, fileHeight = 0;
+    CtbImage* decoded = DecodeFrame(first, m_openingSize, &fileWidth, &fileHeight);
+    if (decoded) {
+      int w = 0, h = 0;
+      m_openingSize(fileWidth, fileHeight, w, h);
+      if (w > 0 && h > 0 && int64_t(w) * h < int64_t(fileWidth) * fileHeight) {
+        m_deliveredWidth = w;
+        m_deliveredHeight = h;
+      } else if (decoded->GetWidth() != fileWidth || decoded->GetHeight() != fileHeight) {
+        // Asked for no less than its own size, yet decoded smaller: read whole, as without a size.
+        delete decoded;
+        decoded = DecodeFrame(first);
+      }
+    }
+    if (CtbImage* image = decoded ? KeepFrame(first, decoded) : nullptr) {
+      width = IsReduced() ? fileWidth : image->GetWidth();
+      height = IsReduced() ? fileHeight : image->GetHeight();
+    }
   } else if (CtbImage* image = GetImage(first)) {
     width = image->GetWidth();
     height = image->GetHeight();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/CtbString.h"
+#include "image/io/CptbLoader.h"
 
 class CtbCacheManager;
 class CtbImage;
@@ -35,8 +36,11 @@ class AviReader;
 class CtbImageSequence {
 public:
   CtbImageSequence();
+  // With `workingSize`, the files open at the size it gives for the first file's own size, where
+  // that is smaller (as SetDeliveredSize would set it): each frame is decoded at a reduced scale
+  // not below it where its loader can (a JPEG's scaled decode), and none is held at its own size.
   CtbImageSequence(const CtbString& pattern, int first, int last, int step, int fieldMode,
-                   int pixelTypes);
+                   int pixelTypes, const CtbLeastSize& workingSize = nullptr);
   CtbImageSequence(const CtbString& aviPath, int fieldMode, int pixelTypes);
   // Sequences are not copied: a copy is a sequence that is not open, and assignment changes nothing.
   CtbImageSequence(const CtbImageSequence& other);
@@ -104,11 +108,18 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const CtbImageSequence& sequence);
 
 private:
-  CtbImage* LoadFrame(int frame);
+  // Frame n as read from its file (or film): at its own size, or, given `least`, decoded at a
+  // reduced scale not below the size it asks for where the loader can (whole frames only: the
+  // kept field of an interlaced frame is rows of its own size).
+  CtbLoadedImage LoadFrame(int frame, const CtbLeastSize& least);
   CtbImage* ImageFromBitmap(const std::vector<unsigned char>& bitmap) const;
   CtbImage* CachedFrame(int frame);
-  // Frame n read from its file (or film), converted and de-interlaced, at its own size.
-  CtbImage* DecodeFrame(int frame);
+  // Frame n read from its file (or film), converted and de-interlaced, at its own size, or as
+  // LoadFrame reduces it given `least`; the file's own size in *fileWidth x *fileHeight.
+  CtbImage* DecodeFrame(int frame, const CtbLeastSize& least = nullptr, int* fileWidth = nullptr,
+                        int* fileHeight = nullptr);
+  // Reduces a decoded frame to the delivered size and gives it to the cache as frame n.
+  CtbImage* KeepFrame(int frame, CtbImage* decoded);
   void ClearRange();
   void ReleaseAvi();
   void ReleaseHold(int id);
@@ -135,6 +146,8 @@ private:
   // The size frames are delivered at; 0 x 0 for their own.
   int m_deliveredWidth = 0;
   int m_deliveredHeight = 0;
+  // The size the files open at, told the first file's own size (see the constructor); used once.
+  CtbLeastSize m_openingSize;
   CtbCacheManager* m_cache;
   bool m_open = false;
   bool m_fromAvi = false;

@@ -225,10 +225,13 @@ bool JPGLoader::Probe(FILE*, const unsigned char* header, const char*) {
 
 CtbImage* JPGLoader::Load(FILE* file) { return ReadImage(file).image; }
 
-CtbLoadedImage JPGLoader::ReadImage(FILE* file) {
+CtbLoadedImage JPGLoader::ReadImage(FILE* file) { return ReadReduced(file, nullptr); }
+
+CtbLoadedImage JPGLoader::ReadReduced(FILE* file, const CtbLeastSize& least) {
   if (fseeko(file, 0, SEEK_SET) != 0) return {};
   std::unique_ptr<CtbImage> image;
   bool pixelsMissing = false;
+  int fileWidth = 0, fileHeight = 0;
   // Declared before the decoder, which reads from it until it is destroyed.
   FillWatchingSource source(file);
   try {
@@ -236,10 +239,29 @@ CtbLoadedImage JPGLoader::ReadImage(FILE* file) {
     PixelTypeId type = ReadHeader(decoder, file, &source);
     if (!type) return {};
     jpeg_decompress_struct& info = decoder.Info();
-    image.reset(imageio::MakeImage(type, info.image_width, info.image_height));
+    fileWidth = int(info.image_width);
+    fileHeight = int(info.image_height);
+    int leastWidth = 0, leastHeight = 0;
+    if (least) least(fileWidth, fileHeight, leastWidth, leastHeight);
+    // The library's scaled decode: each 8 x 8 block goes through a smaller inverse transform (at
+    // 1/8, its mean alone), so it low-passes as it shrinks and spends a fraction of the full
+    // decode's time and memory. Every coefficient is still read, so the checks of the data hold.
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    if (leastWidth > 0 && leastHeight > 0) {
+      for (unsigned int denominator : {8u, 4u, 2u}) {
+        info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= JDIMENSION(leastWidth) && info.output_height >= JDIMENSION(leastHeight)) break;
+        info.scale_denom = 1;
+      }
+    }
+    jpeg_calc_output_dimensions(&info);
+    const JDIMENSION width = info.output_width, height = info.output_height;
+    image.reset(imageio::MakeImage(type, width, height));
     if (!image) return {};
     decoder.Start();
-    if (info.output_width != info.image_width || info.output_height != info.image_height) return {};
+    if (info.output_width != width || info.output_height != height) return {};
     // Rows are decoded straight into the image: the output order is already the image's.
     unsigned char** rows = image->GetRows();
     while (decoder.RowsDelivered() < info.output_height) decoder.NextRow(rows[decoder.RowsDelivered()]);
@@ -251,7 +273,7 @@ CtbLoadedImage JPGLoader::ReadImage(FILE* file) {
   } catch (const jpg_exception&) {
     return {};
   }
-  return {image.release(), pixelsMissing};
+  return {image.release(), pixelsMissing, fileWidth, fileHeight};
 }
 
 CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {

@@ -17,4 +17,7 @@ public:
   // decode as valid codes); a whole image with a damaged ending (its end marker cut, zeros or junk
   // after its last scan) or an unusual header misses none. The file is read once.
   CtbLoadedImage ReadImage(FILE* file) override;
+  // Decodes at 1/8, 1/4 or 1/2 where that is not below the least size asked for; the checks of
+  // ReadImage hold at every scale.
+  CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least) override;
 };

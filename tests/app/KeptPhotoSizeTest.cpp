@@ -27,11 +27,13 @@
 #include "image/CtbImage.h"
 #include "image/CtbPixelConversion.h"
 #include "image/io/CtbImageLoaderRegistry.h"
+#include "image/io/CtbImageSequence.h"
 #include "image/io/CtbJpegSaver.h"
 #include "image/io/CtbPnmSaver.h"
 #include "image/io/CtbTiffSaver.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ImagePixels.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/SyntheticScene.h"
 
 // Named, so that its helpers stay its own where test files are compiled in batches.
@@ -306,6 +308,83 @@ TEST_F(KeptPhotoSizeTest, APrintAfterSwitchingToHighDefinitionIsThatOfPhotosLoad
   const int width = std::min(print->GetWidth(), reference->GetWidth());
   const int height = std::min(print->GetHeight(), reference->GetHeight());
   EXPECT_GT(apptest::GreyCorrelation(middle(*print, width, height), middle(*reference, width, height)), 0.95);
+}
+
+// A JPEG photo at least twice its working size across is decoded by the library at the smallest of
+// 1/2, 1/4 and 1/8 that is not below its working size (a fraction of the whole decode's time and
+// memory), then brought to the working size by the same area reduction; high definition still reads
+// its own pixels whole.
+TEST_F(KeptPhotoSizeTest, AJpegPhotoTwiceItsWorkingSizeIsDecodedAtAReducedScale) {
+  constexpr int kWide = 1600, kHigh = 1200;  // 640 x 480 at the working size: decoded at 1/2
+  const double focal = kWide * 40.0 / 36.0;
+  const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * focal));
+  testsupport::SceneCamera view;
+  view.WithSize(kWide, kHigh).WithTurn(0.0, 0.0, 0.0);
+  view.focal = focal;
+  const CtbString path(folder.File("large.jpg"));
+  ASSERT_TRUE(CtbJPGSaver(92).Save(world.RenderColour(view).get(), path.ToStdString()));
+
+  auto doc = NewDocument(false);
+  doc->GetKernel().LoadImages({path}, 0, false);
+  ASSERT_EQ(ShotIds(*doc).size(), 1u);
+  CtbShot* shot = doc->GetKernel().GetDatabase()->GetShot(ShotIds(*doc).front());
+  int width = 0, height = 0;
+  CqlkQuiltorKernel::WorkingSize(kWide, kHigh, width, height);
+  ASSERT_EQ(shot->GetWidth(), width);
+  EXPECT_EQ(shot->GetImageSequence()->GetWidth(), kWide);
+  EXPECT_EQ(shot->GetImageSequence()->GetHeight(), kHigh);
+
+  const CtbLoadedImage half = CtbImageLoaderRegistry::Shared().ReadReduced(
+      path.ToStdString().c_str(), [&](int, int, int& leastWidth, int& leastHeight) {
+        leastWidth = width;
+        leastHeight = height;
+      });
+  std::unique_ptr<CtbImage> decoded(half.image);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->GetWidth(), kWide / 2);
+  EXPECT_EQ(half.fileWidth, kWide);
+  const std::unique_ptr<CtbImage> expected(decoded->Resample(width, height));
+  CtbImage* image = doc->GetKernel().AcquireShotImage(shot->id, 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(SamePixels(*image, *expected));
+  // Close to the whole decode brought to the same size.
+  const std::unique_ptr<CtbImage> whole = Decoded(path);
+  const std::unique_ptr<CtbImage> fromWhole(whole->Resample(width, height));
+  EXPECT_GT(apptest::GreyCorrelation(*static_cast<CtbImageT<CtbColor>*>(image),
+                                     *static_cast<CtbImageT<CtbColor>*>(fromWhole.get())),
+            0.99);
+  doc->GetKernel().ReleaseShotImage(image);
+
+  const std::unique_ptr<CtbImage> full(shot->GetImageSequence()->ReadFullFrame(shot->GetImageSequence()->GetFirstFrame()));
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(SamePixels(*full, *whole));
+}
+
+// The checks of a cut copy hold at the reduced scale: one cut short, or cut and filled with zeros
+// (with or without an end marker after them), is refused as a photo that does not load.
+TEST_F(KeptPhotoSizeTest, ACutCopyOfAPhotoDecodedAtAReducedScaleIsRefused) {
+  constexpr int kWide = 1600, kHigh = 1200;
+  const double focal = kWide * 40.0 / 36.0;
+  const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * focal));
+  testsupport::SceneCamera view;
+  view.WithSize(kWide, kHigh).WithTurn(0.0, 0.0, 0.0);
+  view.focal = focal;
+  const std::string whole = folder.File("whole.jpg");
+  ASSERT_TRUE(CtbJPGSaver(92).Save(world.RenderColour(view).get(), whole));
+  const std::string bytes = testsupport::ReadFileBytes(whole);
+  ASSERT_FALSE(bytes.empty());
+  const std::string zeros(size_t(1) << 20, '\0');
+  const std::string cuts[] = {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() / 2) + zeros,
+                              bytes.substr(0, bytes.size() * 97 / 100) + zeros + "\xFF\xD9"};
+  for (const std::string& cut : cuts) {
+    SCOPED_TRACE(cut.size());
+    const std::string path = folder.Write("cut.jpg", cut);
+    auto doc = NewDocument(false);
+    apptest::Listener heard;
+    doc->GetKernel().LoadImages({CtbString(path)}, 0, false);
+    EXPECT_TRUE(ShotIds(*doc).empty());
+    EXPECT_EQ(heard.Texts(kCtbMessagePromptDomain), std::vector<std::string>{"An error occurred while loading image file cut.jpg"});
+  }
 }
 
 }  // namespace kept_photo_size

@@ -44,6 +44,17 @@ Read ReadImage(const std::string& path) {
   return {std::unique_ptr<CtbImage>(read.image), read.pixelsMissing};
 }
 
+// The file read as the working size reads it: at least its own size over `divisor`, which a JPEG
+// decodes at the scale 1 / divisor.
+Read ReadReduced(const std::string& path, int divisor) {
+  const CtbLoadedImage read = CtbImageLoaderRegistry().ReadReduced(
+      path.c_str(), [divisor](int width, int height, int& leastWidth, int& leastHeight) {
+        leastWidth = width / divisor;
+        leastHeight = height / divisor;
+      });
+  return {std::unique_ptr<CtbImage>(read.image), read.pixelsMissing};
+}
+
 std::string Le32(uint32_t v) {
   return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
 }
@@ -442,6 +453,34 @@ INSTANTIATE_TEST_SUITE_P(KindsAndEdits, WholeJpegTest,
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
                          });
 
+// Decoded at a reduced scale, as photos loaded to their working size are, a whole file with the
+// same endings misses nothing either, and gives the pixels its original gives at that scale.
+class WholeJpegAtEveryScaleTest : public testing::TestWithParam<std::tuple<JpegKind, WholeEdit, int>> {};
+
+TEST_P(WholeJpegAtEveryScaleTest, LoadsAsItsOriginalAtThatScaleAndMissesNoPixel) {
+  const auto [kind, edit, divisor] = GetParam();
+  if (edit.sequentialOnly && kind == JpegKind::kProgressive) GTEST_SKIP() << "a progressive scan's range is its own";
+  TempFolder folder;
+  const std::string bytes = NoiseJpeg(kind);
+  const std::string original = folder.Write("original.jpg", bytes);
+  const std::string edited = folder.Write("edited.jpg", edit.edit(bytes));
+  const Read whole = ReadReduced(original, divisor), read = ReadReduced(edited, divisor);
+  ASSERT_TRUE(whole.image && read.image);
+  EXPECT_EQ(read.image->GetWidth(), (333 + divisor - 1) / divisor);
+  EXPECT_EQ(read.image->GetHeight(), (250 + divisor - 1) / divisor);
+  EXPECT_FALSE(read.pixelsMissing);
+  EXPECT_EQ(OurPixels(*read.image, "rgb", 8), OurPixels(*whole.image, "rgb", 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsEditsAndScales, WholeJpegAtEveryScaleTest,
+                         testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
+                                                          JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
+                                          testing::ValuesIn(kWholeEdits), testing::Values(2, 4, 8)),
+                         [](const testing::TestParamInfo<WholeJpegAtEveryScaleTest::ParamType>& info) {
+                           return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name +
+                                  "AtOneIn" + std::to_string(std::get<2>(info.param));
+                         });
+
 // A real scan may itself end in a run of zero bytes: a flat mid-grey picture coded with tables made
 // for it has one code for its only DC difference (0) and one for its only AC symbol (the end of
 // block), and both are a single 0 bit, so that its whole scan is zeros up to the end marker (64
@@ -547,6 +586,29 @@ INSTANTIATE_TEST_SUITE_P(KindsAndCuts, MissingPixelsJpegTest,
                                           testing::ValuesIn(kMissingCuts)),
                          [](const testing::TestParamInfo<MissingPixelsJpegTest::ParamType>& info) {
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+                         });
+
+// Decoded at a reduced scale, as photos loaded to their working size are, the read knows the same.
+class MissingPixelsJpegAtEveryScaleTest : public testing::TestWithParam<std::tuple<JpegKind, MissingCut, int>> {};
+
+TEST_P(MissingPixelsJpegAtEveryScaleTest, TheReadKnowsPixelsMissing) {
+  const auto [kind, cut, divisor] = GetParam();
+  const bool multiScan = kind == JpegKind::kProgressive || kind == JpegKind::kOneScanPerComponent;
+  if (cut.multiScanOnly && !multiScan) GTEST_SKIP() << "one scan";
+  TempFolder folder;
+  const Read read = ReadReduced(folder.Write("cut.jpg", cut.edit(NoiseJpeg(kind))), divisor);
+  ASSERT_TRUE(read.image);
+  EXPECT_EQ(read.image->GetWidth(), (333 + divisor - 1) / divisor);
+  EXPECT_TRUE(read.pixelsMissing);
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsCutsAndScales, MissingPixelsJpegAtEveryScaleTest,
+                         testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
+                                                          JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
+                                          testing::ValuesIn(kMissingCuts), testing::Values(2, 4, 8)),
+                         [](const testing::TestParamInfo<MissingPixelsJpegAtEveryScaleTest::ParamType>& info) {
+                           return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name +
+                                  "AtOneIn" + std::to_string(std::get<2>(info.param));
                          });
 
 // The sanitizers end a program with their own status, so a report fails the tests above.
