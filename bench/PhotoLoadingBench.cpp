@@ -1,18 +1,21 @@
 // Taking large photos in: the kernel's photo loading (CqlkQuiltorKernel::LoadImages of one photo,
-// as the load page and the windowless flow call it: the file read and decoded, the shot made and
-// the photo refused if pixels are missing) beside the decode it is built on, alone (the JPEG
-// loader's ReadImage of the same open file, as the image sequence calls it). Both decode the same
-// way into a new image of their own, the rows laid out alike, and both let the image go outside the
-// timed part (the kernel when its project is emptied before the next load), so that the difference
-// is what taking a photo in adds to its decode: the probe of the file's first bytes, the cache, the
-// shot and its camera, and the photo brought to its working size. The photos are photo-like JPEG files (smooth gradients with fine noise,
-// 4:2:0, quality 90) of 12 and 24 megapixels, written once to a temporary folder; the argument is
-// the megapixels. Run on one core (`taskset -c N`) to compare with the figures in RESULTS.md.
+// as the load page and the windowless flow call it without high definition: the file read and
+// decoded near its working size, the shot made and the photo refused if pixels are missing) beside
+// the decodes it is built on, alone: the whole decode (the JPEG loader's ReadImage of the same open
+// file, as high definition and the print read a photo) and the decode to the working size (the
+// loader's scaled decode to the smallest of 1/2, 1/4 and 1/8 not below the working size, then the
+// area reduction to it, as the image sequence reads a photo loaded at its working size). Each
+// decodes into a new image of its own and lets it go outside the timed part (the kernel when its
+// project is emptied before the next load), so that the kernel's time over the decode to the
+// working size is what taking a photo in adds to its decode: the probe of the file's first bytes,
+// the cache, the shot and its camera. The photos are photo-like JPEG files (smooth gradients with
+// fine noise, 4:2:0, quality 90) of 12 and 24 megapixels, written once to a temporary folder; the
+// argument is the megapixels. Run on one core (`taskset -c N`) to compare with RESULTS.md.
 //
 // Counters: "readsPerFile" the bytes the calling thread read during one load over the file's size
-// (about 1 when the photo is read once), "fileMB" the file's size. At the end the kernel's time
-// over the decode's (processor time) is printed for each size: 1 plus what taking a photo in adds to one decode; a
-// second decode of the file would add about 1 more.
+// (about 1 when the photo is read once), "fileMB" the file's size, "decodedMB" the decoded image the
+// read makes (the memory a decode holds at once). At the end the times over the whole decode's
+// (processor time) are printed for each size.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -27,6 +30,7 @@
 
 #include "app/CbrevRegistry.h"
 #include "app/kernel/CqlkKernel.h"
+#include "app/kernel/CqlkQuiltorKernel.h"
 #include "bench/BenchFolder.h"
 #include "core/CtbBuiltInMessages.h"
 #include "database/CtbDatabase.h"
@@ -88,7 +92,39 @@ void BM_PhotoDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(image.get());
     state.PauseTiming();
     if (!image || loaded.pixelsMissing) state.SkipWithError("the photo does not decode whole");
+    if (image) state.counters["decodedMB"] = double(image->GetMemorySize()) / 1e6;
     image.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_PhotoDecodeToWorkingSize(benchmark::State& state) {
+  const std::string& path = ThePhotos().paths.at(int(state.range(0)));
+  JPGLoader loader;
+  const CtbLeastSize workingSize = [](int width, int height, int& leastWidth, int& leastHeight) {
+    CqlkQuiltorKernel::WorkingSize(width, height, leastWidth, leastHeight);
+  };
+  for (auto _ : state) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      state.SkipWithError("the photo cannot be opened");
+      break;
+    }
+    const CtbLoadedImage loaded = loader.ReadReduced(file, workingSize);
+    std::fclose(file);
+    std::unique_ptr<CtbImage> decoded(loaded.image);
+    if (!decoded || loaded.pixelsMissing) {
+      state.SkipWithError("the photo does not decode whole");
+      break;
+    }
+    int width = 0, height = 0;
+    workingSize(loaded.fileWidth, loaded.fileHeight, width, height);
+    std::unique_ptr<CtbImage> working(decoded->Resample(width, height));
+    benchmark::DoNotOptimize(working.get());
+    state.PauseTiming();
+    state.counters["decodedMB"] = double(decoded->GetMemorySize()) / 1e6;
+    decoded.reset();
+    working.reset();
     state.ResumeTiming();
   }
 }
@@ -156,6 +192,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
 };
 
 BENCHMARK(BM_PhotoDecode)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhotoDecodeToWorkingSize)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KernelPhotoLoading)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -168,8 +205,14 @@ int main(int argc, char** argv) {
   for (int megapixels : {12, 24}) {
     const std::string arg = "/" + std::to_string(megapixels);
     const double kernel = reporter.Mean("BM_KernelPhotoLoading" + arg), decode = reporter.Mean("BM_PhotoDecode" + arg);
+    const double working = reporter.Mean("BM_PhotoDecodeToWorkingSize" + arg);
+    if (working > 0 && decode > 0)
+      std::printf("%d MP: the decode to the working size / the whole decode: %.2f\n", megapixels, working / decode);
     if (kernel > 0 && decode > 0)
-      std::printf("%d MP: the kernel's photo loading / the decode alone: %.2f\n", megapixels, kernel / decode);
+      std::printf("%d MP: the kernel's photo loading / the whole decode: %.2f\n", megapixels, kernel / decode);
+    if (kernel > 0 && working > 0)
+      std::printf("%d MP: the kernel's photo loading / the decode to the working size: %.2f\n", megapixels,
+                  kernel / working);
   }
   benchmark::Shutdown();
   return 0;
