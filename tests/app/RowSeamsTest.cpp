@@ -1,11 +1,15 @@
 // The check that a stitched row joins its photographs where they show the same scene, in the stitch
 // the wizard runs: views cut from a real photograph as a camera turning on its tripod sees them (the
 // product's view maker), a whole row and the same row with a view missing between two that then do
-// not overlap, with and without high definition.
+// not overlap, with and without high definition; and views of a plain sky with soft clouds, whose
+// sensor noise is as large as the scene's own spread.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <list>
 #include <memory>
@@ -20,10 +24,16 @@
 #include "app/CbrevLoadGrid.h"
 #include "app/CbrevRowSeams.h"
 #include "app/CbrevStitchRun.h"
+#include "app/kernel/CqlkKernel.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbJpegSaver.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/CloudySky.h"
 #include "tests/support/ProgramOutput.h"
+#include "tests/support/SyntheticScene.h"
 
 // The helpers have a namespace of their own: in a batched build this file shares one unit with others.
 namespace {
@@ -40,26 +50,10 @@ std::string ProgramsDir() {
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-class RowSeamsTest : public apptest::AppTest {
+// The load page's stitch of a one-row panorama, as the wizard runs it, over views written to files.
+class RowStitchTest : public apptest::AppTest {
  protected:
-  void SetUp() override {
-    if (::access(kSource, R_OK) != 0) GTEST_SKIP() << kSource << " missing";
-    // Four views, 40 degrees wide and turned 18.7 degrees apart: the second and the fourth, 37.3
-    // degrees apart, hardly meet.
-    ::mkdir(folder.File("views").c_str(), 0755);
-    int status = -1;
-    const std::string list = testsupport::RunCommand(
-        Quoted(ProgramsDir() + "/wizard_flow_tool_views") + " " + kSource + " " + Quoted(folder.File("views")) + " 4",
-        &status);
-    ASSERT_EQ(status, 0) << list;
-    std::istringstream in(list);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) views.push_back(line);
-    ASSERT_EQ(views.size(), 4u);
-  }
-
-  // The load page's stitch of the views named (1 the first), as the wizard runs it; the document
-  // stays for the test to look at.
+  // The stitch of the views named (1 the first); the document stays for the test to look at.
   int Stitch(const std::vector<int>& which, bool highDefinition) {
     doc = std::make_unique<CbrevDoc>(preferences);
     doc->SetHighDefinition(highDefinition);
@@ -79,9 +73,35 @@ class RowSeamsTest : public apptest::AppTest {
     return shot ? NameOf(shot->GetImageFile().ToStdString()) : std::string();
   }
 
+  // The ids of the stitch's shots, in the order their photographs were loaded.
+  std::vector<int> ShotIds() {
+    std::vector<int> ids;
+    for (const auto& entry : doc->GetKernel().GetSelectedStitch()->members) ids.push_back(int(entry.first));
+    return ids;
+  }
+
   std::vector<std::string> views;
   std::unique_ptr<CbrevDoc> doc;
   std::unique_ptr<CbrevStitchRun> run;
+};
+
+class RowSeamsTest : public RowStitchTest {
+ protected:
+  void SetUp() override {
+    if (::access(kSource, R_OK) != 0) GTEST_SKIP() << kSource << " missing";
+    // Four views, 40 degrees wide and turned 18.7 degrees apart: the second and the fourth, 37.3
+    // degrees apart, hardly meet.
+    ::mkdir(folder.File("views").c_str(), 0755);
+    int status = -1;
+    const std::string list = testsupport::RunCommand(
+        Quoted(ProgramsDir() + "/wizard_flow_tool_views") + " " + kSource + " " + Quoted(folder.File("views")) + " 4",
+        &status);
+    ASSERT_EQ(status, 0) << list;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) views.push_back(line);
+    ASSERT_EQ(views.size(), 4u);
+  }
 };
 
 struct RowCase {
@@ -134,6 +154,141 @@ TEST_F(RowSeamsTest, ReadsTheShotsAsStitchedNotTheirFiles) {
     folder.Write("views/" + NameOf(views[k]), testsupport::ReadFileBytes(views[k + 1]));
   folder.Write("views/" + NameOf(views.back()), first);
   EXPECT_FALSE(CbrevRowSeams(doc->GetKernel()).FirstUnjoinedPair());
+}
+
+// Views of a plain sky with soft clouds, whose sensor noise is of the size of the scene's own
+// spread: a row placed right must pass however noisy its photographs, and one that joins parts of
+// the sky that differ must not. The views are 40 degrees wide and turned 18.7 degrees apart: the
+// second and the fourth, 37.4 degrees apart, hardly meet.
+constexpr double kSkyField = 40;
+constexpr double kSkyStep = 18.7;
+
+// The clouds of the rows the stitch places: faint, but with edges enough for it to match.
+testsupport::CloudySky FaintClouds() { return testsupport::CloudySky(1, 25, 1.5); }
+
+// The view of `sky` turned `pan` degrees, `width` x `height`, with grey sensor noise of `noise` levels.
+std::unique_ptr<CtbImageT<CtbColor>> SkyView(const testsupport::CloudySky& sky, double pan, int width, int height,
+                                             double noise, uint64_t seed) {
+  testsupport::SceneCamera camera;
+  camera.WithSize(width, height).WithTurn(pan, 0, 0);
+  camera.focal = width / 2.0 / std::tan(testsupport::DegreesToRadians(kSkyField / 2));
+  return sky.Render(camera, noise, seed);
+}
+
+class SkyRowSeamsTest : public RowStitchTest {
+ protected:
+  // Four views of `sky`, written as the camera's JPEG files.
+  void WriteViews(const testsupport::CloudySky& sky, int width, int height, double noise) {
+    ::mkdir(folder.File("sky").c_str(), 0755);
+    for (int k = 0; k < 4; ++k) {
+      const std::string path = folder.File("sky/view-" + std::to_string(k + 1) + ".jpg");
+      const auto view = SkyView(sky, k * kSkyStep, width, height, noise, uint64_t(k + 1));
+      ASSERT_TRUE(CtbJPGSaver(90).Save(view.get(), path)) << path;
+      views.push_back(path);
+    }
+  }
+
+  // The figures of each pair of neighbours, for the failure messages.
+  std::string Figures() {
+    std::ostringstream out;
+    CbrevRowSeams seams(doc->GetKernel());
+    const std::vector<int> ids = ShotIds();
+    for (size_t i = 0; i + 1 < ids.size(); ++i) {
+      const CbrevRowSeams::Agreement agreement = seams.Compare(ids[i], ids[i + 1]);
+      out << FileOf(ids[i]) << " and " << FileOf(ids[i + 1]) << ": correlation " << agreement.correlation
+          << ", least " << agreement.least << (agreement.plain ? " (too plain to tell)" : "") << "\n";
+    }
+    return out.str();
+  }
+};
+
+struct SkyCase {
+  const char* name;
+  double noise;
+  std::vector<int> views;
+  // The pair the check finds joined where the scene differs; empty for a row that joins.
+  const char* first;
+  const char* second;
+};
+
+void PrintTo(const SkyCase& c, std::ostream* os) { *os << c.name; }
+
+class SkyRowSeamsCases : public SkyRowSeamsTest, public testing::WithParamInterface<SkyCase> {};
+
+// Photographs of 1280 x 960 through the stitch in high definition, where the check reads them at
+// their own size, with all their noise.
+TEST_P(SkyRowSeamsCases, NoiseDoesNotHideTheSameSkyNorMakeAGapPass) {
+  const SkyCase& c = GetParam();
+  WriteViews(FaintClouds(), 1280, 960, c.noise);
+  const int result = Stitch(c.views, true);
+  ASSERT_EQ(run->PlacedShots(), int(c.views.size()));
+  if (std::string(c.first).empty()) {
+    EXPECT_EQ(result, CbrevStitchRun::kDone) << Figures();
+    EXPECT_FALSE(run->GetUnjoinedPair());
+    return;
+  }
+  EXPECT_EQ(result, CbrevStitchRun::kNotAssembled) << Figures();
+  const std::optional<std::pair<int, int>> pair = run->GetUnjoinedPair();
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(FileOf(pair->first), c.first);
+  EXPECT_EQ(FileOf(pair->second), c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkyRowSeamsCases,
+    testing::Values(SkyCase{"NoiseOf8Levels", 8, {1, 2, 3}, "", ""},
+                    SkyCase{"NoiseOf8LevelsWithAGap", 8, {1, 2, 4}, "view-2.jpg", "view-4.jpg"}),
+    [](const testing::TestParamInfo<SkyCase>& info) { return std::string(info.param.name); });
+
+// Plainer skies than the stitch can match, and other parts of the sky, judged where a row of clouds
+// the stitch did match was placed: each shot's image, as the kernel holds it, becomes the view of
+// the same camera (or of another) over the plainer sky, with its noise. One stitch serves the table.
+struct HeldSkyCase {
+  const char* name;
+  double cloudLevels;
+  double noise;
+  double pans[3];  // degrees, of the views that replace the three shots'
+  // The pair the check finds joined where the scene differs (1 the first shot); 0 for a row that joins.
+  int first;
+  int second;
+};
+
+TEST_F(SkyRowSeamsTest, OnlyTheScenesOwnStructureCounts) {
+  const HeldSkyCase cases[] = {
+      {"faint clouds, noise of 5 levels", 15, 5, {0, kSkyStep, 2 * kSkyStep}, 0, 0},
+      {"faint clouds, noise of 8 levels", 15, 8, {0, kSkyStep, 2 * kSkyStep}, 0, 0},
+      {"fainter clouds, noise of 8 levels", 8, 8, {0, kSkyStep, 2 * kSkyStep}, 0, 0},
+      {"a gap", 15, 8, {0, kSkyStep, 3 * kSkyStep}, 2, 3},
+      {"another part of the sky", 15, 8, {0, 180, 2 * kSkyStep}, 1, 2},
+      // Nothing but the blue's brightening and the noise: too plain to tell a gap.
+      {"a cloudless sky, too plain to tell", 0, 8, {0, kSkyStep, 3 * kSkyStep}, 0, 0},
+  };
+  WriteViews(testsupport::CloudySky(1, 60, 4), 640, 480, 0);
+  ASSERT_EQ(Stitch({1, 2, 3}, false), CbrevStitchRun::kDone);
+  const std::vector<int> ids = ShotIds();
+  ASSERT_EQ(ids.size(), 3u);
+  CqlkKernel& kernel = doc->GetKernel();
+  for (const HeldSkyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testsupport::CloudySky plainer(1, c.cloudLevels, 1.5);
+    for (size_t k = 0; k < ids.size(); ++k) {
+      CtbImage* held = kernel.AcquireShotImage(ids[k], 0);
+      auto* colour = dynamic_cast<CtbImageT<CtbColor>*>(held);
+      ASSERT_TRUE(colour);
+      const auto view = SkyView(plainer, c.pans[k], colour->GetWidth(), colour->GetHeight(), c.noise, k + 1);
+      for (int y = 0; y < colour->GetHeight(); ++y)
+        std::copy(view->Row(y), view->Row(y) + colour->GetWidth(), colour->Row(y));
+      kernel.ReleaseShotImage(held);
+    }
+    const std::optional<std::pair<int, int>> pair = CbrevRowSeams(kernel).FirstUnjoinedPair();
+    if (c.first == 0) {
+      EXPECT_FALSE(pair) << Figures();
+      continue;
+    }
+    ASSERT_TRUE(pair) << Figures();
+    EXPECT_EQ(pair->first, ids[size_t(c.first - 1)]);
+    EXPECT_EQ(pair->second, ids[size_t(c.second - 1)]);
+  }
 }
 
 }  // namespace rowseams
