@@ -48,6 +48,7 @@
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevPageSave.h"
 #include "bench/BenchFolder.h"
+#include "bench/BenchWizardRun.h"
 #include "bench/PixelFingerprint.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbNotifier.h"
@@ -95,37 +96,8 @@ std::vector<CtbString> MakePhotos(const std::filesystem::path& folder, int width
   return paths;
 }
 
-// Every prompt answered with its default button, as a user pressing Enter would.
-class DefaultAnswers : public plat::MessagePrompter {
- public:
-  DefaultAnswers() : previous_(plat::InstallMessagePrompter(this)) {}
-  ~DefaultAnswers() override { plat::InstallMessagePrompter(previous_); }
-  int Prompt(const char*, int, int buttons, int defaultButton, int) override {
-    return plat::DefaultPromptAnswer(buttons, defaultButton);
-  }
-
- private:
-  plat::MessagePrompter* previous_;
-};
-
-// The settings of the benchmark kept apart from the user's: a store and a folder of its own.
-class RunSettings {
- public:
-  explicit RunSettings(const std::filesystem::path& folder) : folder_(folder), store_((folder / "registry").string()) {
-    setenv("VELQUIN_CONFIG_DIR", folder.c_str(), 1);
-    RegisterDefaultMessages();
-    SetWizardRegistryStore(&store_);
-    plat::RecentDocuments::SetDefaultPath((folder / "recently-used.xbel").string());
-  }
-  ~RunSettings() {
-    plat::RecentDocuments::SetDefaultPath(std::string());
-    SetWizardRegistryStore(nullptr);
-  }
-
- private:
-  std::filesystem::path folder_;
-  plat::RegistryStore store_;
-};
+using benchwizard::DefaultAnswers;
+using benchwizard::RunSettings;
 
 // A stitched document of one size of photos, with the listeners the command keeps through its
 // render: the publish page's preview receiver and the stitch's watcher.

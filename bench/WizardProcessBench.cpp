@@ -42,6 +42,7 @@
 #include "app/pages/CbrevPage.h"
 #include "app/pages/CbrevPageLoad.h"
 #include "bench/BenchFolder.h"
+#include "bench/BenchWizardRun.h"
 #include "bench/BenchRowViews.h"
 #include "core/CtbBuiltInMessages.h"
 #include "core/CtbMessageServer.h"
@@ -95,38 +96,8 @@ const Photos& ThePhotos() {
   return photos;
 }
 
-// Every prompt answered with its default button, as a user pressing Enter would.
-class DefaultAnswers : public plat::MessagePrompter {
- public:
-  DefaultAnswers() : previous_(plat::InstallMessagePrompter(this)) {}
-  ~DefaultAnswers() override { plat::InstallMessagePrompter(previous_); }
-  int Prompt(const char*, int, int buttons, int defaultButton, int) override {
-    return plat::DefaultPromptAnswer(buttons, defaultButton);
-  }
-
- private:
-  plat::MessagePrompter* previous_;
-};
-
-// The settings of a run kept apart from the user's: a store and a folder of its own.
-class RunSettings {
- public:
-  RunSettings() : store_((ThePhotos().folder / "registry").string()) {
-    setenv("VELQUIN_CONFIG_DIR", ThePhotos().folder.c_str(), 1);
-    RegisterDefaultMessages();
-    SetWizardRegistryStore(&store_);
-    plat::RecentDocuments::SetDefaultPath((ThePhotos().folder / "recently-used.xbel").string());
-  }
-  ~RunSettings() {
-    plat::RecentDocuments::SetDefaultPath(std::string());
-    SetWizardRegistryStore(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove(ThePhotos().folder / "registry", ignored);
-  }
-
- private:
-  plat::RegistryStore store_;
-};
+using benchwizard::DefaultAnswers;
+using benchwizard::RunSettings;
 
 // Where a wizard run spends its time: the stage borders from the notices, the turns of the stitch's
 // view, the previews the progress page renders and the progress checks it follows. "Before" takes
@@ -260,7 +231,7 @@ void Windowless(benchmark::State& state) {
     state.SkipWithError("the photos could not be written");
     return;
   }
-  RunSettings settings;
+  RunSettings settings{ThePhotos().folder};
   CtbPreferencesKernel preferences;
   double stitch = 0, equalise = 0, render = 0, total = 0;
   for (auto _ : state) {
@@ -309,7 +280,7 @@ void Wizard(benchmark::State& state) {
     state.SkipWithError("the photos could not be written");
     return;
   }
-  RunSettings settings;
+  RunSettings settings{ThePhotos().folder};
   DefaultAnswers answers;
   RegisterWizardResources();
   ClfWindowsLAF look;
