@@ -9,15 +9,6 @@ namespace {
 
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
-uint32_t Mix(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  h ^= h >> 16;
-  return h;
-}
-
 double Smooth(double t) { return t * t * (3 - 2 * t); }
 
 }  // namespace
@@ -26,9 +17,9 @@ double CloudySky::Layer(double u, double v, uint32_t layer) const {
   const double fu = std::floor(u), fv = std::floor(v);
   const int64_t i = int64_t(fu), j = int64_t(fv);
   const auto corner = [this, layer](int64_t a, int64_t b) {
-    uint32_t h = Mix(seed_ * 0x9E3779B9u + layer);
-    h = Mix(h ^ uint32_t(a));
-    h = Mix(h ^ uint32_t(b) * 0x85EBCA6Bu);
+    uint32_t h = SyntheticWorld::Mix(seed_ * 0x9E3779B9u + layer);
+    h = SyntheticWorld::Mix(h ^ uint32_t(a));
+    h = SyntheticWorld::Mix(h ^ uint32_t(b) * 0x85EBCA6Bu);
     return double(h >> 8) * (1.0 / 16777216.0);
   };
   const double tu = Smooth(u - fu), tv = Smooth(v - fv);

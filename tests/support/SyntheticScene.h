@@ -250,6 +250,9 @@ class SyntheticWorld {
   // textures of their own.
   std::unique_ptr<CtbImageT<CtbColor>> RenderColour(const SceneCamera& camera) const;
 
+  // The scene's hash of 32 bits, for other scenes that want the same well-mixed values.
+  static uint32_t Mix(uint32_t h);
+
  private:
   // A view whose every pixel is `pixelOf` the world direction it sees.
   template <class P, class PixelOf>
@@ -257,7 +260,6 @@ class SyntheticWorld {
 
   // The scene's level of a texture value, 25 to 230.
   static double Level(double v) { return 25 + 205 * v; }
-  static uint32_t Mix(uint32_t h);
   // A value in [0, 1) for an integer cell of one layer.
   double Hash(int64_t a, int64_t b, uint32_t layer) const;
   static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
