@@ -24,6 +24,7 @@
 #include "image/CtbImage.h"
 #include "image/io/CtbJpegSaver.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/StitchedPhotos.h"
 #include "tests/support/PhotoRow.h"
 
 // Named, so that its helpers stay its own where test files are compiled in batches.
@@ -45,14 +46,7 @@ struct DetailCase {
 
 void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.name; }
 
-// What one stitch of the views gave.
-struct Stitched {
-  int loaded = 0;
-  int placed = 0;
-  double fieldDegrees = 0;  // across the first photo, from the stitch's focal length
-  int result = -1;
-  std::vector<std::string> prompts;
-};
+using Stitched = apptest::StitchedPhotos;
 
 class FineDetailPhotos : public apptest::AppTest, public testing::WithParamInterface<DetailCase> {
  protected:
@@ -95,31 +89,7 @@ class FineDetailPhotos : public apptest::AppTest, public testing::WithParamInter
   }
 
   // The load page's stitch run over the photos, as the wizard makes its document.
-  Stitched Stitch(bool highDefinition) {
-    apptest::Listener listener;
-    CbrevDoc doc(preferences);
-    doc.SetHighDefinition(highDefinition);
-    doc.renderHeight = 100;
-    doc.highDefinitionHeight = 100;
-    CqlkKernel& kernel = doc.GetKernel();
-    kernel.SetAnimationFrameMilliseconds(0);
-    kernel.LoadImages(photos, 0, false);
-    Stitched result;
-    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
-      ++result.loaded;
-    CbrevStitchRun run(doc);
-    run.Prepare();
-    result.result = run.Stitch(CqlShotPairList());
-    CtbStitch* stitch = kernel.GetSelectedStitch();
-    if (result.result == CbrevStitchRun::kDone && stitch != nullptr) {
-      for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
-        result.placed += it.Current()->GetGroup() != 0 ? 1 : 0;
-      const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
-      result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;
-    }
-    result.prompts = listener.Texts(kCtbMessagePromptDomain);
-    return result;
-  }
+  Stitched Stitch(bool highDefinition) { return apptest::StitchPhotos(preferences, photos, highDefinition, false); }
 
   std::list<CtbString> photos;
 };

@@ -22,6 +22,7 @@
 #include "image/CtbImage.h"
 #include "image/io/CtbJpegSaver.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/StitchedPhotos.h"
 #include "tests/support/PhotoRow.h"
 
 namespace {
@@ -50,14 +51,7 @@ ViewsCase Case(const char* name, int count, int width, int height, double field,
   return c;
 }
 
-// What one stitch of the views gave.
-struct Stitched {
-  int placed = 0;
-  int loaded = 0;
-  double fieldDegrees = 0;  // across the first photo, from the stitch's focal length
-  double aspect = 0;        // of the preview, width over height
-  std::vector<std::string> prompts;
-};
+using Stitched = apptest::StitchedPhotos;
 
 class FullSizePhotos : public apptest::AppTest, public testing::WithParamInterface<ViewsCase> {
  protected:
@@ -75,36 +69,7 @@ class FullSizePhotos : public apptest::AppTest, public testing::WithParamInterfa
 
   // The load page's stitch run over the photos, as the wizard makes its document, with a small
   // preview so that the render stays quick.
-  Stitched Stitch(bool highDefinition) {
-    apptest::Listener listener;
-    CbrevDoc doc(preferences);
-    doc.SetHighDefinition(highDefinition);
-    doc.renderHeight = 100;
-    doc.highDefinitionHeight = 100;
-    CqlkKernel& kernel = doc.GetKernel();
-    kernel.SetAnimationFrameMilliseconds(0);
-    kernel.LoadImages(photos, 0, false);
-    Stitched result;
-    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
-      ++result.loaded;
-    CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kPreview);
-    CbrevStitchRun run(doc);
-    run.Prepare();
-    const int stitched = run.Stitch(CqlShotPairList());
-    CtbStitch* stitch = kernel.GetSelectedStitch();
-    if (stitched == CbrevStitchRun::kDone && stitch != nullptr) {
-      for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
-        result.placed += it.Current()->GetGroup() != 0 ? 1 : 0;
-      const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
-      result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;
-      run.Equalize();
-      if (run.RenderPreview())
-        if (std::unique_ptr<CtbImageT<CtbColor>> preview = receiver.TakeImage())
-          result.aspect = double(preview->GetWidth()) / preview->GetHeight();
-    }
-    result.prompts = listener.Texts(kCtbMessagePromptDomain);
-    return result;
-  }
+  Stitched Stitch(bool highDefinition) { return apptest::StitchPhotos(preferences, photos, highDefinition, true); }
 
   std::list<CtbString> photos;
 };

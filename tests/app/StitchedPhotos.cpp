@@ -1,0 +1,53 @@
+#include "tests/app/StitchedPhotos.h"
+
+#include <cmath>
+#include <memory>
+
+#include "app/CbrevDoc.h"
+#include "app/CbrevRenderReceiver.h"
+#include "app/CbrevStitchRun.h"
+#include "database/CtbDatabase.h"
+#include "database/CtbShot.h"
+#include "database/CtbStitch.h"
+#include "image/CtbImage.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace apptest {
+
+StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<CtbString>& photos,
+                            bool highDefinition, bool withPreview) {
+  constexpr double kPi = 3.14159265358979323846;
+  Listener listener;
+  CbrevDoc doc(preferences);
+  doc.SetHighDefinition(highDefinition);
+  doc.renderHeight = 100;
+  doc.highDefinitionHeight = 100;
+  CqlkKernel& kernel = doc.GetKernel();
+  kernel.SetAnimationFrameMilliseconds(0);
+  kernel.LoadImages(photos, 0, false);
+  StitchedPhotos result;
+  for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+    ++result.loaded;
+  std::unique_ptr<CbrevRenderReceiver> receiver;
+  if (withPreview) receiver = std::make_unique<CbrevRenderReceiver>(doc, CbrevRenderReceiver::kPreview);
+  CbrevStitchRun run(doc);
+  run.Prepare();
+  result.result = run.Stitch(CqlShotPairList());
+  CtbStitch* stitch = kernel.GetSelectedStitch();
+  if (result.result == CbrevStitchRun::kDone && stitch != nullptr) {
+    for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
+      result.placed += it.Current()->GetGroup() != 0 ? 1 : 0;
+    const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
+    result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;
+    if (withPreview) {
+      run.Equalize();
+      if (run.RenderPreview())
+        if (std::unique_ptr<CtbImageT<CtbColor>> preview = receiver->TakeImage())
+          result.aspect = double(preview->GetWidth()) / preview->GetHeight();
+    }
+  }
+  result.prompts = listener.Texts(kCtbMessagePromptDomain);
+  return result;
+}
+
+}  // namespace apptest

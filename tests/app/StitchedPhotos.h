@@ -1,0 +1,28 @@
+#pragma once
+// The load page's stitch run over photos, as the wizard makes its document, for the tests that
+// judge what the stitch made of a set of photos (how many it placed, the field of view it found).
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/CtbString.h"
+#include "kernel/CtbPreferencesKernel.h"
+
+namespace apptest {
+
+// What one stitch of the photos gave.
+struct StitchedPhotos {
+  int loaded = 0;
+  int placed = 0;
+  int result = -1;          // the stitch run's answer
+  double fieldDegrees = 0;  // across the first photo, from the stitch's focal length
+  double aspect = 0;        // of the preview, width over height, when one was asked for
+  std::vector<std::string> prompts;
+};
+
+// Loads `photos` into a new document (small renders), prepares and stitches them; with
+// `withPreview`, equalises and renders the publish page's preview too.
+StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<CtbString>& photos,
+                            bool highDefinition, bool withPreview);
+
+}  // namespace apptest
