@@ -4,14 +4,23 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/CbrevRegistry.h"
+#include "app/CbrevResources.h"
 #include "core/CtbBuiltInMessages.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/PlatRecentDocuments.h"
 #include "platform/PlatRegistry.h"
+#include "platform/Window.h"
+#include "ui/ClfLookAndFeel.h"
+#include "ui/CtxWidgetServer.h"
+#include "widgets/CtwWidget.h"
+#include "widgets/look/ClfWindowsLAF.h"
 
 namespace benchwizard {
 
@@ -48,6 +57,41 @@ class RunSettings {
  private:
   std::filesystem::path folder_;
   plat::RegistryStore store_;
+};
+
+// The look, widget server and active host window a wizard is made in, as the program sets them up;
+// the previous look and server come back when it goes, after the host's window is gone and its last
+// messages are served by `pump`.
+class WizardHost {
+ public:
+  explicit WizardHost(std::function<void()> pump)
+      : pump_(std::move(pump)), previousLook_(ClfLookAndFeel::GetCurrent()), previousServer_(CtxWidgetServer::GetApp()) {
+    RegisterWizardResources();
+    ClfLookAndFeel::SetCurrent(&look_);
+    CtxWidgetServer::SetApp(&server_);
+    host_ = std::make_unique<CtwWidget>();
+    host_->Create(kCtwVisible, static_cast<plat::Window*>(nullptr), CtbString("host"), CtbRect(0, 0, 600, 480), 0);
+    plat::WindowSystem::Current().SetActiveWindow(host_->GetWindow());
+  }
+  ~WizardHost() {
+    host_.reset();
+    pump_();
+    CtxWidgetServer::SetApp(previousServer_);
+    ClfLookAndFeel::SetCurrent(previousLook_);
+  }
+  WizardHost(const WizardHost&) = delete;
+  WizardHost& operator=(const WizardHost&) = delete;
+
+  CtxWidgetServer& Server() { return server_; }
+  plat::Window* Window() const { return host_->GetWindow(); }
+
+ private:
+  std::function<void()> pump_;
+  ClfWindowsLAF look_;
+  CtxWidgetServer server_;
+  ClfLookAndFeel* previousLook_;
+  CtxWidgetServer* previousServer_;
+  std::unique_ptr<CtwWidget> host_;
 };
 
 }  // namespace benchwizard

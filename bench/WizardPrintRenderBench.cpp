@@ -98,6 +98,7 @@ std::vector<CtbString> MakePhotos(const std::filesystem::path& folder, int width
 
 using benchwizard::DefaultAnswers;
 using benchwizard::RunSettings;
+using benchwizard::WizardHost;
 
 // A stitched document of one size of photos, with the listeners the command keeps through its
 // render: the publish page's preview receiver and the stitch's watcher.
@@ -303,26 +304,17 @@ void Wizard(benchmark::State& state) {
   }
   CbrevDoc& doc = *s->doc;
   DefaultAnswers answers;
-  RegisterWizardResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel* previousLook = ClfLookAndFeel::GetCurrent();
-  ClfLookAndFeel::SetCurrent(&look);
-  CtxWidgetServer server;
-  CtxWidgetServer* previousServer = CtxWidgetServer::GetApp();
-  CtxWidgetServer::SetApp(&server);
-  auto host = std::make_unique<CtwWidget>();
-  host->Create(kCtwVisible, static_cast<plat::Window*>(nullptr), CtbString("host"), CtbRect(0, 0, 600, 480), 0);
-  plat::WindowSystem::Current().SetActiveWindow(host->GetWindow());
-  g_pDocument = &doc;
-  server.SetDataServer(&doc.GetKernel());
-  auto dialog = std::make_unique<CbrevDlg>(host->GetWindow(), new CbrevModalWidget());
-  g_pDialog = dialog.get();
   const auto pump = [] {
     plat::WindowSystem& system = plat::WindowSystem::Current();
     plat::WindowMessage m;
     while (system.PeekMessage(m))
       if (!CtkPreTranslateMessage(m)) system.DispatchMessage(m);
   };
+  WizardHost host(pump);
+  g_pDocument = &doc;
+  host.Server().SetDataServer(&doc.GetKernel());
+  auto dialog = std::make_unique<CbrevDlg>(host.Window(), new CbrevModalWidget());
+  g_pDialog = dialog.get();
   bool failed = dialog->Create(CtbString("Velquin")) != 1;
   if (failed) state.SkipWithError("the wizard's window could not be made");
   int64_t notices = 0;
@@ -381,12 +373,8 @@ void Wizard(benchmark::State& state) {
   dialog.reset();
   pump();
   g_pDialog = nullptr;
-  server.SetDataServer(nullptr);
+  host.Server().SetDataServer(nullptr);
   g_pDocument = nullptr;
-  host.reset();
-  pump();
-  CtxWidgetServer::SetApp(previousServer);
-  ClfLookAndFeel::SetCurrent(previousLook);
   if (failed) return;
   const double n = double(state.iterations());
   state.counters["progressNotices"] = double(notices) / n;

@@ -1,7 +1,7 @@
 // From "Process >" on the load page to the Publish page, in the wizard's window on the headless
 // window system, beside the windowless stitch of the same photos (the load page's stitch run as the
 // windowless tool makes it: stitch, equalise, the publish page's preview). The photos are 8 synthetic
-// views of 1280 x 960 in one row, 36 degrees apart, JPEG files loaded on the load page before the
+// views of 1280 x 960 in one row, 34 degrees apart, JPEG files loaded on the load page before the
 // clock starts; the default settings (high definition off: the shots are stitched at the working
 // size of 640 x 480).
 //
@@ -84,7 +84,7 @@ struct Photos {
     CtbJPGSaver saver(92);
     for (int i = 0; i < kCount; ++i) {
       const std::unique_ptr<CtbImageT<CtbColor>> image =
-          world.RenderColour(benchrow::View(i, kWidth, kHeight, 36, focal));
+          world.RenderColour(benchrow::View(i, kWidth, kHeight, 34, focal));
       const std::string path = (folder / ("view-" + std::to_string(i + 1) + ".jpg")).string();
       if (image && saver.Save(image.get(), path)) paths.push_back(CtbString(path));
     }
@@ -98,6 +98,7 @@ const Photos& ThePhotos() {
 
 using benchwizard::DefaultAnswers;
 using benchwizard::RunSettings;
+using benchwizard::WizardHost;
 
 // Where a wizard run spends its time: the stage borders from the notices, the turns of the stitch's
 // view, the previews the progress page renders and the progress checks it follows. "Before" takes
@@ -282,17 +283,8 @@ void Wizard(benchmark::State& state) {
   }
   RunSettings settings{ThePhotos().folder};
   DefaultAnswers answers;
-  RegisterWizardResources();
-  ClfWindowsLAF look;
-  ClfLookAndFeel* previousLook = ClfLookAndFeel::GetCurrent();
-  ClfLookAndFeel::SetCurrent(&look);
-  CtxWidgetServer server;
-  CtxWidgetServer* previousServer = CtxWidgetServer::GetApp();
-  CtxWidgetServer::SetApp(&server);
   CtbPreferencesKernel preferences;
-  auto host = std::make_unique<CtwWidget>();
-  host->Create(kCtwVisible, static_cast<plat::Window*>(nullptr), CtbString("host"), CtbRect(0, 0, 600, 480), 0);
-  plat::WindowSystem::Current().SetActiveWindow(host->GetWindow());
+  WizardHost host(Pump);
   Pump();
 
   double stages[StageClock::kStages] = {};
@@ -302,8 +294,8 @@ void Wizard(benchmark::State& state) {
   for (auto _ : state) {
     auto doc = std::make_unique<CbrevDoc>(preferences);
     g_pDocument = doc.get();
-    server.SetDataServer(&doc->GetKernel());
-    auto dialog = std::make_unique<CbrevDlg>(host->GetWindow(), new CbrevModalWidget());
+    host.Server().SetDataServer(&doc->GetKernel());
+    auto dialog = std::make_unique<CbrevDlg>(host.Window(), new CbrevModalWidget());
     g_pDialog = dialog.get();
     if (dialog->Create(CtbString("Velquin")) != 1) {
       state.SkipWithError("the wizard's window could not be made");
@@ -339,15 +331,11 @@ void Wizard(benchmark::State& state) {
     dialog.reset();
     Pump();
     g_pDialog = nullptr;
-    server.SetDataServer(nullptr);
+    host.Server().SetDataServer(nullptr);
     g_pDocument = nullptr;
     doc.reset();
     if (failed) break;
   }
-  host.reset();
-  Pump();
-  CtxWidgetServer::SetApp(previousServer);
-  ClfLookAndFeel::SetCurrent(previousLook);
   if (failed) return;
   const double n = double(state.iterations());
   for (int i = 0; i < StageClock::kStages; ++i) state.counters[StageClock::kNames[i]] = stages[i] / n;
