@@ -5,12 +5,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CtbThreadPool.h"
 #include "geometry/CtbCameraParameters.h"
 #include "geometry/CtbMatrix33.h"
 #include "mth/miniMinpack.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/CtbMosaic.h"
+#include "stitch/LensSearchLanes.h"
 
 namespace {
 
@@ -62,19 +67,13 @@ std::vector<double> TrialValues(bool searched, double start, double first, doubl
   return values;
 }
 
-// A shot's lens as its pixels' rays are made: d = (pixel - principal point) / (fx, fy), and the ray
-// along (s d, 1) with s = 1 + k |d|^2.
-struct PixelLens {
-  double cx = 0, cy = 0, fx = 1, fy = 1, k = 0;
-};
-
-PixelLens LensOf(const CtbCameraParameters& camera) {
+LensSearchLens LensOf(const CtbCameraParameters& camera) {
   return {camera.principalX, camera.principalY, camera.focal, camera.focal * camera.aspect, camera.distortion};
 }
 
 // How the point s d of a pixel's ray plane moves with the pixel: (s I + 2 k d d^T) diag(1 / fx, 1 / fy),
 // row major.
-inline void PlaneJacobian(const PixelLens& lens, const CtbVect2<double>& pixel, double j[4]) {
+inline void PlaneJacobian(const LensSearchLens& lens, const CtbVect2<double>& pixel, double j[4]) {
   const double dx = (pixel.x - lens.cx) / lens.fx, dy = (pixel.y - lens.cy) / lens.fy;
   const double s = 1 + lens.k * (dx * dx + dy * dy);
   const double cross = 2 * lens.k * dx * dy;
@@ -115,16 +114,14 @@ inline void RayMove(const CtbVect3<double>& u, const double j[4], const CtbVect3
 constexpr double kOppositeRays = 1e-12;
 constexpr double kUnexplainedPixels = 1e6;
 
-// The reprojection error in pixels of one correspondence, to the first order: how far its two pixels
-// must move, together, for their rays to meet, each pixel's move weighed alike. Rays u (the first
-// camera's axes, `ju` the PlaneJacobian of its pixel) and v (the second's axes, `jv`), `turn`
-// carrying the second camera's axes into the first's. This is what a user measures at a seam, and
-// it favours no lens: a gap between rays, an angle, shrinks as the lens grows for the same error in
-// pixels, and that gap times the trial's focal length shrinks as the lens shortens, since a pixel off
-// the middle of the picture spans a smaller angle the wider the view. Either pulled the search away
-// from the lens the matches tell, most where mismatched points weigh in.
-double ReprojectionError(const CtbVect3<double>& u, const double ju[4], const CtbVect3<double>& v, const double jv[4],
-                         const CtbMatrix33& turn) {
+// ReprojectionError from the rays and the PlaneJacobian of each pixel (`ju` of u's, `jv` of v's). It
+// is what a user measures at a seam, and it favours no lens: a gap between rays, an angle, shrinks as
+// the lens grows for the same error in pixels, and that gap times the trial's focal length shrinks as
+// the lens shortens, since a pixel off the middle of the picture spans a smaller angle the wider the
+// view. Either pulled the search away from the lens the matches tell, most where mismatched points
+// weigh in.
+double ErrorOfRays(const CtbVect3<double>& u, const double ju[4], const CtbVect3<double>& v, const double jv[4],
+                   const CtbMatrix33& turn) {
   const CtbVect3<double> w = Turned(turn, v);
   const CtbVect3<double> middle = u + w;
   const CtbVect3<double> gap = u - w;
@@ -152,6 +149,87 @@ double ReprojectionError(const CtbVect3<double>& u, const double ju[4], const Ct
   if (!(det > 0) || !(squared >= 0) || !std::isfinite(squared)) return unexplained;
   return std::sqrt(squared);
 }
+
+}  // namespace
+
+double ReprojectionError(const LensSearchLens& lensA, const CtbVect2<double>& a, const CtbVect3<double>& u,
+                         const LensSearchLens& lensB, const CtbVect2<double>& b, const CtbVect3<double>& v,
+                         const CtbMatrix33& turn) {
+  double ja[4], jb[4];
+  PlaneJacobian(lensA, a, ja);
+  PlaneJacobian(lensB, b, jb);
+  return ErrorOfRays(u, ja, v, jb, turn);
+}
+
+#if defined(__SSE2__)
+namespace {
+struct SqrtOfPairs {
+  LaneTypes<2>::V operator()(LaneTypes<2>::V v) const { return _mm_sqrt_pd(v); }
+};
+using PairLanes = LensLanes<2, SqrtOfPairs>;
+}  // namespace
+#endif
+
+int LensSearchWidestLanes() {
+  static const int widest = [] {
+    if (LensLanesOfFourBuilt() && __builtin_cpu_supports("avx")) return 4;
+#if defined(__SSE2__)
+    return 2;
+#else
+    return 1;
+#endif
+  }();
+  return widest;
+}
+
+void LensPointTermsInLanes(const LensSearchLens& lens, const CtbVect2<double>* pixels, const CtbVect3<double>* rays,
+                           size_t count, LensPointTerms* terms, int lanes) {
+  static_assert(sizeof(LensPointTerms) == kTermDoubles * sizeof(double) &&
+                    sizeof(CtbVect3<double>) == kRayDoubles * sizeof(double) &&
+                    sizeof(CtbVect2<double>) == 2 * sizeof(double),
+                "points, rays and terms are packed doubles");
+  if (count == 0) return;
+  if (lanes >= 4 && LensPointTermsInFours(lens.cx, lens.cy, lens.fx, lens.fy, lens.k, &pixels[0].x, &rays[0].x,
+                                          count, &terms[0].plane[0]))
+    return;
+#if defined(__SSE2__)
+  if (lanes >= 2) {
+    PairLanes::Terms(lens.cx, lens.cy, lens.fx, lens.fy, lens.k, &pixels[0].x, &rays[0].x, count, &terms[0].plane[0]);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) {
+    LensPointTerms& t = terms[i];
+    PlaneJacobian(lens, pixels[i], t.plane);
+    for (int column = 0; column < 2; ++column)
+      t.along[column] = Dot(rays[i], CtbVect3<double>(t.plane[column], t.plane[2 + column], 0));
+  }
+}
+
+void ReprojectionErrorsInLanes(const CtbVect3<double>* raysA, const LensPointTerms* termsA, const uint32_t* firstPoints,
+                               const CtbVect3<double>* raysB, const LensPointTerms* termsB,
+                               const uint32_t* secondPoints, size_t count, const CtbMatrix33& turn, double* errors,
+                               int lanes) {
+  if (count == 0) return;
+  if (lanes >= 4 && ReprojectionErrorsInFours(&raysA[0].x, &termsA[0].plane[0], firstPoints, &raysB[0].x,
+                                              &termsB[0].plane[0], secondPoints, count, turn.m, kOppositeRays,
+                                              kUnexplainedPixels, errors))
+    return;
+#if defined(__SSE2__)
+  if (lanes >= 2) {
+    PairLanes::Errors(&raysA[0].x, &termsA[0].plane[0], firstPoints, &raysB[0].x, &termsB[0].plane[0], secondPoints,
+                      count, turn.m, kOppositeRays, kUnexplainedPixels, errors);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) {
+    const LensPointTerms& a = termsA[firstPoints[i]];
+    const LensPointTerms& b = termsB[secondPoints[i]];
+    errors[i] = ErrorOfRays(raysA[firstPoints[i]], a.plane, raysB[secondPoints[i]], b.plane, turn);
+  }
+}
+
+namespace {
 
 // Work below this many correspondences stays on the calling thread (as the alignment residuals').
 constexpr double kSerialCorrespondences = 20000;
@@ -441,8 +519,19 @@ void CqlLensSearch::Residuals(const std::vector<CtbCameraParameters>& cameras,
                               CqlShotCorrespondences& correspondences, std::vector<double>& residuals) const {
   correspondences.UpdateRays(cameras);
   const size_t n = correspondences.Shots().size();
-  std::vector<PixelLens> lenses(n);
-  for (size_t i = 0; i < n; ++i) lenses[i] = LensOf(cameras[i]);
+  // Every point's terms, shot by shot: a point meets several pairs of its shot.
+  std::vector<size_t> starts(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + correspondences.Pixels(int(i)).size();
+  // Kept between calls (the calling thread's own), as the errors below.
+  thread_local std::vector<LensPointTerms> termStore;
+  termStore.resize(starts.back());
+  LensPointTerms* const terms = termStore.data();
+  RunInBalancedChunks(int(n), [&](int i) { return double(starts[size_t(i) + 1] - starts[size_t(i)]); },
+                      kSerialCorrespondences, [&](int i) {
+                        const std::vector<CtbVect2<double>>& pixels = correspondences.Pixels(i);
+                        LensPointTermsInLanes(LensOf(cameras[size_t(i)]), pixels.data(), correspondences.Rays(i).data(),
+                                              pixels.size(), terms + starts[size_t(i)]);
+                      });
   const std::vector<CqlShotCorrespondences::Pair>& pairs = correspondences.Pairs();
   std::vector<size_t> offsets(pairs.size() + 1, 0);
   for (size_t p = 0; p < pairs.size(); ++p) offsets[p + 1] = offsets[p] + pairs[p].Size();
@@ -456,28 +545,23 @@ void CqlLensSearch::Residuals(const std::vector<CtbCameraParameters>& cameras,
                         const size_t a = size_t(pair.first), b = size_t(pair.second);
                         // The second shot's axes into the first's.
                         const CtbMatrix33 turn = cameras[a].rotation * cameras[b].rotation.Transpose();
-                        const std::vector<CtbVect3<double>>& raysA = correspondences.Rays(int(a));
-                        const std::vector<CtbVect3<double>>& raysB = correspondences.Rays(int(b));
-                        const std::vector<CtbVect2<double>>& pixelsA = correspondences.Pixels(int(a));
-                        const std::vector<CtbVect2<double>>& pixelsB = correspondences.Pixels(int(b));
-                        double* out = errors + offsets[size_t(p)];
-                        for (size_t k = 0; k < pair.Size(); ++k) {
-                          const uint32_t ia = pair.firstPoints[k], ib = pair.secondPoints[k];
-                          double ja[4], jb[4];
-                          PlaneJacobian(lenses[a], pixelsA[ia], ja);
-                          PlaneJacobian(lenses[b], pixelsB[ib], jb);
-                          out[k] = ReprojectionError(raysA[ia], ja, raysB[ib], jb, turn);
-                        }
+                        ReprojectionErrorsInLanes(correspondences.Rays(int(a)).data(), terms + starts[a],
+                                                  pair.firstPoints.data(), correspondences.Rays(int(b)).data(),
+                                                  terms + starts[b], pair.secondPoints.data(), pair.Size(), turn,
+                                                  errors + offsets[size_t(p)]);
                       });
   // Summed per shot in one order whatever the threads: pairs in ascending positions, their points in
-  // ascending id.
+  // ascending id (a pair's two sums held apart from memory while its errors go in).
   residuals.assign(n, 0.0);
   for (size_t p = 0; p < pairs.size(); ++p) {
     const size_t a = size_t(pairs[p].first), b = size_t(pairs[p].second);
+    double sumA = residuals[a], sumB = residuals[b];
     for (size_t k = offsets[p]; k < offsets[p + 1]; ++k) {
-      residuals[a] += errors[k];
-      residuals[b] += errors[k];
+      sumA += errors[k];
+      sumB += errors[k];
     }
+    residuals[a] = sumA;
+    residuals[b] = sumB;
   }
   for (size_t i = 0; i < n; ++i) {
     residuals[i] /= focalScale_;

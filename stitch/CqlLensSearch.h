@@ -28,15 +28,56 @@
 // A trial whose camera solve fails scores a fixed large residual on every shot, so that it can never
 // look like the best fit, whatever the trial values are. The grid searches take a trial as their best
 // only when its solve succeeded, and a search that fell back to its starting values reports failure.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/CtbVect2.h"
+#include "geometry/CtbVect3.h"
 #include "stitch/CqlShotCorrespondences.h"
 #include "stitch/CqlStitchingComputationBasic.h"
 #include "stitch/StitchPointMaps.h"
 #include "stitch/StitchStatus.h"
 
+class CtbMatrix33;
 class CtbMosaic;
+
+// A shot's lens as the search scores its pixels: d = (pixel - principal point) / (fx, fy), and the
+// ray along (s d, 1) with s = 1 + k |d|^2.
+struct LensSearchLens {
+  double cx = 0, cy = 0, fx = 1, fy = 1, k = 0;
+};
+
+// The reprojection error in pixels of one correspondence, to the first order: how far its two pixels
+// must move, together, for their rays to meet, each pixel's move weighed alike. Pixel `a` of the
+// first shot with its unit ray `u` in that camera's axes, pixel `b` of the second with `v` in its
+// own; `turn` carries the second camera's axes into the first's.
+double ReprojectionError(const LensSearchLens& lensA, const CtbVect2<double>& a, const CtbVect3<double>& u,
+                         const LensSearchLens& lensB, const CtbVect2<double>& b, const CtbVect3<double>& v,
+                         const CtbMatrix33& turn);
+
+// What that error takes of one point under its shot's lens, whichever correspondence it is in: how
+// the point of its ray's plane moves with the pixel (2 x 2, row major), and how far each column of
+// that move runs along its unit ray. A shot's points meet several correspondences, and every term
+// costs divisions.
+struct LensPointTerms {
+  double plane[4];
+  double along[2];
+};
+// The widest vectors, in doubles, that the two functions below can use on this processor: 4, 2 or 1.
+int LensSearchWidestLanes();
+// The terms of `count` points with their unit rays.
+void LensPointTermsInLanes(const LensSearchLens& lens, const CtbVect2<double>* pixels, const CtbVect3<double>* rays,
+                           size_t count, LensPointTerms* terms, int lanes = LensSearchWidestLanes());
+// ReprojectionError of `count` correspondences, point firstPoints[i] of the first shot with
+// secondPoints[i] of the second, from their rays and terms. Both of these work `lanes` points at a
+// time in the processor's vectors (at most LensSearchWidestLanes()): the same operations in the same
+// order on each, so the same errors bit for bit at every width.
+void ReprojectionErrorsInLanes(const CtbVect3<double>* raysA, const LensPointTerms* termsA, const uint32_t* firstPoints,
+                               const CtbVect3<double>* raysB, const LensPointTerms* termsB,
+                               const uint32_t* secondPoints, size_t count, const CtbMatrix33& turn, double* errors,
+                               int lanes = LensSearchWidestLanes());
 
 class CqlLensSearch {
 public:

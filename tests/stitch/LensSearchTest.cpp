@@ -1,7 +1,10 @@
 // The global adjustment's search for the common focal length and distortion, judged against the
 // synthetic cameras that made the correspondences.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CtbThreadPool.h"
+#include "geometry/CameraGeometry.h"
 #include "geometry/CtbDisto1Camera.h"
 #include "stitch/CqlShotCorrespondences.h"
 #include "stitch/CqlLensSearch.h"
@@ -576,6 +580,94 @@ TEST(LensSearch, AnEmptyMosaicHasNoLens) {
   Computation computation;
   bool adjusted = false;
   EXPECT_EQ(computation.AdjustMosaic(empty, true, true, MatchMap(), adjusted), kStitchUnspecifiedFailure);
+}
+
+// The same bits, or both not a number (no width keeps one's payload apart from another's).
+bool SameErrorBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The errors of a pair's correspondences and the terms of its points, at every width the processor
+// has, are the plain form's bit for bit: any count (tails of every length), points met more than once
+// and out of order, lenses with and without distortion, shots turned little, much and half round,
+// rays pointing opposite ways (unexplained) beside explained ones in one run, and pixels that are not
+// numbers.
+TEST(LensSearchErrors, EveryWidthGivesThePlainErrorsBitForBit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const LensSearchLens lenses[] = {{321.5, 239.25, 1234.567, 1320.987, 0.0},
+                                   {320, 240, 430, 430, 0.08},
+                                   {300.25, 251.5, 11.5, 10.7, -0.3}};
+  std::vector<CtbVect2<double>> pixels;
+  for (double y : {-35.5, 0.0, 17.25, 479.5})
+    for (double x : {-800.0, 1.0 / 3, 321.5, 639.9, 1e6}) pixels.emplace_back(x, y);
+  pixels.emplace_back(nan, 3.0);
+  pixels.emplace_back(5.0, inf);
+  // Each lens's principal point: its ray runs along the axis.
+  const size_t centres = pixels.size();
+  for (const LensSearchLens& lens : lenses) pixels.emplace_back(lens.cx, lens.cy);
+  const size_t points = pixels.size();
+  const CtbMatrix33 turns[] = {RotationOf(0, 0), RotationOf(2, -1, 0.5), RotationOf(75, 20, -10), RotationOf(180, 0)};
+
+  std::vector<int> widths{1};
+  for (int lanes : {2, 4})
+    if (lanes <= LensSearchWidestLanes()) widths.push_back(lanes);
+  size_t unexplained = 0, explained = 0;
+  for (size_t la = 0; la < std::size(lenses); ++la)
+    for (size_t lb = 0; lb < std::size(lenses); ++lb) {
+      const LensSearchLens& lensA = lenses[la];
+      const LensSearchLens& lensB = lenses[lb];
+      std::vector<CtbVect3<double>> raysA(points), raysB(points);
+      PixelsToUnitRays({lensA.cx, lensA.cy}, lensA.fy / lensA.fx, lensA.fx, lensA.k, pixels.data(), points,
+                       raysA.data());
+      PixelsToUnitRays({lensB.cx, lensB.cy}, lensB.fy / lensB.fx, lensB.fx, lensB.k, pixels.data(), points,
+                       raysB.data());
+      std::vector<uint32_t> first, second;
+      for (size_t k = 0; k < 3 * points; ++k) {
+        // The axes of both shots, twice in a row: opposite once the second is turned half round.
+        if (k == 5 || k == 6 || k == 17) {
+          first.push_back(uint32_t(centres + la));
+          second.push_back(uint32_t(centres + lb));
+        }
+        first.push_back(uint32_t(k % points));
+        second.push_back(uint32_t((7 * k + 3) % points));
+      }
+      std::vector<LensPointTerms> plainTermsA(points), plainTermsB(points);
+      LensPointTermsInLanes(lensA, pixels.data(), raysA.data(), points, plainTermsA.data(), 1);
+      LensPointTermsInLanes(lensB, pixels.data(), raysB.data(), points, plainTermsB.data(), 1);
+      for (const CtbMatrix33& turn : turns) {
+        std::vector<double> plain;
+        for (size_t k = 0; k < first.size(); ++k) {
+          plain.push_back(ReprojectionError(lensA, pixels[first[k]], raysA[first[k]], lensB, pixels[second[k]],
+                                            raysB[second[k]], turn));
+          (plain.back() == 2e6 ? unexplained : explained) += 1;
+        }
+        for (int lanes : widths) {
+          std::vector<LensPointTerms> termsA(points), termsB(points);
+          // Every length of run, so that each tail of a vector is met.
+          for (size_t count = 0; count <= points; ++count) {
+            LensPointTermsInLanes(lensA, pixels.data(), raysA.data(), count, termsA.data(), lanes);
+            for (size_t i = 0; i < count; ++i)
+              for (int e = 0; e < 6; ++e) {
+                const double* got = e < 4 ? &termsA[i].plane[e] : &termsA[i].along[e - 4];
+                const double* want = e < 4 ? &plainTermsA[i].plane[e] : &plainTermsA[i].along[e - 4];
+                ASSERT_TRUE(SameErrorBits(*got, *want)) << lanes << " lens " << la << " point " << i << " term " << e;
+              }
+          }
+          LensPointTermsInLanes(lensB, pixels.data(), raysB.data(), points, termsB.data(), lanes);
+          for (size_t count = 0; count <= first.size(); ++count) {
+            std::vector<double> errors(count + 1, -1.0);
+            ReprojectionErrorsInLanes(raysA.data(), termsA.data(), first.data(), raysB.data(), termsB.data(),
+                                      second.data(), count, turn, errors.data(), lanes);
+            for (size_t k = 0; k < count; ++k)
+              ASSERT_TRUE(SameErrorBits(errors[k], plain[k]))
+                  << lanes << " lanes, lenses " << la << lb << ", " << count << " correspondences, #" << k << ": "
+                  << errors[k] << " against " << plain[k];
+            // Nothing is written past the last.
+            EXPECT_EQ(errors[count], -1.0) << lanes << " " << count;
+          }
+        }
+      }
+    }
+  EXPECT_GT(unexplained, 0u);
+  EXPECT_GT(explained, 10 * unexplained);
 }
 
 }  // namespace
