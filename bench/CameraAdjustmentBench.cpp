@@ -26,6 +26,11 @@
 // 144 to 195 (four alternations at load 5); with the columns of the four-parameter search (lens
 // centre) taken along too, no gain (a round of five trials on four threads costs what a round of four
 // and a step alone cost), so that search keeps its steps alone below five threads. The same cameras.
+//
+// Since the trials are scored by each correspondence's reprojection error in pixels (other cameras
+// than before), those errors are worked out four correspondences at a time in vector registers; the
+// figures before and after, in processor time and in callgrind's instruction count, are in
+// RESULTS.md.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
