@@ -274,7 +274,10 @@ bool CqlStitchingComputationAuto::AverageRelativeRotation(const CtbMosaic& mosai
 
 void CqlStitchingComputationAuto::RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
                                                   const MatchMap& partnerPoints) {
-  for (const auto& [id, position] : newPoints) data.finePoints[id] = position;
+  for (const auto& [id, position] : newPoints) {
+    data.finePoints[id] = position;
+    placedPoints.insert(id);
+  }
   for (const auto& [partner, points] : partnerPoints) {
     if (partner == shot) continue;
     for (const auto& [id, position] : points) {
@@ -369,6 +372,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   equalizationFactor = kRunEqualizationFactor;
   adjusted = false;
   matchMap.clear();
+  placedPoints.clear();
   runStopped = false;
   featuresMadeAhead.clear();
   candidateRegistrations.clear();
@@ -546,7 +550,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     // closing error of a turn over every link.
     if (*focal < kDocumentFocal) LinkOverlappingPlacedPairs(mosaic, data);
     if (!ContinueRun()) return 1;
-    const StitchStatus r = AdjustMosaic(mosaic, true, true, matchMap, adjusted);
+    const StitchStatus r = AdjustMosaic(mosaic, true, true, matchMap, adjusted, &placedPoints);
     if (!wasClosed && !closed && r == kStitchSuccess) OnCamerasAdjusted(CamerasOf(mosaic), false);
     if (!ContinueRun()) return 1;
     TakeLensFromFirstShot(mosaic);
@@ -726,7 +730,7 @@ bool CqlStitchingComputationAuto::ForceCloseWanted(CtbMosaic& mosaic, int32_t e1
   for (const auto& [id, shot] : std::as_const(mosaic)) ids.push_back(id);
   const auto smaller = std::find(ids.begin(), ids.end(), std::min(e1, e2));
   if (smaller != ids.end() && smaller + 1 != ids.end() && smaller[1] == std::max(e1, e2)) return true;
-  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted) == kStitchSuccess) {
+  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted, &placedPoints) == kStitchSuccess) {
     CqlAngularDistanceTable table;
     ComputeAngularDistances(mosaic, table);
     // Ends that are not far apart along the links are not the two sides of one ring.
@@ -765,7 +769,7 @@ bool CqlStitchingComputationAuto::ForceClose(CtbMosaic& mosaic, CqlAutoStitchDat
     return false;
   }
   RecordPlacement(e1, dataE1, newPoints, partnerPoints);
-  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted) == kStitchSuccess) {
+  if (AdjustMosaic(mosaic, true, true, matchMap, adjusted, &placedPoints) == kStitchSuccess) {
     TakeLensFromFirstShot(mosaic);
     OnCamerasAdjusted(CamerasOf(mosaic), true);
   }

@@ -877,14 +877,15 @@ double CqlStitchingComputationBasic::FocalPenalty(double focal, int width, int h
 }
 
 StitchStatus CqlStitchingComputationBasic::AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion,
-                                                        const MatchMap& matches, bool& adjusted) {
+                                                        const MatchMap& matches, bool& adjusted,
+                                                        const PointIdSet* heldOnly) {
   if (!searchFocal && !searchDistortion) return kStitchUnspecifiedFailure;
   // The trials re-solve the rotations of every group they can; a search that finds no lens puts
   // every camera back as it was, not as the last trial left it.
   std::map<int32_t, CtbCameraParameters> before;
   for (const auto& [id, shot] : mosaic) before.emplace(id, shot.camera);
   CqlLensSearch search;
-  search.Init(this, &mosaic, &matches);
+  search.Init(this, &mosaic, &matches, heldOnly);
   search.tolerance = kAdjustmentTolerance;
   search.searchFocal = searchFocal;
   search.searchDistortion = searchDistortion;

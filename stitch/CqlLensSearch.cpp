@@ -236,10 +236,12 @@ constexpr double kSerialCorrespondences = 20000;
 
 }  // namespace
 
-void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches) {
+void CqlLensSearch::Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches,
+                         const PointIdSet* heldOnly) {
   computation_ = computation;
   mosaic_ = mosaic;
   matches_ = matches;
+  heldOnly_ = heldOnly;
   correspondences_.reset();
   trialCorrespondences_.clear();
   tolerance = -1.0;
@@ -259,7 +261,8 @@ void CqlLensSearch::Unpack(const double* parameters, double& focal, double& dist
 CqlShotCorrespondences& CqlLensSearch::Correspondences() {
   if (!correspondences_) {
     static const MatchMap kNoMatches;
-    correspondences_ = std::make_unique<CqlShotCorrespondences>(*mosaic_, matches_ != nullptr ? *matches_ : kNoMatches);
+    correspondences_ =
+        std::make_unique<CqlShotCorrespondences>(*mosaic_, matches_ != nullptr ? *matches_ : kNoMatches, heldOnly_);
   }
   return *correspondences_;
 }
@@ -545,10 +548,15 @@ void CqlLensSearch::Residuals(const std::vector<CtbCameraParameters>& cameras,
                         const size_t a = size_t(pair.first), b = size_t(pair.second);
                         // The second shot's axes into the first's.
                         const CtbMatrix33 turn = cameras[a].rotation * cameras[b].rotation.Transpose();
+                        double* const out = errors + offsets[size_t(p)];
                         ReprojectionErrorsInLanes(correspondences.Rays(int(a)).data(), terms + starts[a],
                                                   pair.firstPoints.data(), correspondences.Rays(int(b)).data(),
                                                   terms + starts[b], pair.secondPoints.data(), pair.Size(), turn,
-                                                  errors + offsets[size_t(p)]);
+                                                  out);
+                        // Points that only hold shots together tell nothing of the lens.
+                        if (!pair.scored.empty())
+                          for (size_t k = 0; k < pair.Size(); ++k)
+                            if (!pair.Scored(k)) out[k] = 0;
                       });
   // Summed per shot in one order whatever the threads: pairs in ascending positions, their points in
   // ascending id (a pair's two sums held apart from memory while its errors go in).

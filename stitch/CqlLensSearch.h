@@ -84,7 +84,10 @@ public:
   // Residual of every shot when a trial's camera solve fails.
   static constexpr double kFailedSolveResidual = 1e12;
 
-  void Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches);
+  // `heldOnly`: points of the matches that hold shots together without telling anything of the lens
+  // (CqlShotCorrespondences); they solve the rotations of every trial and are not scored.
+  void Init(CqlStitchingComputationBasic* computation, CtbMosaic* mosaic, const MatchMap* matches,
+            const PointIdSet* heldOnly = nullptr);
   // 0 fitted and applied; 2 no acceptable lens (the starting values applied again); 7 the fitted
   // focal length was below the 10 mm equivalent and was raised to it. `fineOnly` skips the coarse
   // grid.
@@ -166,6 +169,7 @@ private:
   CqlStitchingComputationBasic* computation_ = nullptr;
   CtbMosaic* mosaic_ = nullptr;
   const MatchMap* matches_ = nullptr;
+  const PointIdSet* heldOnly_ = nullptr;
   std::unique_ptr<CqlShotCorrespondences> correspondences_;
   // Copies of them with rays of their own, one per trial evaluated at once.
   std::vector<std::unique_ptr<CqlShotCorrespondences>> trialCorrespondences_;

@@ -614,7 +614,7 @@ bool CqlStitchingComputationAuto::LinkPairAndAdjust(CtbMosaic& mosaic, std::pair
 }
 
 void CqlStitchingComputationAuto::AdjustAfterRingLink(CtbMosaic& mosaic) {
-  AdjustMosaic(mosaic, true, true, matchMap, adjusted);
+  AdjustMosaic(mosaic, true, true, matchMap, adjusted, &placedPoints);
   TakeLensFromFirstShot(mosaic);
   CqlCameraMap cameras;
   for (const auto& [id, shot] : mosaic) cameras.emplace(id, shot.camera);

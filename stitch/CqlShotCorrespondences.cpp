@@ -84,15 +84,16 @@ void RunInBalancedChunks(int count, const std::function<double(int)>& cost, doub
   });
 }
 
-CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches) {
+CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches,
+                                               const PointIdSet* heldOnly) {
   for (const auto& [id, shot] : mosaic) shots_.push_back(id);
-  Build(mosaic, matches);
+  Build(mosaic, matches, heldOnly);
 }
 
 CqlShotCorrespondences::CqlShotCorrespondences(const CtbMosaic& mosaic, const std::vector<int32_t>& shots,
                                                const MatchMap& matches)
     : shots_(shots) {
-  Build(mosaic, matches);
+  Build(mosaic, matches, nullptr);
 }
 
 CqlShotCorrespondences::CqlShotCorrespondences(const CqlShotCorrespondences& other)
@@ -105,7 +106,7 @@ CqlShotCorrespondences::CqlShotCorrespondences(const CqlShotCorrespondences& oth
   locks_ = std::make_unique<std::mutex[]>(n);
 }
 
-void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matches) {
+void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matches, const PointIdSet* heldOnly) {
   const size_t n = shots_.size();
   sizes_.clear();
   for (int32_t id : shots_) sizes_.emplace_back(mosaic.GetImageWidth(id), mosaic.GetImageHeight(id));
@@ -140,6 +141,12 @@ void CqlShotCorrespondences::Build(const CtbMosaic& mosaic, const MatchMap& matc
         } else {
           pair.firstPoints.push_back(i);
           pair.secondPoints.push_back(j);
+          if (heldOnly != nullptr && heldOnly->count(p->first) != 0) {
+            pair.scored.resize(pair.Size() - 1, 1);
+            pair.scored.push_back(0);
+          } else if (!pair.scored.empty()) {
+            pair.scored.push_back(1);
+          }
           used[a][i] = true;
           used[b][j] = true;
           ++p;

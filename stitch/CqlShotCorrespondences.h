@@ -52,11 +52,17 @@ public:
     // Per shared point, its index in each shot's point list (Pixels, Rays).
     std::vector<uint32_t> firstPoints;
     std::vector<uint32_t> secondPoints;
+    // Per shared point, whether it tells how well a lens fits (see `heldOnly` below); empty when
+    // every point does.
+    std::vector<char> scored;
     size_t Size() const { return firstPoints.size(); }
+    bool Scored(size_t k) const { return scored.empty() || scored[k] != 0; }
   };
 
-  // Every shot of the mosaic, ascending id.
-  CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches);
+  // Every shot of the mosaic, ascending id. The points of `heldOnly` (when given) hold shots together
+  // without telling anything of their lens (a placement's points, made from the cameras rather than
+  // from the pictures): the pairs keep them, marked as not scored.
+  CqlShotCorrespondences(const CtbMosaic& mosaic, const MatchMap& matches, const PointIdSet* heldOnly = nullptr);
   // The given shots, in the given order (each must be in the mosaic).
   CqlShotCorrespondences(const CtbMosaic& mosaic, const std::vector<int32_t>& shots, const MatchMap& matches);
   // The same shots, points and pairs as `other`, with no rays yet (rays of their own, so that trials
@@ -102,7 +108,7 @@ private:
     bool valid = false;
   };
 
-  void Build(const CtbMosaic& mosaic, const MatchMap& matches);
+  void Build(const CtbMosaic& mosaic, const MatchMap& matches, const PointIdSet* heldOnly);
   // Notes the lens of the shot at a position (null: no shot).
   void NoteLens(size_t position, const CtbCameraParameters* camera);
   // Brings the rays of every shot whose noted lens differs from its rays' up to date.

@@ -181,6 +181,7 @@ public:
   // --- Fields of a run (set when AutoStitch starts; kept between runs) ---
 
   MatchMap matchMap;                                 // correspondences of the stitched shots
+  PointIdSet placedPoints;                           // those of matchMap a placement made (below)
   const CqlShotOrientationMap* shotMap = nullptr;    // the caller's shots; borrowed for a run
   int levelCountA = -1;                              // levels of a shot's full pyramid
   int levelCountB = -1;                              // levels of a shot's first pyramid
@@ -215,7 +216,10 @@ public:
   // Recursive smoothing of a grey image in place (in the work memory `work` when given).
   static void PreSmooth(CqlGreyImage& grey, GreyFilterWork* work = nullptr);
   // Writes a placement's new points into the shot's fine points and its correspondences into the
-  // match map.
+  // match map, their ids into placedPoints. Made from the cameras of the moment, not from the
+  // pictures, they hold the shot where it was put but would tell every later lens search the lens it
+  // was put with (on narrow views, the run's first guess: four or five times too short), so the
+  // adjustments do not score them.
   void RecordPlacement(int32_t shot, CqlAutoStitchData& data, const ShotPointMap& newPoints,
                        const MatchMap& partnerPoints);
 

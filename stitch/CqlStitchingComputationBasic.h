@@ -245,9 +245,11 @@ public:
   // Searches one common focal length and/or distortion minimising the residuals: 0 fitted, 2 no fit
   // (or neither flag set; every camera is then as it was), 7 the focal length was raised to the
   // 10 mm equivalent. Sets `adjusted` on 0; when it is set on entry the grid search skips its coarse
-  // phase.
+  // phase. The points of `heldOnly` (a placement's, made from the cameras alone) hold their shots in
+  // every trial's rotations but are not scored: they would tell the search the lens they were made
+  // with.
   StitchStatus AdjustMosaic(CtbMosaic& mosaic, bool searchFocal, bool searchDistortion, const MatchMap& matches,
-                            bool& adjusted);
+                            bool& adjusted, const PointIdSet* heldOnly = nullptr);
   // The lens correction value in [0, 1.57) under which shot b registers best onto shot a, scored at
   // `pointsOfB` (b's corners; detected here when empty). -1.0 when stopped, or when a shot or its
   // image is missing or the two images differ in size.

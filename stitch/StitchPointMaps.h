@@ -5,8 +5,10 @@
 // solved from.
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "core/CtbVect2.h"
 
 using ShotPointMap = std::map<int32_t, CtbVect2<double>>;
 using MatchMap = std::map<int32_t, ShotPointMap>;
+using PointIdSet = std::set<int32_t>;

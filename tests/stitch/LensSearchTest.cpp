@@ -575,6 +575,69 @@ TEST(LensSearch, ARunAgainGathersItsTrialsCorrespondencesAnew) {
   for (const auto& [id, shot] : unlinked.mosaic) EXPECT_EQ(shot.camera, linked.mosaic.GetCamera(id)) << id;
 }
 
+// A row of five views in which the third and fourth were never matched: the fourth was placed
+// beside the third from the cameras alone (PlaceShot: a grid of its pixels and their images in the
+// third through the lens and turns of the moment), as the automatic stitch places a shot no pair
+// links, with the run's first guess at the lens, 27 degrees. Those points say that lens fits
+// exactly; the search must hold the fourth shot by them and find the lens the matches of the
+// other pairs tell, as it does without the placement: within 1 % at 16 degrees and wider, 3 %
+// narrower. Scored, they pulled the lens towards the guess: 2,797 pixels for 3,658 at 10 degrees,
+// 6,764 for 7,115 at 16.
+struct PlacedRowCase {
+  std::string name;
+  int width, height;
+  double fieldDegrees;  // across the shots' width
+  double tolerance;     // on the focal length found, as a fraction of the true one
+};
+
+void PrintTo(const PlacedRowCase& c, std::ostream* os) { *os << c.name; }
+
+class LensSearchPlacedShot : public testing::TestWithParam<PlacedRowCase> {};
+
+TEST_P(LensSearchPlacedShot, FindsTheLensTheMatchesTellNotTheOneAShotWasPlacedWith) {
+  const PlacedRowCase& c = GetParam();
+  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  Rig rig;
+  rig.width = c.width;
+  rig.height = c.height;
+  const double across = c.fieldDegrees * kDegree;
+  rig.directions = SphereDirections(int(600 * 4 * kPi / (across * across * c.height / c.width)));
+  const double trueFocal = focalOf(c.fieldDegrees), guess = focalOf(27);
+  const double step = 0.7 * c.fieldDegrees;
+  for (int i = 0; i < 5; ++i) rig.Add(i + 1, (i - 2) * step, 0, trueFocal);
+  MatchMap matches = WithNoise(rig.Matches(), 0.5, 4242);
+  // The fourth shot shares no matched point with the third.
+  for (const auto& [id, pixel] : matches[3]) matches[4].erase(id);
+  rig.FillMosaic(matches);
+  ASSERT_FALSE(rig.mosaic.IsLinked(3, 4));
+  // Every shot on the guessed lens; the fourth turned from the third so that its middle lands
+  // where it truly lies in the third.
+  for (auto [id, shot] : rig.mosaic) shot.camera.focal = guess;
+  CtbCameraParameters fourth = rig.mosaic.GetCamera(4);
+  fourth.rotation = RotationOf(std::atan(trueFocal * std::tan(step * kDegree) / guess) / kDegree, 0);
+  rig.mosaic.SetCamera(4, fourth);
+  Computation computation;
+  ShotPointMap placed;
+  int nextId = int(rig.directions.size());
+  ASSERT_EQ(computation.PlaceShot(rig.mosaic, 4, placed, matches, &nextId), kStitchSuccess);
+  ASSERT_TRUE(rig.mosaic.IsLinked(3, 4));
+  PointIdSet heldOnly;
+  for (const auto& [id, pixel] : placed) {
+    matches[4][id] = pixel;
+    heldOnly.insert(id);
+  }
+  bool adjusted = false;
+  ASSERT_EQ(computation.AdjustMosaic(rig.mosaic, true, true, matches, adjusted, &heldOnly), kStitchSuccess);
+  for (const auto& [id, shot] : rig.mosaic)
+    EXPECT_NEAR(shot.camera.focal, trueFocal, c.tolerance * trueFocal) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraSolving, LensSearchPlacedShot,
+                         testing::Values(PlacedRowCase{"TenDegreeViewsOf640x480", 640, 480, 10, 0.03},
+                                         PlacedRowCase{"SixteenDegreeViewsOf2000x1500", 2000, 1500, 16, 0.01},
+                                         PlacedRowCase{"ThirtyDegreeViewsOf640x480", 640, 480, 30, 0.01}),
+                         [](const testing::TestParamInfo<PlacedRowCase>& info) { return info.param.name; });
+
 TEST(LensSearch, AnEmptyMosaicHasNoLens) {
   CtbMosaic empty;
   Computation computation;

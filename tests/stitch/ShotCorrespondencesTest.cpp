@@ -99,6 +99,19 @@ TEST(ShotCorrespondences, HoldTheSharedPointsOfLinkedPairsInIdOrder) {
   ASSERT_EQ(listed.Pairs().size(), 1u);
   EXPECT_EQ(listed.Pixels(0), (std::vector<CtbVect2<double>>{{500, 500}}));
   EXPECT_EQ(listed.Pixels(1), (std::vector<CtbVect2<double>>{{50, 50}}));
+
+  // Every point is scored unless named as holding shots only; those stay in their pairs.
+  EXPECT_TRUE(p12->Scored(0) && p12->Scored(1) && p23->Scored(0));
+  const PointIdSet heldOnly{11, 5};
+  const CqlShotCorrespondences held(rig.mosaic, matches, &heldOnly);
+  ASSERT_EQ(held.Pairs().size(), 2u);
+  const CqlShotCorrespondences::Pair* h12 = held.PairAt(0, 1);
+  const CqlShotCorrespondences::Pair* h23 = held.PairAt(1, 2);
+  ASSERT_TRUE(h12 != nullptr && h23 != nullptr);
+  EXPECT_EQ(h12->firstPoints, p12->firstPoints);
+  EXPECT_TRUE(h12->Scored(0));
+  EXPECT_FALSE(h12->Scored(1));
+  EXPECT_TRUE(h23->Scored(0));
 }
 
 TEST(ShotCorrespondences, BalancedChunksRunEveryItemOnce) {
