@@ -100,7 +100,11 @@ TEST_P(FullSizePhotos, HighDefinitionPlacesEveryPhotoWithTheFieldOfViewOfTheRedu
 // photograph's grass stalks, finds 10.58 degrees when each correspondence's gap between rays is taken
 // times the focal length and 10.74 when it is measured in pixels (with high definition 10.33 and
 // 9.88): a weighing of the matches within a percent of another moves it by as much, the field of
-// view telling the lens so weakly.
+// view telling the lens so weakly. Their matches cannot tell it closer: from 0.94 to 1.02 times the
+// true focal length, the lens search's score of the 1200-pixel views' reduced stitch changes by
+// under 2 % (1,112 correspondences, 0.09 pixels off on average at the true lens), and the lens a
+// run starts the full-size registration from moves the high-definition result by as much (10.00
+// degrees from a first guess of 11.9, 9.39 from one of 10.7).
 //
 // Small views of wide lenses, whose overlap bends enough to tell the lens: 30 degrees at 480 x 360
 // and 40 degrees at 320 x 240, within 1 % with the lens search scoring what a user sees at the seams.
