@@ -470,6 +470,8 @@ class CmosKernel : public CtbContourEditor<CtbHotSpot>,
   bool m_coveredOnly = false;
   int m_largestSide = 0;
   double m_renderScaleDown = 1.0;
+  // The render prepared is such a covered one: it starts and ends with no freed pixel memory kept.
+  bool m_coveredRender = false;
   bool m_cubeMovieOpen = false;
   bool m_shockwaveOpen = false;
   CubeFaceSlots m_previewFaces;

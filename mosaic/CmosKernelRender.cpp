@@ -47,6 +47,7 @@
 #include "kernel/CtbPreferences.h"
 #include "kernel/CtbPreferencesKernel.h"
 #include "kernel/CtbProgressKernel.h"
+#include "platform/PlatBitmap.h"
 #include "platform/PlatReplacingFile.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosKernelNotifiers.h"
@@ -233,9 +234,13 @@ void CmosKernel::FinishPreparation(CtbStitch* stitch) {
       m_renderScaleDown = double(record.width) / fullWidth;
     }
   }
+  m_coveredRender = m_coveredOnly;
   m_coveredOnly = false;
   m_largestSide = 0;
   PrepareStitchProjection(stitch, record);
+  // The freed blocks kept for reuse are of the renders before (a preview's whole turn and its mask
+  // can take as much as the print itself): they would stay resident beside the print's output.
+  if (m_coveredRender) plat::ReleaseKeptPixelMemory();
   record.CreateOutputImage(m_maskFlag);
   if (record.outputImage != nullptr) {
     // The cache accounts for the output image and owns it from here; the lock keeps it there for the
@@ -443,6 +448,12 @@ void CmosKernel::RenderOneImage(CtbStitch& stitch, bool renderOnly, bool display
   PublishStatus(kRenderingImageText, 0);
   BeginPhase(1);
   RenderTiles(stitch);
+  if (m_coveredRender) {
+    // The accumulation planes are not needed again for this render: the receivers of a print copy
+    // its crop next, the planes gone.
+    ReleaseRenderBuffers();
+    plat::ReleaseKeptPixelMemory();
+  }
   if (renderOnly) {
     const int type = GetPreviewProjection(displayFlag);
     if (type != 1 && record.cropFlag && IsColour(record.outputImage)) {
@@ -645,6 +656,9 @@ void CmosKernel::ReleaseRenderTemporaries() {
     record.ownsOutputImage = false;
   }
   record.Reset();
+  // Nor does the print's output stay resident once it is done with.
+  if (m_coveredRender) plat::ReleaseKeptPixelMemory();
+  m_coveredRender = false;
   m_busy = false;
   m_closedCylinder = false;
   m_cubeMovieOpen = m_shockwaveOpen = false;

@@ -100,6 +100,22 @@ void* AllocatePixelMemory(size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+void ReleaseKeptPixelMemory() {
+  std::lock_guard<std::mutex> lock(KeptMutex());
+  for (int i = 0; i < kKeptMappings; ++i) {
+    KeptMapping& m = KeptMappings()[i];
+    if (m.start) munmap(reinterpret_cast<void*>(m.start), MappedLength(m.bytes));
+    m = KeptMapping{};
+  }
+}
+
+size_t KeptPixelMemoryBytes() {
+  std::lock_guard<std::mutex> lock(KeptMutex());
+  size_t total = 0;
+  for (int i = 0; i < kKeptMappings; ++i) total += KeptMappings()[i].bytes;
+  return total;
+}
+
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
   if (bytes < kMappedThreshold) {

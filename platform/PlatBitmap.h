@@ -51,6 +51,12 @@ constexpr int64_t BitmapStride(int64_t width, int bitCount) {
 // FreePixelMemory takes the byte count that was asked for.
 void* AllocatePixelMemory(size_t bytes);
 void FreePixelMemory(void* memory, size_t bytes);
+// The last two mapped blocks freed (of up to 128 MiB each) stay mapped, resident, for the next
+// request of the same size. ReleaseKeptPixelMemory unmaps them: before and after a one-off large
+// piece of work (a print), whose neighbours of other sizes would otherwise stay beside it;
+// KeptPixelMemoryBytes gives the bytes kept now.
+void ReleaseKeptPixelMemory();
+size_t KeptPixelMemoryBytes();
 
 struct DibSection;
 using BitmapHandle = DibSection*;

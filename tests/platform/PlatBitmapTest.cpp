@@ -47,6 +47,26 @@ TEST(PlatPixelMemory, AWrittenBlockHoldsNothingPastItsLastPage) {
   }
 }
 
+// The freed blocks kept for reuse are unmapped on request; a block had afterwards is fresh and clear.
+TEST(PlatPixelMemory, KeptBlocksAreLetGoOnRequest) {
+  const size_t bytes = size_t(3) << 20;
+  for (int k = 0; k < 2; ++k) {
+    auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes + size_t(k) * 4096));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5A, bytes);
+    plat::FreePixelMemory(p, bytes + size_t(k) * 4096);
+  }
+  EXPECT_EQ(plat::KeptPixelMemoryBytes(), 2 * bytes + 4096);
+  plat::ReleaseKeptPixelMemory();
+  EXPECT_EQ(plat::KeptPixelMemoryBytes(), 0u);
+  auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+  ASSERT_NE(p, nullptr);
+  for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0) << i;
+  plat::FreePixelMemory(p, bytes);
+  EXPECT_EQ(plat::KeptPixelMemoryBytes(), bytes);
+  plat::ReleaseKeptPixelMemory();
+}
+
 TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
   const size_t bytes = size_t(5) << 20;
   for (int round = 0; round < 3; ++round) {
