@@ -48,6 +48,14 @@ CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination, bool su
 
 CbrevRenderReceiver::~CbrevRenderReceiver() = default;
 
+void CbrevRenderReceiver::Listen(bool on) {
+  if (on == IsSubscribed(kCmosRenderedDomain, kImageRendered)) return;
+  if (on)
+    Subscribe(kCmosRenderedDomain, kImageRendered);
+  else
+    Unsubscribe(kCmosRenderedDomain, kImageRendered);
+}
+
 void CbrevRenderReceiver::Notify(CtbNotifier* notifier) {
   if (!notifier || notifier->domain != kCmosRenderedDomain || g_renderDestination != m_destination || notifier->type != kImageRendered) return;
   auto* rendered = dynamic_cast<CmosImageRenderedNotifier*>(notifier);
@@ -57,6 +65,9 @@ void CbrevRenderReceiver::Notify(CtbNotifier* notifier) {
 
 void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask) {
   const auto& colour = static_cast<const CtbImageT<CtbColor>&>(rendered);
+  // The render holds its output and mask locked in the cache: only the photos and what was made of
+  // them go.
+  if (m_destination == kFinal && m_releasePhotos) m_doc.GetKernel().FlushImageCache();
   m_renderedWidth = colour.GetWidth();
   m_renderedHeight = colour.GetHeight();
   std::unique_ptr<CtbImageT<CtbColor>> image;

@@ -34,6 +34,13 @@ class CbrevRenderReceiver : public CtbSubscriber {
   CbrevRenderReceiver& operator=(const CbrevRenderReceiver&) = delete;
 
   void Notify(CtbNotifier* notifier) override;
+  // Starts or stops the subscription to the renderer's notices: a receiver made without one takes
+  // renders only while it listens.
+  void Listen(bool on);
+  // Whether a final render lets go of the photos held in memory before its crop is copied: for a
+  // render after which nothing is rendered again (the windowless command's last), so that the copy
+  // does not come on top of them. A later use reads them from their files again.
+  void SetReleasePhotosBeforeCrop(bool on) { m_releasePhotos = on; }
 
   bool HasImage() const { return m_image != nullptr; }
   const CtbImageT<CtbColor>* GetImage() const { return m_image.get(); }
@@ -53,4 +60,5 @@ class CbrevRenderReceiver : public CtbSubscriber {
   int m_missingWidth = 0;
   int m_renderedWidth = 0;
   int m_renderedHeight = 0;
+  bool m_releasePhotos = false;
 };

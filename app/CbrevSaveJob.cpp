@@ -8,16 +8,21 @@
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbProgressKernel.h"
 
-CbrevSaveJob::CbrevSaveJob(CbrevDoc& doc) : m_doc(doc), m_receiver(doc, CbrevRenderReceiver::kFinal) {}
+// The receiver listens during this job's own render only: every job's receiver waits for the same
+// destination, and one that took another job's render would keep a copy of it (a print's size again)
+// and hand it out as its own when its next render fails.
+CbrevSaveJob::CbrevSaveJob(CbrevDoc& doc) : m_doc(doc), m_receiver(doc, CbrevRenderReceiver::kFinal, false) {}
 
 bool CbrevSaveJob::RenderFinal() {
   CtbProgressKernel& progress = m_doc.GetKernel();
   progress.Reset();
   const int mode = m_doc.renderResolution == CbrevDoc::kPrintResolution ? 2 : 1;
   const int rows = std::max(1, m_doc.gridRows);
+  m_receiver.Listen(true);
   g_renderDestination = CbrevRenderReceiver::kFinal;
   m_doc.RenderPreview(m_doc.GetRenderHeight() * rows, mode, true);
   g_renderDestination = CbrevRenderReceiver::kNoDestination;
+  m_receiver.Listen(false);
   progress.ResetContinue();
   m_image = m_receiver.TakeImage();
   m_web = mode == 1;

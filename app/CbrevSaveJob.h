@@ -21,6 +21,9 @@ class CbrevSaveJob {
   // Renders at the render height times the grid rows, at web (mode 1) or print (mode 2)
   // resolution as the document is set; true when an image came back.
   bool RenderFinal();
+  // Whether the render lets go of the photos held in memory before its crop is copied (see
+  // CbrevRenderReceiver::SetReleasePhotosBeforeCrop): for the last render of a run.
+  void SetReleasePhotosBeforeCrop(bool on) { m_receiver.SetReleasePhotosBeforeCrop(on); }
   const CtbImageT<CtbColor>* GetImage() const { return m_image.get(); }
   // Whether the chosen output is a movie rather than a JPEG image.
   bool IsMovieOutput() const;

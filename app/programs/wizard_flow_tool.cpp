@@ -545,13 +545,19 @@ int Run(const Options& given, Clock::time_point start) {
       return std::make_pair(int(kNothingStitched), std::string("the panorama could not be rendered"));
     return std::nullopt;
   };
+  // The JPEG and project get a render of their own unless the movie's serves them. Nothing is
+  // rendered after the last render: it lets the photos go before its crop is copied.
+  const bool ownRenderForOthers = wantsOther && (options.print || !wantsMovie);
   if (wantsMovie) {
     doc.renderResolution = CbrevDoc::kWebResolution;
+    movieSave.SetReleasePhotosBeforeCrop(!ownRenderForOthers);
     if (const auto failed = renderFinal(movieSave)) return Finish(failed->first, start, failed->second);
   }
   doc.renderResolution = options.print ? CbrevDoc::kPrintResolution : CbrevDoc::kWebResolution;
-  if (wantsOther && (options.print || !wantsMovie))
+  if (ownRenderForOthers) {
+    save.SetReleasePhotosBeforeCrop(true);
     if (const auto failed = renderFinal(save)) return Finish(failed->first, start, failed->second);
+  }
   Stage("render", stage);
   if (options.print && doc.printScaleDown < 1.0) {
     std::fprintf(stderr, "  the print is scaled to %.1f %% of the photographs' resolution: whole, it would be larger "

@@ -3,6 +3,7 @@
 // a final render keeps the photographs' own resolution.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -16,9 +17,11 @@
 #include "database/CtbStitch.h"
 #include "geometry/Rotations.h"
 #include "image/CtbImageLimits.h"
+#include "image/io/CtbImageSequence.h"
 #include "kernel/CtbProgressKernel.h"
 #include "mosaic/CmosKernel.h"
 #include "mosaic/CmosRenderNotifiers.h"
+#include "platform/PlatBitmap.h"
 #include "stitch/CqlWarper.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -205,6 +208,50 @@ TEST_F(DocumentRenderTest, ARowOverMostOfATurnPrintsWhole) {
   const double webAspect = double(web->GetWidth()) / web->GetHeight();
   EXPECT_NEAR(double(print->GetWidth()) / print->GetHeight(), webAspect, 0.06 * webAspect);
   EXPECT_DOUBLE_EQ(doc.printScaleDown, 1.0);
+}
+
+// Each save job keeps its own render: the command holds one for the web and one for the print. A
+// job whose render fails hands out nothing, not the other job's picture.
+TEST_F(DocumentRenderTest, ASaveJobKeepsOnlyItsOwnRender) {
+  PlaceRow(320, 214, 160 / std::tan(25 * kPi / 180), {0, 35});
+  CbrevSaveJob print(doc), web(doc);
+  doc.renderResolution = CbrevDoc::kPrintResolution;
+  ASSERT_TRUE(print.RenderFinal());
+  doc.renderResolution = CbrevDoc::kWebResolution;
+  (doc.highDefinition ? doc.highDefinitionHeight : doc.renderHeight) = 0;
+  EXPECT_FALSE(web.RenderFinal());
+  EXPECT_EQ(web.GetImage(), nullptr);
+  EXPECT_NE(print.GetImage(), nullptr);
+}
+
+// The last render of a run lets the photos go before its crop is copied, and makes the same picture;
+// a render that may be followed by others keeps them. A print keeps no freed pixel memory beside it.
+TEST_F(DocumentRenderTest, ALastRenderLetsThePhotosGoBeforeItsCropWithTheSamePicture) {
+  PlaceRow(320, 214, 160 / std::tan(25 * kPi / 180), {0, 35, 70, 105, 140, 175, 210, 245});
+  const auto cachedPhotos = [this] {
+    int cached = 0;
+    for (CtbMapIterator<CtbShot*> it = doc.GetKernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+      CtbImageSequence* sequence = it.Current()->GetImageSequence();
+      cached += sequence && sequence->IsImageCached(sequence->GetFirstFrame()) ? 1 : 0;
+    }
+    return cached;
+  };
+  ASSERT_TRUE(RenderFinal(false));
+  doc.renderResolution = CbrevDoc::kPrintResolution;
+  CbrevSaveJob kept(doc), last(doc);
+  ASSERT_TRUE(kept.RenderFinal());
+  EXPECT_EQ(cachedPhotos(), 8);
+  EXPECT_EQ(plat::KeptPixelMemoryBytes(), 0u);
+  last.SetReleasePhotosBeforeCrop(true);
+  ASSERT_TRUE(last.RenderFinal());
+  EXPECT_EQ(cachedPhotos(), 0);
+  const CtbImageT<CtbColor>& a = *kept.GetImage();
+  const CtbImageT<CtbColor>& b = *last.GetImage();
+  ASSERT_EQ(a.GetWidth(), b.GetWidth());
+  ASSERT_EQ(a.GetHeight(), b.GetHeight());
+  ASSERT_GT(int64_t(a.GetWidth()) * a.GetHeight() * 3, int64_t(1) << 20) << "a print of mapped memory";
+  for (int y = 0; y < a.GetHeight(); ++y)
+    ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), sizeof(CtbColor) * size_t(a.GetWidth())), 0) << "row " << y;
 }
 
 // Two photos of a long lens (a quarter of a degree across): the full turn at their own resolution would make
