@@ -189,8 +189,13 @@ void CbrevPageSave::Layout() {
     if (fitted) s->AdjustSize();
     return s;
   };
-  label(NextChildId(), CtbString(), CtbRect(3 * q - w1 + 80, 212, 3 * q - w1 + 230, 226), false)
-      ->Bind(CbrevDoc::kOutputSizeTextId);
+  // The print's size beside the scale box, on two lines where it needs them (a print scaled down to
+  // fit says so), within the page.
+  auto* size = new CtwExtendedStatic();
+  size->ModifyStyle(0xB70, 0);
+  size->Create(this, CtbString(), CtbRect(3 * q - w1 + 82, 204, CW - 8, 234), NextChildId());
+  size->SetTextColor(CtbColor(0, 0, 0));
+  size->Bind(CbrevDoc::kOutputSizeTextId);
 
   (new CtwSeparator())->Create(this, CtbRect(PW / 2, 118, PW / 2 + 6, 228), NextChildId());
   (new CtwSeparator())->Create(this, CtbRect(L, 236, L + CW, 242), NextChildId());

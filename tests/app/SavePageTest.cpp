@@ -34,6 +34,7 @@
 #include "widgets/CtwCheckBox.h"
 #include "widgets/CtwComboBox.h"
 #include "widgets/CtwEdit.h"
+#include "widgets/CtwExtendedStatic.h"
 #include "widgets/CtwFileChooser.h"
 #include "widgets/CtwProgressCtrl.h"
 #include "widgets/CtwSlider.h"
@@ -332,6 +333,52 @@ TEST_F(SavePageTest, TheLabelsAndTheMovieSwitchShowTheirWholeText) {
   EXPECT_LE(first, 22);
   EXPECT_GE(last, movie.GetClientSize().cx - 4);
   EXPECT_GE(last - first, sentence - 4);
+}
+
+// A print larger than a JPEG can be is scaled down to fit, and its size says so: the whole text,
+// the note included, is painted beside the scale box, on the page.
+TEST_F(SavePageTest, ThePrintSizeShowsItsWholeTextWhenThePrintIsScaledDownToFit) {
+  doc->outputWidth = 69050;
+  doc->outputHeight = 1046;
+  ui.Click(Control<CtwBitmapRadioButton>(CbrevPageSave::kHighButton));
+  ASSERT_EQ(doc->renderResolution, CbrevDoc::kPrintResolution);
+  ui.Pump();
+  CtwExtendedStatic* size = nullptr;
+  for (CtwWidget* child : Save().GetChildren())
+    if (auto* label = dynamic_cast<CtwExtendedStatic*>(child); label && TextOf(*label).find("pixels") != std::string::npos)
+      size = label;
+  ASSERT_NE(size, nullptr);
+  const std::string text = TextOf(*size);
+  EXPECT_NE(text.find(", scaled down to fit)"), std::string::npos) << text;
+  // Its lines, as the label breaks them, each within its width, all within its height.
+  plat::GdiDC dc;
+  Ctx2DDraw draw;
+  draw.SetTarget(&dc);
+  draw.SetStandardFont(0);
+  const auto measure = [&draw](const CtbString& piece) { return draw.GetTextExtent(piece.ToMultiByte()).cx; };
+  const int width = size->GetClientSize().cx - 2 * size->GetMargin();
+  const std::vector<CtbString> lines = CtwExtendedStatic::WrapLines(size->GetName(), width, measure);
+  draw.SetTarget(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const CtbString& line : lines) EXPECT_LE(measure(line), width) << line.ToStdString();
+  ASSERT_GT(size->GetLineHeight(), 8);
+  EXPECT_LE(2 * size->GetLineHeight() + size->GetLineGap() + 2 * size->GetMargin(), size->GetClientSize().cy);
+  EXPECT_LE(size->GetPosition().x + size->GetClientSize().cx, Save().GetClientSize().cx);
+  // Both lines are painted.
+  const CtbColor back = ui.Pixel(Save(), 1, 250);
+  const auto inkRows = [&](int top, int bottom) {
+    int rows = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < size->GetClientSize().cx; ++x)
+        if (ui.Pixel(*size, x, y) != back) {
+          ++rows;
+          break;
+        }
+    return rows;
+  };
+  const int half = size->GetMargin() + size->GetLineHeight();
+  EXPECT_GT(inkRows(0, half), 4);
+  EXPECT_GT(inkRows(half, size->GetClientSize().cy), 4);
 }
 
 TEST_F(SavePageTest, AScannedDocumentNeverOffersAMovie) {
