@@ -47,6 +47,72 @@ constexpr int kFewestCoarseCorners = 200;
 // Images larger than this (pixels) have their fine corners detected at half size.
 constexpr int64_t kLargestFullSizeDetection = 1919999;
 
+// One side of FootprintMeans: output pixel i weighs the source pixels over [i * from / to,
+// (i + 1) * from / to), each by the part of it covered.
+struct FootprintWeights {
+  std::vector<int> first, count;
+  std::vector<size_t> offset;
+  std::vector<float> weights;
+};
+
+FootprintWeights FootprintSide(int from, int to) {
+  FootprintWeights side;
+  const double step = double(from) / double(to);
+  for (int i = 0; i < to; ++i) {
+    const double a = double(int64_t(i) * from) / double(to);
+    const double b = double(int64_t(i + 1) * from) / double(to);
+    const int k0 = std::min(int(a), from - 1);
+    const int k1 = std::min(std::max(int(std::ceil(b)), k0 + 1), from);
+    side.first.push_back(k0);
+    side.count.push_back(k1 - k0);
+    side.offset.push_back(side.weights.size());
+    double sum = 0;
+    for (int k = k0; k < k1; ++k) {
+      const double covered = std::min(b, double(k + 1)) - std::max(a, double(k));
+      side.weights.push_back(float(std::max(covered, 0.0) / step));
+      sum += side.weights.back();
+    }
+    for (size_t t = side.offset.back(); t < side.weights.size(); ++t) side.weights[t] = float(side.weights[t] / sum);
+  }
+  return side;
+}
+
+// `grey` shrunk to w x h, each pixel the mean of the source over its footprint, rounded (filtered
+// across and then down in single precision). Corners are found on these rather than on the image
+// library's windowed sinc, whose sharper picture holds corners of its own that the registration
+// pyramid's block means show less: found there, a turn of textured views all round and a turn of a
+// garden's rows of leaves were placed worse. The detector's thresholds and the registration's
+// bounds were tuned on footprint means.
+std::unique_ptr<Grey8> FootprintMeans(const Grey8& grey, int w, int h) {
+  auto reduced = std::make_unique<Grey8>(w, h);
+  const int W = grey.GetWidth(), H = grey.GetHeight();
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0 || reduced->IsEmpty()) return reduced;
+  const FootprintWeights across = FootprintSide(W, w), down = FootprintSide(H, h);
+  std::vector<float> lines, sum(static_cast<size_t>(w));
+  for (int j = 0; j < h; ++j) {
+    const int r0 = down.first[size_t(j)], n = down.count[size_t(j)];
+    lines.assign(size_t(n) * size_t(w), 0.0f);
+    for (int t = 0; t < n; ++t) {
+      const unsigned char* in = reinterpret_cast<const unsigned char*>(grey.Row(r0 + t));
+      float* line = lines.data() + size_t(t) * size_t(w);
+      for (int i = 0; i < w; ++i) {
+        const unsigned char* p = in + across.first[size_t(i)];
+        const float* weight = across.weights.data() + across.offset[size_t(i)];
+        float acc = 0;
+        for (int k = 0; k < across.count[size_t(i)]; ++k) acc += weight[k] * float(p[k]);
+        line[i] = acc;
+      }
+    }
+    const float* weight = down.weights.data() + down.offset[size_t(j)];
+    for (int i = 0; i < w; ++i) sum[size_t(i)] = weight[0] * lines[size_t(i)];
+    for (int t = 1; t < n; ++t)
+      for (int i = 0; i < w; ++i) sum[size_t(i)] += weight[t] * lines[size_t(t) * size_t(w) + size_t(i)];
+    unsigned char* out = reinterpret_cast<unsigned char*>(reduced->Row(j));
+    for (int i = 0; i < w; ++i) out[i] = static_cast<unsigned char>(std::clamp(sum[size_t(i)] + 0.5f, 0.0f, 255.0f));
+  }
+  return reduced;
+}
+
 // Registration: half window of the coarse search, its minimum correlation, the score above which a
 // check-only registration passes.
 constexpr int kCoarseHalfWindow = 6;
@@ -261,10 +327,10 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
   int radius = 0;
   bool coarseDone = false;
   if (coarse.empty()) {
-    std::unique_ptr<CtbImage> reduced;
+    std::unique_ptr<Grey8> reduced;
     const CtbImage* working = g;
     if (scale > 1) {
-      reduced.reset(g->Resample(w / scale, h / scale));
+      reduced = FootprintMeans(static_cast<const Grey8&>(*g), w / scale, h / scale);
       if (!reduced || reduced->IsEmpty()) return false;
       working = reduced.get();
     }
@@ -280,14 +346,14 @@ bool CqlStitchingComputationBasic::PrepareShotFeatures(const CtbImage& grey, int
   AddProgress(1);
 
   if (fine.empty()) {
-    std::unique_ptr<CtbImage> half;
+    std::unique_ptr<Grey8> half;
     const CtbImage* working = g;
     // The carried value is a suppression radius in pixels: s times the reduced image's radius keeps
     // the density that gave its corner count on level 0, the nearest start for the same target (twice
     // that would start the search at about a quarter of the corners).
     int fineRadius = radius * scale;
     if (int64_t(w) * int64_t(h) > kLargestFullSizeDetection) {
-      half.reset(g->Resample(w / 2, h / 2));
+      half = FootprintMeans(static_cast<const Grey8&>(*g), w / 2, h / 2);
       if (!half || half->IsEmpty()) return false;
       working = half.get();
       fineRadius /= 2;
