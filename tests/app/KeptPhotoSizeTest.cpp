@@ -295,24 +295,40 @@ TEST_F(KeptPhotoSizeTest, APrintAfterSwitchingToHighDefinitionIsThatOfPhotosLoad
   // The same panorama. The two documents reduce the photos for the stitch by different roads, and the
   // lens they find differs by a hundredth of a pixel; the largest rectangle the covered area holds can
   // then be the wider of two of nearly the same area (2,059 x 729 against 2,036 x 733), so the sizes
-  // agree to 2 % and the pictures are compared over their common middle.
+  // agree to 2 % and the pictures are compared over the common part where they line up best: the
+  // narrower may lie anywhere across the wider, as either rectangle's sides may be the ones that moved.
   EXPECT_NEAR(print->GetWidth(), reference->GetWidth(), 0.02 * reference->GetWidth());
   EXPECT_NEAR(print->GetHeight(), reference->GetHeight(), 0.02 * reference->GetHeight());
-  const auto middle = [](const CtbImageT<CtbColor>& image, int width, int height) {
-    CtbImageT<CtbColor> cut(width, height);
-    const int left = (image.GetWidth() - width) / 2, top = (image.GetHeight() - height) / 2;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) cut.Row(y)[x] = image.Row(top + y)[left + x];
-    return cut;
-  };
   const int width = std::min(print->GetWidth(), reference->GetWidth());
   const int height = std::min(print->GetHeight(), reference->GetHeight());
-  EXPECT_GT(apptest::GreyCorrelation(middle(*print, width, height), middle(*reference, width, height)), 0.95);
+  const auto cut = [width, height](const CtbImageT<CtbColor>& image, int left, int top, int step) {
+    CtbImageT<CtbColor> part((width + step - 1) / step, (height + step - 1) / step);
+    for (int y = 0; y < part.GetHeight(); ++y)
+      for (int x = 0; x < part.GetWidth(); ++x) part.Row(y)[x] = image.Row(top + y * step)[left + x * step];
+    return part;
+  };
+  // The narrower picture's place across the wider: found on every fourth pixel, then compared whole.
+  const bool printWider = print->GetWidth() > reference->GetWidth();
+  const bool printTaller = print->GetHeight() > reference->GetHeight();
+  const auto correlation = [&](int dx, int dy, int step) {
+    return apptest::GreyCorrelation(cut(*print, printWider ? dx : 0, printTaller ? dy : 0, step),
+                                    cut(*reference, printWider ? 0 : dx, printTaller ? 0 : dy, step));
+  };
+  int bestX = 0, bestY = 0;
+  double best = -2;
+  for (int dy = 0; dy <= std::abs(print->GetHeight() - reference->GetHeight()); ++dy)
+    for (int dx = 0; dx <= std::abs(print->GetWidth() - reference->GetWidth()); ++dx)
+      if (const double r = correlation(dx, dy, 4); r > best) {
+        best = r;
+        bestX = dx;
+        bestY = dy;
+      }
+  EXPECT_GT(correlation(bestX, bestY, 1), 0.95);
 }
 
 // A JPEG photo at least twice its working size across is decoded by the library at the smallest of
 // 1/2, 1/4 and 1/8 that is not below its working size (a fraction of the whole decode's time and
-// memory), then brought to the working size by the same area reduction; high definition still reads
+// memory), then brought to the working size by the same shrink; high definition still reads
 // its own pixels whole.
 TEST_F(KeptPhotoSizeTest, AJpegPhotoTwiceItsWorkingSizeIsDecodedAtAReducedScale) {
   constexpr int kWide = 1600, kHigh = 1200;  // 640 x 480 at the working size: decoded at 1/2
