@@ -1,5 +1,7 @@
 // Throughput of the hot image paths on a 12-megapixel colour image (4000 x 3000, 36 MB): the
-// conversion to 8-bit grey and a quarter turn, next to memcpy of the same buffer. Each reports
+// conversion to 8-bit grey, a quarter turn and shrinks to a tenth, a sixth and half of its sides
+// and by a tenth (the last as a photo decoded at a reduced scale is brought to its working size),
+// next to memcpy of the same buffer. Each reports
 // the bytes of the source image handled per second. The image operations return new images, so
 // their times include making the result; "MemcpyIntoFreshBuffer" shows what that costs memcpy.
 #include <benchmark/benchmark.h>
@@ -93,6 +95,16 @@ void Rotate270Colour(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * PhotoBytes());
 }
 
+// The argument is the width shrunk to; the height keeps the aspect.
+void ShrinkColour(benchmark::State& state) {
+  const int width = int(state.range(0)), height = width * kHeight / kWidth;
+  for (auto _ : state) {
+    std::unique_ptr<CtbImageT<CtbColor>> small(Photo().Resample(width, height));
+    benchmark::DoNotOptimize(small->GetBits());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * PhotoBytes());
+}
+
 }  // namespace
 
 BENCHMARK(MemcpySameBuffer)->Unit(benchmark::kMillisecond);
@@ -101,4 +113,5 @@ BENCHMARK(MemcpyIntoNewPixelMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertColourToGrey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate90Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate270Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShrinkColour)->Arg(400)->Arg(640)->Arg(2000)->Arg(3600)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 // the decodes it is built on, alone: the whole decode (the JPEG loader's ReadImage of the same open
 // file, as high definition and the print read a photo) and the decode to the working size (the
 // loader's scaled decode to the smallest of 1/2, 1/4 and 1/8 not below the working size, then the
-// area reduction to it, as the image sequence reads a photo loaded at its working size). Each
+// shrink to it, as the image sequence reads a photo loaded at its working size). Each
 // decodes into a new image of its own and lets it go outside the timed part (the kernel when its
 // project is emptied before the next load), so that the kernel's time over the decode to the
 // working size is what taking a photo in adds to its decode: the probe of the file's first bytes,

@@ -121,8 +121,9 @@ public:
   // The w x h rectangle whose top-left pixel is (x, y); an empty image when it leaves the source.
   CtbImageT* Crop(int x, int y, int w, int h, CtbMemHeap* heap = nullptr) const override;
   // Scaling to w x h; an empty image for a non-positive size. Along a side that shrinks, output
-  // pixel i is the mean of the source over [i * W / w, (i + 1) * W / w), pixels covered in part
-  // weighed by the part (fine detail averages out rather than aliasing). Along a side that keeps
+  // pixel i is the source filtered about (i + 0.5) * W / w with a sinc windowed over two output
+  // pixels either side, the weights normalised over the part inside the image (detail finer than
+  // the output's pixels averages out rather than aliasing). Along a side that keeps
   // its size or grows, it is the bilinear sample at i * W / w from the top-left pixel; where
   // neither side shrinks that is all, and the same size is an exact copy.
   CtbImageT* Resample(int w, int h, CtbMemHeap* heap = nullptr) const override;

@@ -32,8 +32,8 @@ constexpr double kAcceptedResidual = 20.0;
 // Reduction factors beyond this would leave no pixel of any image.
 constexpr int kLargestReductionLevel = 30;
 
-// Each pixel of the result is the mean of a factor x factor block, rounded (the image library's
-// reduction of the blocks the image holds whole).
+// The image reduced by `factor` through the image library's shrink, over the factor x factor blocks
+// it holds whole (each pixel weighed about its block's middle, rounded).
 std::unique_ptr<ColourImage> ReduceByBlocks(const ColourImage& image, int factor) {
   const int w = image.GetWidth() / factor, h = image.GetHeight() / factor;
   if (w <= 0 || h <= 0) return std::make_unique<ColourImage>(0, 0);

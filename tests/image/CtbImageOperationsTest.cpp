@@ -85,15 +85,17 @@ TEST(ImageCrop, AcceptsOnlyRectanglesInsideTheImage) {
   }
 }
 
-TEST(ImageResample, EnlargesOnTheSampleGridFromTheTopLeftPixelAndShrinksByMeans) {
+TEST(ImageResample, EnlargesOnTheSampleGridFromTheTopLeftPixelAndShrinksByWeighedMeans) {
   const auto two = GreyImage({{10, 20}});
   std::unique_ptr<Grey8> four(two->Resample(4, 1));
   EXPECT_EQ(Values(*four), (std::vector<std::vector<int>>{{10, 15, 20, 20}}));
 
-  // Halved, each pixel is the mean of the 2 x 2 block it covers (3.5 rounds to 4).
+  // Halved, each pixel is weighed about the middle of the 2 x 2 block it covers. All four lie on the
+  // picture's sides, weighed only over what lies inside, so each leans a little towards the middle:
+  // the block means 3.5, 5.5, 11.5 and 13.5 come out 4, 6, 11 and 13.
   const auto square = GreyImage({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
   std::unique_ptr<Grey8> half(square->Resample(2, 2));
-  EXPECT_EQ(Values(*half), (std::vector<std::vector<int>>{{4, 6}, {12, 14}}));
+  EXPECT_EQ(Values(*half), (std::vector<std::vector<int>>{{4, 6}, {11, 13}}));
 
   const auto ramp = GreyImage({{0, 255}});
   std::unique_ptr<Grey8> wide(ramp->Resample(4, 1));
@@ -108,9 +110,9 @@ namespace {
 
 // Patterns finer than the output's pixels: one-pixel checks, and a zone plate (rings about the
 // middle whose frequency grows from 0.35 cycles a pixel at the middle to 0.5, the finest a picture
-// holds, at the corners). Shrunk, they hold nothing the output can show, so every output pixel must
-// come out as their mean grey; taking one sample of every few pixels gives patterns of full
-// contrast instead.
+// holds, at the corners). Shrunk, they hold nothing the output can show but the bright spot the
+// rings start from, so every output pixel must come out as their mean grey; taking one sample of
+// every few pixels gives patterns of full contrast instead.
 double FinePattern(bool zonePlate, int x, int y, int size) {
   if (!zonePlate) return (x + y) % 2 == 0 ? 0.0 : 255.0;
   const double half = size / 2.0, corner = std::sqrt(2.0) * half;
@@ -119,10 +121,15 @@ double FinePattern(bool zonePlate, int x, int y, int size) {
   return 127.5 + 127.5 * std::cos(2 * pi * (0.35 * r + 0.15 * r * r / (2 * corner)));
 }
 
-// The largest gap, in levels of 255, between a shrunk pattern and the mean grey, for a pixel type
-// whose channels hold `scale` per level.
+// The largest gaps, in levels of 255, between a shrunk pattern and the mean grey, for a pixel type
+// whose channels hold `scale` per level: over the two outermost rows and columns of output pixels,
+// over the few within one and a half output pixels of the picture's middle, and over all others.
+struct GreyGaps {
+  double inside = 0, sides = 0, middle = 0;
+};
+
 template <class P>
-double WorstGapFromGrey(bool zonePlate, int size, int reduced, double scale) {
+GreyGaps GapsFromGrey(bool zonePlate, int size, int reduced, double scale) {
   CtbImageT<P> pattern(size, size);
   double mean = 0;
   for (int y = 0; y < size; ++y)
@@ -133,36 +140,49 @@ double WorstGapFromGrey(bool zonePlate, int size, int reduced, double scale) {
       pattern.Row(y)[x] = MakePixel<P>(std::vector<double>(PixelTraits<P>::kChannels, stored));
     }
   std::unique_ptr<CtbImageT<P>> small(pattern.Resample(reduced, reduced));
-  if (!small) return 1e9;
-  double worst = 0;
+  if (!small) return {1e9, 1e9, 1e9};
+  GreyGaps gaps;
   for (int y = 0; y < reduced; ++y)
-    for (int x = 0; x < reduced; ++x)
+    for (int x = 0; x < reduced; ++x) {
+      const bool side = std::min({x, y, reduced - 1 - x, reduced - 1 - y}) < 2;
+      const bool middle = std::hypot(x + 0.5 - reduced / 2.0, y + 0.5 - reduced / 2.0) < 1.5;
+      double& worst = side ? gaps.sides : middle ? gaps.middle : gaps.inside;
       for (double c : Channels(small->Row(y)[x])) worst = std::max(worst, std::abs(c / scale - mean));
-  return worst;
+    }
+  return gaps;
 }
 
 }  // namespace
 
-// Each output pixel is the mean over its footprint, so what is left of a pattern finer than the
-// output's pixels is what a footprint holds of it beyond whole periods: at most one pixel's worth of
-// the checks in nine (5 of one colour, 4 of the other) at 3, next to nothing at 8.8 and 13, and for
-// the zone plate a part that falls as the footprint widens. Point sampling leaves the full 127.5.
+// The shrink stops detail finer than the output's pixels, so such a pattern comes out as its mean
+// grey but for rounding. Two places keep more, and have bounds of their own: the zone plate's
+// middle, where the spot its rings start from is detail as coarse as the output's pixels, which
+// the output shows; and the two outermost rows and columns, weighed only over what lies inside the
+// picture, whose weights stop sharply at its side and so keep a part of a pattern as fine as the
+// zone plate's rings there. A mean over each output pixel's footprint, whose weights stop sharply
+// everywhere, kept 14.5 levels of the checks shrunk by 3 (5 pixels of one colour in 9) and 38.8,
+// 12.7 and 7.5 levels of the zone plate's rings shrunk by 3, 8.8 and 13; point sampling 127.5.
 TEST(ImageResample, FinePatternsShrinkToTheirMeanGrey) {
   struct Case {
     bool zonePlate;
-    int size, reduced;  // shrunk by size / reduced
-    double levels;      // the largest gap from the mean grey allowed
+    int size, reduced;     // shrunk by size / reduced
+    double inside, middle, sides;  // the largest gaps from the mean grey allowed
   };
   const Case cases[] = {
-      {false, 570, 190, 255.0 / 18 + 0.6}, {false, 572, 65, 2}, {false, 572, 44, 1.5},  // by 3, 8.8, 13
-      {true, 570, 190, 40},                 {true, 572, 65, 13},   {true, 572, 44, 10.5},
+      {false, 570, 190, 1, 1, 2},  {false, 572, 65, 1, 1, 2}, {false, 572, 44, 1, 1, 2},  // by 3, 8.8, 13
+      {true, 570, 190, 1, 7.5, 14}, {true, 572, 65, 1, 3, 5},  {true, 572, 44, 1, 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.zonePlate ? "zone plate " : "checks ") << c.size << " to " << c.reduced);
-    EXPECT_LE(WorstGapFromGrey<CtbGrayT<unsigned char>>(c.zonePlate, c.size, c.reduced, 1), c.levels);
-    EXPECT_LE(WorstGapFromGrey<CtbColor>(c.zonePlate, c.size, c.reduced, 1), c.levels);
-    EXPECT_LE(WorstGapFromGrey<CtbRGBA16>(c.zonePlate, c.size, c.reduced, 257), c.levels);
-    EXPECT_LE(WorstGapFromGrey<CtbGrayT<float>>(c.zonePlate, c.size, c.reduced, 1.0 / 255), c.levels);
+    const GreyGaps gaps[] = {GapsFromGrey<CtbGrayT<unsigned char>>(c.zonePlate, c.size, c.reduced, 1),
+                             GapsFromGrey<CtbColor>(c.zonePlate, c.size, c.reduced, 1),
+                             GapsFromGrey<CtbRGBA16>(c.zonePlate, c.size, c.reduced, 257),
+                             GapsFromGrey<CtbGrayT<float>>(c.zonePlate, c.size, c.reduced, 1.0 / 255)};
+    for (const GreyGaps& g : gaps) {
+      EXPECT_LE(g.inside, c.inside);
+      EXPECT_LE(g.middle, c.middle);
+      EXPECT_LE(g.sides, c.sides);
+    }
   }
 }
 
@@ -300,37 +320,64 @@ TYPED_TEST(ImageOperations, ResampleToTheSameSizeIsAnExactCopy) {
   EXPECT_TRUE(SamePixels(*same, *this->source));
 }
 
-TYPED_TEST(ImageOperations, ResampleToHalfAveragesEachTwoByTwoBlock) {
-  const CtbImageT<TypeParam>& s = *this->source;
-  std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(0, 0, 8, 8));
-  std::unique_ptr<CtbImageT<TypeParam>> half(crop->Resample(4, 4));
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      const std::vector<double> got = Channels(half->Row(y)[x]);
-      for (size_t k = 0; k < got.size(); ++k) {
-        double mean = 0;
-        for (int dy = 0; dy < 2; ++dy)
-          for (int dx = 0; dx < 2; ++dx) mean += Channels(s.Row(2 * y + dy)[2 * x + dx])[k] / 4;
-        // Integer channels round the mean to the nearest level; float keeps it.
-        EXPECT_NEAR(got[k], mean, 0.5001) << x << "," << y << " channel " << k;
+// Halved, each output pixel is a weighed mean about the middle of the 2 x 2 block it covers, the
+// weights the same on either side: a flat picture stays flat to the last level, sides included
+// (the weights that fall outside are left out and the rest still sum to one), and a ramp keeps its
+// value at the block's middle. On the picture's sides only the half inside is weighed, so there a
+// ramp leans inward, yet stays a ramp: every row and column keeps rising.
+TYPED_TEST(ImageOperations, ResampleToHalfKeepsAFlatPictureAndARamp) {
+  using P = TypeParam;
+  constexpr int C = PixelTraits<P>::kChannels;
+  // Levels of 255 in the channel's own units.
+  const double unit = CtbImageT<P>::kIsFloat ? 1.0 / 255 : sizeof(typename PixelTraits<P>::Channel) == 1 ? 1 : 257;
+  const double rounding = CtbImageT<P>::kIsFloat ? 1e-4 : 0.5001;
+  CtbImageT<P> flat(16, 12), ramp(16, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::vector<double> level(C), rising(C);
+      for (int k = 0; k < C; ++k) {
+        level[size_t(k)] = (97 + 40 * k) * unit;
+        rising[size_t(k)] = (20 + 10 * k + (3 + k) * x + (5 - k) * y) * unit;
+      }
+      flat.Row(y)[x] = MakePixel<P>(level);
+      ramp.Row(y)[x] = MakePixel<P>(rising);
+    }
+  std::unique_ptr<CtbImageT<P>> flatHalf(flat.Resample(8, 6)), rampHalf(ramp.Resample(8, 6));
+  ASSERT_NE(flatHalf, nullptr);
+  ASSERT_NE(rampHalf, nullptr);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::vector<double> level = Channels(flatHalf->Row(y)[x]), got = Channels(rampHalf->Row(y)[x]);
+      const bool side = std::min({x, y, 7 - x, 5 - y}) < 2;
+      for (int k = 0; k < C; ++k) {
+        EXPECT_NEAR(level[size_t(k)], Channels(flat.Row(0)[0])[size_t(k)], CtbImageT<P>::kIsFloat ? 1e-6 : 0)
+            << x << "," << y << " channel " << k;
+        const double middle = (20 + 10 * k + (3 + k) * (2 * x + 0.5) + (5 - k) * (2 * y + 0.5)) * unit;
+        if (!side) {
+          EXPECT_NEAR(got[size_t(k)], middle, rounding * unit) << x << "," << y << " channel " << k;
+        }
+        if (x > 0) {
+          EXPECT_GT(got[size_t(k)], Channels(rampHalf->Row(y)[x - 1])[size_t(k)]) << x << "," << y;
+        }
+        if (y > 0) {
+          EXPECT_GT(got[size_t(k)], Channels(rampHalf->Row(y - 1)[x])[size_t(k)]) << x << "," << y;
+        }
       }
     }
-  }
 }
 
-// A side that shrinks is averaged, one that keeps its size is copied: 8 x 3 to 4 x 3 averages
-// pairs along each row and leaves the rows as they are.
+// A side that shrinks is filtered, one that keeps its size is copied: each row of 8 x 3 shrunk to
+// 4 x 3 is that row shrunk alone, untouched by the rows beside it.
 TYPED_TEST(ImageOperations, ResampleShrinkingOneSideKeepsTheOther) {
   const CtbImageT<TypeParam>& s = *this->source;
   std::unique_ptr<CtbImageT<TypeParam>> crop(s.Crop(3, 5, 8, 3));
   std::unique_ptr<CtbImageT<TypeParam>> narrow(crop->Resample(4, 3));
   ASSERT_NE(narrow, nullptr);
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      const std::vector<double> got = Channels(narrow->Row(y)[x]);
-      const std::vector<double> a = Channels(crop->Row(y)[2 * x]), b = Channels(crop->Row(y)[2 * x + 1]);
-      for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], (a[k] + b[k]) / 2, 0.5001);
-    }
+    std::unique_ptr<CtbImageT<TypeParam>> row(s.Crop(3, 5 + y, 8, 1));
+    std::unique_ptr<CtbImageT<TypeParam>> alone(row->Resample(4, 1));
+    ASSERT_NE(alone, nullptr);
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(SamePixel(narrow->Row(y)[x], alone->Row(0)[x])) << x << "," << y;
   }
 }
 
