@@ -96,8 +96,10 @@ class HeldShot {
     m_pointY = double(h) / m_height;
     m_toHeldX = double(w) / shot->GetWidth();
     m_toHeldY = double(h) / shot->GetHeight();
-    // White noise averaged over a point's block of pixels keeps a block's worth less variance.
-    m_noise = FineNoiseVariance(*colour) / (m_pointX * m_pointY) + (reduced ? kRoundingVariance : 0.0);
+    // White noise keeps of its variance what the reduction's weights let through: about a block's
+    // worth less when each point is the weighed sum of the pixels about it.
+    m_noise = FineNoiseVariance(*colour) * ResampledNoiseShare(w, m_width) * ResampledNoiseShare(h, m_height) +
+              (reduced ? kRoundingVariance : 0.0);
   }
   ~HeldShot() { m_kernel.ReleaseShotImage(m_image); }
   HeldShot(const HeldShot&) = delete;

@@ -190,6 +190,11 @@ protected:
   CtbMemHeap* m_heap = nullptr;
 };
 
+// The share of white noise's variance a pixel keeps when `Resample` takes a side of `from` pixels to
+// `to`: the mean over the output's pixels of the sum of their squared weights (1 where the side
+// keeps its size). A picture shrunk on both sides keeps the product of its two sides' shares.
+double ResampledNoiseShare(int from, int to);
+
 extern template class CtbImageT<CtbGrayT<unsigned char>>;
 extern template class CtbImageT<CtbColor>;
 extern template class CtbImageT<CtbRGBA>;

@@ -478,6 +478,14 @@ void SeparableInto(const CtbImageT<P>& src, const SourceRectangle& rect, CtbImag
 
 }  // namespace
 
+double ResampledNoiseShare(int from, int to) {
+  if (from <= 0 || to <= 0) return 1;
+  const AxisTaps taps = to < from ? LowPassTaps(from, to) : LinearTaps(from, to);
+  double sum = 0;
+  for (float w : taps.weights) sum += double(w) * w;
+  return sum / to;
+}
+
 template <class P>
 CtbImageT<P>* CtbImageT<P>::Crop(int x, int y, int w, int h, CtbMemHeap* heap) const {
   const bool inside = w > 0 && h > 0 && x >= 0 && y >= 0 && x <= m_width && y <= m_height &&

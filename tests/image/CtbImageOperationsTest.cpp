@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "image/CtbImage.h"
@@ -184,6 +185,38 @@ TEST(ImageResample, FinePatternsShrinkToTheirMeanGrey) {
       EXPECT_LE(g.sides, c.sides);
     }
   }
+}
+
+// What a shrink leaves of white noise is what its weights let through, which callers that judge a
+// picture against its noise (the row check) take from the library rather than assume a block mean's
+// one over the footprint: the sinc's wider, partly negative weights keep about 0.7 of that.
+TEST(ImageResample, NoiseShareIsTheVarianceAShrinkLeavesOfWhiteNoise) {
+  struct Case {
+    int from, to;
+  };
+  const Case cases[] = {{600, 600}, {600, 300}, {600, 200}, {600, 68}, {601, 97}};
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    const int rows = 400;
+    CtbImageT<CtbGrayT<float>> image(c.from, rows);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < c.from; ++x) image.Row(y)[x] = noise(random);
+    std::unique_ptr<CtbImageT<CtbGrayT<float>>> small(image.Resample(c.to, rows));
+    ASSERT_TRUE(small && !small->IsEmpty());
+    // The outermost two pixels of a side weigh fewer source pixels; the middle is what a block keeps.
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 2; x < c.to - 2; ++x, ++n) sum += double(small->Row(y)[x]) * small->Row(y)[x];
+    const double measured = sum / n, share = ResampledNoiseShare(c.from, c.to);
+    EXPECT_NEAR(share, measured, 0.06 * measured + 1e-4);
+    if (c.to < c.from) {
+      EXPECT_LT(share, 0.85 * c.to / c.from);
+    }
+  }
+  EXPECT_EQ(ResampledNoiseShare(640, 640), 1.0);
 }
 
 TEST(ImageResample, ColourUsesEightBitWeights) {
