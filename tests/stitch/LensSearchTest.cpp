@@ -267,6 +267,18 @@ double LargestSeam(const Rig& rig) {
   return worst;
 }
 
+// The focal length, in pixels, of a lens `degrees` across `width` pixels.
+double FocalOfField(int width, double degrees) { return width / 2.0 / std::tan(degrees / 2 * kDegree); }
+
+// Sets the rig's shots to `width` x `height` with about `pointsPerShot` points in each: the sphere's
+// points over a shot's solid angle, about its width times its height in radians.
+void SizeNarrowShots(Rig& rig, int width, int height, double fieldDegrees, int pointsPerShot) {
+  rig.width = width;
+  rig.height = height;
+  const double across = fieldDegrees * kDegree;
+  rig.directions = SphereDirections(int(pointsPerShot * 4 * kPi / (across * across * height / width)));
+}
+
 // Narrow views in a row, turned about the vertical axis, with matches half a pixel off each way, the
 // search started from a lens of 27 degrees. The residuals are gaps between rays, angles, which
 // shrink as the focal length grows whatever the matches say: minimised as they are, they pull the
@@ -285,14 +297,9 @@ class LensSearchNarrowRow : public testing::TestWithParam<NarrowRowCase> {};
 
 TEST_P(LensSearchNarrowRow, FindsTheFocalLengthTheMatchesTell) {
   const NarrowRowCase& c = GetParam();
-  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  const auto focalOf = [&c](double degrees) { return FocalOfField(c.width, degrees); };
   Rig rig;
-  rig.width = c.width;
-  rig.height = c.height;
-  // Some 400 points a shot: the sphere over the shot's solid angle, about its width times its height
-  // in radians.
-  const double across = c.fieldDegrees * kDegree;
-  rig.directions = SphereDirections(int(400 * 4 * kPi / (across * across * c.height / c.width)));
+  SizeNarrowShots(rig, c.width, c.height, c.fieldDegrees, 400);
   const double trueFocal = focalOf(c.fieldDegrees);
   for (int i = 0; i < c.count; ++i) rig.Add(i + 1, (i - (c.count - 1) / 2.0) * 0.7 * c.fieldDegrees, 0, trueFocal);
   const MatchMap matches = WithNoise(rig.Matches(), 1.0, 4242);
@@ -352,14 +359,9 @@ MatchMap WithMismatches(MatchMap matches, int every, double distance, uint32_t s
 
 TEST_P(LensSearchNoisyRow, FindsTheLensTheMatchesTell) {
   const NoisyRowCase& c = GetParam();
-  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  const auto focalOf = [&c](double degrees) { return FocalOfField(c.width, degrees); };
   Rig rig;
-  rig.width = c.width;
-  rig.height = c.height;
-  // Some 600 points a shot: the sphere over the shot's solid angle, about its width times its height
-  // in radians.
-  const double across = c.fieldDegrees * kDegree;
-  rig.directions = SphereDirections(int(600 * 4 * kPi / (across * across * c.height / c.width)));
+  SizeNarrowShots(rig, c.width, c.height, c.fieldDegrees, 600);
   const double trueFocal = focalOf(c.fieldDegrees);
   for (int i = 0; i < 5; ++i) rig.Add(i + 1, (i - 2) * 0.7 * c.fieldDegrees, 0, trueFocal);
   const MatchMap matches = WithMismatches(WithNoise(rig.Matches(), 0.5, 4242), 10, 30, 99);
@@ -596,12 +598,9 @@ class LensSearchPlacedShot : public testing::TestWithParam<PlacedRowCase> {};
 
 TEST_P(LensSearchPlacedShot, FindsTheLensTheMatchesTellNotTheOneAShotWasPlacedWith) {
   const PlacedRowCase& c = GetParam();
-  const auto focalOf = [&c](double degrees) { return c.width / 2.0 / std::tan(degrees / 2 * kDegree); };
+  const auto focalOf = [&c](double degrees) { return FocalOfField(c.width, degrees); };
   Rig rig;
-  rig.width = c.width;
-  rig.height = c.height;
-  const double across = c.fieldDegrees * kDegree;
-  rig.directions = SphereDirections(int(600 * 4 * kPi / (across * across * c.height / c.width)));
+  SizeNarrowShots(rig, c.width, c.height, c.fieldDegrees, 600);
   const double trueFocal = focalOf(c.fieldDegrees), guess = focalOf(27);
   const double step = 0.7 * c.fieldDegrees;
   for (int i = 0; i < 5; ++i) rig.Add(i + 1, (i - 2) * step, 0, trueFocal);
