@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/PlatBitmap.h"
@@ -65,6 +66,31 @@ TEST(PlatPixelMemory, KeptBlocksAreLetGoOnRequest) {
   plat::FreePixelMemory(p, bytes);
   EXPECT_EQ(plat::KeptPixelMemoryBytes(), bytes);
   plat::ReleaseKeptPixelMemory();
+}
+
+// Render workers take and give back blocks while a print lets the kept ones go: every block a thread
+// is handed is its own and clear, and nothing is kept once all have been given back and let go.
+TEST(PlatPixelMemory, BlocksAreHadFreedAndLetGoFromSeveralThreadsAtOnce) {
+  const size_t sizes[] = {size_t(3) << 20, (size_t(3) << 20) + 4096, size_t(5) << 20};
+  std::vector<std::thread> workers;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const size_t bytes = sizes[size_t(round + t) % 3];
+        auto* p = static_cast<unsigned char*>(plat::AllocatePixelMemory(bytes));
+        if (!p || p[0] != 0 || p[bytes / 2] != 0 || p[bytes - 1] != 0) ++faults[size_t(t)];
+        if (p) {
+          std::memset(p, 0x40 + t, bytes);
+          plat::FreePixelMemory(p, bytes);
+        }
+        if (t == 0 && round % 4 == 0) plat::ReleaseKeptPixelMemory();
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(faults[size_t(t)], 0) << "thread " << t;
+  plat::ReleaseKeptPixelMemory();
+  EXPECT_EQ(plat::KeptPixelMemoryBytes(), 0u);
 }
 
 TEST(PlatPixelMemory, ReusedBlockIsClearedAgain) {
