@@ -585,14 +585,8 @@ TEST(LensSearch, ARunAgainGathersItsTrialsCorrespondencesAnew) {
 // other pairs tell, as it does without the placement: within 1 % at 16 degrees and wider, 3 %
 // narrower. Scored, they pulled the lens towards the guess: 2,797 pixels for 3,658 at 10 degrees,
 // 6,764 for 7,115 at 16.
-struct PlacedRowCase {
-  std::string name;
-  int width, height;
-  double fieldDegrees;  // across the shots' width
-  double tolerance;     // on the focal length found, as a fraction of the true one
-};
-
-void PrintTo(const PlacedRowCase& c, std::ostream* os) { *os << c.name; }
+// The same rows as the noisy ones: a name, the shots' size and field, the tolerance on the lens.
+using PlacedRowCase = NoisyRowCase;
 
 class LensSearchPlacedShot : public testing::TestWithParam<PlacedRowCase> {};
 
