@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kernel/CtbDataControl.h"
@@ -46,6 +47,58 @@ bool IsRefused(char32_t c) { return c < 32 || c == 127 || c > 0x10FFFF || (c >= 
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+
+// Whether a pair of units starts at `index`: one character beyond 16 bits.
+bool IsPairAt(const std::u16string& units, size_t index) {
+  return index + 1 < units.size() && IsHighSurrogate(units[index]) && IsLowSurrogate(units[index + 1]);
+}
+
+// The character boundary before and after the one at `index`: a pair is stepped over whole, so
+// that the caret never stands between its units.
+int PreviousBoundary(const std::u16string& units, int index) {
+  if (index <= 0) return 0;
+  return index >= 2 && IsPairAt(units, static_cast<size_t>(index - 2)) ? index - 2 : index - 1;
+}
+int NextBoundary(const std::u16string& units, int index) {
+  const int length = static_cast<int>(units.size());
+  if (index >= length) return length;
+  return IsPairAt(units, static_cast<size_t>(index)) ? index + 2 : index + 1;
+}
+
+// What of a pasted text a field keeps, and whether the room stopped it: the next character kept
+// would not have fitted. A text that stopped short of that may give more when more of it is read.
+struct Fitted {
+  std::u16string kept;
+  bool full = false;
+};
+
+Fitted FitIntoRoom(const std::u16string& text, long long room) {
+  Fitted fitted;
+  fitted.full = room <= 0;
+  std::u16string& kept = fitted.kept;
+  for (size_t i = 0; i < text.size() && !fitted.full; ++i) {
+    const char16_t c = text[i];
+    const bool becomesSpace = c == u'\r' || c == u'\n' || c == u'\t';
+    // A pair of units is one character, kept whole or not at all; either unit on its own is no
+    // character and is left out, as typing leaves it out.
+    const size_t units = IsPairAt(text, i) ? 2 : 1;
+    if (units == 1 && !becomesSpace && IsRefused(c)) continue;
+    if (static_cast<long long>(kept.size() + units) > room) {
+      fitted.full = true;
+      break;
+    }
+    if (becomesSpace) {
+      // CR LF is one break.
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      kept += u' ';
+    } else {
+      kept.append(text, i, units);
+      i += units - 1;
+    }
+    fitted.full = static_cast<long long>(kept.size()) >= room;
+  }
+  return fitted;
+}
 
 // The text of the user's narrow encoding in clipboard data, up to its first zero or the end of the
 // data, whichever comes first.
@@ -158,7 +211,7 @@ void CtwEdit::MoveEnd() {
 
 void CtwEdit::MoveLeft() {
   if (m_caret > 0) {
-    --m_caret;
+    m_caret = PreviousBoundary(m_name.Units(), m_caret);
   } else if (!HasSelection()) {
     return;
   }
@@ -169,7 +222,7 @@ void CtwEdit::MoveLeft() {
 
 void CtwEdit::MoveRight() {
   if (m_caret < m_name.GetLength()) {
-    ++m_caret;
+    m_caret = NextBoundary(m_name.Units(), m_caret);
   } else if (!HasSelection()) {
     return;
   }
@@ -181,8 +234,9 @@ void CtwEdit::MoveRight() {
 void CtwEdit::DeleteBack() {
   if (IsReadOnly() || DeleteSelection()) return;
   if (m_caret <= 0) return;
-  ReplaceUnits(m_caret - 1, 1, std::u16string());
-  --m_caret;
+  const int from = PreviousBoundary(m_name.Units(), m_caret);
+  ReplaceUnits(from, m_caret - from, std::u16string());
+  m_caret = from;
   OnTextChanged();
   UpdateScrollExtent();
   EnsureCaretVisible();
@@ -192,7 +246,7 @@ void CtwEdit::DeleteBack() {
 void CtwEdit::DeleteForward() {
   if (IsReadOnly() || DeleteSelection()) return;
   if (m_caret >= m_name.GetLength()) return;
-  ReplaceUnits(m_caret, 1, std::u16string());
+  ReplaceUnits(m_caret, NextBoundary(m_name.Units(), m_caret) - m_caret, std::u16string());
   OnTextChanged();
   UpdateScrollExtent();
   RedrawNow();
@@ -252,9 +306,9 @@ void CtwEdit::Paste() {
         fitting.clear();
         break;
       }
-      fitting = FitInsertion(units, room);
-      if (!cut || static_cast<long long>(fitting.size()) >= room || asked >= plat::kClipboardTextLimit)
-        break;
+      Fitted fitted = FitIntoRoom(units, room);
+      fitting = std::move(fitted.kept);
+      if (!cut || fitted.full || asked >= plat::kClipboardTextLimit) break;
     }
   }
   plat::CloseClipboard();
@@ -264,20 +318,7 @@ void CtwEdit::Paste() {
 }
 
 std::u16string CtwEdit::FitInsertion(const std::u16string& text, long long room) {
-  std::u16string kept;
-  if (room <= 0) return kept;
-  const size_t most = static_cast<size_t>(std::min<long long>(room, static_cast<long long>(text.size())));
-  for (size_t i = 0; i < text.size() && kept.size() < most; ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r' || c == u'\n' || c == u'\t') {
-      // CR LF is one break.
-      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      kept += u' ';
-    } else if (!IsRefused(c)) {
-      kept += c;
-    }
-  }
-  return kept;
+  return FitIntoRoom(text, room).kept;
 }
 
 void CtwEdit::InsertAtCaret(const std::u16string& inserted) {
@@ -401,11 +442,14 @@ int CtwEdit::HitTest(Ctb2DDraw& draw, int x) {
     else hi = mid;
     mid = (lo + hi) / 2;
   }
+  int index = mid;
   if (mid < length) {
     const int w1 = PrefixWidth(draw, mid), w2 = PrefixWidth(draw, mid + 1);
-    return target > (w1 + w2) / 2 ? mid + 1 : mid;
+    if (target > (w1 + w2) / 2) index = mid + 1;
   }
-  return mid;
+  // The place between a pair's units is no boundary; it measures as the pair's end, and goes there.
+  if (index > 0 && IsPairAt(m_name.Units(), static_cast<size_t>(index - 1))) ++index;
+  return index;
 }
 
 int CtwEdit::GetCaretX(Ctb2DDraw& draw, int index) {
@@ -710,10 +754,10 @@ void CtwEdit::OnKeyDown(CtbToolEvent& event) {
       SetSelection(HasSelection() ? m_anchor : m_caret, length);
     } else if (event.MatchesKeyName(kKeyLeft) || event.MatchesKeyName(kKeyUp)) {
       if (!HasSelection()) m_anchor = m_end = m_caret;
-      SetSelection(m_anchor, m_end > 0 ? m_end - 1 : m_end);
+      SetSelection(m_anchor, PreviousBoundary(m_name.Units(), m_end));
     } else if (event.MatchesKeyName(kKeyRight) || event.MatchesKeyName(kKeyDown)) {
       if (!HasSelection()) m_anchor = m_end = m_caret;
-      SetSelection(m_anchor, m_end < length ? m_end + 1 : m_end);
+      SetSelection(m_anchor, NextBoundary(m_name.Units(), m_end));
     } else if (event.MatchesKeyName(kKeyDelete)) {
       Cut();
     } else if (event.MatchesKeyName(kKeyInsert)) {

@@ -11,12 +11,16 @@
 // value) on Enter, on focus loss, on Up, Down, Page Up and Page Down, on every spin-button action
 // and, with immediate commit, on every change.
 //
-// Typing refuses characters below 32, 127 and characters that are not one 16-bit unit. A pasted
-// text keeps the user's words: its line breaks (CR, LF or both) and tabs become spaces, as a line
-// of one field cannot hold them, and the other characters typing refuses are left out.
+// Typing refuses characters below 32, 127 and what is no character (a surrogate's code on its own,
+// a code beyond U+10FFFF). A pasted text keeps the user's words: its line breaks (CR, LF or both)
+// and tabs become spaces, as a line of one field cannot hold them, and the other characters typing
+// refuses are left out. A character beyond 16 bits is held as its pair of units and is one
+// character to the edit: typed or pasted, it goes in whole or not at all, and the caret, the
+// selection keys, Backspace, Delete and a click step over it whole, so that no pair is split.
 //
-// A field holds no more characters than its length limit (SetMaxLength; kDefaultMaxLength unless
-// set): typing stops there and a paste keeps what fits (a long text is cut to it, never refused).
+// A field holds no more units than its length limit (SetMaxLength; kDefaultMaxLength unless set;
+// a character beyond 16 bits takes two): typing stops there and a paste keeps what fits (a long
+// text is cut to it, never refused).
 // A paste reads twice the room's units of the clipboard, which fill the room whatever its line
 // breaks; only when left-out characters leave room unfilled and the text goes on does one more
 // read, as far as the clipboard's text limit (kClipboardTextLimit), decide. A text set by the
@@ -113,14 +117,16 @@ class CtwEdit : public CtwWidget, public CtkOwnKeysWidget {
   void Copy();
   void Paste();
 
-  // What of a pasted text goes into a one-line field where `room` characters are left: each line
-  // break (CR LF, CR or LF) and tab becomes a space, the other characters typing refuses (below 32,
-  // 127, and what is not one 16-bit unit) are left out, and no more than `room` are kept.
+  // What of a pasted text goes into a one-line field where `room` units are left: each line break
+  // (CR LF, CR or LF) and tab becomes a space, the other characters typing refuses (below 32, 127,
+  // and a surrogate unit that is not part of a pair) are left out, and the text is cut where the
+  // next character would not fit, a pair of units being kept whole or not at all.
   static std::u16string FitInsertion(const std::u16string& text, long long room);
 
   // ---- Measuring and drawing.
   using CtwWidget::HitTest;
-  // The character boundary nearest to x (view coordinates); a tie goes left.
+  // The character boundary nearest to x (view coordinates); a tie goes left, and the place between
+  // a pair's units is never one.
   int HitTest(Ctb2DDraw& draw, int x);
   // The x of the boundary before a character, in the text's coordinates.
   int GetCaretX(Ctb2DDraw& draw, int index);

@@ -98,6 +98,8 @@ struct KeyCase {
   int caret, anchor, end;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class EditKeys : public EditFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(EditKeys, KeysMoveTheCaretAndEditTheText) {
@@ -149,7 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlCCopiesAndCtrlVPastes", "hello", {{kVkHome}, {kShift | kVkRight}, {kCtrl | 'C'}, {kVkEnd}, {kCtrl | 'V'}},
                 "", "helloh", 6, 0, 0},
         KeyCase{"CtrlXCuts", "hello", {{kShift | kVkLeft}, {kShift | kVkLeft}, {kCtrl | 'X'}}, "", "hel", 3, 0, 0},
-        KeyCase{"TabWithOnlyTheEditSelectsItsText", "hello", {{kVkTab}}, "", "hello", 5, 0, 5}),
+        KeyCase{"TabWithOnlyTheEditSelectsItsText", "hello", {{kVkTab}}, "", "hello", 5, 0, 5},
+        // A character beyond 16 bits (U+1F600, two units) is one character to every key.
+        KeyCase{"LeftStepsOverAPairWhole", "a\xF0\x9F\x98\x80" "b", {{kVkLeft}, {kVkLeft}}, "x",
+                "ax\xF0\x9F\x98\x80" "b", 2, 0, 0},
+        KeyCase{"RightStepsOverAPairWhole", "a\xF0\x9F\x98\x80" "b", {{kVkHome}, {kVkRight}, {kVkRight}}, "x",
+                "a\xF0\x9F\x98\x80x" "b", 4, 0, 0},
+        KeyCase{"BackspaceRemovesAPairWhole", "a\xF0\x9F\x98\x80" "b", {{kVkLeft}, {kVkBack}}, "", "ab", 1, 0, 0},
+        KeyCase{"DeleteRemovesAPairWhole", "a\xF0\x9F\x98\x80" "b", {{kVkHome}, {kVkRight}, {kVkDelete}}, "", "ab",
+                1, 0, 0},
+        KeyCase{"ShiftLeftSelectsAPairWhole", "a\xF0\x9F\x98\x80", {{kShift | kVkLeft}}, "", "a\xF0\x9F\x98\x80",
+                1, 3, 1},
+        KeyCase{"ShiftRightSelectsAPairWhole", "\xF0\x9F\x98\x80" "b", {{kVkHome}, {kShift | kVkRight}}, "",
+                "\xF0\x9F\x98\x80" "b", 2, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditFixture, ControlCharactersNeverEnterByTyping) {
@@ -224,6 +238,26 @@ TEST_F(EditFixture, AClickLandsOnTheNearerBoundaryAndATieGoesLeft) {
   Ctx2DDraw* draw = edit->BeginWindowDraw();
   EXPECT_EQ(edit->HitTest(*draw, origin + middle), 1);
   edit->EndWindowDraw();
+}
+
+TEST_F(EditFixture, AClickOnACharacterBeyondSixteenBitsLandsBeforeOrAfterItNeverBetweenItsUnits) {
+  Serve("a\xF0\x9F\x98\x80" "b");
+  const int before = BoundaryX(1), after = BoundaryX(3);
+  ASSERT_GT(after - before, 3) << "the pair is drawn too narrow to click its halves";
+  struct Case {
+    int x;
+    int caret;
+  };
+  for (const Case& c : {Case{before + 1, 1}, Case{after - 1, 3}, Case{after, 3}}) {
+    ui.Click(*edit, CtbPoint(c.x, 8));
+    EXPECT_EQ(edit->GetCaret(), c.caret) << "x " << c.x;
+  }
+  // A drag from the pair's left half to its right half selects it whole.
+  ui.Press(*edit, CtbPoint(before + 1, 8));
+  ui.MoveTo(*edit, CtbPoint(after - 1, 8));
+  ui.Release(*edit, CtbPoint(after - 1, 8));
+  EXPECT_EQ(edit->GetSelectionAnchor(), 1);
+  EXPECT_EQ(edit->GetSelectionEnd(), 3);
 }
 
 TEST_F(EditFixture, TheTextShowsTheIBeam) {
@@ -318,6 +352,69 @@ TEST_F(EditFixture, CutCopyAndPasteGoThroughTheClipboard) {
   EXPECT_EQ(text, "XY");
 }
 
+// Another program's text holding U+1F600 (F0 9F 98 80 in UTF-8, two units), pasted with Ctrl+V
+// between "A" and "B": the character goes in whole where the field's limit leaves room for both
+// its units and not at all where it leaves one, and Enter sends what the field shows.
+struct PairPasteCase {
+  const char* name;
+  int maxLength;
+  const char* clipboard;
+  const char* expected;
+  int caret;
+};
+
+void PrintTo(const PairPasteCase& c, std::ostream* os) { *os << c.name; }
+
+class EditPairPaste : public EditFixture, public ::testing::WithParamInterface<PairPasteCase> {};
+
+TEST_P(EditPairPaste, ACharacterBeyondSixteenBitsIsPastedWholeOrNotAtAll) {
+  const PairPasteCase& c = GetParam();
+  edit->SetMaxLength(c.maxLength);
+  Serve("AB");
+  ui.Focus(*edit);
+  Press({{kVkLeft}});
+  ASSERT_TRUE(plat::PutClipboardText(c.clipboard));
+  Press({{kCtrl | 'V'}});
+  EXPECT_EQ(Utf8(edit->GetText()), c.expected);
+  EXPECT_EQ(edit->GetCaret(), c.caret);
+  Press({{kVkReturn}});
+  const std::vector<std::string> sent =
+      std::string(c.expected) == "AB" ? std::vector<std::string>{} : std::vector<std::string>{c.expected};
+  EXPECT_EQ(SentTexts(), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditPairPaste,
+    ::testing::Values(
+        PairPasteCase{"BetweenTwoLetters", CtwEdit::kDefaultMaxLength, "\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x80" "B", 3},
+        PairPasteCase{"AmongOtherCharacters", CtwEdit::kDefaultMaxLength, "x\xF0\x9F\x98\x80y",
+                      "Ax\xF0\x9F\x98\x80yB", 5},
+        PairPasteCase{"IntoRoomForBothUnits", 4, "\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x80" "B", 3},
+        PairPasteCase{"IntoRoomForOneUnit", 3, "\xF0\x9F\x98\x80", "AB", 1},
+        PairPasteCase{"CutBeforeAPairThatDoesNotFit", 5, "xy\xF0\x9F\x98\x80z", "AxyB", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A unit of a pair on its own in another program's UTF-16 text never reaches the field as half a
+// character.
+TEST_F(EditFixture, APastedUnitOfAPairOnItsOwnLeavesNoHalfCharacter) {
+  for (const int lone : {0xD83D, 0xDE00}) {
+    Serve("AB");
+    ui.Focus(*edit);
+    Press({{kVkLeft}});
+    const uint8_t data[] = {'x', 0, static_cast<uint8_t>(lone & 0xFF), static_cast<uint8_t>(lone >> 8), 'y', 0, 0, 0};
+    ASSERT_TRUE(plat::OpenClipboard(nullptr));
+    plat::EmptyClipboard();
+    ASSERT_TRUE(plat::SetClipboardData(plat::kClipboardUnicodeText, data, sizeof data));
+    plat::CloseClipboard();
+    Press({{kCtrl | 'V'}});
+    const std::u16string& text = edit->GetText().Units();
+    ASSERT_GE(text.size(), 4u) << std::hex << lone;
+    EXPECT_EQ(text.substr(0, 2), u"Ax") << std::hex << lone;
+    EXPECT_EQ(text.substr(text.size() - 2), u"yB") << std::hex << lone;
+    for (char16_t u : text) EXPECT_FALSE(u >= 0xD800 && u < 0xE000) << std::hex << lone;
+  }
+}
+
 TEST_F(EditFixture, APasteTurnsBreaksAndTabsIntoSpacesAndLeavesOutWhatTypingRefuses) {
   struct Case {
     const char* clipboard;
@@ -325,7 +422,7 @@ TEST_F(EditFixture, APasteTurnsBreaksAndTabsIntoSpacesAndLeavesOutWhatTypingRefu
   };
   for (const Case& c : {Case{"one\r\ntwo", u"[one two]"}, Case{"tab\there", u"[tab here]"},
                         Case{"\nlater", u"[ later]"}, Case{"a\rb\n\nc\r", u"[a b  c ]"},
-                        Case{"caf\xc3\xa9", u"[caf\u00e9]"}, Case{"a\xf0\x9f\x98\x80z", u"[az]"},
+                        Case{"caf\xc3\xa9", u"[caf\u00e9]"}, Case{"a\xf0\x9f\x98\x80z", u"[a\U0001F600z]"},
                         Case{"x\x7fy\x1b", u"[xy]"}}) {
     Serve("[]");
     edit->SetSelection(1, 1);
@@ -358,6 +455,8 @@ struct FitCase {
   std::u16string kept;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class EditFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(EditFit, PastedTextKeepsItsWordsOnOneLineWithinTheRoomLeft) {
@@ -373,7 +472,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"LoneCarriageReturnsAndTabs", u"\ra\tb\r", 10, u" a b "},
                       FitCase{"EmptyLinesKeepTheirBreaks", u"a\n\n\nb", 10, u"a   b"},
                       FitCase{"ABreakCountsAsOneCharacterOfTheRoom", u"a\r\nbc", 3, u"a b"},
-                      FitCase{"CharactersOfTwoUnitsAreLeftOut", u"a\U0001F600b", 10, u"ab"},
+                      FitCase{"APairIsOneCharacterKeptWhole", u"a\U0001F600b", 10, u"a\U0001F600b"},
+                      FitCase{"APairThatFillsTheRoomIsKept", u"a\U0001F600b", 3, u"a\U0001F600"},
+                      FitCase{"APairOneUnitOverTheRoomEndsTheText", u"a\U0001F600b", 2, u"a"},
+                      FitCase{"APairIntoOneUnitOfRoomKeepsNothing", u"\U0001F600b", 1, u""},
+                      FitCase{"ALoneHighSurrogateIsLeftOut", u"a\xD83D" u"b", 10, u"ab"},
+                      FitCase{"ALoneLowSurrogateIsLeftOut", u"a\xDE00" u"b", 10, u"ab"},
+                      FitCase{"UnitsInTheWrongOrderAreTwoLoneOnes", u"a\xDE00\xD83D" u"b", 10, u"ab"},
+                      FitCase{"AHighSurrogateAtTheEndIsLeftOut", u"ab\xD83D", 10, u"ab"},
                       FitCase{"OtherControlCharactersAreLeftOut", std::u16string(u"a\0b\x1b\x7f" u"c", 6), 10, u"abc"},
                       FitCase{"OthersStay", u"\u20ac1", 10, u"\u20ac1"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -509,6 +615,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters left out leave room: one more read, as far as the limit, fills it.
         RoomCase{"LeftOutCharactersLeaveRoom", 4, "", 0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08\x0b" "abcdef", "abcd",
                  {8, kLimit}},
+        // A character of two units fills the room whole; one that does not fit ends the paste
+        // there, with no read beyond the first.
+        RoomCase{"PairsFillTheRoom", 6, "ab", 2, 2, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+                 "ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80", {8}},
+        RoomCase{"APairOverTheRoomEndsThePaste", 4, "ab", 2, 2, "x\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "abx",
+                 {4}},
         // The largest field reads no further than the clipboard's limit.
         RoomCase{"TheLargestFieldStopsAtTheClipboardsLimit", CtwEdit::kMaxLength, "", 0, 0, "abc", "abc", {kLimit}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -536,11 +648,8 @@ TEST_F(EditOnAskedClipboard, ATextThatLeavesOutEverythingIsReadThroughOnceAndPas
     std::vector<size_t> reads;
   };
   constexpr size_t kUnits = 100000;
-  std::string emoji;
-  for (size_t i = 0; i < kUnits / 2; ++i) emoji += "\xF0\x9F\x98\x80";
   const size_t twiceTheRoom = 2 * CtwEdit::kDefaultMaxLength;
   for (const Case& c : {Case{"control characters", std::string(kUnits, '\x1b'), {twiceTheRoom, kLimit}},
-                        Case{"characters of two units", std::move(emoji), {twiceTheRoom, kLimit}},
                         Case{"a leading zero", std::string(1, '\0') + std::string(kUnits, 'w'), {twiceTheRoom}}}) {
     clipboard->SetClipboardText(&c.text);
     clipboard->asked.clear();

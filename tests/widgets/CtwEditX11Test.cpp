@@ -5,7 +5,8 @@
 // that sends its text slowly leaves the window painted, and Escape gives the paste up (held down,
 // its repeats and release reach nothing else; released in another program, the next Escape is the
 // dialog's again). A paste from a program that never answers asks it once. Keys of a Russian and a
-// Greek keyboard layout type their letters, a dead key composing its accented letter.
+// Greek keyboard layout type their letters, a dead key composing its accented letter. A character
+// beyond 16 bits pasted from another program goes in whole between the letters around the caret.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -310,6 +311,27 @@ TEST_F(EditOnX, KeysOfCyrillicAndGreekLayoutsTypeTheirLetters) {
   SCOPED_TRACE(output);
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"));
   EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"));
+  EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
+}
+
+TEST_F(EditOnX, ACharacterBeyondSixteenBitsPastedFromAnotherProgramGoesInBetweenTheLettersAround) {
+  const std::string out = folder.File("probe.txt");
+  // The user: puts U+1F600 on the clipboard with xclip (UTF8_STRING F0 9F 98 80), clicks into the
+  // second edit, types "AB", moves the caret between the letters, pastes (Ctrl+V), presses Enter;
+  // ends the dialog with Escape.
+  const std::string script =
+      OpeningLines(out) +
+      "printf '\\360\\237\\230\\200' | xclip -i -selection clipboard\n"
+      "sleep 0.5\n" +
+      ClickIntoSecondEdit() +
+      "xdotool type --delay 30 AB\n"
+      "xdotool key Left ctrl+v Return\n"
+      "until_line " + out + " '^sent 5000002'\n"
+      "xdotool key Escape\n" +
+      ClosingLines("", out);
+  const std::string output = RunAsUser(script);
+  SCOPED_TRACE(output);
+  EXPECT_TRUE(testsupport::HasLine(output, "sent 5000002 text A\xF0\x9F\x98\x80" "B"));
   EXPECT_TRUE(testsupport::HasLine(output, "result 0"));
 }
 
