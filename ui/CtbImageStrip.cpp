@@ -421,8 +421,16 @@ void CtbImageStrip::DrawStrip(Ctb2DDraw& draw) {
       draw.SetBrush(CtbBrush(selected ? highlight : CtbColor(255, 255, 255)));
       draw.FillRect(box);
       draw.SetTextColor(selected ? highlightText : black);
-      draw.MoveTo((r.left + r.right) / 2, r.bottom + 1);
-      draw.DrawTextClipped(static_cast<const char*>(label), box, 2, 0);
+      // A name wider than its picture (a long one, or a shorter one under a portrait) shows its
+      // start and is cut at its end: centred, it would lose both its ends.
+      const char* text = static_cast<const char*>(label);
+      if (draw.GetTextExtent(text).cx > box.Width()) {
+        draw.MoveTo(box.left, r.bottom + 1);
+        draw.DrawTextClipped(text, box, 0, 0);
+      } else {
+        draw.MoveTo((r.left + r.right) / 2, r.bottom + 1);
+        draw.DrawTextClipped(text, box, 2, 0);
+      }
       draw.SetTextColor(black);
     }
     if (selected) {

@@ -101,7 +101,8 @@ class CtbImageStrip : public CtbSubscriber {
   int HitStrip(const CtbPoint& point, std::vector<int>& ids);
   // The rubber band (content coordinates): the shots it meets become (or join) the selection.
   void SelectInRect(const CtbRect& rect);
-  // Paints the pictures, labels and selection frames.
+  // Paints the pictures, labels and selection frames. A label is the file name centred under its
+  // picture; one wider than the picture starts at the picture's left edge and is cut at its end.
   void DrawStrip(Ctb2DDraw& draw);
   // The background colour the strip paints on (the 2D background preference).
   CtbColor GetBackgroundColor();

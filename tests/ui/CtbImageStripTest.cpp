@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbPreferenceNotifiers.h"
 #include "mosaic/CshotKernelNotifiers.h"
+#include "platform/GdiBitmap.h"
+#include "platform/GdiDC.h"
 #include "platform/GdiResources.h"
 #include "tests/ui/StripFixture.h"
+#include "ui/Ctx2DDraw.h"
 
 namespace {
 
@@ -226,5 +230,75 @@ TEST_F(StripLayout, ZoomScalesTheDrawnStrip) {
   strip->ZoomOutBy(100);
   EXPECT_DOUBLE_EQ(strip->GetZoom(), 1.0);
 }
+
+// ---- Labels ----
+
+// How a file name is drawn under its picture: centred when it fits, else from the picture's left
+// edge, cut at its end.
+enum class LabelPlace { kCentred, kStart };
+
+struct LabelCase {
+  const char* name;
+  int width, height;  // the photo's
+  const char* fileName;
+  LabelPlace place;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
+class StripLabel : public StripFixture, public testing::WithParamInterface<LabelCase> {};
+
+TEST_P(StripLabel, ANameThatDoesNotFitShowsItsStartAndIsCutAtItsEnd) {
+  const LabelCase& c = GetParam();
+  OpenStrip(400, 300);
+  const int id = AddShot(WriteImage(c.fileName, c.width, c.height, CtbColor(255, 0, 0)));
+  strip->AddThumbnail(id);
+  Paint();
+  const CtbRect r = RectOf(id);
+  const int height = strip->GetLabelHeight() + 1;
+  const CtbRect box(r.left, r.bottom + 1, r.right, r.bottom + 1 + height);
+
+  // The label as it should read, drawn alone on white in the label's font: from its box's left
+  // edge when the name is wider than the box, else centred; clipped to the box either way.
+  auto store = plat::GdiBitmap::Create(box.Width(), height);
+  store->Fill(0xFFFFFF);
+  plat::GdiDC dc(store.get());
+  Ctx2DDraw expected;
+  expected.SetTarget(&dc);
+  expected.SetFont(CtbFont(CtbString("Arial"), 10, 0));
+  expected.SetTextColor(CtbColor(0, 0, 0));
+  const int nameWidth = expected.GetTextExtent(c.fileName).cx;
+  ASSERT_EQ(nameWidth > box.Width(), c.place == LabelPlace::kStart) << "the name is " << nameWidth << " wide";
+  if (c.place == LabelPlace::kStart) {
+    expected.MoveTo(0, 0);
+    expected.DrawTextClipped(c.fileName, CtbRect(0, 0, box.Width(), height), 0, 0);
+  } else {
+    expected.MoveTo(box.Width() / 2, 0);
+    expected.DrawTextClipped(c.fileName, CtbRect(0, 0, box.Width(), height), 2, 0);
+  }
+
+  // The strip's label, pixel for pixel, but for the white's last column and row, which its fill
+  // leaves to the background.
+  int differing = 0, inked = 0;
+  for (int y = 0; y + 1 < height; ++y)
+    for (int x = 0; x + 1 < box.Width(); ++x) {
+      const uint32_t want = store->Pixel(x, y) & 0xFFFFFF;
+      inked += want != 0xFFFFFF;
+      differing += (strip->Pixel(box.left + x, box.top + y) & 0xFFFFFF) != want;
+    }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(differing, 0) << "of the label's " << (box.Width() - 1) * (height - 1) << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StripLabel,
+    testing::Values(
+        // A 150 x 200 photo's picture is 96 pixels wide.
+        LabelCase{"APortraitPhotosLongName", 150, 200, "\xCF\x86\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1"
+                  "\xCF\x86\xCE\xAF\xCE\xB1 1.jpg", LabelPlace::kStart},
+        LabelCase{"ALandscapePhotosLongerName", 300, 200, "the harbour at dusk from the pier 1.jpg", LabelPlace::kStart},
+        LabelCase{"APortraitPhotosShortName", 150, 200, "p1.jpg", LabelPlace::kCentred},
+        LabelCase{"ALandscapePhotosShortName", 300, 200, "dusk 1.jpg", LabelPlace::kCentred}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
