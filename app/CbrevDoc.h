@@ -18,6 +18,20 @@ class CbrevToolController;
 class CtbPreferencesKernel;
 class CtbQuiltorRenderParams;
 
+// The part of a stitched panorama that automatic cropping keeps, in the panorama's own coordinates
+// (CmosPanoramaPlace): the points its first and last pixels show, across and down. It is chosen
+// once, on the preview (or on the first final render when no preview chose it), and every later
+// render of the stitch crops to it at its own size, so that the web picture and the print show the
+// same part of the scene. Chosen again on each render, the greedy growth ended on other rectangles
+// on masks of other sizes, and a print could come out narrower than the web picture.
+struct CbrevFraming {
+  bool chosen = false;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  // The orientation switches of the panorama it was chosen on: a flipped panorama is the same one
+  // turned half round its middle; a rotated one is another.
+  bool rotate = false, flip = false;
+};
+
 class CbrevDoc : public CtbDataServerPart {
  public:
   // Data ids.
@@ -155,6 +169,9 @@ class CbrevDoc : public CtbDataServerPart {
   int movieMargin = 0;
   double cropFractionX = 1.0;
   double cropFractionY = 1.0;
+  // The part of the panorama that automatic cropping keeps: set by the render receivers, cleared
+  // when a stitch starts.
+  CbrevFraming framing;
   int outputWidth = -1;
   int outputHeight = -1;
   int outputScaleIndex = 0;

@@ -1,6 +1,7 @@
 #include "app/CbrevRenderReceiver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/CbrevDoc.h"
@@ -39,6 +40,70 @@ std::unique_ptr<CtbImageT<CtbColor>> CropWithChecks(const CtbImageT<CtbColor>& c
   }
   return part;
 }
+
+// The framing of the covered pixels `cover` of an image placed at `place`.
+CbrevFraming FramingOf(const CtbRect& cover, const CmosPanoramaPlace& place, bool rotate, bool flip) {
+  CbrevFraming framing;
+  framing.chosen = true;
+  framing.left = place.left + cover.left * place.stepAcross;
+  framing.right = place.left + (cover.right - 1) * place.stepAcross;
+  framing.top = place.top + cover.top * place.stepDown;
+  framing.bottom = place.top + (cover.bottom - 1) * place.stepDown;
+  framing.rotate = rotate;
+  framing.flip = flip;
+  return framing;
+}
+
+// The pixels of a width x height image placed at `place` that show points of the framing (of a
+// panorama flipped as `flip` says): those between its first and last points, so that a render at
+// another size takes no pixel beyond the covered ones the framing was chosen on.
+CtbRect FramedPixels(const CbrevFraming& framing, bool flip, const CmosPanoramaPlace& place, int width, int height) {
+  double left = framing.left, right = framing.right, top = framing.top, bottom = framing.bottom;
+  if (flip != framing.flip) {
+    left = -framing.right;
+    right = -framing.left;
+    top = -framing.bottom;
+    bottom = -framing.top;
+  }
+  // The same size gives back the same pixels in spite of the arithmetic's last bits.
+  constexpr double kRounding = 1e-6;
+  const auto first = [](double at, double origin, double step, int size) {
+    return int(std::clamp(std::ceil((at - origin) / step - kRounding), 0.0, double(size)));
+  };
+  const auto end = [](double at, double origin, double step, int size) {
+    return int(std::clamp(std::floor((at - origin) / step + kRounding) + 1, 0.0, double(size)));
+  };
+  return CtbRect(first(left, place.left, place.stepAcross, width), first(top, place.top, place.stepDown, height),
+                 end(right, place.left, place.stepAcross, width), end(bottom, place.top, place.stepDown, height));
+}
+
+// `rect` with each side that holds an uncovered pixel moved in, a pixel at a time, until none does:
+// where a render at another size finds the edge of the covered area a pixel nearer. Empty when
+// nothing is left, or when an uncovered pixel lies inside.
+CtbRect TrimToCovered(const CtbCropMask& mask, CtbRect rect) {
+  const auto rowCovered = [&](int y) {
+    const CtbGrayT<unsigned char>* row = mask.Row(y);
+    for (int x = rect.left; x < rect.right; ++x)
+      if (row[x] == 0) return false;
+    return true;
+  };
+  const auto columnCovered = [&](int x) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+      if (mask.Row(y)[x] == 0) return false;
+    return true;
+  };
+  while (rect.Width() > 0 && rect.Height() > 0) {
+    const bool top = !rowCovered(rect.top), bottom = !rowCovered(rect.bottom - 1);
+    const bool left = !columnCovered(rect.left), right = !columnCovered(rect.right - 1);
+    if (!top && !bottom && !left && !right) break;
+    rect.top += top;
+    rect.bottom -= bottom;
+    rect.left += left;
+    rect.right -= right;
+  }
+  if (rect.Width() <= 0 || rect.Height() <= 0 || !IsRectValid(mask, rect)) return CtbRect();
+  return rect;
+}
 }  // namespace
 
 CbrevRenderReceiver::CbrevRenderReceiver(CbrevDoc& doc, int destination, bool subscribe)
@@ -60,10 +125,24 @@ void CbrevRenderReceiver::Notify(CtbNotifier* notifier) {
   if (!notifier || notifier->domain != kCmosRenderedDomain || g_renderDestination != m_destination || notifier->type != kImageRendered) return;
   auto* rendered = dynamic_cast<CmosImageRenderedNotifier*>(notifier);
   if (!rendered || !rendered->image || rendered->image->GetPixelType() != kPixelColor) return;
-  Receive(*rendered->image, rendered->maskImage);
+  Receive(*rendered->image, rendered->maskImage, rendered->place);
 }
 
-void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask) {
+CtbRect CbrevRenderReceiver::ChooseCrop(const CtbCropMask& mask, const CmosPanoramaPlace& place) {
+  const CbrevFraming& framing = m_doc.framing;
+  if (m_destination == kFinal && place.known && framing.chosen && framing.rotate == m_doc.rotate) {
+    const CtbRect framed = TrimToCovered(
+        mask, FramedPixels(framing, m_doc.flip, place, mask.GetWidth(), mask.GetHeight()));
+    if (framed.Width() > 0 && framed.Height() > 0) return framed;
+  }
+  // Chosen here, the crop is the one every later render of the stitch keeps.
+  const CtbRect cover = FindCropRectangle(mask, CtbPoint(-1, -1));
+  if (place.known && cover.Width() > 0 && cover.Height() > 0)
+    m_doc.framing = FramingOf(cover, place, m_doc.rotate, m_doc.flip);
+  return cover;
+}
+
+void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask, const CmosPanoramaPlace& place) {
   const auto& colour = static_cast<const CtbImageT<CtbColor>&>(rendered);
   // The render holds its output and mask locked in the cache: only the photos and what was made of
   // them go.
@@ -72,10 +151,12 @@ void CbrevRenderReceiver::Receive(const CtbImage& rendered, const CtbImage* mask
   m_renderedHeight = colour.GetHeight();
   std::unique_ptr<CtbImageT<CtbColor>> image;
   m_missingWidth = 0;
+  // A preview starts the stitch's outputs: its crop (or none) is the one they keep.
+  if (m_destination == kPreview) m_doc.framing = CbrevFraming();
   // A mask that covers nothing gives no rectangle to crop to, nor a height to scale from.
   bool nothingCovered = false;
   if (m_doc.autoCrop && mask && mask->GetPixelType() == kPixelGray8) {
-    const CtbRect cover = FindCropRectangle(static_cast<const CtbCropMask&>(*mask), CtbPoint(-1, -1));
+    const CtbRect cover = ChooseCrop(static_cast<const CtbCropMask&>(*mask), place);
     if (cover.Width() > 0 && cover.Height() > 0) {
       if (m_destination == kFinal) {
         bool stopped = false;

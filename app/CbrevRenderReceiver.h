@@ -2,8 +2,15 @@
 // What the publish and save pages make of the panorama the document renders. The mosaic kernel
 // hands the rendered image and its coverage mask out only while it announces them (domain 5000003,
 // type 1); a receiver listening for one render destination copies the image while automatic
-// cropping is on cropped to the largest rectangle its mask covers, and sharpens it at the render
-// record's sharpen level.
+// cropping is on cropped to a rectangle its mask covers, and sharpens it at the render record's
+// sharpen level.
+//
+// The crop is chosen once for a stitch: the preview's is the largest rectangle its mask covers, and
+// becomes the document's framing (CbrevFraming), in the panorama's own coordinates; a final render
+// crops to the pixels of that framing at its own size (a side moved in where its edge finds an
+// uncovered pixel), so that the web picture and the print show the same part of the scene. A final
+// render without a framing to keep (none chosen, or one of the panorama rotated otherwise) chooses
+// the largest rectangle its own mask covers, and that is the framing from then on.
 //
 // For the preview (destination 1) the crop is remembered in the document's crop fractions (1 for a
 // preview that arrives uncropped, so that the output-size forecast follows automatic cropping) and
@@ -14,7 +21,10 @@
 #include <memory>
 
 #include "core/CtbNotifier.h"
+#include "core/CtbRect.h"
 #include "image/CtbImage.h"
+#include "mosaic/CmosRenderNotifiers.h"
+#include "stitch/AutomaticCrop.h"
 
 class CbrevDoc;
 
@@ -52,7 +62,10 @@ class CbrevRenderReceiver : public CtbSubscriber {
   int GetRenderedHeight() const { return m_renderedHeight; }
 
  private:
-  void Receive(const CtbImage& rendered, const CtbImage* mask);
+  void Receive(const CtbImage& rendered, const CtbImage* mask, const CmosPanoramaPlace& place);
+  // The rectangle of the render's mask it is cropped to (empty when the mask covers nothing), the
+  // document's framing kept or chosen.
+  CtbRect ChooseCrop(const CtbCropMask& mask, const CmosPanoramaPlace& place);
 
   CbrevDoc& m_doc;
   int m_destination;

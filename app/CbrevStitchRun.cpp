@@ -34,6 +34,8 @@ void CbrevStitchRun::Prepare() {
   kernel.SetMosaicMode(kernel.GetSelectedStitch(),
                        m_doc.projectType == CbrevDoc::kDocument ? CmosKernel::kModeFlat : CmosKernel::kModeInitialized);
   m_doc.closed = false;
+  // The crop kept from the stitch before belongs to its panorama.
+  m_doc.framing = CbrevFraming();
 }
 
 int CbrevStitchRun::Stitch(const CqlShotPairList& pairs) {

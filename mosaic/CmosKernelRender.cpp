@@ -29,6 +29,7 @@
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
+#include "geometry/CtbDisto1Camera.h"
 #include "geometry/Rotations.h"
 #include "image/CtbImage.h"
 #include "image/CtbImageLimits.h"
@@ -103,6 +104,32 @@ CtbImage* NewCanvas(const CtbImage& like, int width, int height) {
   std::unique_ptr<CtbImage> whole(like.Resample(width, height));
   if (whole != nullptr) ClearImage(whole.get());
   return whole.release();
+}
+
+// Where an output image whose first pixel is pixel (x0, y0) of the record's whole output lies in
+// the panorama (CmosPanoramaPlace). The warpers take pixel x of a cylinder or a sphere at x / width
+// of the turn, and of a plane through the output camera.
+CmosPanoramaPlace PlaceInPanorama(const CtbQuiltorRenderParams& record, int x0, int y0) {
+  CmosPanoramaPlace place;
+  const double w = record.width, h = record.height;
+  if (record.orientation != 0 || !(w > 0) || !(h > 0)) return place;
+  if (record.projection == CqlRenderingData::kCylinder || record.projection == CqlRenderingData::kSphere) {
+    place.stepAcross = 1 / w;
+    place.stepDown = record.projection == CqlRenderingData::kCylinder ? 1 / w : 1 / h;
+    place.left = (x0 - w / 2) * place.stepAcross;
+    place.top = (y0 - h / 2) * place.stepDown;
+  } else if (record.projection == CqlRenderingData::kPlane) {
+    const Matrix23 k = record.camera.GetCamera().GetIntrinsicRows();
+    if (!(k[0] > 0) || !(k[4] > 0)) return place;
+    place.stepAcross = 1 / k[0];
+    place.stepDown = 1 / k[4];
+    place.left = (x0 - k[2]) * place.stepAcross;
+    place.top = (y0 - k[5]) * place.stepDown;
+  } else {
+    return place;
+  }
+  place.known = true;
+  return place;
 }
 
 void CopyInto(const CtbImage& part, CtbImage& whole, int x0, int y0) {
@@ -466,9 +493,12 @@ void CmosKernel::RenderOneImage(CtbStitch& stitch, bool renderOnly, bool display
       CopyInto(*record.outputImage, *canvas, record.cropX, record.cropY);
       if (maskCanvas != nullptr) CopyInto(*record.maskImage, *maskCanvas, record.cropX, record.cropY);
       CmosImageRenderedNotifier rendered(type, canvas.get(), maskCanvas.get());
+      rendered.place = PlaceInPanorama(record, 0, 0);
       Publish(&rendered);
     } else {
       CmosImageRenderedNotifier rendered(type, record.outputImage, record.maskImage);
+      rendered.place = record.cropFlag ? PlaceInPanorama(record, record.cropX, record.cropY)
+                                       : PlaceInPanorama(record, 0, 0);
       Publish(&rendered);
     }
   } else {

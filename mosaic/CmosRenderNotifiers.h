@@ -16,6 +16,17 @@ constexpr int32_t kCmosAutoStitchDomain = 5000006;
 constexpr int32_t kCtbImageFormatSetupDomain = 1000006;
 constexpr int32_t kCtbPromptOverwriteFileDomain = 1000009;
 
+// Where a rendered image lies in its panorama, in coordinates of the panorama's own that do not
+// change with the size it is rendered at: from the panorama's middle, across and down in turns of a
+// cylinder (both ways, the height as the circumference measures it), in turns and half turns of a
+// sphere, in focal lengths of a plane. Pixel (x, y) of the image shows the panorama's point
+// (left + x * stepAcross, top + y * stepDown). Not known for a turned output or a cube face.
+struct CmosPanoramaPlace {
+  bool known = false;
+  double left = 0, top = 0;
+  double stepAcross = 0, stepDown = 0;
+};
+
 // A rendered panorama; the type is the projection to display it with.
 class CmosImageRenderedNotifier : public CtbNotifier {
  public:
@@ -23,6 +34,7 @@ class CmosImageRenderedNotifier : public CtbNotifier {
       : CtbNotifier(kCmosRenderedDomain, projection), image(output), maskImage(mask) {}
   CtbImage* image;
   CtbImage* maskImage;
+  CmosPanoramaPlace place;
 };
 
 // One rendered cube face, or (failed set, face 0, no images) a render-only cube that failed.

@@ -187,7 +187,9 @@ TEST_F(DocumentRenderTest, ARenderIsNeverLargerThanThePhotographsResolution) {
 
 // Eight photos 50 degrees across, 35 degrees apart: a row of 295 degrees, whose middle lies more
 // than a quarter turn from its first photo. The panorama faces that middle, so the row lies whole
-// within the full turn the output spans; a print shows it whole, at the aspect of the web render.
+// within the full turn the output spans; a print shows it whole, as the web render frames it (the
+// automatic crop chosen on the web render gives a few degrees of the end photos, whose edges stand
+// lowest, for a little height).
 TEST_F(DocumentRenderTest, ARowOverMostOfATurnPrintsWhole) {
   const double focal = 160 / std::tan(25 * kPi / 180);
   PlaceRow(320, 214, focal, {0, 35, 70, 105, 140, 175, 210, 245});
@@ -198,15 +200,14 @@ TEST_F(DocumentRenderTest, ARowOverMostOfATurnPrintsWhole) {
   CtbQuiltorRenderParams request;
   int turn = 0, height = 0;
   ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 2, true, request, turn, height));
-  EXPECT_GE(print->GetWidth(), 0.97 * 295.0 / 360 * turn);
+  EXPECT_GE(print->GetWidth(), 0.95 * 295.0 / 360 * turn);
   EXPECT_LE(print->GetWidth(), 1.02 * 295.0 / 360 * turn);
-  // Never narrower than the web render's share of its own full turn. (The automatic crop may give
-  // either a few degrees of the end photos, whose edges stand lowest, for a little height.)
+  // The web render's share of its own full turn, at the web render's aspect.
   int webTurn = 0;
   ASSERT_TRUE(doc.ComputeRenderParams(doc.GetRenderHeight(), 1, true, request, webTurn, height));
   EXPECT_GE(double(print->GetWidth()) / turn, double(web->GetWidth()) / webTurn - 0.005);
   const double webAspect = double(web->GetWidth()) / web->GetHeight();
-  EXPECT_NEAR(double(print->GetWidth()) / print->GetHeight(), webAspect, 0.06 * webAspect);
+  EXPECT_NEAR(double(print->GetWidth()) / print->GetHeight(), webAspect, 0.01 * webAspect);
   EXPECT_DOUBLE_EQ(doc.printScaleDown, 1.0);
 }
 
