@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -743,6 +744,56 @@ TEST_F(SavePageTest, QuittingDuringTheRenderStopsItWithoutAFurtherQuestionAndWri
   EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevModalWidget::kQuitQuestion)});
   EXPECT_TRUE(chooser.Requests().empty());
   EXPECT_EQ(Save().GetWebImage(), nullptr);
+  EXPECT_EQ(dialog->GetModalResult(), CtwModalWidget::kResultClosed);
+  EXPECT_EQ(Entries(folder.Path()), before);
+}
+
+// The wizard's close box while Save As is open, a name typed in it, then Yes to the quit question:
+// Save As goes, cancelled, before the Return that would have confirmed it, nothing is written or
+// said, and the wizard ends, as a quit during the render does.
+TEST_F(SavePageTest, QuittingWhileSaveAsIsOpenEndsItAndTheWizardAndWritesNothing) {
+  PlaceShot();
+  const std::vector<std::string> before = Entries(folder.Path());
+  CtwFileChooser saveAs;
+  plat::InstallFileChooser(&saveAs);
+  plat::Window* saveAsWindow = nullptr;
+  saveAs.SetShownHook([&](CtwFileChooser& shown) {
+    saveAsWindow = shown.GetHostDialog()->GetWindow();
+    shown.GetDialogWidget()->GetNameEdit()->SetText(CtbString("quit.jpg"));
+  });
+  prompter.QueueAnswer(plat::kPromptAnswerYes);  // yes, quit
+  plat::WindowSystem& system = plat::WindowSystem::Current();
+  const CtbPoint save = testsupport::WidgetDriver::ToScreen(Control<CtwButton>(CbrevPageSave::kSaveButton),
+                                                            testsupport::WidgetDriver::Middle(
+                                                                Control<CtwButton>(CbrevPageSave::kSaveButton)));
+  // Each step comes when the loop of the moment waits for the user.
+  std::vector<std::function<void()>> steps = {
+      [&] {
+        system.InputMouseMove({save.x, save.y});
+        system.InputButton(testsupport::WidgetDriver::kLeft, true, {save.x, save.y});
+        system.InputButton(testsupport::WidgetDriver::kLeft, false, {save.x, save.y});
+      },
+      // The window manager's close box of the wizard.
+      [&] { system.PostMessage(dialog->GetWindow(), plat::kWmClose, 0, 0); },
+      [&] {
+        system.InputKey(plat::kVkReturn, true);
+        system.InputKey(plat::kVkReturn, false);
+      }};
+  size_t taken = 0;
+  auto& backend = *static_cast<plat::HeadlessBackend*>(system.GetBackend());
+  backend.SetWaitScript([&] {
+    if (taken == steps.size()) return false;
+    steps[taken++]();
+    return true;
+  });
+  dialog->DoModal();
+  backend.SetWaitScript(nullptr);
+  plat::InstallFileChooser(&chooser);
+
+  ASSERT_NE(saveAsWindow, nullptr) << "Save did not open Save As";
+  EXPECT_EQ(taken, 2u) << "Save As stayed open after the quit";
+  EXPECT_FALSE(system.IsWindow(saveAsWindow));
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(CbrevModalWidget::kQuitQuestion)});
   EXPECT_EQ(dialog->GetModalResult(), CtwModalWidget::kResultClosed);
   EXPECT_EQ(Entries(folder.Path()), before);
 }

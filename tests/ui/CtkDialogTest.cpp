@@ -269,6 +269,47 @@ TEST_F(ModalTest, NestedModalLoopsEachEndTheirOwnDialog) {
   EXPECT_EQ(seen, (std::vector<std::string>{"click", "close", "inner done", "ok"}));
 }
 
+// The outer dialog's close box while a dialog opened over it runs (the wizard quit while its file
+// window is open): the inner dialog ends at once, cancelled, without the Return that would have
+// confirmed it, and the outer loop returns with it.
+TEST_F(ModalTest, ADialogThatEndsEndsTheDialogsRunOverIt) {
+  Widget* outerWidget = new Widget(true);
+  Dialog outer(0, outerWidget, CtbRect(0, 0, 400, 300), 0, owner);
+  outerWidget->dialog = &outer;
+  plat::Window* innerWindow = nullptr;
+  int innerResult = -5;
+  outerWidget->onClick = [&] {
+    Widget* innerWidget = new Widget(true);
+    Dialog inner(0, innerWidget, CtbRect(100, 100, 300, 200), 0, outer.GetWindow());
+    innerWidget->dialog = &inner;
+    ASSERT_EQ(inner.Create(CtbString("inner")), 1);
+    innerWindow = inner.GetWindow();
+    System().SetFocus(innerWidget->GetWindow());
+    innerResult = inner.DoModal();
+    Log("inner done");
+  };
+  ASSERT_EQ(outer.Create(CtbString("outer")), 1);
+  int unused = 0;
+  Script script({[&] {
+                   System().InputButton(0, true, {10, 10});
+                   System().InputButton(0, false, {10, 10});
+                 },
+                 [&] { System().PostMessage(outer.GetWindow(), plat::kWmClose, 0, 0); },
+                 [&] {
+                   ++unused;
+                   Key(plat::kVkReturn);
+                 }});
+  EXPECT_EQ(outer.DoModal(), 1);
+  EXPECT_EQ(innerResult, 1);
+  EXPECT_EQ(unused, 0);
+  EXPECT_FALSE(System().IsWindow(innerWindow));
+  EXPECT_TRUE(owner->IsEnabled());
+  std::vector<std::string> seen;
+  for (const std::string& s : log)
+    if (s == "click" || s == "close" || s == "ok" || s == "inner done") seen.push_back(s);
+  EXPECT_EQ(seen, (std::vector<std::string>{"click", "close", "inner done"}));
+}
+
 TEST_F(ModalTest, QuitInsideTheLoopEndsItAndIsPostedAgain) {
   Dialog dialog(0, new Widget, CtbRect(0, 0, 300, 200), 0, owner);
   ASSERT_EQ(dialog.Create(CtbString("q")), 1);
