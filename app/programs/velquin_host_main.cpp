@@ -6,7 +6,8 @@
 // Every photo goes as "file=" and its absolute path, so that no name is taken for an option of the
 // wizard (a photo named "-p1.jpg"), loses a "file=" of its own, or depends on the wizard's folder.
 // It ends with 2 without a display and 127 when the wizard cannot be started. Its window's close
-// box does not end the wizard: it brings the wizard's window to the front.
+// box does not end the wizard: it brings the wizard's window to the front, with the window the
+// wizard has open over it (a file window) above it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,49 +61,85 @@ Window OpenHostWindow(Display* display) {
   return window;
 }
 
-// The wizard's window: the window of the display that is transient for the host's, searched from
-// the root down a few levels (a window manager's frame holds it one or two levels down); 0 while
-// there is none.
-Window FindWizardWindow(Display* display, Window host, Window under, int levels) {
+// Whether a window shows, or waits minimised to be shown again (the window manager keeps a
+// minimised window unmapped, in the iconic state).
+bool ShownOrMinimised(Display* display, Window window, const XWindowAttributes& attributes) {
+  if (attributes.map_state == IsViewable) return true;
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count >= 1)
+    iconic = reinterpret_cast<const long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  return iconic;
+}
+
+// The windows under `under` a few levels down (a window manager's frame holds a window one or two
+// levels down) that are transient for `owner`, shown or minimised, and not popups, the lowest first.
+void FindTransients(Display* display, Window owner, Window under, int levels, std::vector<Window>& found) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  // The topmost first.
-  for (unsigned i = count; i-- > 0 && !found;) {
-    Window owner = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    Window transientFor = 0;
     XWindowAttributes attributes{};
-    if (XGetTransientForHint(display, children[i], &owner) && owner == host &&
-        XGetWindowAttributes(display, children[i], &attributes) && !attributes.override_redirect)
-      found = children[i];
+    if (XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
+        XGetWindowAttributes(display, children[i], &attributes) && !attributes.override_redirect &&
+        ShownOrMinimised(display, children[i], attributes))
+      found.push_back(children[i]);
     else if (levels > 1)
-      found = FindWizardWindow(display, host, children[i], levels - 1);
+      FindTransients(display, owner, children[i], levels - 1, found);
   }
   if (children) XFree(children);
-  return found;
+}
+
+// The wizard's windows, the wizard's own first: then the window the wizard has open over it (its
+// file window, the preferences), then the one open over that (a message box), and so on, the
+// topmost where there are several. Empty while the wizard has no window.
+std::vector<Window> WizardWindows(Display* display, Window host) {
+  const Window root = DefaultRootWindow(display);
+  std::vector<Window> chain;
+  for (Window owner = host; chain.size() < 8;) {
+    std::vector<Window> transients;
+    FindTransients(display, owner, root, 3, transients);
+    if (transients.empty()) break;
+    owner = transients.back();
+    chain.push_back(owner);
+  }
+  return chain;
 }
 
 int IgnoreFailedRequest(Display*, XErrorEvent*) { return 0; }
 
 // The host's close box does not end the wizard (only the wizard's Quit does): it brings the wizard's
 // window to the front instead, restored when it was minimised, so that the user sees where to go.
+// A window the wizard has open over its own (a file window) comes to the front above it and takes
+// the keyboard: the wizard answers nothing else while it is open.
 void BringWizardToFront(Display* display, Window host) {
   const Window root = DefaultRootWindow(display);
   // Windows may go while they are searched and raised: a request on one that is gone fails quietly.
   XSync(display, False);
   const XErrorHandler previous = XSetErrorHandler(IgnoreFailedRequest);
-  if (const Window wizard = FindWizardWindow(display, host, root, 3)) {
-    // The window manager's way (it raises, restores and focuses); without one, the raise alone.
+  const std::vector<Window> windows = WizardWindows(display, host);
+  if (!windows.empty()) {
+    // Without a window manager, each raise puts the window on top of all: the wizard first, then
+    // what is open over it. A manager restacks them as it keeps them, each above its owner.
+    for (const Window window : windows) XRaiseWindow(display, window);
+    // The window manager's way (it raises, restores and focuses).
     XEvent activate{};
     activate.xclient.type = ClientMessage;
-    activate.xclient.window = wizard;
+    activate.xclient.window = windows.back();
     activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     activate.xclient.format = 32;
     activate.xclient.data.l[0] = 2;  // asked for by the user
     activate.xclient.data.l[1] = CurrentTime;
     activate.xclient.data.l[2] = static_cast<long>(host);
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-    XRaiseWindow(display, wizard);
   }
   XSync(display, False);
   XSetErrorHandler(previous);

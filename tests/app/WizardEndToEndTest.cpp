@@ -482,6 +482,99 @@ class WizardEndToEnd : public apptest::AppTest {
     return names;
   }
 
+  // A window's close box. Without a window manager, the request that a manager's close box sends.
+  virtual void CloseBox(const std::string& window) const {
+    display->Run(Quoted(tools + "/x11_close_request") + " " + window + " 2>/dev/null");
+  }
+  virtual bool Managed() const { return false; }
+
+  // The windows among `windows` in the order they are stacked, the lowest first: as the window
+  // manager keeps its clients when one runs, else as the server keeps the root's children.
+  std::vector<std::string> Stacking(const std::vector<std::string>& windows) const {
+    std::vector<unsigned long> ids;
+    if (Managed()) {
+      std::string list = display->Run("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+      const size_t hash = list.find('#');
+      list = hash == std::string::npos ? std::string() : list.substr(hash + 1);
+      std::replace(list.begin(), list.end(), ',', ' ');
+      std::istringstream in(list);
+      for (std::string id; in >> id;) ids.push_back(std::stoul(id, nullptr, 0));
+    } else {
+      // Listed the topmost first.
+      std::istringstream in(
+          display->Run("xwininfo -root -children 2>/dev/null | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p'"));
+      for (std::string id; in >> id;) ids.insert(ids.begin(), std::stoul(id, nullptr, 0));
+    }
+    std::vector<std::string> stacked;
+    for (const unsigned long id : ids)
+      for (const std::string& w : windows)
+        if (std::stoul(w) == id) stacked.push_back(w);
+    return stacked;
+  }
+  static std::string Names(const std::vector<std::string>& windows, const std::vector<std::string>& names,
+                           const std::vector<std::string>& order) {
+    std::string text;
+    for (const std::string& w : order)
+      for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i] == w) text += (text.empty() ? "" : ", ") + names[i];
+    return text.empty() ? "none of them" : text;
+  }
+
+  // Load Images open over the wizard, as a user meets it: it stays above the wizard, and the
+  // wizard above its host, when the host is clicked or was brought in front; the host's close box
+  // brings the wizard and Load Images to the front, Load Images above (and, with a window manager,
+  // taking the keyboard). The wizard's own close box and Yes to the quit question then end Load
+  // Images and the wizard, with nothing added or written.
+  void LoadImagesOverTheWizard() {
+    if (!Managed() && !testsupport::HaveProgram(tools + "/x11_close_request"))
+      GTEST_SKIP() << "x11_close_request is not built";
+    const std::vector<std::string> photos = Photos(2);
+    ASSERT_EQ(photos.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
+    WaitForPage(kWelcome, "files_1_welcome.png");
+    const std::vector<std::string> hosts = Windows("^Velquin host$");
+    ASSERT_EQ(hosts.size(), 1u) << HostOutput();
+    const std::string host = hosts[0];
+    Click(wizard, kWidth / 4, 265);
+    WaitForPage(kLoadRow, "files_2_load.png");
+    // Add, above Process.
+    Click(wizard, kWidth - 74 + 35, 480 - 37 - 23 + 11);
+    std::vector<std::string> chooser;
+    ASSERT_TRUE(WaitUntil([&] { return !(chooser = Windows("^Load Images$")).empty(); }, kWindowSeconds))
+        << "no file window for Add\n" << HostOutput();
+    const std::string files = chooser[0];
+    const std::vector<std::string> order = {host, wizard, files};
+    const std::vector<std::string> names = {"the host", "the wizard", "Load Images"};
+    std::vector<std::string> stacked;
+    const auto inOrder = [&] { return (stacked = Stacking(order)) == order; };
+    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds)) << "stacked from the bottom: " << Names(order, names, stacked);
+
+    // A click on the host, beside the file window.
+    Click(host, 8, 280);
+    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds))
+        << "after a click on the host, stacked from the bottom: " << Names(order, names, stacked);
+    // Without a window manager, a program may put the host in front of them.
+    if (!Managed()) display->Run("xdotool windowraise " + host + " 2>/dev/null");
+
+    CloseBox(host);
+    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds))
+        << "after the host's close box, stacked from the bottom: " << Names(order, names, stacked) << "\n"
+        << HostOutput();
+    if (Managed()) {
+      std::string active;
+      EXPECT_TRUE(WaitUntil([&] { return (active = display->Run("xdotool getactivewindow 2>/dev/null")) ==
+                                         files + "\n"; },
+                            kWindowSeconds))
+          << "after the host's close box, the active window is " << active << "Load Images is " << files;
+    }
+
+    CloseBox(wizard);
+    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
+        << "no quit question\n" << HostOutput();
+    EXPECT_EQ(WaitForEnd(), 0) << "the wizard did not end\n" << HostOutput();
+    EXPECT_TRUE(Written().empty());
+  }
+
   // The page's source, which must be in the tree for the run to go on to it.
   static bool PageBuilt(const std::string& file) {
     return fs::exists(std::string(VELQUIN_SOURCE_DIR) + "/app/pages/" + file);
@@ -849,6 +942,10 @@ TEST_F(WizardEndToEnd, AddWithTheFileWindowKeepsEveryThumbnailAndRemoveTakesOneO
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
 }
 
+TEST_F(WizardEndToEnd, LoadImagesStaysOverTheWizardAndTheWizardsCloseBoxEndsBoth) {
+  LoadImagesOverTheWizard();
+}
+
 // The wizard is a dialog of one size: the window manager is told so, and a size forced on its
 // window from outside all the same leaves the page painted as it was, from the window's corner.
 TEST_F(WizardEndToEnd, AResizedWizardKeepsItsPagePaintedAtItsCorner) {
@@ -1034,9 +1131,10 @@ class WizardUnderAWindowManager : public WizardEndToEnd {
                      kWindowSeconds);
   }
   // The window manager's close of a window (its close box's keyboard equivalent).
-  void CloseBox(const std::string& window) const {
+  void CloseBox(const std::string& window) const override {
     display->Run("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key alt+F4");
   }
+  bool Managed() const override { return true; }
   std::string ActiveWindow() const {
     std::string id = display->Run("xdotool getactivewindow 2>/dev/null");
     while (!id.empty() && id.back() == '\n') id.pop_back();
@@ -1132,6 +1230,10 @@ TEST_F(WizardUnderAWindowManager, DialogsOpenOverTheWizardHaveOneSizeAndTheHosts
   Key(wizard, "Escape");
   ASSERT_TRUE(Answer(question, plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
+}
+
+TEST_F(WizardUnderAWindowManager, LoadImagesStaysOverTheWizardAndTheWizardsCloseBoxEndsBoth) {
+  LoadImagesOverTheWizard();
 }
 
 TEST_F(WizardUnderAWindowManager, AnOpenListClosesWhenTheWizardMovesAndSaveAsOpensOverIt) {
