@@ -281,27 +281,38 @@ void CtxImageBrowser::UpdatePreview() {
 }
 
 void CtxImageBrowser::RefreshPreviewBitmap() {
-  if (!g_previewEnabled || !m_sequence.IsOpen()) {
-    m_previewBitmap.reset();
-    return;
-  }
-  CtbImage* frame = m_sequence.GetImage(m_sequence.GetFirstFrame());
+  m_previewBitmap.reset();
+  if (!g_previewEnabled || !m_sequence.IsOpen()) return;
+  MakePreviewBitmap(ControlAt(kPreviewBox).rect);
+}
+
+// The blit would stretch a large photo by taking one pixel in several at every repaint, which shows
+// fine texture as speckles: the picture is shrunk once, through the image library's low-pass, to the
+// rectangle it is painted in. One smaller than that rectangle is kept as it is, for the blit to
+// enlarge.
+void CtxImageBrowser::MakePreviewBitmap(const CtbRect& item) {
+  m_previewBitmap.reset();
+  CtbImage* frame = m_sequence.IsOpen() ? m_sequence.GetImage(m_sequence.GetFirstFrame()) : nullptr;
   // An unreadable selection shows no picture rather than the previous file's.
-  if (!frame) {
-    m_previewBitmap.reset();
-    return;
-  }
-  CtbImage* copy = frame->Clone();
+  if (!frame) return;
+  const bool shrinks = item.Width() > 0 && item.Height() > 0 &&
+                       (frame->GetWidth() > item.Width() || frame->GetHeight() > item.Height());
+  CtbImage* copy = shrinks ? frame->Resample(item.Width(), item.Height()) : frame->Clone();
   if (!copy || !ConvertPixelType(&copy, kPixelColor)) {
     delete copy;
-    m_previewBitmap.reset();
     return;
   }
   m_previewBitmap.reset(copy);
+  m_previewItem = item;
 }
 
 void CtxImageBrowser::OnDrawItem(Ctb2DDraw& draw, const CtbRect& item) {
   if (!m_previewBitmap) return;
+  // Painted in a rectangle of another size than the one it was made for: made again for this one.
+  if (item.Width() != m_previewItem.Width() || item.Height() != m_previewItem.Height()) {
+    MakePreviewBitmap(item);
+    if (!m_previewBitmap) return;
+  }
   draw.BlitImage(item.left, item.top, item.Width(), item.Height(), 0, 0, m_previewBitmap->GetWidth(),
                  m_previewBitmap->GetHeight(), m_previewBitmap.get(), Ctb2DDraw::kBlitCopy);
 }

@@ -77,7 +77,7 @@ class CtxImageBrowser : public CtxFileDialog {
   void OnEndFrameKillFocus(const CtbString& text);
   // The dialog was resized: the preview box follows the mark control.
   void OnSize();
-  // Paints the preview box's item rectangle: the preview stretched over it when there is one.
+  // Paints the preview box's item rectangle: the preview, shrunk to it, when there is one.
   void OnDrawItem(Ctb2DDraw& draw, const CtbRect& item);
 
   // The selected file: the folder and the name box's text (the first of several quoted names).
@@ -100,6 +100,8 @@ class CtxImageBrowser : public CtxFileDialog {
   void HideSimpleModeControls();
   void UpdatePreview();
   void RefreshPreviewBitmap();
+  // The selected picture for a preview painted in `item`.
+  void MakePreviewBitmap(const CtbRect& item);
   void ClearInfoTexts();
   Control& ControlAt(int id) { return m_controls[id]; }
   bool SequencesAllowed() const { return !m_singleImages; }
@@ -112,7 +114,9 @@ class CtxImageBrowser : public CtxFileDialog {
   int m_lastFrame = 0;
   int m_interlace = 0;
   CtbImageSequence m_sequence;
+  // The picture shrunk to the rectangle it is painted in (m_previewItem), never larger than that.
   std::unique_ptr<CtbImage> m_previewBitmap;
+  CtbRect m_previewItem;
   CtbRect m_previewBox;
   bool m_simpleMode = false;
 

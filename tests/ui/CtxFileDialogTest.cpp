@@ -2,14 +2,17 @@
 // preview panel, driven through a scripted file chooser.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CtbBuiltInMessages.h"
 #include "image/CtbImage.h"
+#include "platform/GdiResources.h"
 #include "platform/PlatFileChooser.h"
 #include "tests/support/TempFolder.h"
 #include "ui/CtxFileDialog.h"
+#include "ui/Ctx2DDraw.h"
 #include "ui/CtxImageBrowser.h"
 
 namespace {
@@ -201,6 +204,50 @@ TEST_F(FileDialogTest, BrowserPreviewsTheFirstSelectedImage) {
   EXPECT_EQ(picture.Width(), box.Width());
   EXPECT_EQ(picture.Height(), box.Width() / 3);
   EXPECT_EQ(picture.top - box.top, (box.Height() - picture.Height()) / 2);
+}
+
+// The preview keeps the photo shrunk to the rectangle it is painted in, never the photo whole: made
+// again when it is painted in a rectangle of another size, and kept at its own size where that is
+// smaller, for the blit to enlarge.
+TEST_F(FileDialogTest, BrowserPreviewIsKeptAtTheSizeItIsPaintedAt) {
+  testsupport::TempFolder folder;
+  folder.Write("wide.ppm", Ppm(300, 100));
+  CtxImageBrowser::SetPreviewEnabled(true);
+  chooser_.AddSelection(folder.Path(), "wide.ppm");
+  CtxImageBrowser browser(true);
+  browser.DoModalOpen();
+  const CtbRect& picture = browser.GetControl(CtxImageBrowser::kPreviewBox)->rect;
+  ASSERT_NE(browser.GetPreviewBitmap(), nullptr);
+  EXPECT_EQ(browser.GetPreviewBitmap()->GetWidth(), picture.Width());
+  EXPECT_EQ(browser.GetPreviewBitmap()->GetHeight(), picture.Height());
+
+  struct Case {
+    CtbRect item;
+    int width, height;  // the preview's
+  };
+  const Case cases[] = {{CtbRect(5, 5, 95, 35), 90, 30}, {CtbRect(0, 0, 600, 200), 300, 100}};
+  for (const Case& c : cases) {
+    std::unique_ptr<plat::GdiBitmap> store(plat::GdiBitmap::Create(600, 200));
+    store->Fill(0xFFFFFF);
+    plat::GdiDC dc(store.get());
+    Ctx2DDraw draw;
+    draw.SetTarget(&dc);
+    browser.OnDrawItem(draw, c.item);
+    ASSERT_NE(browser.GetPreviewBitmap(), nullptr);
+    EXPECT_EQ(browser.GetPreviewBitmap()->GetWidth(), c.width);
+    EXPECT_EQ(browser.GetPreviewBitmap()->GetHeight(), c.height);
+    // The photo's grey fills the rectangle and nothing else.
+    int grey = 0, other = 0;
+    for (int y = 0; y < store->Height(); ++y)
+      for (int x = 0; x < store->Width(); ++x) {
+        const bool in = c.item.PtInRect(CtbPoint(x, y));
+        const uint32_t p = store->Pixel(x, y) & 0xFFFFFF;
+        if (in && p == 0x808080) ++grey;
+        if (!in && p != 0xFFFFFF) ++other;
+      }
+    EXPECT_EQ(grey, c.item.Width() * c.item.Height());
+    EXPECT_EQ(other, 0);
+  }
 }
 
 TEST_F(FileDialogTest, PreviewOffClearsPanelAndIsRemembered) {

@@ -341,7 +341,7 @@ TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
   CtxImageBrowser browser(true);
   browser.SetSimpleMode(true);
   browser.SetInitialFolder(CtbString(folder.File("photos")));
-  int previewWidth = 0, drawn = 0;
+  int previewWidth = 0, boxWidth = 0, drawn = 0;
   installed.SetShownHook([&](CtwFileChooser& shown) {
     CtwFileChooserDialog& dialog = *shown.GetDialogWidget();
     ASSERT_NE(dialog.GetPanel(), nullptr);
@@ -355,6 +355,7 @@ TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
     // The preview is painted into the panel: the picture's grey fills the fitted box.
     const CtxImageBrowser::Control* box = browser.GetControl(CtxImageBrowser::kPreviewBox);
     ASSERT_NE(box, nullptr);
+    boxWidth = box->rect.Width();
     drawn = WidgetDriver::CountPixels(*dialog.GetPanel(), box->rect, CtbColor(0x60, 0x60, 0x60));
     ui.Click(*dialog.GetOkButton());
   });
@@ -368,8 +369,86 @@ TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].ToStdString(), folder.File("photos/wide.ppm"));
   EXPECT_EQ(names[1].ToStdString(), folder.File("photos/z.ppm"));
-  EXPECT_EQ(previewWidth, 300);
+  // The 300-pixel picture is kept at the width it is painted at, 180 pixels.
+  EXPECT_EQ(previewWidth, boxWidth);
+  EXPECT_LT(previewWidth, 300);
   EXPECT_GT(drawn, 1000);
+}
+
+// A photo with detail finer than the preview's pixels (one-pixel checks of black and white, and
+// one-pixel stripes on a photo held upright, shrunk 5.6 and 7 times to fit the box, which changes
+// its shape from one to the other) shows as its mean grey, as the strip's
+// thumbnails show it, not speckled black and white as a stretch that takes one pixel in several
+// paints it: every painted pixel within a few levels of 127.5. The outermost column of the stripes
+// keeps a little more of them (7.5 levels), as the image library's shrink leaves a picture's sides.
+TEST_F(ChooserTest, TheImageBrowsersPreviewShowsDetailFinerThanItsPixelsAsTheirMeanGrey) {
+  struct Pattern {
+    const char* name;
+    bool checks;
+    int width, height;
+    int boxWidth, boxHeight;  // fitted into the 180 x 143 box
+  } patterns[] = {{"checks.ppm", true, 1000, 700, 180, 126}, {"stripes.ppm", false, 700, 1000, 100, 143}};
+  for (const Pattern& pattern : patterns) {
+    std::string bytes = "P6\n" + std::to_string(pattern.width) + " " + std::to_string(pattern.height) + "\n255\n";
+    for (int y = 0; y < pattern.height; ++y)
+      for (int x = 0; x < pattern.width; ++x) bytes.append(3, (pattern.checks ? x + y : x) % 2 == 0 ? '\0' : '\xff');
+    folder.Write(std::string("photos/") + pattern.name, bytes);
+  }
+  CtwFileChooser& installed = RegisterWidgetFileChooser();
+  CtxImageBrowser::SetPreviewEnabled(true);
+  CtxImageBrowser browser(true);
+  browser.SetSimpleMode(true);
+  browser.SetInitialFolder(CtbString(folder.File("photos")));
+  // The painted box, and the largest gap from the mean grey of its pixels: on its outermost rows and
+  // columns, and inside them.
+  struct Painted {
+    CtbRect box;
+    double sides = 255, inside = 255;
+    int previewWidth = 0, previewHeight = 0;
+  };
+  std::vector<Painted> painted;
+  installed.SetShownHook([&](CtwFileChooser& shown) {
+    CtwFileChooserDialog& dialog = *shown.GetDialogWidget();
+    ASSERT_NE(dialog.GetPanel(), nullptr);
+    CtwListCtrl& files = *dialog.GetFileList();
+    for (const Pattern& pattern : patterns) {
+      ui.Click(files, Row(files, RowOf(dialog.GetFileNames(), pattern.name, 0)));
+      const CtxImageBrowser::Control* box = browser.GetControl(CtxImageBrowser::kPreviewBox);
+      ASSERT_NE(box, nullptr);
+      Painted p{box->rect, 0, 0, 0, 0};
+      const CtbRect& r = p.box;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          const CtbColor c = WidgetDriver::Pixel(*dialog.GetPanel(), x, y);
+          const bool side = x == r.left || y == r.top || x == r.right - 1 || y == r.bottom - 1;
+          for (int level : {int(c.red), int(c.green), int(c.blue)})
+            (side ? p.sides : p.inside) = std::max(side ? p.sides : p.inside, std::abs(level - 127.5));
+        }
+      if (const CtbImage* preview = browser.GetPreviewBitmap()) {
+        p.previewWidth = preview->GetWidth();
+        p.previewHeight = preview->GetHeight();
+      }
+      painted.push_back(p);
+    }
+    ui.Click(*dialog.GetCancelButton());
+  });
+  browser.DoModalOpen();
+  installed.SetShownHook(nullptr);
+  plat::InstallFileChooser(nullptr);
+  CtxImageBrowser::SetPreviewEnabled(false);
+
+  ASSERT_EQ(painted.size(), 2u);
+  for (size_t i = 0; i < painted.size(); ++i) {
+    const Painted& p = painted[i];
+    SCOPED_TRACE(patterns[i].name);
+    // The box fitted to the photo's shape, and the photo kept at the box's size.
+    EXPECT_EQ(p.box.Width(), patterns[i].boxWidth);
+    EXPECT_EQ(p.box.Height(), patterns[i].boxHeight);
+    EXPECT_EQ(p.previewWidth, p.box.Width());
+    EXPECT_EQ(p.previewHeight, p.box.Height());
+    EXPECT_LE(p.inside, 2.5);
+    EXPECT_LE(p.sides, 8);
+  }
 }
 
 // Where the dark pixels of the text painted in a rectangle lie: how many, and the leftmost and
