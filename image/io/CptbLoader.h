@@ -39,8 +39,9 @@ public:
   // loads through Load and misses nothing: a loader that meets damaged data refuses the file.
   virtual CtbLoadedImage ReadImage(FILE* file);
   // The image as ReadImage gives it, or, where the loader can decode the file at a reduced scale
-  // (JPEG: 1/2, 1/4, 1/8), at the smallest such scale whose size is not below what `least` asks
-  // for the image's own size; what the read tells of missing pixels is the same at every scale.
+  // (JPEG: 3/8, 5/8, 6/8), at such a scale whose size is not below what `least` asks for the
+  // image's own size (a loader may keep it well above, see its own); what the read tells of missing
+  // pixels is the same at every scale.
   // Called only right after a successful Probe of the same file. This default reads it whole.
   virtual CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least);
 };

@@ -243,16 +243,31 @@ CtbLoadedImage JPGLoader::ReadReduced(FILE* file, const CtbLeastSize& least) {
     fileHeight = int(info.image_height);
     int leastWidth = 0, leastHeight = 0;
     if (least) least(fileWidth, fileHeight, leastWidth, leastHeight);
-    // The library's scaled decode: each 8 x 8 block goes through a smaller inverse transform (at
-    // 1/8, its mean alone), so it low-passes as it shrinks and spends a fraction of the full
-    // decode's time and memory. Every coefficient is still read, so the checks of the data hold.
+    // The library's scaled decode spends a fraction of the whole decode's memory and, with the
+    // caller's shrink, of its time; every coefficient is still read, so the checks of the data hold.
+    // But it low-passes only block by block: the caller's shrink must do the real filtering, so the
+    // decode is kept at least twice the size asked for. At 3/8, 5/8 and 6/8 each 8 x 8 block
+    // goes through a smaller inverse transform of its lowest coefficients alone; at 1/8 it is the
+    // block's mean, and the library's 1/4 and 1/2 transforms take its finest coefficients in too,
+    // so detail near the pixel's own size comes out of those as coarse patterns no later shrink
+    // stops (a zone plate of 0.35 to 0.5 cycles a pixel kept 12.5 levels of rings at 1/4, 3.5 at
+    // 3/8, 0.5 decoded whole). 7/8 costs more than the whole decode.
+    // A scale is taken only where the image's sides come out whole: a side rounded up to a whole
+    // pixel is no longer the image's own side to scale, and the shrink that follows would place its
+    // pixels up to half a decoded pixel off (16 levels on a textured view 1500 pixels wide at 3/8).
     info.scale_num = 1;
     info.scale_denom = 1;
     if (leastWidth > 0 && leastHeight > 0) {
-      for (unsigned int denominator : {8u, 4u, 2u}) {
-        info.scale_denom = denominator;
+      constexpr int64_t kShrinkLeft = 2;
+      for (unsigned int eighths : {3u, 5u, 6u}) {
+        if ((int64_t(fileWidth) * eighths) % 8 != 0 || (int64_t(fileHeight) * eighths) % 8 != 0) continue;
+        info.scale_num = eighths;
+        info.scale_denom = 8;
         jpeg_calc_output_dimensions(&info);
-        if (info.output_width >= JDIMENSION(leastWidth) && info.output_height >= JDIMENSION(leastHeight)) break;
+        if (int64_t(info.output_width) >= kShrinkLeft * leastWidth &&
+            int64_t(info.output_height) >= kShrinkLeft * leastHeight)
+          break;
+        info.scale_num = 1;
         info.scale_denom = 1;
       }
     }

@@ -17,7 +17,8 @@ public:
   // decode as valid codes); a whole image with a damaged ending (its end marker cut, zeros or junk
   // after its last scan) or an unusual header misses none. The file is read once.
   CtbLoadedImage ReadImage(FILE* file) override;
-  // Decodes at 1/8, 1/4 or 1/2 where that is not below the least size asked for; the checks of
-  // ReadImage hold at every scale.
+  // Decodes at 3/8, 5/8 or 6/8, the smallest that is at least twice the least size asked for
+  // and scales both sides to whole pixels (whole when none does), leaving the caller's shrink to
+  // that size most of the low-pass; the checks of ReadImage hold at every scale.
   CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least) override;
 };

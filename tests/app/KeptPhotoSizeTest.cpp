@@ -326,19 +326,26 @@ TEST_F(KeptPhotoSizeTest, APrintAfterSwitchingToHighDefinitionIsThatOfPhotosLoad
   EXPECT_GT(correlation(bestX, bestY, 1), 0.95);
 }
 
-// A JPEG photo at least twice its working size across is decoded by the library at the smallest of
-// 1/2, 1/4 and 1/8 that is not below its working size (a fraction of the whole decode's time and
-// memory), then brought to the working size by the same shrink; high definition still reads
-// its own pixels whole.
-TEST_F(KeptPhotoSizeTest, AJpegPhotoTwiceItsWorkingSizeIsDecodedAtAReducedScale) {
-  constexpr int kWide = 1600, kHigh = 1200;  // 640 x 480 at the working size: decoded at 1/2
+// A 2560 x 1920 view: the synthetic world seen at half that size, enlarged (the world's render
+// costs too much at the full size).
+std::unique_ptr<CtbImage> FourTimesTheWorkingSize() {
+  constexpr int kWide = 1280, kHigh = 960;
   const double focal = kWide * 40.0 / 36.0;
   const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * focal));
   testsupport::SceneCamera view;
   view.WithSize(kWide, kHigh).WithTurn(0.0, 0.0, 0.0);
   view.focal = focal;
+  return std::unique_ptr<CtbImage>(world.RenderColour(view)->Resample(2 * kWide, 2 * kHigh));
+}
+
+// A JPEG photo several times its working size across is decoded by the library at the smallest of
+// 3/8, 5/8 and 6/8 that is at least twice its working size (a fraction of the whole decode's memory
+// and, with the shrink, of its time), then brought to the working size by the same shrink; high
+// definition still reads its own pixels whole.
+TEST_F(KeptPhotoSizeTest, AJpegPhotoFourTimesItsWorkingSizeIsDecodedAtAReducedScale) {
+  constexpr int kWide = 2560, kHigh = 1920;  // 640 x 480 at the working size: decoded at 5/8
   const CtbString path(folder.File("large.jpg"));
-  ASSERT_TRUE(CtbJPGSaver(92).Save(world.RenderColour(view).get(), path.ToStdString()));
+  ASSERT_TRUE(CtbJPGSaver(92).Save(FourTimesTheWorkingSize().get(), path.ToStdString()));
 
   auto doc = NewDocument(false);
   doc->GetKernel().LoadImages({path}, 0, false);
@@ -350,15 +357,15 @@ TEST_F(KeptPhotoSizeTest, AJpegPhotoTwiceItsWorkingSizeIsDecodedAtAReducedScale)
   EXPECT_EQ(shot->GetImageSequence()->GetWidth(), kWide);
   EXPECT_EQ(shot->GetImageSequence()->GetHeight(), kHigh);
 
-  const CtbLoadedImage half = CtbImageLoaderRegistry::Shared().ReadReduced(
+  const CtbLoadedImage reduced = CtbImageLoaderRegistry::Shared().ReadReduced(
       path.ToStdString().c_str(), [&](int, int, int& leastWidth, int& leastHeight) {
         leastWidth = width;
         leastHeight = height;
       });
-  std::unique_ptr<CtbImage> decoded(half.image);
+  std::unique_ptr<CtbImage> decoded(reduced.image);
   ASSERT_NE(decoded, nullptr);
-  EXPECT_EQ(decoded->GetWidth(), kWide / 2);
-  EXPECT_EQ(half.fileWidth, kWide);
+  EXPECT_EQ(decoded->GetWidth(), kWide * 5 / 8);
+  EXPECT_EQ(reduced.fileWidth, kWide);
   const std::unique_ptr<CtbImage> expected(decoded->Resample(width, height));
   CtbImage* image = doc->GetKernel().AcquireShotImage(shot->id, 0);
   ASSERT_NE(image, nullptr);
@@ -379,14 +386,8 @@ TEST_F(KeptPhotoSizeTest, AJpegPhotoTwiceItsWorkingSizeIsDecodedAtAReducedScale)
 // The checks of a cut copy hold at the reduced scale: one cut short, or cut and filled with zeros
 // (with or without an end marker after them), is refused as a photo that does not load.
 TEST_F(KeptPhotoSizeTest, ACutCopyOfAPhotoDecodedAtAReducedScaleIsRefused) {
-  constexpr int kWide = 1600, kHigh = 1200;
-  const double focal = kWide * 40.0 / 36.0;
-  const testsupport::SyntheticWorld world(5, int(2 * 3.141592653589793 * focal));
-  testsupport::SceneCamera view;
-  view.WithSize(kWide, kHigh).WithTurn(0.0, 0.0, 0.0);
-  view.focal = focal;
   const std::string whole = folder.File("whole.jpg");
-  ASSERT_TRUE(CtbJPGSaver(92).Save(world.RenderColour(view).get(), whole));
+  ASSERT_TRUE(CtbJPGSaver(92).Save(FourTimesTheWorkingSize().get(), whole));
   const std::string bytes = testsupport::ReadFileBytes(whole);
   ASSERT_FALSE(bytes.empty());
   const std::string zeros(size_t(1) << 20, '\0');

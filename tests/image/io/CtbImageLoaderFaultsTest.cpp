@@ -44,13 +44,13 @@ Read ReadImage(const std::string& path) {
   return {std::unique_ptr<CtbImage>(read.image), read.pixelsMissing};
 }
 
-// The file read as the working size reads it: at least its own size over `divisor`, which a JPEG
-// decodes at the scale 1 / divisor.
-Read ReadReduced(const std::string& path, int divisor) {
+// The file read as the working size reads it, asking for half its size at the scale
+// `eighths` / 8, which a JPEG whose sides that scale keeps whole then decodes at.
+Read ReadReduced(const std::string& path, int eighths) {
   const CtbLoadedImage read = CtbImageLoaderRegistry().ReadReduced(
-      path.c_str(), [divisor](int width, int height, int& leastWidth, int& leastHeight) {
-        leastWidth = width / divisor;
-        leastHeight = height / divisor;
+      path.c_str(), [eighths](int width, int height, int& leastWidth, int& leastHeight) {
+        leastWidth = width * eighths / 8 / 2;
+        leastHeight = height * eighths / 8 / 2;
       });
   return {std::unique_ptr<CtbImage>(read.image), read.pixelsMissing};
 }
@@ -307,9 +307,9 @@ const char* JpegKindName(JpegKind kind) {
   return kNames[int(kind)];
 }
 
-// A 333 x 250 picture of noise over gradients, so that every byte of the data tells in the pixels.
-std::string NoiseJpeg(JpegKind kind) {
-  constexpr int kWidth = 333, kHeight = 250;
+// A 333 x 250 picture of noise over gradients, so that every byte of the data tells in the pixels;
+// or one of another size.
+std::string NoiseJpeg(JpegKind kind, int width = 333, int height = 250) {
   const bool grey = kind == JpegKind::kGrey;
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -318,8 +318,8 @@ std::string NoiseJpeg(JpegKind kind) {
   unsigned char* data = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &data, &size);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
+  info.image_width = width;
+  info.image_height = height;
   info.input_components = grey ? 1 : 3;
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
@@ -333,7 +333,7 @@ std::string NoiseJpeg(JpegKind kind) {
     info.num_scans = 3;
   }
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(size_t(kWidth) * size_t(info.input_components));
+  std::vector<unsigned char> row(size_t(width) * size_t(info.input_components));
   uint32_t state = 7;
   while (info.next_scanline < info.image_height) {
     for (size_t x = 0; x < row.size(); ++x) {
@@ -453,21 +453,25 @@ INSTANTIATE_TEST_SUITE_P(KindsAndEdits, WholeJpegTest,
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
                          });
 
+// The size of the files decoded at a reduced scale: sides that 3/8, 5/8 and 6/8 keep whole, as the
+// reduced decode needs.
+constexpr int kScaledWidth = 336, kScaledHeight = 248;
+
 // Decoded at a reduced scale, as photos loaded to their working size are, a whole file with the
 // same endings misses nothing either, and gives the pixels its original gives at that scale.
 class WholeJpegAtEveryScaleTest : public testing::TestWithParam<std::tuple<JpegKind, WholeEdit, int>> {};
 
 TEST_P(WholeJpegAtEveryScaleTest, LoadsAsItsOriginalAtThatScaleAndMissesNoPixel) {
-  const auto [kind, edit, divisor] = GetParam();
+  const auto [kind, edit, eighths] = GetParam();
   if (edit.sequentialOnly && kind == JpegKind::kProgressive) GTEST_SKIP() << "a progressive scan's range is its own";
   TempFolder folder;
-  const std::string bytes = NoiseJpeg(kind);
+  const std::string bytes = NoiseJpeg(kind, kScaledWidth, kScaledHeight);
   const std::string original = folder.Write("original.jpg", bytes);
   const std::string edited = folder.Write("edited.jpg", edit.edit(bytes));
-  const Read whole = ReadReduced(original, divisor), read = ReadReduced(edited, divisor);
+  const Read whole = ReadReduced(original, eighths), read = ReadReduced(edited, eighths);
   ASSERT_TRUE(whole.image && read.image);
-  EXPECT_EQ(read.image->GetWidth(), (333 + divisor - 1) / divisor);
-  EXPECT_EQ(read.image->GetHeight(), (250 + divisor - 1) / divisor);
+  EXPECT_EQ(read.image->GetWidth(), kScaledWidth * eighths / 8);
+  EXPECT_EQ(read.image->GetHeight(), kScaledHeight * eighths / 8);
   EXPECT_FALSE(read.pixelsMissing);
   EXPECT_EQ(OurPixels(*read.image, "rgb", 8), OurPixels(*whole.image, "rgb", 8));
 }
@@ -475,10 +479,10 @@ TEST_P(WholeJpegAtEveryScaleTest, LoadsAsItsOriginalAtThatScaleAndMissesNoPixel)
 INSTANTIATE_TEST_SUITE_P(KindsEditsAndScales, WholeJpegAtEveryScaleTest,
                          testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
                                                           JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
-                                          testing::ValuesIn(kWholeEdits), testing::Values(2, 4, 8)),
+                                          testing::ValuesIn(kWholeEdits), testing::Values(3, 5, 6)),
                          [](const testing::TestParamInfo<WholeJpegAtEveryScaleTest::ParamType>& info) {
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name +
-                                  "AtOneIn" + std::to_string(std::get<2>(info.param));
+                                  "At" + std::to_string(std::get<2>(info.param)) + "Eighths";
                          });
 
 // A real scan may itself end in a run of zero bytes: a flat mid-grey picture coded with tables made
@@ -592,23 +596,24 @@ INSTANTIATE_TEST_SUITE_P(KindsAndCuts, MissingPixelsJpegTest,
 class MissingPixelsJpegAtEveryScaleTest : public testing::TestWithParam<std::tuple<JpegKind, MissingCut, int>> {};
 
 TEST_P(MissingPixelsJpegAtEveryScaleTest, TheReadKnowsPixelsMissing) {
-  const auto [kind, cut, divisor] = GetParam();
+  const auto [kind, cut, eighths] = GetParam();
   const bool multiScan = kind == JpegKind::kProgressive || kind == JpegKind::kOneScanPerComponent;
   if (cut.multiScanOnly && !multiScan) GTEST_SKIP() << "one scan";
   TempFolder folder;
-  const Read read = ReadReduced(folder.Write("cut.jpg", cut.edit(NoiseJpeg(kind))), divisor);
+  const Read read =
+      ReadReduced(folder.Write("cut.jpg", cut.edit(NoiseJpeg(kind, kScaledWidth, kScaledHeight))), eighths);
   ASSERT_TRUE(read.image);
-  EXPECT_EQ(read.image->GetWidth(), (333 + divisor - 1) / divisor);
+  EXPECT_EQ(read.image->GetWidth(), kScaledWidth * eighths / 8);
   EXPECT_TRUE(read.pixelsMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsCutsAndScales, MissingPixelsJpegAtEveryScaleTest,
                          testing::Combine(testing::Values(JpegKind::kBaseline, JpegKind::kGrey, JpegKind::kProgressive,
                                                           JpegKind::kRestartMarkers, JpegKind::kOneScanPerComponent),
-                                          testing::ValuesIn(kMissingCuts), testing::Values(2, 4, 8)),
+                                          testing::ValuesIn(kMissingCuts), testing::Values(3, 5, 6)),
                          [](const testing::TestParamInfo<MissingPixelsJpegAtEveryScaleTest::ParamType>& info) {
                            return std::string(JpegKindName(std::get<0>(info.param))) + std::get<1>(info.param).name +
-                                  "AtOneIn" + std::to_string(std::get<2>(info.param));
+                                  "At" + std::to_string(std::get<2>(info.param)) + "Eighths";
                          });
 
 // The sanitizers end a program with their own status, so a report fails the tests above.
