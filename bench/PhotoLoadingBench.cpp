@@ -3,8 +3,8 @@
 // decoded near its working size, the shot made and the photo refused if pixels are missing) beside
 // the decodes it is built on, alone: the whole decode (the JPEG loader's ReadImage of the same open
 // file, as high definition and the print read a photo) and the decode to the working size (the
-// loader's scaled decode to the smallest of 1/2, 1/4 and 1/8 not below the working size, then the
-// shrink to it, as the image sequence reads a photo loaded at its working size). Each
+// loader's scaled decode at the smallest of 3/8, 5/8 and 6/8 at least twice the working size, then
+// the shrink to it, as the image sequence reads a photo loaded at its working size). Each
 // decodes into a new image of its own and lets it go outside the timed part (the kernel when its
 // project is emptied before the next load), so that the kernel's time over the decode to the
 // working size is what taking a photo in adds to its decode: the probe of the file's first bytes,
