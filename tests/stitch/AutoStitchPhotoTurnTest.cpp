@@ -245,12 +245,13 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
 // views (8, 1, 2, 3, 4, 5) are five links long, and with the views' lens centre half a pixel from
 // the middle where the stitch puts it, the lens that fits the four links of matched corners best is
 // 0.09 % shorter than the true one, with a hair of distortion (the sum of squares of the shots'
-// residuals 2,365 against 2,549 at the true lens; at the true centre the true lens fits best, 1,389),
-// which turns each link by about 0.055 degree the same way: 0.27 over the five. View 8 is held
-// beside view 1 by a turn its pixels gave, through points made from the cameras; such points hold a
-// view without telling the lens, since they fit whatever lens they were made with (the lens the run
-// started from, here the true one, which is how this row met 0.25 while they were scored). A view
-// placed a period of the pattern off lies degrees from its place, as the sets were chosen to show.
+// residuals 2,365 against 2,549 at the true lens; at the true centre the best fit, 1,389, lies within
+// 0.04 % of the true lens, without distortion), which turns each link by about 0.055 degree the
+// same way: 0.27 over the five. View 8 is held beside view 1 by a turn its pixels gave, through
+// points made from the cameras; such points hold a view without telling the lens, since they fit
+// whatever lens they were made with (the lens the run started from, here the true one, which is how
+// this row met 0.25 while they were scored). A view placed a period of the pattern off lies degrees
+// from its place, as the sets were chosen to show.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kThreadChecked = true;
 #else
