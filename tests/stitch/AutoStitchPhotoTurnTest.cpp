@@ -241,7 +241,8 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
 //
 // A whole turn closes its rows into rings, which hold the lens to what the turns around add up to;
 // a middle row with views left out is an open chain, whose lens only its links' overlaps tell. There
-// the turns between placed views are held to 0.35 degrees instead of 0.25: the garden's six placed
+// the garden's turns between placed views are held to 0.35 degrees instead of 0.25 (the blinds'
+// eight, linked by their corners, are 0.15 degree off at worst): its six placed
 // views (8, 1, 2, 3, 4, 5) are five links long, and with the views' lens centre half a pixel from
 // the middle where the stitch puts it, the lens that fits the four links of matched corners best is
 // 0.09 % shorter than the true one, with a hair of distortion (the sum of squares of the shots'
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     Photos, AutoStitchPhotoTurnRepeating,
     ::testing::Values(kThreadChecked ? RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, true, 6, 0.35}
                                      : RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, false, 16, 0.25},
-                      kThreadChecked ? RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, true, 8, 0.35}
+                      kThreadChecked ? RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, true, 8, 0.25}
                                      : RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, false, 23, 0.25}),
     [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) { return std::string(info.param.name); });
 
