@@ -10,6 +10,7 @@
 
 #include "app/CbrevApp.h"
 #include "app/CbrevDoc.h"
+#include "app/CbrevPrefsDlg.h"
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevStitchRun.h"
 #include "core/CtbMessageServer.h"
@@ -46,6 +47,31 @@ namespace {
 using ColorImage = CtbImageT<CtbColor>;
 
 CtbString Message(int id) { return CtbMessageServer::GetInstance().GetMessage(id); }
+
+// The quality in tenths. Committed at every change, a text that is no whole number (words pasted
+// in) would go in as 0: it is refused as Preferences refuse it, and the quality and its text are
+// kept. An emptied field (the selection deleted as a paste or a typed digit replaces it, or the
+// last digit taken back) commits nothing either: the quality stays until a number is typed, and the
+// field shows it again when it loses the focus empty.
+class QualityEdit : public CtwEditInteger {
+ public:
+  bool FillValue() override {
+    int typed = 0;
+    if (IsReadOnly() || GetText() == GetValue() || CbrevPrefsDlg::ParseInteger(GetText().ToStdString(), typed))
+      return CtwEditInteger::FillValue();
+    if (GetText().IsEmpty()) return false;
+    SetText(GetValue());
+    CtbString text;
+    if (!CtbMessageServer::GetInstance().FindMessage(CbrevPrefsDlg::kNumberMessage, text) || text.IsEmpty())
+      text = CtbString("Please enter a number.");
+    CtxMessagePrompter().Prompt(text, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 1, -1);
+    return false;
+  }
+  void OnLostFocus(CtbPane* next) override {
+    if (GetText().IsEmpty()) SetText(GetValue());
+    CtwEditInteger::OnLostFocus(next);
+  }
+};
 
 CtbSize BitmapSize(int id) {
   std::unique_ptr<plat::GdiBitmap> bitmap = plat::LoadBitmapResource(id, false);
@@ -203,7 +229,7 @@ void CbrevPageSave::Layout() {
   // The quality: an edit in tenths, the preset box and the slider.
   auto* quality = label(NextChildId(), Message(kQualityLabel), CtbRect(PW / 12, 262, PW / 12 + 23, 285), true);
   const int x = PW / 12 + quality->GetClientSize().cx + 4;
-  auto* edit = new CtwEditInteger();
+  auto* edit = new QualityEdit();
   edit->SetImmediateCommit(true);
   edit->SetRange(0.0, 10.0);
   edit->Create(this, CtbString(), CtbRect(x, 260, x + 40, 280), kQualityEdit);

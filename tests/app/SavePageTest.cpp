@@ -24,6 +24,7 @@
 #include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
 #include "platform/GdiDC.h"
+#include "platform/PlatClipboard.h"
 #include "platform/PlatFileChooser.h"
 #include "platform/WindowHeadless.h"
 #include "tests/support/MoviePanRange.h"
@@ -428,6 +429,47 @@ TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
   EXPECT_EQ(slider.GetPosition(), 20);
   EXPECT_EQ(TextOf(edit), "2");
   EXPECT_EQ(preset(), "Low");
+}
+
+// A paste replaces the quality only with a whole number: words are refused as Preferences refuse
+// them, and the quality and its text stay as they were.
+TEST_F(SavePageTest, APasteThatIsNoNumberIsRefusedAndTheQualityKept) {
+  auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
+  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
+  struct Case {
+    const char* pasted;
+    int quality;
+    bool refused;
+  } cases[] = {{"Πανοραμική", 50, true}, {"high", 50, true}, {"9x", 50, true}, {"7", 70, false}, {" 3 ", 30, false}};
+  int refusals = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    const std::string before = TextOf(edit);
+    ASSERT_TRUE(plat::PutClipboardText(c.pasted));
+    ui.Focus(edit);
+    ui.KeyWith(plat::kVkControl, 'A');
+    ui.KeyWith(plat::kVkControl, 'V');
+    refusals += c.refused ? 1 : 0;
+    EXPECT_EQ(PromptTexts(), std::vector<std::string>(size_t(refusals), "Please enter a number."));
+    EXPECT_EQ(doc->jpegQuality, c.quality);
+    EXPECT_EQ(slider.GetPosition(), c.quality);
+    if (c.refused) {
+      EXPECT_EQ(TextOf(edit), before);
+    }
+    // Leaving the field commits nothing more.
+    ui.Focus(slider);
+    EXPECT_EQ(doc->jpegQuality, c.quality);
+  }
+  // Emptied, the field keeps the quality until a number is typed, and shows it again once left.
+  ui.Focus(edit);
+  ui.KeyWith(plat::kVkControl, 'A');
+  ui.Key(plat::kVkBack);
+  EXPECT_EQ(TextOf(edit), "");
+  EXPECT_EQ(doc->jpegQuality, 30);
+  ui.Focus(slider);
+  EXPECT_EQ(TextOf(edit), "3");
+  EXPECT_EQ(doc->jpegQuality, 30);
+  EXPECT_EQ(PromptTexts().size(), 3u);
 }
 
 TEST_F(SavePageTest, UnderTheProgramsApplicationEscapeInTheQualityFieldAsksToQuit) {
