@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <set>
+#include <vector>
 
 #include "core/CtbComputationProgress_Itf.h"
 #include "core/CtbString.h"
@@ -153,7 +154,9 @@ class CqlkQuiltorKernel : public CtbSubKernel,
   static bool CommonPyramidLevelCount(const CtbDatabase& database, int& common);
 
   // Loads every file as a shot, in list order, in one undoable group; a cancelled load takes its
-  // shots out again and publishes a CqlkLoadAbortedNotifier.
+  // shots out again and publishes a CqlkLoadAbortedNotifier. Photos share one size: that of the
+  // photos already loaded, else the one most of the files share (the first one's on a tie); the
+  // others are left out, named in one warning at the end.
   void LoadImages(const std::list<CtbString>& files, int pixelType, bool overlay);
   // Loads one file: the new shot's id, 0 when the file was skipped, -1 when cancelled before the
   // shot was added, -id when cancelled after (the shot is then gone again).
@@ -232,6 +235,12 @@ class CqlkQuiltorKernel : public CtbSubKernel,
   // Steps of LoadShot.
   int FailLoad(CtbShot* unfiled, int value);
   bool MatchesLoadedShots(CtbShot& shot, int width, int height);
+  // The own size of the first photograph loaded (overlays are none); false when none is.
+  bool LoadedPhotographSize(int& width, int& height);
+  // Which of the files given together are of another size than the one their load keeps.
+  std::vector<bool> FilesOfAnotherSize(const std::list<CtbString>& files);
+  // The size warning, naming the files left out for their size, when any were.
+  void WarnOfOtherSizes();
   // Publishes an information prompt with an OK button.
   static void Inform(const CtbString& text);
   static void PublishStatus(const CtbString& text1, const CtbString& text2, bool third);
@@ -242,7 +251,8 @@ class CqlkQuiltorKernel : public CtbSubKernel,
   ProjectTexts m_texts;
   CropBorders m_crop;
   uint8_t m_16BitImages = 0;
-  uint8_t m_warnSize = 0;
+  // The names of the files a load left out for their size, for its warning.
+  std::vector<CtbString> m_otherSizeFiles;
   uint8_t m_warnDepth = 0;
   uint8_t m_filmBackLocked = 0;
   int32_t m_fallbackWidth = 0;

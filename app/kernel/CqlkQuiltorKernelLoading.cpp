@@ -1,6 +1,9 @@
 // Loading image files as shots of the project.
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "app/kernel/CqlkLoadAbortedNotifier.h"
 #include "app/kernel/CqlkQuiltorKernel.h"
@@ -12,6 +15,7 @@
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
+#include "image/io/CtbImageLoaderRegistry.h"
 #include "image/io/CtbImageSequence.h"
 #include "kernel/CtbKernelNotifiers.h"
 #include "kernel/CtbPreferences.h"
@@ -51,7 +55,7 @@ void CqlkQuiltorKernel::PublishStatus(const CtbString& text1, const CtbString& t
 void CqlkQuiltorKernel::LoadImages(const std::list<CtbString>& files, int pixelType, bool overlay) {
   const int n = int(files.size());
   if (n == 0) return;
-  m_warnSize = 1;
+  m_otherSizeFiles.clear();
   m_warnDepth = 1;
   const CtbString label = n == 1 ? FormatMessageText(kLoadShotMessage, {CtbPath::GetFileName(files.front())})
                                  : FormatMessageText(kLoadShotsMessage, {n});
@@ -63,12 +67,22 @@ void CqlkQuiltorKernel::LoadImages(const std::list<CtbString>& files, int pixelT
       Publish(&aborted);
     }
     EndActionGroup();
+    WarnOfOtherSizes();
     return;
   }
+  // The photos of another size than the one kept are passed over unread.
+  std::vector<bool> otherSize(files.size(), false);
+  if (!overlay) otherSize = FilesOfAnotherSize(files);
   std::set<int32_t> loaded;
   int i = 1;
+  size_t k = 0;
   for (const CtbString& file : files) {
     BeginPhase(i++);
+    if (otherSize[k++]) {
+      m_otherSizeFiles.push_back(CtbPath::GetFileName(file));
+      UpdatePercent();
+      continue;
+    }
     const int r = LoadShot(file, pixelType, overlay);
     if (r < 0) {
       if (r != -1) loaded.insert(-r);
@@ -81,6 +95,60 @@ void CqlkQuiltorKernel::LoadImages(const std::list<CtbString>& files, int pixelT
     UpdatePercent();
   }
   EndActionGroup();
+  WarnOfOtherSizes();
+}
+
+std::vector<bool> CqlkQuiltorKernel::FilesOfAnotherSize(const std::list<CtbString>& files) {
+  std::vector<bool> other(files.size(), false);
+  // The photos' own sizes, from their headers where their format tells it so; a file whose size
+  // cannot be read goes through the load as any other, which says why it does not load.
+  std::vector<std::pair<int, int>> sizes;
+  for (const CtbString& file : files) {
+    int w = 0, h = 0;
+    const CtbString path = CtbPath::MakeAbsoluteAsReached(file);
+    if (!CtbImageLoaderRegistry::Shared().ReadSize(path.ToStdString().c_str(), w, h) || w <= 0 || h <= 0) w = h = 0;
+    sizes.emplace_back(w, h);
+  }
+  // The photographs already loaded keep their size. Else the one most of the files share is kept,
+  // on a tie the first one's: a single photo of another size that comes first (a smaller picture
+  // among the photos, whose name sorts first) must not leave out all the others.
+  std::pair<int, int> kept(0, 0);
+  if (!LoadedPhotographSize(kept.first, kept.second)) {
+    int most = 0;
+    for (const std::pair<int, int>& size : sizes) {
+      if (size.first == 0) continue;
+      const int count = int(std::count(sizes.begin(), sizes.end(), size));
+      if (count > most) {
+        most = count;
+        kept = size;
+      }
+    }
+  }
+  if (kept.first == 0) return other;
+  for (size_t k = 0; k < sizes.size(); ++k) other[k] = sizes[k].first != 0 && sizes[k] != kept;
+  return other;
+}
+
+bool CqlkQuiltorKernel::LoadedPhotographSize(int& width, int& height) {
+  for (CtbMapIterator<CtbShot*> shots = GetDatabase()->GetShotIterator(); !shots.IsDone(); shots.Next()) {
+    CtbShot* shot = shots.Current();
+    if (shot->GetOverlayMode() == kLoadedOverlayMode || shot->GetOverlayMode() == kOtherOverlayMode) continue;
+    // The photos' own sizes, not the sizes they are recorded or kept at.
+    CtbImageSequence* sequence = shot->GetImageSequence();
+    width = sequence ? sequence->GetWidth() : shot->GetWidth();
+    height = sequence ? sequence->GetHeight() : shot->GetHeight();
+    return true;
+  }
+  return false;
+}
+
+void CqlkQuiltorKernel::WarnOfOtherSizes() {
+  if (m_otherSizeFiles.empty()) return;
+  // Each file left out by its name, one a line under the warning.
+  CtbString text = CtbMessageServer::GetInstance().GetMessage(kSizeWarningMessage);
+  for (const CtbString& name : m_otherSizeFiles) text += CtbString("\n") + name;
+  m_otherSizeFiles.clear();
+  Inform(text);
 }
 
 int CqlkQuiltorKernel::FailLoad(CtbShot* unfiled, int value) {
@@ -90,32 +158,22 @@ int CqlkQuiltorKernel::FailLoad(CtbShot* unfiled, int value) {
 }
 
 bool CqlkQuiltorKernel::MatchesLoadedShots(CtbShot& shot, int width, int height) {
-  CtbDatabase* database = GetDatabase();
-  for (CtbMapIterator<CtbShot*> shots = database->GetShotIterator(); !shots.IsDone(); shots.Next()) {
-    CtbShot* other = shots.Current();
-    if (other->GetOverlayMode() == kLoadedOverlayMode || other->GetOverlayMode() == kOtherOverlayMode) continue;
-    // The photos' own sizes, not the sizes they are recorded or kept at.
-    CtbImageSequence* sequence = other->GetImageSequence();
-    const int w0 = sequence ? sequence->GetWidth() : other->GetWidth();
-    const int h0 = sequence ? sequence->GetHeight() : other->GetHeight();
-    if (w0 == width && h0 == height) {
-      const bool sixteen = shot.GetBitsPerChannel() == 16;
-      if (sixteen != (m_16BitImages != 0)) {
-        if (m_warnDepth) {
-          Inform(CtbMessageServer::GetInstance().GetMessage(kDepthWarningMessage));
-          m_warnDepth = 0;
-        }
-        return false;
+  int w0 = 0, h0 = 0;
+  if (!LoadedPhotographSize(w0, h0)) return true;
+  if (w0 == width && h0 == height) {
+    const bool sixteen = shot.GetBitsPerChannel() == 16;
+    if (sixteen != (m_16BitImages != 0)) {
+      if (m_warnDepth) {
+        Inform(CtbMessageServer::GetInstance().GetMessage(kDepthWarningMessage));
+        m_warnDepth = 0;
       }
-      return true;
+      return false;
     }
-    if (m_warnSize) {
-      Inform(CtbMessageServer::GetInstance().GetMessage(kSizeWarningMessage));
-      m_warnSize = 0;
-    }
-    return false;
+    return true;
   }
-  return true;
+  // Named in one warning once the load is over.
+  m_otherSizeFiles.push_back(CtbPath::GetFileName(shot.GetImageFile()));
+  return false;
 }
 
 void CqlkQuiltorKernel::KeepImageAtRecordedSize(CtbShot& shot) {

@@ -117,6 +117,19 @@ class NoticePrinter : public CtbSubscriber {
   std::string lastPrompt;
 };
 
+// A prompt of several lines (a warning, then the files it is about) as the one line that says why
+// the tool stopped: "warning (first, second)".
+std::string OneLine(const std::string& text) {
+  const size_t end = text.find('\n');
+  if (end == std::string::npos) return text;
+  std::string line = text.substr(0, end) + " (";
+  for (size_t from = end + 1, next = 0; from <= text.size(); from = next + 1) {
+    next = std::min(text.find('\n', from), text.size());
+    line += text.substr(from, next - from) + (next < text.size() ? ", " : ")");
+  }
+  return line;
+}
+
 std::string Extension(const std::string& path) {
   const size_t dot = path.rfind('.');
   const size_t slash = path.rfind('/');
@@ -459,7 +472,7 @@ int Run(const Options& given, Clock::time_point start) {
   const int loaded = kernel.GetDatabase()->GetShotIterator().Count();
   Stage("load", stage);
   if (loaded != int(options.photos.size())) {
-    const std::string why = notices.lastPrompt.empty() ? "a photograph could not be loaded" : notices.lastPrompt;
+    const std::string why = notices.lastPrompt.empty() ? "a photograph could not be loaded" : OneLine(notices.lastPrompt);
     return Finish(kUnloadable, start, why);
   }
 

@@ -44,4 +44,8 @@ public:
   // pixels is the same at every scale.
   // Called only right after a successful Probe of the same file. This default reads it whole.
   virtual CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least);
+  // The size of the file's image as ReadImage would give it; false when it cannot be read. Called
+  // only right after a successful Probe of the same file. This default reads the image whole; a
+  // loader that can tell it from the file's header alone does so.
+  virtual bool ReadSize(FILE* file, int& width, int& height);
 };

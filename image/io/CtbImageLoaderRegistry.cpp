@@ -54,6 +54,14 @@ CtbLoadedImage CptbLoader::ReadImage(FILE* file) { return {Load(file), false}; }
 
 CtbLoadedImage CptbLoader::ReadReduced(FILE* file, const CtbLeastSize&) { return ReadImage(file); }
 
+bool CptbLoader::ReadSize(FILE* file, int& width, int& height) {
+  const std::unique_ptr<CtbImage> image(ReadImage(file).image);
+  if (!image) return false;
+  width = image->GetWidth();
+  height = image->GetHeight();
+  return true;
+}
+
 CtbImageLoaderRegistry::CtbImageLoaderRegistry() : m_loaders(kLoaderPlaces) {
   m_loaders[kPlaceSgi] = std::make_unique<SGILoader>();
   m_loaders[kPlacePic] = std::make_unique<PICTLoader>();
@@ -111,6 +119,14 @@ CtbLoadedImage CtbImageLoaderRegistry::ReadReduced(const char* path, const CtbLe
     read.fileHeight = read.image->GetHeight();
   }
   return read;
+}
+
+bool CtbImageLoaderRegistry::ReadSize(const char* path, int& width, int& height) {
+  if (!path || !*path) return false;
+  std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
+  if (!file) return false;
+  CptbLoader* loader = Recognise(file.get(), path);
+  return loader && loader->ReadSize(file.get(), width, height);
 }
 
 CtbImage* CtbImageLoaderRegistry::LoadRegion(const char* path, int x, int y, int w, int h) {

@@ -35,6 +35,9 @@ public:
   // The image as ReadImage gives it, or decoded at a reduced scale not below the size `least` asks
   // for (CptbLoader::ReadReduced); the result names the file's own size either way.
   CtbLoadedImage ReadReduced(const char* path, const CtbLeastSize& least);
+  // The size of the file's image as ReadImage would give it, from its header where its loader can
+  // tell it so (CptbLoader::ReadSize); false when the file cannot be read.
+  bool ReadSize(const char* path, int& width, int& height);
 
   // The loader in a place of the probe order (0 first), or null for a place not filled yet.
   CptbLoader* LoaderAt(int place) const;

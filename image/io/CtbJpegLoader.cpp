@@ -291,6 +291,19 @@ CtbLoadedImage JPGLoader::ReadReduced(FILE* file, const CtbLeastSize& least) {
   return {image.release(), pixelsMissing, fileWidth, fileHeight};
 }
 
+bool JPGLoader::ReadSize(FILE* file, int& width, int& height) {
+  if (fseeko(file, 0, SEEK_SET) != 0) return false;
+  try {
+    plat::JpegDecoder decoder;
+    if (!ReadHeader(decoder, file)) return false;
+    width = int(decoder.Info().image_width);
+    height = int(decoder.Info().image_height);
+  } catch (const jpg_exception&) {
+    return false;
+  }
+  return true;
+}
+
 CtbImage* JPGLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   if (fseeko(file, 0, SEEK_SET) != 0) return nullptr;
   std::unique_ptr<CtbImage> region;

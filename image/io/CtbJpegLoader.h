@@ -21,4 +21,6 @@ public:
   // and scales both sides to whole pixels (whole when none does), leaving the caller's shrink to
   // that size most of the low-pass; the checks of ReadImage hold at every scale.
   CtbLoadedImage ReadReduced(FILE* file, const CtbLeastSize& least) override;
+  // From the header alone: a file whose header ReadImage refuses gives none.
+  bool ReadSize(FILE* file, int& width, int& height) override;
 };

@@ -1,5 +1,6 @@
 #include "image/io/CtbPngLoader.h"
 
+#include <cstring>
 #include <memory>
 
 #include <png.h>
@@ -35,6 +36,18 @@ PixelTypeId PixelTypeFor(int colorType, int bitDepth, bool paletteAlpha) {
 
 bool PNGLoader::Probe(FILE*, const unsigned char* header, const char*) {
   return png_sig_cmp(header, 0, 4) == 0;
+}
+
+bool PNGLoader::ReadSize(FILE* file, int& width, int& height) {
+  // Signature (8 bytes), then the header chunk: its length, "IHDR", width and height (big-endian).
+  unsigned char start[24];
+  if (fseeko(file, 0, SEEK_SET) != 0 || fread(start, 1, sizeof start, file) != sizeof start) return false;
+  if (png_sig_cmp(start, 0, 8) != 0 || std::memcmp(start + 12, "IHDR", 4) != 0) return false;
+  const png_uint_32 w = png_get_uint_32(start + 16), h = png_get_uint_32(start + 20);
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return false;
+  width = int(w);
+  height = int(h);
+  return true;
 }
 
 CtbImage* PNGLoader::Load(FILE* file) {

@@ -10,4 +10,6 @@ public:
   // True when the file starts with the first four bytes of the PNG signature.
   bool Probe(FILE* file, const unsigned char* header, const char* path) override;
   CtbImage* Load(FILE* file) override;
+  // From the header chunk, which comes first after the signature.
+  bool ReadSize(FILE* file, int& width, int& height) override;
 };

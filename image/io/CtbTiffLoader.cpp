@@ -270,6 +270,27 @@ CtbImage* TIFFLoader::LoadRegion(FILE* file, int x, int y, int w, int h) {
   return Read(file, true, x, y, w, h);
 }
 
+bool TIFFLoader::ReadSize(FILE* file, int& width, int& height) {
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  const int fd = dup(fileno(file));
+  if (fd < 0) return false;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return false;
+  }
+  TiffPtr tiff(TIFFFdOpen(fd, m_path.c_str(), "r"));
+  if (!tiff) {
+    close(fd);
+    return false;
+  }
+  Layout l;
+  if (!ReadLayout(tiff.get(), l) || l.width > INT32_MAX || l.height > INT32_MAX) return false;
+  width = static_cast<int>(l.width);
+  height = static_cast<int>(l.height);
+  return true;
+}
+
 CtbImage* TIFFLoader::Read(FILE* file, bool region, int x, int y, int w, int h) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);

@@ -16,6 +16,8 @@ class TIFFLoader : public CptbLoader {
 public:
   // True when the header starts with "II" or "MM"; keeps the path for the read that follows.
   bool Probe(FILE* file, const unsigned char* header, const char* path) override;
+  // From the first directory's tags alone.
+  bool ReadSize(FILE* file, int& width, int& height) override;
   CtbImage* Load(FILE* file) override;
   CtbImage* LoadRegion(FILE* file, int x, int y, int w, int h) override;
 

@@ -1,12 +1,16 @@
 // Loading photographs as shots: working sizes, the size and depth rules, the film back and focal of
 // the first photograph, one undoable group per load, and cancellation.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <utility>
+#include <vector>
 #include <random>
 #include <string>
 
 #include "app/kernel/CqlkKernel.h"
+#include "core/CtbPath.h"
 #include "database/CtbCameraDevice.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
@@ -119,11 +123,78 @@ TEST_F(ImageLoadingTest, ShotsOfAnotherSizeAreSkippedWithOneWarning) {
   EXPECT_EQ(ShotCount(), 2);
   const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0], "Warning : only images of the same size will be loaded");
+  EXPECT_EQ(prompts[0], "Warning : only images of the same size will be loaded\nb.ppm\nd.ppm");
   EXPECT_EQ(LastUndoName(), "Load 4 shots");
   kernel.UndoGroups(1);
   EXPECT_EQ(ShotCount(), 0);
 }
+
+// The size most of the photos loaded together share is kept (the first one's on a tie), whatever
+// size comes first; photos already in the project keep theirs. The warning names the files left out.
+struct KeptSizeCase {
+  const char* name;
+  std::vector<std::pair<int, int>> loaded;  // before, each its own load
+  std::vector<std::pair<int, int>> given;   // then loaded together, named p0, p1, ... in order
+  const char* kept;                         // the files of the load taken, in order
+  const char* leftOut;                      // their names, one a line under the warning
+};
+
+void PrintTo(const KeptSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptSizeTable : public ImageLoadingTest, public testing::WithParamInterface<KeptSizeCase> {};
+
+TEST_P(KeptSizeTable, KeepsTheSizeMostPhotosShareAndNamesTheOthers) {
+  const KeptSizeCase& c = GetParam();
+  const bool jpeg = std::string(c.name).find("Jpeg") != std::string::npos;
+  const auto file = [&](const std::string& stem, std::pair<int, int> size) {
+    const std::string name = stem + (jpeg ? ".jpg" : ".ppm");
+    if (!jpeg) return Photo(name, size.first, size.second);
+    CtbImageT<CtbColor> image(size.first, size.second, true);
+    for (int y = 0; y < size.second; ++y)
+      for (int x = 0; x < size.first; ++x) image.Row(y)[x] = CtbColor(uint8_t(x * 5), uint8_t(y * 3), uint8_t(x ^ y));
+    EXPECT_TRUE(CtbJPGSaver(90).Save(&image, folder.File(name)));
+    return folder.File(name);
+  };
+  for (size_t k = 0; k < c.loaded.size(); ++k)
+    kernel.LoadImages({CtbString(file("before" + std::to_string(k), c.loaded[k]))}, 0, false);
+  const int before = ShotCount();
+  std::list<CtbString> files;
+  for (size_t k = 0; k < c.given.size(); ++k) files.push_back(CtbString(file("p" + std::to_string(k), c.given[k])));
+  kernel.LoadImages(files, 0, false);
+  std::string kept;
+  std::vector<std::pair<std::string, int>> shots;
+  for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.emplace_back(CtbPath::GetFileName(it.Current()->GetImageFile()).ToStdString(), it.GetKey());
+  std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (size_t k = size_t(before); k < shots.size(); ++k) kept += (kept.empty() ? "" : " ") + shots[k].first;
+  EXPECT_EQ(kept, c.kept);
+  const std::vector<std::string> prompts = listener.Texts(kCtbMessagePromptDomain);
+  if (*c.leftOut) {
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], std::string("Warning : only images of the same size will be loaded\n") + c.leftOut);
+  } else {
+    EXPECT_TRUE(prompts.empty());
+  }
+}
+
+const std::pair<int, int> kLarge{96, 64}, kSmall{48, 32}, kOther{64, 96};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptSizeTable,
+    testing::Values(
+        KeptSizeCase{"ASmallerFirstAmongFive", {}, {kSmall, kLarge, kLarge, kLarge, kLarge, kLarge},
+                     "p1.ppm p2.ppm p3.ppm p4.ppm p5.ppm", "p0.ppm"},
+        KeptSizeCase{"ASmallerJpegFirstAmongFiveJpegs", {}, {kSmall, kLarge, kLarge, kLarge, kLarge, kLarge},
+                     "p1.jpg p2.jpg p3.jpg p4.jpg p5.jpg", "p0.jpg"},
+        KeptSizeCase{"ThreeSizesTheMostSharedWins", {}, {kOther, kSmall, kLarge, kSmall, kLarge, kLarge},
+                     "p2.ppm p4.ppm p5.ppm", "p0.ppm\np1.ppm\np3.ppm"},
+        KeptSizeCase{"ATieKeepsTheFirstOnes", {}, {kSmall, kLarge, kLarge, kSmall}, "p0.ppm p3.ppm",
+                     "p1.ppm\np2.ppm"},
+        KeptSizeCase{"AllOfOneSize", {}, {kLarge, kLarge, kLarge}, "p0.ppm p1.ppm p2.ppm", ""},
+        KeptSizeCase{"PhotosAlreadyLoadedKeepTheirSize", {kSmall}, {kLarge, kLarge, kSmall}, "p2.ppm",
+                     "p0.ppm\np1.ppm"},
+        KeptSizeCase{"OneOfAnotherSizeThanThoseLoaded", {kLarge}, {kSmall}, "", "p0.ppm"}),
+    [](const testing::TestParamInfo<KeptSizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImageLoadingTest, SixteenBitProjectRefusesEightBitPhotographsOnce) {
   kernel.LoadImages({CtbString(Photo("deep.tif", 64, 48, true)), CtbString(Photo("flat.ppm", 64, 48)),

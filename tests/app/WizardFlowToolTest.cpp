@@ -99,6 +99,21 @@ INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolArguments,
                                                       "do not fit in a grid"}),
                          [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
+// The tool loads as the load page does: the size most photos share is kept, and the one line that
+// says why it stopped names the photo of another size, though it came first.
+TEST_F(WizardFlowToolTest, APhotographOfAnotherSizeIsNamed) {
+  const std::string small = Photo("a-small.ppm", 48, 32);
+  const std::string photos = " '" + small + "' '" + Photo("b.ppm", 96, 64) + "' '" + Photo("c.ppm", 96, 64) + "'";
+  int status = 0;
+  const std::vector<std::string> lines = Lines(Run("--out '" + folder.File("p.jpg") + "'" + photos, status));
+  EXPECT_EQ(status, 3);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(Errors().find("wizard_flow_tool: Warning : only images of the same size will be loaded (a-small.ppm)\n"),
+            std::string::npos)
+      << Errors();
+  EXPECT_TRUE(testsupport::ReadFileBytes(folder.File("p.jpg")).empty());
+}
+
 TEST_F(WizardFlowToolTest, DamagedPhotographStopsAfterLoadingAndWritesNothing) {
   const std::string good = Photo("good.ppm", 64, 48);
   const std::string damaged = folder.Write("damaged.jpg", "\xff\xd8\xff\xe0 not much of a picture");

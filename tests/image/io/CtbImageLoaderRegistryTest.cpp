@@ -16,6 +16,10 @@
 #include "image/io/CtbSgiLoader.h"
 #include "image/io/CtbTgaLoader.h"
 #include "image/io/CtbTiffLoader.h"
+#include "image/io/CtbBmpSaver.h"
+#include "image/io/CtbJpegSaver.h"
+#include "image/io/CtbPngSaver.h"
+#include "image/io/CtbTiffSaver.h"
 #include "tests/image/io/ImageFileTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -132,6 +136,39 @@ TEST_F(RegionReads, RectanglesOutsideTheImage) {
   std::unique_ptr<CtbImage> none = LoadRegion(folder.File("r.jpg"), 5, 5, 0, 3);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->IsEmpty());
+}
+
+// The size a load would give, read from the header where the format allows (JPEG, PNG, TIFF) and
+// by a whole read elsewhere (here BMP); nothing for a file that is no image or whose header is cut.
+TEST(RegistryReadSize, GivesTheSizeALoadGivesInEveryFormat) {
+  TempFolder folder;
+  CtbImageT<CtbColor> image(37, 21, true);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37; ++x) image.Row(y)[x] = CtbColor(uint8_t(x * 6), uint8_t(y * 11), uint8_t(x ^ y));
+  CtbJPGSaver jpeg(90);
+  CtbPNGSaver png;
+  CtbTIFFSaver tiff;
+  CtbBMPSaver bmp;
+  CtbImageLoaderRegistry registry;
+  const std::pair<const char*, CtbImageSaver*> savers[] = {{"a.jpg", &jpeg}, {"a.png", &png}, {"a.tif", &tiff},
+                                                          {"a.bmp", &bmp}};
+  for (const auto& [name, saver] : savers) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    ASSERT_TRUE(saver->Save(&image, path));
+    int width = 0, height = 0;
+    EXPECT_TRUE(registry.ReadSize(path.c_str(), width, height));
+    EXPECT_EQ(width, 37);
+    EXPECT_EQ(height, 21);
+    // Cut within its header, the file gives no size.
+    const std::string bytes = ReadFileBytes(path);
+    const std::string cut = folder.Write(std::string("cut-") + name, bytes.substr(0, 20));
+    width = height = 0;
+    EXPECT_FALSE(registry.ReadSize(cut.c_str(), width, height));
+  }
+  const std::string text = folder.Write("notes.jpg", "not a picture");
+  int width = 0, height = 0;
+  EXPECT_FALSE(registry.ReadSize(text.c_str(), width, height));
 }
 
 }  // namespace
