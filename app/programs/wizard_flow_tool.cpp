@@ -8,6 +8,7 @@
 //
 //   wizard_flow_tool [--type row|multirow|document] [--columns C] [--width W] [--height H]
 //                    [--resolution web|print] [--quality Q] [--hd] --out FILE [--out FILE]... PHOTO...
+//   wizard_flow_tool --help
 //
 // --type is the project type (a panorama of one row by default). For the grid types the photos fill
 // the three-by-three load grid row by row, C to a row (by default the widest rectangle of at most
@@ -40,7 +41,8 @@
 // name are checked before the photographs are loaded, and outputs are written only when every one
 // of them could be: each image and movie is made in a private place beside its target, and at the end
 // the projects are saved at their targets and the rest moved into place, all or none. A new output
-// gets the mode the user's file-creation mask gives; a replaced one keeps its mode.
+// gets the mode the user's file-creation mask gives; a replaced one keeps its mode. --help prints
+// the usage on standard output and ends with 0, running nothing (no result line).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,6 +345,7 @@ struct Options {
   bool highDefinition = false;
   std::vector<Output> outputs;
   std::list<CtbString> photos;
+  bool help = false;
 };
 
 // Every image the tool writes is a JPEG (the picture, and the movie's samples), whose sides are at
@@ -401,6 +404,9 @@ std::string ReadArguments(int argc, char** argv, Options& options, bool& usageMi
         options.print = resolution == "print";
       else
         problem = "unknown resolution " + resolution + " (web or print)";
+    } else if (a == "--help") {
+      options.help = true;
+      return std::string();
     } else if (a == "--hd") {
       options.highDefinition = true;
     } else if (a == "--out" && hasValue) {
@@ -632,6 +638,10 @@ int main(int argc, char** argv) {
   Options options;
   bool usageMistake = false;
   const std::string problem = ReadArguments(argc, argv, options, usageMistake);
+  if (options.help) {
+    std::printf("%s", kUsage);
+    return kDone;
+  }
   if (!problem.empty()) {
     // The usage goes with a mistake in the options themselves, not with photographs or outputs
     // that cannot make a panorama.

@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(Table, WizardFlowToolArguments,
                                                       "do not fit in a grid"}),
                          [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
+// Asked for, the usage is the answer: on standard output, nothing said wrong, status 0.
+TEST_F(WizardFlowToolTest, HelpPrintsTheUsageAndEndsWithZero) {
+  for (const char* arguments : {"--help", "--out x.jpg --help a.jpg"}) {
+    SCOPED_TRACE(arguments);
+    int status = -1;
+    const std::vector<std::string> lines = Lines(Run(arguments, status));
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("usage: wizard_flow_tool [--type row|multirow|document] ", 0), 0u) << lines[0];
+    EXPECT_EQ(Errors(), "");
+  }
+}
+
 // The tool loads as the load page does: the size most photos share is kept, and the one line that
 // says why it stopped names the photo of another size, though it came first.
 TEST_F(WizardFlowToolTest, APhotographOfAnotherSizeIsNamed) {
