@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <glib.h>
 #include <locale.h>
 
 namespace plat {
@@ -313,6 +314,28 @@ std::u16string Utf8ToUtf16(const std::string& text, char32_t replacement) {
     AppendUtf16(character == kNotACharacter ? replacement : character, units);
   }
   return units;
+}
+
+std::vector<size_t> CharacterStarts(const std::u16string& text) {
+  std::vector<size_t> starts;
+  bool joined = false;  // the character before ended in a zero-width joiner
+  for (size_t i = 0; i < text.size();) {
+    char32_t code = text[i];
+    size_t length = 1;
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      length = 2;
+    }
+    // Marks (accents, variation selectors), an emoji's skin tone and a joiner belong to the
+    // character before them; so does whatever a joiner joins.
+    const bool continues = !starts.empty() &&
+                           (joined || g_unichar_ismark(gunichar(code)) || code == 0x200D ||
+                            (code >= 0x1F3FB && code <= 0x1F3FF));
+    if (!continues) starts.push_back(i);
+    joined = code == 0x200D;
+    i += length;
+  }
+  return starts;
 }
 
 }  // namespace plat

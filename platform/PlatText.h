@@ -8,6 +8,7 @@
 // point is always '.'.
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -35,6 +36,12 @@ bool Utf16ToNarrowKeepingBytes(const std::u16string& text, std::string& out);
 // "\xE9" (upper-case hexadecimal), so that a name that is not valid text can still be read and
 // told apart from another.
 std::string EscapeUndecodableBytes(const std::string& text);
+
+// Where each character of a text begins, as a person counts characters: a pair of units is one,
+// and so is a letter with the marks that combine with it (accents, variation selectors, an emoji's
+// skin tone) or a sequence joined by zero-width joiners. The unit offsets in order, the first 0;
+// none for an empty text.
+std::vector<size_t> CharacterStarts(const std::u16string& text);
 
 // Appends the UTF-8 form of a character (up to 0x10FFFF, no surrogate), whatever the locale.
 void AppendUtf8(char32_t character, std::string& output);

@@ -18,6 +18,7 @@
 #include "mosaic/CshotKernelNotifiers.h"
 #include "platform/GdiResources.h"
 #include "ui/Ctb2DDraw.h"
+#include "ui/CtbTextCut.h"
 #include "ui/CtbThumbnail.h"
 #include "ui/CtxWnd.h"
 
@@ -421,12 +422,16 @@ void CtbImageStrip::DrawStrip(Ctb2DDraw& draw) {
       draw.SetBrush(CtbBrush(selected ? highlight : CtbColor(255, 255, 255)));
       draw.FillRect(box);
       draw.SetTextColor(selected ? highlightText : black);
-      // A name wider than its picture (a long one, or a shorter one under a portrait) shows its
-      // start and is cut at its end: centred, it would lose both its ends.
+      // A name wider than its picture (a long one, or a shorter one under a portrait) is cut in
+      // its middle: the photos of a set differ at the end of their names, which a cut at the end
+      // (or both ends, centred) would take from each alike. It starts at the picture's left edge.
       const char* text = static_cast<const char*>(label);
       if (draw.GetTextExtent(text).cx > box.Width()) {
+        const CtbString cut = CutInMiddle(label, box.Width(), [&draw](const CtbString& part) {
+          return draw.GetTextExtent(static_cast<const char*>(part)).cx;
+        });
         draw.MoveTo(box.left, r.bottom + 1);
-        draw.DrawTextClipped(text, box, 0, 0);
+        draw.DrawTextClipped(static_cast<const char*>(cut), box, 0, 0);
       } else {
         draw.MoveTo((r.left + r.right) / 2, r.bottom + 1);
         draw.DrawTextClipped(text, box, 2, 0);

@@ -102,7 +102,8 @@ class CtbImageStrip : public CtbSubscriber {
   // The rubber band (content coordinates): the shots it meets become (or join) the selection.
   void SelectInRect(const CtbRect& rect);
   // Paints the pictures, labels and selection frames. A label is the file name centred under its
-  // picture; one wider than the picture starts at the picture's left edge and is cut at its end.
+  // picture; one wider than the picture is cut in its middle (CutInMiddle) and starts at the
+  // picture's left edge.
   void DrawStrip(Ctb2DDraw& draw);
   // The background colour the strip paints on (the 2D background preference).
   CtbColor GetBackgroundColor();

@@ -11,6 +11,7 @@
 #include "platform/WindowMessages.h"
 #include "ui/ClfLookAndFeel.h"
 #include "ui/Ctb2DDraw.h"
+#include "ui/CtbTextCut.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtkDialog.h"
 #include "ui/CtxImageBrowser.h"
@@ -164,6 +165,21 @@ void CtwChooserListCtrl::OnSysKeyDown(CtbToolEvent& event) {
   }
   CtwListCtrl::OnSysKeyDown(event);
   m_anchor = GetFocusItem();
+}
+
+void CtwChooserListCtrl::DrawItem(Ctb2DDraw& draw, ClfLookAndFeel& look, CtwItem* item, const CtbRect& visible,
+                                  int state, int rowHeight, int width, int indent) {
+  auto* row = dynamic_cast<CtwListItem*>(item);
+  const CtbString whole = row ? row->GetText() : CtbString();
+  // The look draws a label 3 pixels in, in a box 6 pixels wider than its text.
+  const auto labelWidth = [&draw](const CtbString& text) { return draw.GetTextExtent(text.ToMultiByte()).cx + 6; };
+  if (!row || labelWidth(whole) <= width) {
+    CtwListCtrl::DrawItem(draw, look, item, visible, state, rowHeight, width, indent);
+    return;
+  }
+  row->SetText(CutInMiddle(whole, width, labelWidth));
+  CtwListCtrl::DrawItem(draw, look, item, visible, state, rowHeight, width, indent);
+  row->SetText(whole);
 }
 
 void CtwChooserListCtrl::RemoveAll() {

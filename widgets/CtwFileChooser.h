@@ -44,6 +44,10 @@ class CtwChooserListCtrl : public CtwListCtrl {
   void OnButtonDown(CtbToolEvent& event) override;
   void OnSysKeyDown(CtbToolEvent& event) override;
   void RemoveAll() override;
+  // A name wider than the list is drawn cut in its middle (CutInMiddle): the files of a set are
+  // told apart at the end of their names.
+  void DrawItem(Ctb2DDraw& draw, ClfLookAndFeel& look, CtwItem* item, const CtbRect& visible, int state,
+                int rowHeight, int width, int indent) override;
 
  private:
   void SelectRange(CtwItem* from, CtwItem* to);

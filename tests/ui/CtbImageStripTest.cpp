@@ -13,6 +13,7 @@
 #include "platform/GdiDC.h"
 #include "platform/GdiResources.h"
 #include "tests/ui/StripFixture.h"
+#include "ui/CtbTextCut.h"
 #include "ui/Ctx2DDraw.h"
 
 namespace {
@@ -233,9 +234,9 @@ TEST_F(StripLayout, ZoomScalesTheDrawnStrip) {
 
 // ---- Labels ----
 
-// How a file name is drawn under its picture: centred when it fits, else from the picture's left
-// edge, cut at its end.
-enum class LabelPlace { kCentred, kStart };
+// How a file name is drawn under its picture: centred when it fits, else cut in its middle and
+// drawn from the picture's left edge.
+enum class LabelPlace { kCentred, kCut };
 
 struct LabelCase {
   const char* name;
@@ -248,7 +249,7 @@ void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class StripLabel : public StripFixture, public testing::WithParamInterface<LabelCase> {};
 
-TEST_P(StripLabel, ANameThatDoesNotFitShowsItsStartAndIsCutAtItsEnd) {
+TEST_P(StripLabel, ANameThatDoesNotFitIsCutInItsMiddle) {
   const LabelCase& c = GetParam();
   OpenStrip(400, 300);
   const int id = AddShot(WriteImage(c.fileName, c.width, c.height, CtbColor(255, 0, 0)));
@@ -258,8 +259,9 @@ TEST_P(StripLabel, ANameThatDoesNotFitShowsItsStartAndIsCutAtItsEnd) {
   const int height = strip->GetLabelHeight() + 1;
   const CtbRect box(r.left, r.bottom + 1, r.right, r.bottom + 1 + height);
 
-  // The label as it should read, drawn alone on white in the label's font: from its box's left
-  // edge when the name is wider than the box, else centred; clipped to the box either way.
+  // The label as it should read, drawn alone on white in the label's font: cut in its middle to
+  // the box's width and drawn from its left edge when the name is wider than the box, else centred;
+  // clipped to the box either way.
   auto store = plat::GdiBitmap::Create(box.Width(), height);
   store->Fill(0xFFFFFF);
   plat::GdiDC dc(store.get());
@@ -268,10 +270,17 @@ TEST_P(StripLabel, ANameThatDoesNotFitShowsItsStartAndIsCutAtItsEnd) {
   expected.SetFont(CtbFont(CtbString("Arial"), 10, 0));
   expected.SetTextColor(CtbColor(0, 0, 0));
   const int nameWidth = expected.GetTextExtent(c.fileName).cx;
-  ASSERT_EQ(nameWidth > box.Width(), c.place == LabelPlace::kStart) << "the name is " << nameWidth << " wide";
-  if (c.place == LabelPlace::kStart) {
+  ASSERT_EQ(nameWidth > box.Width(), c.place == LabelPlace::kCut) << "the name is " << nameWidth << " wide";
+  if (c.place == LabelPlace::kCut) {
+    const CtbString name = CtbString(std::string(c.fileName));
+    const CtbString cut = CutInMiddle(name, box.Width(), [&expected](const CtbString& text) {
+      return expected.GetTextExtent(static_cast<const char*>(text)).cx;
+    });
+    // What tells the photos of a set apart, the number before the extension, is kept.
+    EXPECT_EQ(cut.Right(5), name.Right(5));
+    EXPECT_GT(cut.Find(CtbString(std::u16string(1, kCutEllipsis))), 0) << cut.ToStdString();
     expected.MoveTo(0, 0);
-    expected.DrawTextClipped(c.fileName, CtbRect(0, 0, box.Width(), height), 0, 0);
+    expected.DrawTextClipped(static_cast<const char*>(cut), CtbRect(0, 0, box.Width(), height), 0, 0);
   } else {
     expected.MoveTo(box.Width() / 2, 0);
     expected.DrawTextClipped(c.fileName, CtbRect(0, 0, box.Width(), height), 2, 0);
@@ -295,8 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A 150 x 200 photo's picture is 96 pixels wide.
         LabelCase{"APortraitPhotosLongName", 150, 200, "\xCF\x86\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1"
-                  "\xCF\x86\xCE\xAF\xCE\xB1 1.jpg", LabelPlace::kStart},
-        LabelCase{"ALandscapePhotosLongerName", 300, 200, "the harbour at dusk from the pier 1.jpg", LabelPlace::kStart},
+                  "\xCF\x86\xCE\xAF\xCE\xB1 1.jpg", LabelPlace::kCut},
+        LabelCase{"ALandscapePhotosLongerName", 300, 200, "the harbour at dusk from the pier 1.jpg", LabelPlace::kCut},
+        LabelCase{"APhotoOfAGreekSet", 300, 200,
+                  "\xCE\xA0\xCE\xB1\xCE\xBD\xCE\xBF\xCF\x81\xCE\xB1\xCE\xBC\xCE\xB9\xCE\xBA\xCE\xAE "
+                  "\xCF\x86\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1 "
+                  "\xCE\xB1\xCF\x80\xCF\x8C \xCF\x84\xCE\xBF \xCE\xBB\xCE\xB9\xCE\xBC\xCE\xAC\xCE\xBD\xCE\xB9 4.jpg",
+                  LabelPlace::kCut},
         LabelCase{"APortraitPhotosShortName", 150, 200, "p1.jpg", LabelPlace::kCentred},
         LabelCase{"ALandscapePhotosShortName", 300, 200, "dusk 1.jpg", LabelPlace::kCentred}),
     [](const auto& info) { return std::string(info.param.name); });

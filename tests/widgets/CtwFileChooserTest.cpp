@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "image/CtbImage.h"
+#include "platform/GdiBitmap.h"
+#include "platform/GdiDC.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetDriver.h"
+#include "ui/CtbTextCut.h"
+#include "ui/Ctx2DDraw.h"
 #include "ui/CtxFileDialog.h"
 #include "ui/CtxImageBrowser.h"
 #include "widgets/CtwButton.h"
@@ -331,6 +335,55 @@ TEST_F(ChooserTest, PatternListsMatchLikeTheTypeList) {
 
 // The image browser of the Load pages through the installed chooser: the photos chosen with the
 // mouse come back as its names, the preview follows the first of them.
+// Photos of a set whose long names differ at their end: each row of the file list shows its name
+// cut in its middle, exactly as the cut name shows when it fits (a file given that name), and no
+// two rows read alike.
+TEST_F(ChooserTest, LongNamesAreCutInTheirMiddleAndToldApart) {
+  const std::string stem =
+      "\xCE\xA0\xCE\xB1\xCE\xBD\xCE\xBF\xCF\x81\xCE\xB1\xCE\xBC\xCE\xB9\xCE\xBA\xCE\xAE "
+      "\xCF\x86\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1 "
+      "from the balcony over the harbour at dusk, held by hand ";
+  for (int i = 1; i <= 4; ++i) folder.Write("photos/" + stem + std::to_string(i) + ".jpg", "jpeg");
+  // The cut of the third name for the list's room, measured in the list's font as the look draws
+  // a label (3 pixels in, in a box 6 pixels wider than its text).
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  const int room = Dialog().GetFileList()->GetVisibleItemsRect().Width();
+  chooser.End();
+  auto store = plat::GdiBitmap::Create(8, 8);
+  plat::GdiDC dc(store.get());
+  Ctx2DDraw measure;
+  measure.SetTarget(&dc);
+  measure.SetStandardFont(4);
+  const CtbString third(stem + "3.jpg");
+  const CtbString cut = CutInMiddle(
+      third, room, [&measure](const CtbString& text) { return measure.GetTextExtent(text.ToMultiByte()).cx + 6; });
+  ASSERT_NE(cut, third) << "the name fits the list's " << room << " pixels";
+  folder.Write("photos/" + cut.ToStdString(), "jpeg");
+
+  ASSERT_TRUE(chooser.Begin(OpenRequest(), nullptr));
+  ui.Pump();
+  CtwChooserListCtrl& files = *Dialog().GetFileList();
+  const std::vector<std::string> names = Dialog().GetFileNames();
+  ASSERT_EQ(names.size(), 7u);
+  const int h = files.GetRowHeight(), frame = files.GetFrameWidth();
+  // How many pixels of two rows differ, over the list's width.
+  const auto differing = [&](const std::string& a, const std::string& b) {
+    const int topA = frame + RowOf(names, a, 0) * h, topB = frame + RowOf(names, b, 0) * h;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = frame; x < frame + room; ++x)
+        n += WidgetDriver::Pixel(files, x, topA + y) != WidgetDriver::Pixel(files, x, topB + y);
+    return n;
+  };
+  EXPECT_EQ(differing(third.ToStdString(), cut.ToStdString()), 0);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = i + 1; j <= 4; ++j)
+      EXPECT_GT(differing(stem + std::to_string(i) + ".jpg", stem + std::to_string(j) + ".jpg"), 0) << i << " " << j;
+  // A click on a cut name shows it whole in the name box.
+  ClickFile(third.ToStdString());
+  EXPECT_EQ(Dialog().GetNameEdit()->GetText(), third);
+}
+
 TEST_F(ChooserTest, TheImageBrowserChoosesSeveralPhotosWithItsPreview) {
   folder.Write("photos/wide.ppm", Ppm(300, 100));
   folder.Write("photos/z.ppm", Ppm(40, 40));
