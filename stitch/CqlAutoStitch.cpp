@@ -221,6 +221,14 @@ void CqlStitchingComputationAuto::PreSmooth(CqlGreyImage& grey, GreyFilterWork* 
   SmoothGreyImage(grey, grey, kPreSmoothAlpha, work);
 }
 
+int CqlStitchingComputationAuto::PreSmoothFallOff() {
+  // The smoothing's kernel is (1 + a |x|) exp(-a |x|) over its integral 4 / a: a value d pixels in
+  // from a side misses the kernel's part past the side, exp(-a d) (2 + a d) / 4 (a half at the side).
+  int d = 0;
+  while (std::exp(-kPreSmoothAlpha * d) * (2 + kPreSmoothAlpha * d) / 4 >= 0.01) ++d;
+  return d;
+}
+
 int32_t CqlStitchingComputationAuto::FirstPointId(int32_t shot) const {
   // Every position the shot map gives, the one past its end included, has a range of ids of its own
   // below the largest 32-bit id: a run of more shots than a million ids each leave room for shares

@@ -215,6 +215,9 @@ public:
   static void ChooseLevelCounts(int width, int height, int& levelCountFull, int& levelCountFirst);
   // Recursive smoothing of a grey image in place (in the work memory `work` when given).
   static void PreSmooth(CqlGreyImage& grey, GreyFilterWork* work = nullptr);
+  // How far in from each side (pixels) PreSmooth's values still fall short of the scene's by a
+  // hundredth or more: it counts the pixels past the image as black.
+  static int PreSmoothFallOff();
   // Writes a placement's new points into the shot's fine points and its correspondences into the
   // match map, their ids into placedPoints. Made from the cameras of the moment, not from the
   // pictures, they hold the shot where it was put but would tell every later lens search the lens it
@@ -394,6 +397,11 @@ public:
   // Makes the search pyramids of those of `shots` that have none yet (in turnSearchShots), over all
   // cores, each from the first level of its pyramid small enough for the search's finest.
   void PrepareTurnSearchShots(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots);
+  // The search pyramid of a shot of width x height from its first pyramid: from the first level no
+  // wider than the search's finest, the pixels that the pre-smoothing darkened along its sides
+  // taking the value of the nearest pixel within. Null when the pyramid has no level.
+  static std::shared_ptr<const CqlTurnSearchShot> TurnSearchShotOf(const CtbPyramid& firstPyramid, int width,
+                                                                   int height);
   // The search pyramids of the shots left out at the last search (a placed shot's goes once it has
   // been searched against every shot left out), and the searches run, kept for the run.
   std::map<int32_t, std::shared_ptr<const CqlTurnSearchShot>> turnSearchShots;

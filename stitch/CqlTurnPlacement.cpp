@@ -42,17 +42,30 @@ void CqlStitchingComputationAuto::PrepareTurnSearchShots(CqlAutoStitchDataMap& d
   CtbThreadPool::Instance().Run(int(toPrepare.size()), [&](int k) {
     const CqlAutoStitchData& d = *data.at(toPrepare[size_t(k)]);
     const CtbPyramid* pyramid = d.firstPyramid.Get();
-    if (!pyramid || pyramid->GetLevelCount() < 1) return;
-    // The first level small enough for the search's finest.
-    int level = 0;
-    while (level + 1 < pyramid->GetLevelCount() && pyramid->GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
-      ++level;
-    const int w = d.imageWidth > 0 ? d.imageWidth : pyramid->GetLevel(0)->GetWidth();
-    const int h = d.imageHeight > 0 ? d.imageHeight : pyramid->GetLevel(0)->GetHeight();
-    made[size_t(k)] = std::make_shared<const CqlTurnSearchShot>(*pyramid->GetLevel(level), w, h);
+    if (pyramid) made[size_t(k)] = TurnSearchShotOf(*pyramid, d.imageWidth, d.imageHeight);
   });
   for (size_t k = 0; k < toPrepare.size(); ++k)
     if (made[k]) turnSearchShots[toPrepare[k]] = std::move(made[k]);
+}
+
+std::shared_ptr<const CqlTurnSearchShot> CqlStitchingComputationAuto::TurnSearchShotOf(const CtbPyramid& firstPyramid,
+                                                                                      int width, int height) {
+  if (firstPyramid.GetLevelCount() < 1) return nullptr;
+  // The first level small enough for the search's finest.
+  int level = 0;
+  while (level + 1 < firstPyramid.GetLevelCount() &&
+         firstPyramid.GetLevel(level)->GetWidth() > CqlTurnSearchShot::kFinestWidth)
+    ++level;
+  const CqlGreyImage& grey = *firstPyramid.GetLevel(level);
+  const int w = width > 0 ? width : firstPyramid.GetLevel(0)->GetWidth();
+  const int h = height > 0 ? height : firstPyramid.GetLevel(0)->GetHeight();
+  // The pre-smoothing darkened a frame of the shot, which the search's band-pass carried a blur's
+  // reach inwards: on a garden's rows of leaves it lowered the correlation of the true turns from
+  // 0.97 to 0.85 and drew the turns found up to three pixels from them. The frame's pixels, halved
+  // with the level, take the values within.
+  const double scale = double(firstPyramid.GetLevel(0)->GetWidth()) / std::max(grey.GetWidth(), 1);
+  const int margin = int(std::ceil(PreSmoothFallOff() / scale));
+  return std::make_shared<const CqlTurnSearchShot>(grey, w, h, margin);
 }
 
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,

@@ -26,6 +26,11 @@ constexpr double kDarkLevel = 8.0;
 // (64 to 127 pixels wide) lie wholly within that reach, give their true turn all the same, and a
 // border as wide as the reach would leave them almost nothing to be scored on.
 constexpr int kBorder = 2;
+// The last placing of the best turn, on the finest level, which alone sets how sure the turn is,
+// takes only the samples (and landings) two widths of the wide blur from the sides, whose band-pass
+// saw the scene rather than the border pixel repeated: those nearer the sides drew the turns of a
+// garden's rows of leaves two pixels from their true ones.
+constexpr int kFinalBorder = int(2 * kWideBlur);
 // A turn is scored only when this fraction of shot b's samples falls on shot a.
 constexpr double kLeastShared = 0.1;
 // About this many samples of shot b are scored per turn of the coarsest level's grid, and a pair
@@ -111,14 +116,17 @@ CtbMatrix33 TurnOf(double yaw, double pitch, double roll) {
 struct Samples {
   std::vector<float> rays;  // x, y per sample; z is 1
   std::vector<float> values;
+  int border = kBorder;  // the samples' distance from the level's sides, and that of their landings
   // Where the samples land in the other shot for the turn being scored (work memory).
   mutable std::vector<float> landingX, landingY;
 };
 
-Samples SamplesOf(const CqlTurnSearchShot::Level& level, double focal, int fullWidth, int fullHeight, int stride) {
+Samples SamplesOf(const CqlTurnSearchShot::Level& level, double focal, int fullWidth, int fullHeight, int stride,
+                  int border = kBorder) {
   Samples s;
-  for (int y = kBorder; y < level.height - kBorder; y += stride)
-    for (int x = kBorder; x < level.width - kBorder; x += stride) {
+  s.border = border;
+  for (int y = border; y < level.height - border; y += stride)
+    for (int x = border; x < level.width - border; x += stride) {
       const double fx = level.scale * (x + 0.5) - 0.5, fy = level.scale * (y + 0.5) - 0.5;
       s.rays.push_back(float((fx - fullWidth / 2.0) / focal));
       s.rays.push_back(float((fy - fullHeight / 2.0) / focal));
@@ -165,7 +173,7 @@ Score ScoreTurn(const CtbMatrix33& turn, const Samples& b, const CqlTurnSearchSh
   const float r0 = float(f * m[0]), r1 = float(f * m[1]), r2 = float(f * m[2]);
   const float r3 = float(f * m[3]), r4 = float(f * m[4]), r5 = float(f * m[5]);
   const float r6 = float(m[6]), r7 = float(m[7]), r8 = float(m[8]);
-  const float xMax = float(a.width - 1 - kBorder), yMax = float(a.height - 1 - kBorder);
+  const float xMax = float(a.width - 1 - b.border), yMax = float(a.height - 1 - b.border);
   const size_t count = b.values.size();
   // Where every sample lands, in one pass without branches (the compiler runs it several samples at
   // a time); a sample behind the camera lands far outside.
@@ -183,7 +191,7 @@ Score ScoreTurn(const CtbMatrix33& turn, const Samples& b, const CqlTurnSearchSh
   }
   double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
   int n = 0;
-  const float border = float(kBorder);
+  const float border = float(b.border);
   for (size_t i = 0; i < count; ++i) {
     const float x = xs[i], y = ys[i];
     if (!(x >= border && y >= border && x < xMax && y < yMax)) continue;
@@ -264,21 +272,31 @@ CtbMatrix33 PlacedFinely(Candidate c, const CqlTurnSearchShot& a, const CqlTurnS
                          double levelStep, double rollStep) {
   const CqlTurnSearchShot::Level& finestA = a.Levels().back();
   const CqlTurnSearchShot::Level& finestB = b.Levels().back();
-  Refine(c, SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), SampleStride(finestB, kSamplesFinal)), finestA, focal, a.FullWidth(),
-         a.FullHeight(), 0.5 * levelStep, 0.5 * rollStep, 1);
+  const int stride = SampleStride(finestB, kSamplesFinal);
+  Samples samples = SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), stride, kFinalBorder);
+  // An overlap too narrow to be scored without its edges is placed as the search's own border lets
+  // it be: the climb would otherwise go wherever more of it is shared.
+  const CtbMatrix33 start = TurnOf(c.yaw, c.pitch, c.roll);
+  if (ScoreTurn(start, samples, finestA, focal, a.FullWidth(), a.FullHeight()).correlation < -1)
+    samples = SamplesOf(finestB, focal, b.FullWidth(), b.FullHeight(), stride);
+  Refine(c, samples, finestA, focal, a.FullWidth(), a.FullHeight(), 0.5 * levelStep, 0.5 * rollStep, 1);
   return TurnOf(c.yaw, c.pitch, c.roll).Transpose();
 }
 
 }  // namespace
 
-CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight)
+CqlTurnSearchShot::CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight,
+                                     int margin)
     : fullWidth_(fullWidth), fullHeight_(fullHeight) {
   int width = grey.GetWidth(), height = grey.GetHeight();
   if (width < 8 || height < 8 || fullWidth <= 0 || fullHeight <= 0) return;
+  // At least 8 x 8 pixels within the margin keep their own values.
+  margin = std::clamp(margin, 0, (std::min(width, height) - 8) / 2);
   std::vector<float> light(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
-    const auto* row = grey.Row(y);
-    for (int x = 0; x < width; ++x) light[size_t(y) * size_t(width) + size_t(x)] = float(row[x].value);
+    const auto* row = grey.Row(std::clamp(y, margin, height - 1 - margin));
+    for (int x = 0; x < width; ++x)
+      light[size_t(y) * size_t(width) + size_t(x)] = float(row[std::clamp(x, margin, width - 1 - margin)].value);
   }
   double scale = double(fullWidth) / width;
   while (width > kFinestWidth && width / 2 >= kCoarsestWidth) {

@@ -23,8 +23,11 @@ public:
 
   // `grey`: the shot at any size, `fullWidth` x `fullHeight` its size at full size (where the
   // focal length and the principal point, the middle of the image, are given). An empty image
-  // gives a shot without levels, which no search finds.
-  CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight);
+  // gives a shot without levels, which no search finds. `margin`: the pixels along each side of
+  // `grey` that do not show the scene as it is (a smoothing that took the pixels past the image for
+  // black darkened them); each takes the value of the nearest pixel within, as the blurs below take
+  // the border pixel's past the image.
+  CqlTurnSearchShot(const CtbImageT<CtbGrayT<unsigned char>>& grey, int fullWidth, int fullHeight, int margin = 0);
 
   struct Level {
     int width = 0;

@@ -189,7 +189,6 @@ struct RepeatingPatternCase {
   int width;           // of each view, pixels
   bool middleRowOnly;  // the 8 views of the middle row instead of the 24 of the turn
   int placed;          // views that the evidence of the case places
-  double turnBound;    // degrees: how far any two placed views may be turned from their true turn
 };
 
 void PrintTo(const RepeatingPatternCase& c, std::ostream* os) { *os << c.name; }
@@ -226,7 +225,7 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
   for (const auto& [a, shotA] : turn.mosaic)
     for (const auto& [b, shotB] : turn.mosaic) {
       if (a < b && turn.mosaic.IsStitched(a) && turn.mosaic.IsStitched(b)) {
-        EXPECT_LT(TurnErrorDegrees(turn, a, b), c.turnBound) << "views " << a << " and " << b;
+        EXPECT_LT(TurnErrorDegrees(turn, a, b), 0.25) << "views " << a << " and " << b;
       }
     }
   EXPECT_NEAR(turn.solvedFocal, turn.focal, 0.002 * turn.focal);
@@ -234,25 +233,20 @@ TEST_P(AutoStitchPhotoTurnRepeating, EveryPlacedViewLiesWhereItBelongs) {
 }
 
 // Each at the smallest of the sizes tried (512, 640, 768 wide) at which it placed a view wrongly;
-// the views each places are those it places today (the garden's rows of leaves leave 8 views without
-// a turn that stands clear of the turns a period off, the blinds' stripes one). Under the thread
-// checks the whole turn takes longer than their time limit on a slow machine: there each case is the
-// middle row at the same size (the garden leaves 2 of its 8 views out).
+// every view is placed, the garden's leaves in the rows above and below by the turns their pixels
+// give. Under the thread checks the whole turn takes longer than their time limit on a slow
+// machine: there each case is the middle row at the same size.
 //
-// A whole turn closes its rows into rings, which hold the lens to what the turns around add up to;
-// a middle row with views left out is an open chain, whose lens only its links' overlaps tell. There
-// the garden's turns between placed views are held to 0.35 degrees instead of 0.25 (the blinds'
-// eight, linked by their corners, are 0.15 degree off at worst): its six placed
-// views (8, 1, 2, 3, 4, 5) are five links long, and with the views' lens centre half a pixel from
-// the middle where the stitch puts it, the lens that fits the four links of matched corners best is
-// 0.09 % shorter than the true one, with a hair of distortion (the sum of squares of the shots'
-// residuals 2,365 against 2,549 at the true lens; at the true centre the best fit, 1,389, lies within
-// 0.04 % of the true lens, without distortion), which turns each link by about 0.055 degree the
-// same way: 0.27 over the five. View 8 is held beside view 1 by a turn its pixels gave, through
-// points made from the cameras; such points hold a view without telling the lens, since they fit
-// whatever lens they were made with (the lens the run started from, here the true one, which is how
-// this row met 0.25 while they were scored). A view placed a period of the pattern off lies degrees
-// from its place, as the sets were chosen to show.
+// The garden's middle row closes into a ring only when views 6 and 7 are placed, by the turns
+// their pixels give. Searched on pyramids whose smoothing had darkened a frame, the correlations
+// fell and the turns found were drawn up to three pixels off: those two were left out (eight of
+// the whole turn). The open chain of the other six fitted its lens 0.09 % short, the views' lens
+// centre lying half a pixel from the middle where the stitch takes it (with the lens held at the
+// true one, views 5 and 8 came out 0.05 degree apart), and each of its five links turned about
+// 0.055 degree the same way: 0.27 degree. With the views' centre put where the stitch takes it,
+// view 2 was the one placed by its pixels, 0.18 degree off, and views 5 and 8 came out 0.25 apart.
+// Closed, the ring holds the lens: the worst pair of the row is 0.06 degree off, of the blinds'
+// row 0.16.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kThreadChecked = true;
 #else
@@ -260,10 +254,10 @@ constexpr bool kThreadChecked = false;
 #endif
 INSTANTIATE_TEST_SUITE_P(
     Photos, AutoStitchPhotoTurnRepeating,
-    ::testing::Values(kThreadChecked ? RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, true, 6, 0.35}
-                                     : RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, false, 16, 0.25},
-                      kThreadChecked ? RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, true, 8, 0.25}
-                                     : RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, false, 23, 0.25}),
+    ::testing::Values(kThreadChecked ? RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, true, 8}
+                                     : RepeatingPatternCase{"GardenLeaves", "nature/Garden.jpg", 768, false, 24},
+                      kThreadChecked ? RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, true, 8}
+                                     : RepeatingPatternCase{"BlindsStripes", "nature/Blinds.jpg", 512, false, 24}),
     [](const ::testing::TestParamInfo<RepeatingPatternCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "core/CtbThreadPool.h"
+#include "image/CtbPyramid.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlTurnSearch.h"
 #include "stitch/CtbMosaic.h"
 #include "tests/support/FakeImageSource.h"
 #include "tests/support/PhotoRow.h"
+#include "tests/support/PhotoSphere.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/SceneCameraParameters.h"
 #include "tests/support/SyntheticScene.h"
@@ -31,6 +33,7 @@ using GreyImage = CtbImageT<CtbGrayT<unsigned char>>;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr double kFocal = 300;  // 56 degrees across
+constexpr double kPi = 3.14159265358979323846;
 
 SceneCamera View(double pan, double tilt, double roll) {
   SceneCamera camera;
@@ -142,6 +145,46 @@ TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), 0).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::nan("")).found);
   EXPECT_FALSE(SearchTurn(ShotOf(*image), ShotOf(*image), std::numeric_limits<double>::infinity()).found);
+}
+
+// A garden's rows of leaves, 45 degrees apart in views of 768 x 576 at 65 degrees (the lens centre
+// where the search takes it), searched from the shots' first pyramids as the stitch searches them.
+// The pre-smoothing of those pyramids darkens a frame of a few pixels, and within the reach of the
+// search's blurs that frame drew the turns found up to 0.34 degree (three and a half pixels) from
+// the true ones, and left some pairs without a turn that stands.
+TEST(TurnSearch, RowsOfLeavesFromTheirFirstPyramidsComeWithinAPixelOfTheirTrueTurns) {
+  const std::string photo = testsupport::FindWallpaperPhoto({"nature/Garden.jpg"});
+  ASSERT_FALSE(photo.empty()) << "the mate-backgrounds package provides the photo nature/Garden.jpg";
+  const int width = 768, height = 576;
+  const double focal = (width / 2.0) / std::tan(65.0 / 2 * kPi / 180);
+  const std::unique_ptr<testsupport::PhotoSphere> world =
+      testsupport::PhotoSphere::Load(photo, int(2 * kPi * focal));
+  ASSERT_TRUE(world);
+  auto view = [&](double pan) {
+    SceneCamera camera;
+    camera.WithSize(width, height).WithTurn(pan, 0, 0);
+    camera.focal = focal;
+    camera.cx = width / 2.0;
+    camera.cy = height / 2.0;
+    return camera;
+  };
+  auto searched = [&](const SceneCamera& camera) {
+    auto pyramid =
+        CqlStitchingComputationAuto::MakeFirstPyramid(std::make_unique<GreyImage>(*world->RenderColour(camera)), 2);
+    return CqlStitchingComputationAuto::TurnSearchShotOf(*pyramid, width, height);
+  };
+  for (double pan : {0.0, 90.0, 180.0}) {
+    const SceneCamera a = view(pan), b = view(pan + 45);
+    const auto shotA = searched(a), shotB = searched(b);
+    ASSERT_TRUE(shotA && shotB);
+    const CqlTurnSearchResult found = SearchTurn(*shotA, *shotB, focal);
+    ASSERT_TRUE(found.found) << "pan " << pan;
+    EXPECT_TRUE(CqlStitchingComputationAuto::TurnSearchStands(found))
+        << "pan " << pan << ": score " << found.score << ", elsewhere " << found.nextScore;
+    // A pixel is 0.095 degree.
+    EXPECT_LT(testsupport::RotationGapDegrees(found.turn, testsupport::RelativeRotation(a, b)), 0.05)
+        << "pan " << pan;
+  }
 }
 
 // ---- Refining a turn from where two placed shots' cameras put it ----
