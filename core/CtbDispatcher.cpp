@@ -12,32 +12,29 @@ CtbDispatcher& CtbDispatcher::Global() {
 
 bool CtbDispatcher::Dispatch(CtbNotifier* notifier) {
   if (!notifier || notifier->domain == -1) return false;
-  std::list<const CtbSubscriber*> seen;
+  const size_t mine = m_pending.size();
   // Queued in reverse of the delivery order, since each delivery goes to the front: the subscribers
   // of every type first, then those of the type, so the latter are served first.
-  QueueKey({notifier->domain, -1}, notifier, seen);
-  QueueKey({notifier->domain, notifier->type}, notifier, seen);
+  QueueKey({notifier->domain, -1}, notifier, mine);
+  QueueKey({notifier->domain, notifier->type}, notifier, mine);
   while (!m_pending.empty()) {
-    const Delivery delivery = m_pending.front();
-    m_pending.pop_front();
+    const Delivery delivery = m_pending.back();
+    m_pending.pop_back();
     delivery.first->Notify(delivery.second);
   }
   return true;
 }
 
-void CtbDispatcher::QueueKey(const Key& key, CtbNotifier* notifier,
-                             std::list<const CtbSubscriber*>& seen) {
+void CtbDispatcher::QueueKey(const Key& key, CtbNotifier* notifier, size_t mine) {
   auto entry = m_table.find(key);
   if (entry == m_table.end()) return;
   for (CtbSubscriber* subscriber : entry->second) {
-    if (std::find(seen.begin(), seen.end(), subscriber) != seen.end()) {
-      // Already queued by this call: its one delivery moves to the front instead.
-      auto earlier = std::find(m_pending.begin(), m_pending.end(), Delivery(subscriber, notifier));
-      if (earlier != m_pending.end()) m_pending.erase(earlier);
-    } else {
-      seen.push_back(subscriber);
-    }
-    m_pending.emplace_front(subscriber, notifier);
+    // Already queued by this call: its one delivery moves to the front instead. Nothing is delivered
+    // while a call queues, so its deliveries are still all there.
+    const auto earlier =
+        std::find(m_pending.begin() + std::ptrdiff_t(mine), m_pending.end(), Delivery(subscriber, notifier));
+    if (earlier != m_pending.end()) m_pending.erase(earlier);
+    m_pending.emplace_back(subscriber, notifier);
   }
 }
 
@@ -76,7 +73,7 @@ bool CtbDispatcher::IsSubscribed(const CtbSubscriber* subscriber, int domain, in
 }
 
 void CtbDispatcher::RemovePending(const CtbSubscriber* subscriber) {
-  m_pending.remove_if([subscriber](const Delivery& d) { return d.first == subscriber; });
+  std::erase_if(m_pending, [subscriber](const Delivery& d) { return d.first == subscriber; });
 }
 
 bool CtbPublisher::Publish(CtbNotifier* notifier) {

@@ -2,10 +2,14 @@
 // The dispatcher behind CtbPublisher and CtbSubscriber. Deliveries wait on one pending queue that
 // works as a stack shared by every publishing call in progress: a publishing puts its deliveries at
 // the front and then delivers from the front until the queue is empty.
+//
+// A render publishes a progress notice at every column it finishes, millions for a print: a
+// publishing allocates nothing once the queue has grown to its usual depth.
 #include <cstddef>
 #include <list>
 #include <map>
 #include <utility>
+#include <vector>
 
 class CtbNotifier;
 class CtbSubscriber;
@@ -35,9 +39,11 @@ private:
   using Key = std::pair<int, int>;  // (domain, type), ordered by domain first
   using Delivery = std::pair<CtbSubscriber*, CtbNotifier*>;
 
-  void QueueKey(const Key& key, CtbNotifier* notifier, std::list<const CtbSubscriber*>& seen);
+  // Queues the subscribers of `key`; the deliveries from `mine` on are those of this publishing.
+  void QueueKey(const Key& key, CtbNotifier* notifier, size_t mine);
 
   // Each list holds the most recent subscription first. Keys stay once created.
   std::map<Key, std::list<CtbSubscriber*>> m_table;
-  std::list<Delivery> m_pending;
+  // The front of the queue is the vector's end.
+  std::vector<Delivery> m_pending;
 };

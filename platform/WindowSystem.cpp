@@ -141,6 +141,7 @@ Window* WindowSystem::Create(WindowHandler* handler, Window* parent, Window* own
                              int controlId) {
   m_windows.push_back(std::unique_ptr<Window>(new Window(this, handler, parent, rect, style, controlId)));
   Window* window = m_windows.back().get();
+  m_known.insert(window);
   window->m_owner = owner;
   if (parent) parent->m_children.push_back(window);
   if (SendMessage(window, kWmCreate, 0, 0) == -1) {
@@ -203,13 +204,11 @@ void WindowSystem::Forget(Window* window) {
   }
   std::erase_if(m_queue, [window](const WindowMessage& m) { return m.window == window; });
   SettleKeyStates();
+  m_known.erase(window);
   std::erase_if(m_windows, [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }
 
-bool WindowSystem::IsWindow(const Window* window) const {
-  return window && std::any_of(m_windows.begin(), m_windows.end(),
-                               [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
-}
+bool WindowSystem::IsWindow(const Window* window) const { return window && m_known.contains(window); }
 
 bool WindowSystem::ReparentWindow(Window* window, Window* parent) {
   if (!IsWindow(window) || !window->m_parent || !IsWindow(parent)) return false;

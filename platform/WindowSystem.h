@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/WindowBackend.h"
@@ -179,6 +180,8 @@ class WindowSystem {
 
   std::unique_ptr<WindowBackend> m_backend;
   std::vector<std::unique_ptr<Window>> m_windows;
+  // The same windows, for IsWindow: a page asks it at each of a render's millions of progress checks.
+  std::unordered_set<const Window*> m_known;
   std::deque<WindowMessage> m_queue;
   std::vector<Timer> m_timers;
   Window* m_capture = nullptr;
