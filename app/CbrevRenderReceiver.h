@@ -47,9 +47,9 @@ class CbrevRenderReceiver : public CtbSubscriber {
   // Starts or stops the subscription to the renderer's notices: a receiver made without one takes
   // renders only while it listens.
   void Listen(bool on);
-  // Whether a final render lets go of the photos held in memory before its crop is copied: for a
-  // render after which nothing is rendered again (the windowless command's last), so that the copy
-  // does not come on top of them. A later use reads them from their files again.
+  // Whether a final render lets go of the photos held in memory before its crop is copied, so that
+  // the copy does not come on top of them: for the windowless command's last render and the save
+  // page's print. A later use reads them from their files again.
   void SetReleasePhotosBeforeCrop(bool on) { m_releasePhotos = on; }
 
   bool HasImage() const { return m_image != nullptr; }

@@ -412,6 +412,10 @@ void CbrevPageSave::RenderFinal(int mode) {
   std::unique_ptr<ColorImage> image;
   {
     CbrevRenderReceiver receiver(doc, CbrevRenderReceiver::kFinal);
+    // A print's crop is a copy as large as the print: the photos go before it, as after the
+    // windowless command's last render, rather than stay resident beside the output, its mask and
+    // the copy (a render after it reads them from their files again).
+    receiver.SetReleasePhotosBeforeCrop(mode == kPrintMode);
     g_renderDestination = CbrevRenderReceiver::kFinal;
     doc.RenderPreview(doc.GetRenderHeight() * std::max(1, doc.gridRows), mode, true);
     // What the user did in the render's last moments, since the last pump (a click on Cancel, a

@@ -104,7 +104,8 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   void Notify(CtbNotifier* notice) override;
 
   // Renders the panorama at its final size: mode 1 web, 2 print. The image is the web or the
-  // print image afterwards; neither changes when the render is cancelled or fails.
+  // print image afterwards; neither changes when the render is cancelled or fails. A print lets the
+  // photos go before its crop is copied (a later render reads them from their files again).
   void RenderFinal(int mode);
   // Asks for a project file and writes the project there.
   void SaveProject();

@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "app/CbrevRenderReceiver.h"
+#include "app/CbrevSaveJob.h"
 #include "app/CbrevResources.h"
 #include "app/pages/CbrevPageSave.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
+#include "image/io/CtbImageSequence.h"
 #include "kernel/CtbProgressKernel.h"
+#include "mosaic/CmosRenderNotifiers.h"
 #include "platform/GdiDC.h"
 #include "platform/PlatClipboard.h"
 #include "platform/PlatFileChooser.h"
@@ -860,6 +863,67 @@ TEST_F(SavePageTest, RaisingTheScaleAfterAPrintRenderRendersAgain) {
   EXPECT_NEAR(Save().GetPrintImage()->GetWidth(), 2 * halfWidth, 4);
   EXPECT_EQ(Run("identify -format '%w' " + Quoted(folder.File("full.jpg"))),
             std::to_string(Save().GetPrintImage()->GetWidth()));
+}
+
+// Whether the photo is held in memory at each progress check after the render's image arrives: the
+// checks of the crop's copy.
+class PhotoAtTheCrop : public CtbSubscriber {
+ public:
+  explicit PhotoAtTheCrop(CtbShot& shot) : m_shot(shot) {
+    // Subscribed before the page's receiver: the image reaches this first.
+    Subscribe(kCmosRenderedDomain, 1);
+    Subscribe(CbrevProgressMgr::kProgressDomain, 0);
+  }
+  ~PhotoAtTheCrop() override { UnsubscribeAll(); }
+  void Notify(CtbNotifier* notice) override {
+    if (notice->domain == kCmosRenderedDomain) {
+      rendered = g_renderDestination == CbrevRenderReceiver::kFinal;
+      return;
+    }
+    if (!rendered) return;
+    ++checks;
+    CtbImageSequence* sequence = m_shot.GetImageSequence();
+    if (sequence && sequence->IsImageCached(sequence->GetFirstFrame())) ++held;
+  }
+  bool rendered = false;
+  int checks = 0;
+  int held = 0;
+
+ private:
+  CtbShot& m_shot;
+};
+
+// A print's crop is a copy as large as the print: the page lets the photos go before it, as the
+// windowless command's last render does, and prints the same picture. A web render keeps them; a
+// render after the print reads them again.
+TEST_F(SavePageTest, APrintLetsThePhotosGoBeforeItsCropAndIsTheCommandsPicture) {
+  PlaceShot();
+  CtbShot& shot = *doc->GetKernel().GetDatabase()->GetShotIterator().Current();
+  doc->renderResolution = CbrevDoc::kPrintResolution;
+  CbrevSaveJob command(*doc);
+  command.SetReleasePhotosBeforeCrop(true);
+  ASSERT_TRUE(command.RenderFinal());
+  {
+    PhotoAtTheCrop watch(shot);
+    Save().RenderFinal(CbrevPageSave::kWebMode);
+    ASSERT_NE(Save().GetWebImage(), nullptr);
+    EXPECT_GT(watch.checks, 0);
+    EXPECT_EQ(watch.held, watch.checks) << "the web render keeps the photo";
+  }
+  PhotoAtTheCrop watch(shot);
+  Save().RenderFinal(CbrevPageSave::kPrintMode);
+  const CtbImageT<CtbColor>* print = Save().GetPrintImage();
+  ASSERT_NE(print, nullptr);
+  EXPECT_GT(watch.checks, 0);
+  EXPECT_EQ(watch.held, 0) << "the photo was held through the crop's copy";
+  const CtbImageT<CtbColor>& expected = *command.GetImage();
+  ASSERT_EQ(print->GetWidth(), expected.GetWidth());
+  ASSERT_EQ(print->GetHeight(), expected.GetHeight());
+  for (int y = 0; y < print->GetHeight(); ++y)
+    ASSERT_EQ(std::memcmp(print->Row(y), expected.Row(y), sizeof(CtbColor) * size_t(print->GetWidth())), 0)
+        << "row " << y;
+  Save().RenderFinal(CbrevPageSave::kWebMode);
+  EXPECT_NE(Save().GetWebImage(), nullptr);
 }
 
 TEST_F(SavePageTest, ARenderThatFailsSaysSoAndWritesNothing) {
