@@ -342,6 +342,8 @@ void CbrevPageSave::PumpMessages() {
   CbrevPage::PumpMessages();
 }
 
+void CbrevPageSave::Tick() { PumpMessages(); }
+
 void CbrevPageSave::OnActivate() { Activate(); }
 void CbrevPageSave::OnDeactivate() { Deactivate(); }
 void CbrevPageSave::BeginProcess() { Activate(); }

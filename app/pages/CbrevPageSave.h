@@ -98,6 +98,9 @@ class CbrevPageSave : public CbrevPage, public CbrevProgressMgr {
   // The progress manager's slots: a process begins and ends with the page's showing.
   void BeginProcess() override;
   void EndProcess() override;
+  // The pump alone: the page shows no heartbeat, whose clock reading at each of a print's millions
+  // of notices would cost its render as much again as the pump's own.
+  void Tick() override;
   // Serves the window system at the first notice after the page is shown or a render starts, then at
   // most once every kPumpIntervalMs: a print render asks whether to go on millions of times.
   void PumpMessages() override;
