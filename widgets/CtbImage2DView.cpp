@@ -7,8 +7,11 @@
 #include "image/CtbImage.h"
 #include "ui/CtbMemDC.h"
 
+CtbImage2DView::~CtbImage2DView() = default;
+
 void CtbImage2DView::SetImage(const CtbImage* image) {
   m_image = image;
+  m_shrunk.reset();
   UpdateViewSize();
   OnImageChanged();
   Invalidate();
@@ -240,9 +243,30 @@ void CtbImage2DView::EraseBackground(const CtbRect& rect) {
   }
 }
 
+// A stretch blit zoomed out takes one pixel in several, which paints fine texture as speckles and
+// edges as jags: below 1 the view paints, pixel for pixel, a copy shrunk through the image
+// library's low-pass. The copy is kept while the zoomed size holds, as panning and the repaints
+// of a held zoom button would otherwise make it again and again.
+const CtbImage* CtbImage2DView::ShrunkForZoom() {
+  const CtbSize zoomed = GetZoomedSize();
+  if (!m_image || m_effectiveZoom >= 1.0 || zoomed.cx < 1 || zoomed.cy < 1) {
+    m_shrunk.reset();
+    return nullptr;
+  }
+  if (m_shrunk && m_shrunk->GetWidth() == zoomed.cx && m_shrunk->GetHeight() == zoomed.cy) return m_shrunk.get();
+  // The old copy goes first, so that two are never held at once.
+  m_shrunk.reset();
+  std::unique_ptr<CtbImage> copy(m_image->Resample(zoomed.cx, zoomed.cy));
+  if (copy && copy->GetWidth() == zoomed.cx && copy->GetHeight() == zoomed.cy) m_shrunk = std::move(copy);
+  return m_shrunk.get();
+}
+
 void CtbImage2DView::Draw(Ctb2DDraw& draw) {
   if (!m_image) return;
   CtbRect content;
   GetClientRect(content);
-  draw.BlitImageScaled(m_effectiveZoom, ClientToContentRect(this, content), m_image);
+  const CtbRect area = ClientToContentRect(this, content);
+  // The copy has the zoomed size, so it is blitted at 1 where the image would be stretched.
+  if (const CtbImage* shrunk = ShrunkForZoom()) draw.BlitImageScaled(1.0, area, shrunk);
+  else draw.BlitImageScaled(m_effectiveZoom, area, m_image);
 }

@@ -6,6 +6,8 @@
 //
 // The view never owns its image: the caller keeps it alive while the view shows it, and sets
 // another (or none) before deleting it.
+#include <memory>
+
 #include "widgets/Ctw2DWidget.h"
 
 class CtbImage;
@@ -19,9 +21,10 @@ class CtbImage2DView : public Ctw2DWidget {
   enum : int { kCommandZoomToFit = 0, kCommandResetZoom = 1 };
 
   CtbImage2DView() = default;
-  ~CtbImage2DView() override = default;
+  ~CtbImage2DView() override;
 
-  // Stores the image (null for none) and updates the view size; the zoom does not change.
+  // Stores the image (null for none) and updates the view size; the zoom does not change. A zoom
+  // below 1 paints a copy of the image's pixels: another picture is set again, not painted over.
   void SetImage(const CtbImage* image);
   virtual const CtbImage* GetImage() const { return m_image; }
   // Turns the requested zoom into the effective zoom (rounded, or rounded down); true when the
@@ -81,6 +84,9 @@ class CtbImage2DView : public Ctw2DWidget {
   int DrawFrame(Ctb2DDraw& draw) override;
   void EraseBackground(const CtbRect& rect) override;
   void Draw(Ctb2DDraw& draw) override;
+  // What a zoom below 1 paints: the image shrunk to the zoomed size, made at the paint after the
+  // image or the zoomed size changed; null at 1 and above, and before such a paint.
+  const CtbImage* GetShrunkImage() const { return m_shrunk.get(); }
   void OnAfterAttach() override {}
   void OnResize(int, int) override {}
 
@@ -104,8 +110,13 @@ class CtbImage2DView : public Ctw2DWidget {
   // takes the scroll position's place where the image is centred.
   CtbPoint CentringOrigin();
   CtbSize ContentSize();
+  // The shrunk copy for the zoom shown (made when missing or of another size); null when the
+  // zoom does not shrink or the copy cannot be made.
+  const CtbImage* ShrunkForZoom();
 
   const CtbImage* m_image = nullptr;
+  // The one copy held, never larger than the zoomed size.
+  std::unique_ptr<CtbImage> m_shrunk;
   double m_requestedZoom = 1.0;
   double m_effectiveZoom = 1.0;
   double m_minimumZoom = 0.05;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,130 @@ TEST_F(ViewTest, CommandsFitAndResetAreAnsweredOthersRefused) {
   EXPECT_EQ(view.GetZoom(), 1.0);
   EXPECT_FALSE(view.OnViewCommand(2));
   EXPECT_FALSE(view.IsViewCommandEnabled(2));
+  view.SetImage(nullptr);
+}
+
+// A picture with detail finer than the view's pixels: one-pixel checks 80 levels deep over a
+// smooth wave of 200 pixels a period across and down, whose slope (up to 2.5 levels a pixel) shows
+// where each painted pixel was taken from.
+std::unique_ptr<CtbImageT<CtbColor>> MakeFinePattern(int w, int h) {
+  auto image = std::make_unique<CtbImageT<CtbColor>>(w, h, true);
+  std::vector<double> across(size_t(w), 0.0), down(size_t(h), 0.0);
+  for (int x = 0; x < w; ++x) across[size_t(x)] = 40 * std::sin(x * std::numbers::pi / 100);
+  for (int y = 0; y < h; ++y) down[size_t(y)] = 40 * std::cos(y * std::numbers::pi / 100);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double wave = 128 + across[size_t(x)] + down[size_t(y)];
+      const uint8_t level = uint8_t(std::lround(wave + ((x + y) % 2 == 0 ? 40 : -40)));
+      image->Row(y)[x] = CtbColor(level, level, level);
+    }
+  return image;
+}
+
+// The weights of an area shrink of a side of `from` pixels to `to`, for each output pixel: the
+// source pixels its footprint covers, each by the part of it covered.
+std::vector<std::vector<std::pair<int, double>>> AreaWeights(int from, int to) {
+  std::vector<std::vector<std::pair<int, double>>> weights{size_t(to)};
+  const double scale = double(from) / to;
+  for (int at = 0; at < to; ++at) {
+    const double a = at * scale, b = (at + 1) * scale;
+    for (int i = int(std::floor(a)); i < int(std::ceil(b)) && i < from; ++i)
+      weights[size_t(at)].emplace_back(i, (std::min(b, i + 1.0) - std::max(a, double(i))) / scale);
+  }
+  return weights;
+}
+
+struct FineCase {
+  const char* name;
+  int contentWidth, contentHeight;
+  std::function<void(CtbImage2DView&)> steps;
+  double zoom;
+};
+
+class ImageViewFinePattern : public ViewTest, public ::testing::WithParamInterface<FineCase> {};
+
+// Zoomed out, a stretch that takes one pixel in several paints the checks as they are, 40 levels
+// either side of their mean; the view paints what an area shrink to the zoomed size gives at the
+// same place, within a few levels (the area shrink itself keeps up to 3.6 levels of the checks where
+// the footprint is not a whole number of pixels). The picture's two outermost rows and columns,
+// which the image library's shrink leaves with a little more, are left out.
+TEST_P(ImageViewFinePattern, ZoomedOutTheViewPaintsWhatAnAreaShrinkGivesAtTheSamePlace) {
+  const FineCase& c = GetParam();
+  Open(c.contentWidth, c.contentHeight);
+  auto image = MakeFinePattern(800, 600);
+  view.SetImage(image.get());
+  c.steps(view);
+  ASSERT_NEAR(view.GetZoom(), c.zoom, 1e-9);
+  Pump();
+  // The picture's area shrink to the zoomed size, compared at each painted pixel.
+  const CtbSize zoomed = view.GetZoomedSize();
+  const auto across = AreaWeights(800, zoomed.cx), down = AreaWeights(600, zoomed.cy);
+  double gap = 0;
+  int compared = 0;
+  for (int y = 0; y < c.contentHeight; ++y)
+    for (int x = 0; x < c.contentWidth; ++x) {
+      const CtbPoint at = view.ClientToContent(CtbPoint(x, y));
+      if (at.x < 2 || at.y < 2 || at.x >= zoomed.cx - 2 || at.y >= zoomed.cy - 2) continue;
+      double expected = 0;
+      for (const auto& [j, wy] : down[size_t(at.y)])
+        for (const auto& [i, wx] : across[size_t(at.x)]) expected += wx * wy * image->Row(j)[i].red;
+      gap = std::max(gap, std::abs(PixelAt(view.GetWindow(), x, y).red - expected));
+      ++compared;
+    }
+  EXPECT_GT(compared, c.contentWidth * c.contentHeight / 2);
+  EXPECT_LE(gap, 5.0);
+  view.SetImage(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageViewFinePattern,
+    ::testing::Values(FineCase{"FittedAtAQuarter", 200, 200, [](CtbImage2DView& v) { v.ZoomToFit(); }, 0.25},
+                      FineCase{"ScrolledAtZeroPointThreeFive", 200, 150,
+                               [](CtbImage2DView& v) {
+                                 v.ZoomBy(0.35);
+                                 v.ScrollTo(CtbPoint(37, 23));
+                               },
+                               0.35}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Zoomed out, the view holds one copy of the picture, at the zoomed size; repaints use it as it is
+// (a picture changed under the view without being set again still paints as it was), while a new
+// zoom or a new picture makes it again. At 1 the view holds none and paints the picture's pixels.
+TEST_F(ViewTest, ZoomedOutTheViewHoldsOneCopyAtTheZoomedSizeMadeAgainWhenTheImageOrTheZoomChanges) {
+  Open(400, 300);
+  auto image = MakeImage(1600, 1200);
+  view.SetImage(image.get());
+  view.ZoomToFit();
+  Pump();
+  const CtbImage* shrunk = view.GetShrunkImage();
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(CtbSize(shrunk->GetWidth(), shrunk->GetHeight()), CtbSize(400, 300));
+  const CtbColor before = PixelAt(view.GetWindow(), 200, 150);
+
+  for (int y = 0; y < image->GetHeight(); ++y) std::fill_n(image->Row(y), image->GetWidth(), CtbColor(255, 255, 255));
+  view.Invalidate();
+  Pump();
+  EXPECT_EQ(PixelAt(view.GetWindow(), 200, 150), before);
+
+  view.ZoomOut();  // 0.2
+  Pump();
+  shrunk = view.GetShrunkImage();
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(CtbSize(shrunk->GetWidth(), shrunk->GetHeight()), CtbSize(320, 240));
+  EXPECT_EQ(PixelAt(view.GetWindow(), 200, 150), CtbColor(255, 255, 255));
+
+  auto other = MakeImage(800, 600);
+  view.SetImage(other.get());
+  Pump();
+  shrunk = view.GetShrunkImage();
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(CtbSize(shrunk->GetWidth(), shrunk->GetHeight()), CtbSize(160, 120));
+
+  view.ResetZoom();
+  Pump();
+  EXPECT_EQ(view.GetShrunkImage(), nullptr);
+  const CtbPoint at = view.ClientToContent(CtbPoint(0, 0));
+  EXPECT_EQ(PixelAt(view.GetWindow(), 0, 0), other->Row(at.y)[at.x]);
   view.SetImage(nullptr);
 }
 
