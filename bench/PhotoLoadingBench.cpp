@@ -10,7 +10,8 @@
 // working size is what taking a photo in adds to its decode: the probe of the file's first bytes,
 // the cache, the shot and its camera. The photos are photo-like JPEG files (smooth gradients with
 // fine noise, 4:2:0, quality 90) of 12 and 24 megapixels, written once to a temporary folder; the
-// argument is the megapixels. Run on one core (`taskset -c N`) to compare with RESULTS.md.
+// argument is the megapixels. Beside them, the file window's preview opening a photo (see
+// BM_PreviewOpen). Run on one core (`taskset -c N`) to compare with RESULTS.md.
 //
 // Counters: "readsPerFile" the bytes the calling thread read during one load over the file's size
 // (about 1 when the photo is read once), "fileMB" the file's size, "decodedMB" the decoded image the
@@ -33,14 +34,17 @@
 #include "app/kernel/CqlkQuiltorKernel.h"
 #include "bench/BenchFolder.h"
 #include "core/CtbBuiltInMessages.h"
+#include "core/CtbCacheManager.h"
 #include "database/CtbDatabase.h"
 #include "image/CtbImage.h"
+#include "image/io/CtbImageSequence.h"
 #include "image/io/CtbJpegLoader.h"
 #include "image/io/CtbJpegSaver.h"
 #include "kernel/CtbPreferencesKernel.h"
 #include "platform/PlatRecentDocuments.h"
 #include "platform/PlatRegistry.h"
 #include "tests/support/ThreadReads.h"
+#include "ui/CtxImageBrowser.h"
 
 namespace {
 
@@ -161,6 +165,34 @@ void BM_KernelPhotoLoading(benchmark::State& state) {
   SetWizardRegistryStore(nullptr);
 }
 
+// The file window's preview of a photo: its image sequence opened on the file, the whole photo
+// (second argument 0) or at the 180 x 143 preview box fitted to the photo (1), decoded at a reduced
+// scale and shrunk to it. "heldMB" is what the image cache holds of the photo while it is open.
+void BM_PreviewOpen(benchmark::State& state) {
+  const std::string& path = ThePhotos().paths.at(int(state.range(0)));
+  const bool atBox = state.range(1) != 0;
+  const CtbLeastSize boxSize = [](int width, int height, int& boxWidth, int& boxHeight) {
+    CtbRect fitted(0, 0, 180, 143);
+    CtxImageBrowser::FitRectKeepingAspect(CtbRect(0, 0, width, height), fitted);
+    boxWidth = fitted.Width();
+    boxHeight = fitted.Height();
+  };
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  for (auto _ : state) {
+    CtbImageSequence sequence;
+    const int64_t before = cache.GetTotal();
+    const int opened = atBox ? sequence.OpenNumberedAt(CtbString(path), 0, 0, 1, 0, boxSize)
+                             : sequence.OpenNumbered(CtbString(path), 0, 0, 1, 0);
+    CtbImage* frame = opened == 0 ? sequence.GetImage(0) : nullptr;
+    benchmark::DoNotOptimize(frame);
+    state.PauseTiming();
+    if (!frame) state.SkipWithError("the photo does not open");
+    state.counters["heldMB"] = double(cache.GetTotal() - before) / 1e6;
+    sequence.Close();
+    state.ResumeTiming();
+  }
+}
+
 // The console's report, keeping each benchmark's processor time per size (the mean of its
 // repetitions when they are aggregated): other work on the machine stretches the real time of one
 // but not the other, and neither waits for anything but the processor.
@@ -194,6 +226,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
 BENCHMARK(BM_PhotoDecode)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhotoDecodeToWorkingSize)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KernelPhotoLoading)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PreviewOpen)->ArgsProduct({{12, 24}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

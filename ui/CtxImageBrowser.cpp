@@ -252,15 +252,24 @@ void CtxImageBrowser::UpdatePreview() {
     }
   }
   m_sequence.Close();
+  // The photos open at the size of the box they are shown in, decoded at a reduced scale where their
+  // loader can: the sequence would otherwise hold the whole decoded photo while the preview shows.
+  const CtbRect previewBox = m_previewBox;
+  const CtbLeastSize boxSize = [previewBox](int width, int height, int& boxWidth, int& boxHeight) {
+    CtbRect fitted = previewBox;
+    FitRectKeepingAspect(CtbRect(0, 0, width, height), fitted);
+    boxWidth = fitted.Width();
+    boxHeight = fitted.Height();
+  };
   // A single image opens as a sequence of one frame: the sequence takes such a name as the file
   // itself, so '#', '*' or '%' in it never turn into frame numbers.
   int opened;
   if (!SequencesAllowed())
-    opened = m_sequence.OpenNumbered(name, 0, 0, 1, m_interlace);
+    opened = m_sequence.OpenNumberedAt(name, 0, 0, 1, m_interlace, boxSize);
   else if (avi)
     opened = m_sequence.Open(name, m_interlace);
   else
-    opened = m_sequence.OpenNumbered(m_sequencePattern, first, last, 1, m_interlace);
+    opened = m_sequence.OpenNumberedAt(m_sequencePattern, first, last, 1, m_interlace, boxSize);
 
   CtbImage* frame = opened == 0 ? m_sequence.GetImage(m_sequence.GetFirstFrame()) : nullptr;
   if (!frame) {
@@ -272,11 +281,12 @@ void CtxImageBrowser::UpdatePreview() {
                         ? m_endFrame - m_firstFrame + 1
                         : m_sequence.GetLastFrame() - m_sequence.GetFirstFrame() + 1;
   ControlAt(kFrameCountText).text = Number(count);
-  ControlAt(kWidthText).text = Number(frame->GetWidth());
-  ControlAt(kHeightText).text = Number(frame->GetHeight());
+  // The files' own size, which the frames delivered at the box's size are not.
+  ControlAt(kWidthText).text = Number(m_sequence.GetWidth());
+  ControlAt(kHeightText).text = Number(m_sequence.GetHeight());
   ControlAt(kDepthText).text = Number(frame->GetBitsPerChannel());
   CtbRect fitted = m_previewBox;
-  FitRectKeepingAspect(CtbRect(0, 0, frame->GetWidth(), frame->GetHeight()), fitted);
+  FitRectKeepingAspect(CtbRect(0, 0, m_sequence.GetWidth(), m_sequence.GetHeight()), fitted);
   box.rect = fitted;
 }
 
@@ -295,6 +305,14 @@ void CtxImageBrowser::MakePreviewBitmap(const CtbRect& item) {
   CtbImage* frame = m_sequence.IsOpen() ? m_sequence.GetImage(m_sequence.GetFirstFrame()) : nullptr;
   // An unreadable selection shows no picture rather than the previous file's.
   if (!frame) return;
+  // The sequence holds the photo at the preview box's size: painted at another, the picture is made
+  // from the file's own pixels, read again for it and let go.
+  std::unique_ptr<CtbImage> whole;
+  if (m_sequence.IsReduced() && (frame->GetWidth() != item.Width() || frame->GetHeight() != item.Height())) {
+    whole.reset(m_sequence.ReadFullFrame(m_sequence.GetFirstFrame()));
+    if (!whole) return;
+    frame = whole.get();
+  }
   const bool shrinks = item.Width() > 0 && item.Height() > 0 &&
                        (frame->GetWidth() > item.Width() || frame->GetHeight() > item.Height());
   CtbImage* copy = shrinks ? frame->Resample(item.Width(), item.Height()) : frame->Clone();

@@ -224,9 +224,7 @@ CtbImageSequence::CtbImageSequence(const CtbString& pattern, int first, int last
                                    int fieldMode, int pixelTypes, const CtbLeastSize& workingSize)
     : CtbImageSequence() {
   m_pixelTypes = pixelTypes;
-  m_openingSize = workingSize;
-  OpenNumbered(pattern, first, last, step, fieldMode);
-  m_openingSize = nullptr;
+  OpenNumberedAt(pattern, first, last, step, fieldMode, workingSize);
 }
 
 CtbImageSequence::CtbImageSequence(const CtbString& aviPath, int fieldMode, int pixelTypes)
@@ -509,6 +507,14 @@ bool CtbImageSequence::RemoveImage(int frame) {
   if (it == m_frames.end()) return false;
   m_cache->Remove(it->second);
   return true;
+}
+
+int CtbImageSequence::OpenNumberedAt(const CtbString& pattern, int first, int last, int step, int fieldMode,
+                                     const CtbLeastSize& workingSize) {
+  m_openingSize = workingSize;
+  const int opened = OpenNumbered(pattern, first, last, step, fieldMode);
+  m_openingSize = nullptr;
+  return opened;
 }
 
 int CtbImageSequence::OpenNumbered(const CtbString& pattern, int first, int last, int step,

@@ -71,6 +71,10 @@ public:
   virtual bool SetFieldMode(int mode);
   // Opens numbered files (or one still file when first equals last and the name is a file); 0 or -1.
   virtual int OpenNumbered(const CtbString& pattern, int first, int last, int step, int fieldMode);
+  // Opens them as OpenNumbered does, at the size `workingSize` gives for the first file's own size
+  // where that is smaller (as the constructor given one does); 0 or -1.
+  int OpenNumberedAt(const CtbString& pattern, int first, int last, int step, int fieldMode,
+                     const CtbLeastSize& workingSize);
   // Opens an AVI file's first video stream; 0 or -1.
   virtual int Open(const CtbString& aviPath, int fieldMode);
   // Forgets every cached frame (removing it from the cache unless someone locked it). True.

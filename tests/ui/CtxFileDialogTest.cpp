@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CtbBuiltInMessages.h"
+#include "core/CtbCacheManager.h"
 #include "image/CtbImage.h"
 #include "platform/GdiResources.h"
 #include "platform/PlatFileChooser.h"
@@ -248,6 +249,29 @@ TEST_F(FileDialogTest, BrowserPreviewIsKeptAtTheSizeItIsPaintedAt) {
     EXPECT_EQ(grey, c.item.Width() * c.item.Height());
     EXPECT_EQ(other, 0);
   }
+}
+
+// While the preview shows, the file window's image sequence holds the photo at the size the preview
+// box needs: the image cache holds the 180 x 120 picture (65 KB), not the 2.9 MB photo decoded
+// whole. The panel still tells the file's own size.
+TEST_F(FileDialogTest, BrowserHoldsThePhotoAtThePreviewBoxsSizeNotWhole) {
+  testsupport::TempFolder folder;
+  folder.Write("photo.ppm", Ppm(1200, 800));
+  CtxImageBrowser::SetPreviewEnabled(true);
+  chooser_.AddSelection(folder.Path(), "photo.ppm");
+  CtbCacheManager& cache = CtbCacheManager::Global();
+  const int64_t before = cache.GetTotal();
+  CtxImageBrowser browser(true);
+  browser.DoModalOpen();
+  const int64_t held = cache.GetTotal() - before;
+  EXPECT_EQ(browser.GetControl(CtxImageBrowser::kWidthText)->text, CtbString("1200"));
+  EXPECT_EQ(browser.GetControl(CtxImageBrowser::kHeightText)->text, CtbString("800"));
+  const CtbRect& picture = browser.GetControl(CtxImageBrowser::kPreviewBox)->rect;
+  ASSERT_NE(browser.GetPreviewBitmap(), nullptr);
+  EXPECT_EQ(browser.GetPreviewBitmap()->GetWidth(), picture.Width());
+  EXPECT_EQ(browser.GetPreviewBitmap()->GetHeight(), picture.Height());
+  EXPECT_GT(held, 0);
+  EXPECT_LE(held, int64_t(picture.Width()) * picture.Height() * 4 + 4096);
 }
 
 TEST_F(FileDialogTest, PreviewOffClearsPanelAndIsRemembered) {
