@@ -33,8 +33,6 @@
 
 namespace {
 
-// Focal lengths at and above this are the scanned-document mode: no ring is closed.
-constexpr double kDocumentFocal = 99999.9;
 // Every shot the run adds to the main mosaic gets this equalization factor.
 constexpr double kRunEqualizationFactor = 0.75;
 // Corner detection on the first pyramid: the two strength targets and the settings of the search.

@@ -137,6 +137,33 @@ bool FindTurnAxis(const std::vector<const CtbMatrix33*>& rotations, CtbVect3<dou
   return true;
 }
 
+// Where a candidate sends the middle of a width x height level and a point halfway to its corner;
+// two candidates agree when both land within a quarter of a vote bin of each other's, so they agree
+// on the roll as well as on the overlap.
+struct CandidateLanding {
+  CtbVect2<double> middle, aside;
+  bool valid = false;
+};
+
+std::vector<CandidateLanding> LandCandidates(const CqlCandidateList& candidates, int width, int height) {
+  const CtbVect2<double> middle(width / 2, height / 2), aside(0.75 * width, 0.75 * height);
+  std::vector<CandidateLanding> landed(candidates.size());
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    CandidateLanding& l = landed[k];
+    l.valid = ApplyHomography(candidates[k], middle, l.middle) && ApplyHomography(candidates[k], aside, l.aside) &&
+              std::isfinite(l.middle.x) && std::isfinite(l.middle.y) && std::isfinite(l.aside.x) &&
+              std::isfinite(l.aside.y);
+  }
+  return landed;
+}
+
+// Both landings valid and each point of one within the reach of the other's.
+bool LandingsAgree(const CandidateLanding& a, const CandidateLanding& b, double reachX, double reachY) {
+  return a.valid && b.valid && std::abs(a.middle.x - b.middle.x) <= reachX &&
+         std::abs(a.middle.y - b.middle.y) <= reachY && std::abs(a.aside.x - b.aside.x) <= reachX &&
+         std::abs(a.aside.y - b.aside.y) <= reachY;
+}
+
 }  // namespace
 
 bool CqlStitchingComputationAuto::AcceptMatchCount(const CtbMatchStatistics& statistics, double) {
@@ -185,6 +212,23 @@ std::vector<int> CqlStitchingComputationAuto::RankPairCandidates(int32_t ref, in
   return RankCandidatesByVote(candidates, scoredWidth, scoredHeight, binCount);
 }
 
+std::vector<int> CqlStitchingComputationAuto::RankPairCandidatesByAgreement(int32_t ref, int32_t other,
+                                                                            CqlAutoStitchDataMap& data,
+                                                                            int groupCount) {
+  const CqlCandidateList& candidates = data.at(ref)->pairResults[other];
+  const CqlCachedPyramid& scored = data.at(other)->firstPyramid;
+  const int levelCount = levelCountB;
+  std::vector<std::vector<size_t>> groups;
+  if (levelCount >= 1 && scored.GetLevelCount() >= levelCount)
+    groups = AgreeingCandidateGroups(candidates, scored.GetLevelWidth(levelCount - 1),
+                                     scored.GetLevelHeight(levelCount - 1));
+  if (groups.empty()) return RankPairCandidates(ref, other, data, groupCount);
+  std::vector<int> rank(candidates.size(), -1);
+  for (size_t g = 0; g < groups.size() && g < size_t(std::max(groupCount, 0)); ++g)
+    for (size_t c : groups[g]) rank[c] = int(g);
+  return rank;
+}
+
 bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t, int32_t> pair,
                                            CqlAutoStitchDataMap& data) {
   int32_t ref = 0, other = 0;
@@ -195,7 +239,8 @@ bool CqlStitchingComputationAuto::LinkPair(CtbMosaic& mosaic, std::pair<int32_t,
   // The candidates of the vote that scored the pair first, then those of the next fullest bins: the
   // others are chance proposals of overlaps the vote does not stand for, and on shots that do not
   // overlap each would cost a registration that fails.
-  std::vector<int> rank = RankPairCandidates(ref, other, data, kLinkedVoteBins);
+  std::vector<int> rank = *focal >= kDocumentFocal ? RankPairCandidatesByAgreement(ref, other, data, kLinkedVoteBins)
+                                                   : RankPairCandidates(ref, other, data, kLinkedVoteBins);
   if (mosaic.IsStitched(ref) && mosaic.IsStitched(other) && mosaic.GetGroup(ref) == mosaic.GetGroup(other)) {
     const double scale = double(int64_t(1) << std::max(levelCount - 1, 0));
     const CtbCameraParameters& refCamera = mosaic.GetCamera(ref);
@@ -269,7 +314,46 @@ bool CqlStitchingComputationAuto::LinkRankedCandidates(CtbMosaic& mosaic, int32_
   std::vector<std::vector<size_t>> byBin(size_t(std::max(binCount, 0)));
   for (size_t c = 0; c < candidates.size(); ++c)
     if (rank[c] >= 0 && rank[c] < binCount) byBin[size_t(rank[c])].push_back(c);
-  for (const std::vector<size_t>& bin : byBin) pass(bin);
+  // In a scanned document, lines of text and the paper's grain repeat: a pair's bins hold hundreds
+  // or thousands of chance proposals, most of them near copies of another, and the true overlap's
+  // proposals often lie in none of the bins, so that every one of them was registered in turn. A
+  // registration from a near copy searches where the registration of the candidate it copies did:
+  // a candidate still to be registered that agrees with one registered already (in an earlier call,
+  // or earlier in these bins) is done without a registration of its own.
+  std::vector<std::vector<size_t>> copies(byBin.size());
+  const CqlCachedPyramid& scored = otherData->firstPyramid;
+  if (*focal >= kDocumentFocal && levelCount >= 1 && scored.GetLevelCount() >= levelCount) {
+    const int width = scored.GetLevelWidth(levelCount - 1), height = scored.GetLevelHeight(levelCount - 1);
+    const std::vector<CandidateLanding> landed = LandCandidates(candidates, width, height);
+    const double reachX = width / double(kAgreementDivisions), reachY = height / double(kAgreementDivisions);
+    std::vector<size_t> registered;
+    for (size_t c = 0; c < candidates.size(); ++c)
+      if (!pending(c) && !registrations[c].nearCopy) registered.push_back(c);
+    for (size_t b = 0; b < byBin.size(); ++b) {
+      std::vector<size_t> kept;
+      for (size_t c : byBin[b]) {
+        const bool copy = pending(c) && std::any_of(registered.begin(), registered.end(), [&](size_t k) {
+                            return LandingsAgree(landed[c], landed[k], reachX, reachY);
+                          });
+        if (copy) {
+          copies[b].push_back(c);
+        } else {
+          kept.push_back(c);
+          if (pending(c)) registered.push_back(c);
+        }
+      }
+      byBin[b] = std::move(kept);
+    }
+  }
+  for (size_t b = 0; b < byBin.size(); ++b) {
+    if (linked || runStopped || refused >= kMostRefusedLinks) break;
+    for (size_t c : copies[b]) {
+      registrations[c] = CandidateRegistration();
+      registrations[c].done = true;
+      registrations[c].nearCopy = true;
+    }
+    pass(byBin[b]);
+  }
   // The candidates of no bin taken are done without a registration.
   if (!linked)
     for (size_t c = 0; c < candidates.size(); ++c)
@@ -350,24 +434,8 @@ std::vector<std::vector<size_t>> CqlStitchingComputationAuto::AgreeingCandidateG
   // two candidates agree when both land within a quarter of a vote bin of each other's, so they agree
   // on the roll as well as on the overlap.
   const double reachX = width / double(kAgreementDivisions), reachY = height / double(kAgreementDivisions);
-  const CtbVect2<double> middle(width / 2, height / 2), aside(0.75 * width, 0.75 * height);
-  struct Landing {
-    CtbVect2<double> middle, aside;
-    bool valid;
-  };
-  std::vector<Landing> landed(candidates.size());
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    Landing& l = landed[k];
-    l.valid = ApplyHomography(candidates[k], middle, l.middle) && ApplyHomography(candidates[k], aside, l.aside) &&
-              std::isfinite(l.middle.x) && std::isfinite(l.middle.y) && std::isfinite(l.aside.x) &&
-              std::isfinite(l.aside.y);
-  }
-  auto agree = [&](size_t a, size_t b) {
-    return std::abs(landed[a].middle.x - landed[b].middle.x) <= reachX &&
-           std::abs(landed[a].middle.y - landed[b].middle.y) <= reachY &&
-           std::abs(landed[a].aside.x - landed[b].aside.x) <= reachX &&
-           std::abs(landed[a].aside.y - landed[b].aside.y) <= reachY;
-  };
+  const std::vector<CandidateLanding> landed = LandCandidates(candidates, width, height);
+  auto agree = [&](size_t a, size_t b) { return LandingsAgree(landed[a], landed[b], reachX, reachY); };
   std::vector<int> support(candidates.size(), 0);
   for (size_t a = 0; a < candidates.size(); ++a)
     if (landed[a].valid)

@@ -178,6 +178,10 @@ public:
   // The pairs of shots are scored (`scoredPairs` entries, zeros included); the linking starts.
   virtual void OnPairsScored(int scoredPairs);
 
+  // Focal lengths at and above this are the scanned-document mode: no ring is closed, and a pair's
+  // candidates that agree with one registered already are not registered again.
+  static constexpr double kDocumentFocal = 99999.9;
+
   // --- Fields of a run (set when AutoStitch starts; kept between runs) ---
 
   MatchMap matchMap;                                 // correspondences of the stitched shots
@@ -305,6 +309,11 @@ public:
                            int32_t& other);
   // RankCandidatesByVote of ref's candidates for other, on other's scored level.
   std::vector<int> RankPairCandidates(int32_t ref, int32_t other, CqlAutoStitchDataMap& data, int binCount);
+  // The rank of ref's candidates for other by the groups that agree (AgreeingCandidateGroups on
+  // other's scored level): the largest group 0, the next 1, and so on up to `groupCount` - 1, -1
+  // for the others; RankPairCandidates when no two candidates agree.
+  std::vector<int> RankPairCandidatesByAgreement(int32_t ref, int32_t other, CqlAutoStitchDataMap& data,
+                                                 int groupCount);
   // Registers the candidates whose rank is 0 to binCount - 1, bin by bin, until one links; the
   // others are passed over (registered by a later call that takes their bin).
   bool LinkRankedCandidates(CtbMosaic& mosaic, int32_t ref, int32_t other, CqlAutoStitchDataMap& data,
@@ -352,6 +361,7 @@ public:
     bool done = false;
     bool registered = false;
     bool passedOver = false;  // done without a registration: its bin was not taken then
+    bool nearCopy = false;    // done without a registration: it agrees with one registered (documents)
     ShotPointMap matches;  // the other shot's positions of the reference shot's secondary corners
   };
   // Registers, over all cores, the best candidate of each pair that the linking will take when every

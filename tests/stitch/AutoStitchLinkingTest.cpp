@@ -1,7 +1,7 @@
 // Pair linking and the ways a run ends: a pair without candidates changes nothing, the first link
 // places one shot unturned and the other turned from it, a partial row in one-row mode asks once
 // whether to close by force, and overlapping scans of a flat page are stitched without any ring
-// closing.
+// closing, those of a printed sheet from a few registrations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "geometry/CtbMatrix33.h"
 #include "tests/stitch/AutoStitchRig.h"
+#include "tests/support/PhotoRow.h"
 #include "tests/support/RotationSeams.h"
+#include "tests/support/ScannedSheet.h"
 #include "tests/support/SceneCameraParameters.h"
 
 namespace {
@@ -177,6 +180,48 @@ TEST(AutoStitchLinking, ScansOfAFlatPageAreStitchedWithoutClosingARing) {
     // Turning the view right by d / f moves the page left by d pixels.
     EXPECT_NEAR(-turn.m[2] * f, double(offsets[id - 1][0]), 1.0) << id;
     EXPECT_NEAR(-turn.m[5] * f, double(offsets[id - 1][1]), 1.0) << id;
+  }
+}
+
+// Scans of a printed sheet (wood-grain paper under lines of text, a photograph in the middle), two
+// by two, each laid a little askew: the text and the grain give every pair thousands of chance
+// proposals, piled where the scans would overlap most, and the true overlap's proposals lie in none
+// of the fullest bins of the vote. The pairs link from a few registrations, each scan turned and
+// shifted as it was laid.
+TEST(AutoStitchLinking, ScansOfAPrintedSheetLinkFromAFewRegistrations) {
+  testsupport::ScannedSheetSettings settings;
+  settings.columns = 2;
+  settings.rows = 2;
+  settings.width = 320;
+  settings.height = 448;
+  settings.photo = std::string(testsupport::kWallpaperFolder) + "/LadyBird.jpg";
+  testsupport::ScannedSheet sheet = testsupport::ScanSheet(settings);
+  ASSERT_EQ(sheet.scans.size(), 4u);
+  RecordingAutoStitch computation;
+  CqlShotOrientationMap shots;
+  for (int k = 0; k < 4; ++k) {
+    computation.SetShotImage(k + 1, std::move(sheet.scans[size_t(k)]));
+    shots[k + 1] = 0;
+  }
+  CtbMosaic mosaic;
+  MatchMap coarse, fine;
+  double focal = 999999.0, distortion = 0;
+  EXPECT_EQ(computation.AutoStitch(mosaic, shots, coarse, fine, {}, false, focal, distortion), 9);
+  ASSERT_EQ(mosaic.CountStitched(), 4);
+  // Every candidate of the fullest bins was registered in turn before: 1,001 registrations here.
+  EXPECT_LE(computation.candidateRegistrationsRun, 40);
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+  const double f = mosaic.GetCamera(1).focal;
+  for (int32_t id = 2; id <= 4; ++id) {
+    const size_t k = size_t(id - 1);
+    // Scan 1's middle lies in scan k at R(-skew k) (middle 1 - middle k) from k's middle, and scan 1
+    // is turned by skew 1 - skew k in it.
+    const CtbMatrix33 turn = mosaic.GetCamera(id).rotation * mosaic.GetCamera(1).rotation.Transpose();
+    const double c = std::cos(sheet.skews[k] * kRadiansPerDegree), s = std::sin(sheet.skews[k] * kRadiansPerDegree);
+    const double dx = sheet.middleX[0] - sheet.middleX[k], dy = sheet.middleY[0] - sheet.middleY[k];
+    EXPECT_NEAR(turn.m[2] * f, c * dx + s * dy, 0.5) << id;
+    EXPECT_NEAR(turn.m[5] * f, -s * dx + c * dy, 0.5) << id;
+    EXPECT_NEAR(std::atan2(turn.m[3], turn.m[0]) / kRadiansPerDegree, sheet.skews[0] - sheet.skews[k], 0.1) << id;
   }
 }
 
