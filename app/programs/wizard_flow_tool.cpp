@@ -82,6 +82,7 @@
 #include "platform/PlatFiles.h"
 #include "platform/PlatRegistry.h"
 #include "platform/PlatReplacingFile.h"
+#include "stitch/StitchStatus.h"
 
 namespace {
 
@@ -294,20 +295,39 @@ int DefaultColumns(int count) {
   return 0;
 }
 
-// The engine writes notes of its work to standard output, where this tool's lines go: while it
-// stitches they are kept and passed to standard error.
-class NotesToErrors {
+// The engine writes a trace of the stitch's steps that failed to standard output, where this
+// tool's lines go: while it stitches the trace is kept apart. Most steps that fail are links tried
+// and then made another way, so a run that places every photograph says nothing of them; one that
+// does not says on standard error what each failure the trace names meant, in words, once each
+// with how often (an unspecified failure says nothing and is left out).
+class StitchingNotes {
  public:
-  NotesToErrors() : saved_(std::cout.rdbuf(notes_.rdbuf())) {}
-  ~NotesToErrors() {
-    std::cout.rdbuf(saved_);
-    if (!notes_.str().empty()) std::fprintf(stderr, "  stitching notes: %s\n", notes_.str().c_str());
+  StitchingNotes() : saved_(std::cout.rdbuf(trace_.rdbuf())) {}
+  ~StitchingNotes() { Stop(); }
+  StitchingNotes(const StitchingNotes&) = delete;
+  StitchingNotes& operator=(const StitchingNotes&) = delete;
+
+  // Standard output is given back; the trace is kept.
+  void Stop() {
+    if (saved_) std::cout.rdbuf(saved_);
+    saved_ = nullptr;
   }
-  NotesToErrors(const NotesToErrors&) = delete;
-  NotesToErrors& operator=(const NotesToErrors&) = delete;
+  void Print() const {
+    std::vector<std::pair<std::string, int>> notes;
+    for (StitchStatus status : StitchStatusesOfTrace(trace_.str())) {
+      const std::string words = StitchStatusWords(status);
+      if (words.empty()) continue;
+      auto note = std::find_if(notes.begin(), notes.end(), [&](const auto& n) { return n.first == words; });
+      if (note == notes.end()) notes.emplace_back(words, 1);
+      else ++note->second;
+    }
+    for (const auto& [words, count] : notes)
+      std::fprintf(stderr, "  stitching note: %s%s\n", words.c_str(),
+                   count > 1 ? (" (" + std::to_string(count) + " times)").c_str() : "");
+  }
 
  private:
-  std::ostringstream notes_;
+  std::ostringstream trace_;
   std::streambuf* saved_;
 };
 
@@ -505,11 +525,11 @@ int Run(const Options& given, Clock::time_point start) {
   std::fprintf(stderr, "Stitching\n");
   run.Prepare();
   int stitched = CbrevStitchRun::kFailed;
-  {
-    NotesToErrors notes;
-    stitched = run.Stitch(pairs);
-  }
+  StitchingNotes notes;
+  stitched = run.Stitch(pairs);
+  notes.Stop();
   const int placed = run.PlacedShots();
+  if (stitched != CbrevStitchRun::kDone || placed < loaded || watcher.HasStopped()) notes.Print();
   Stage("stitch", stage);
   // The progress page's assembly check, made on every shot placed, stopped the stitch.
   if (watcher.HasStopped())

@@ -501,6 +501,9 @@ TEST_P(GridRuns, GiveTheirJpegAndProject) {
   const Outcome outcome =
       Run(std::string("--type ") + GetParam().type + " --out g.jpg --out g.tbs" + Photos("grid", 6));
   ASSERT_EQ(outcome.status, 0) << outcome.errors;
+  // Every photograph placed: the links tried and made another way on the way are no failure.
+  EXPECT_EQ(outcome.errors.find("stitching note"), std::string::npos) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("FAILURE"), std::string::npos) << outcome.errors;
   const auto [w, h] = OutputSize(outcome, "g.jpg");
   EXPECT_GT(w, h);  // three photographs across, two down
   EXPECT_EQ(Probe("identify -format '%m %w %h' " + Quoted(folder.File("g.jpg"))),
