@@ -6,6 +6,7 @@
 
 #include "platform/GdiFont.h"
 #include "platform/GdiResources.h"
+#include "platform/ModalLoop.h"
 #include "platform/Window.h"
 
 namespace plat {
@@ -75,6 +76,13 @@ class Box : public WindowHandler {
   }
 
   bool Answered() const { return m_answer != kPromptAnswerNone; }
+  // Ends an unanswered box as its user's cancel: the close box's answer, Abort where the buttons
+  // offer neither Cancel nor No.
+  void Cancel() {
+    if (Answered()) return;
+    Close();
+    if (!Answered()) AnswerWithFirstOf({kPromptAnswerAbort});
+  }
   int GetAnswer() const { return m_answer; }
 
  private:
@@ -261,6 +269,8 @@ int WindowPrompter::Prompt(const char* text, int icon, int buttons, int defaultB
     window->SetText(GetTitle());
     system.SetActiveWindow(window);
     system.SetFocus(window);
+    // A dialog beneath that ends (the wizard quit) ends the box, cancelled.
+    const ModalLoop running(&box, [&box] { box.Cancel(); });
     WindowMessage message;
     while (!box.Answered()) {
       if (!system.GetMessage(message)) {

@@ -10,7 +10,9 @@
 // Keys: Return and Space answer the focused button (the default one at first), Tab and the arrows
 // move the focus, Escape answers Cancel when the box has one (OK in a box with only OK). The
 // window manager's close answers what changes nothing: Cancel when the box has one, else No (OK in
-// a box with only OK). When no more input can come, the default button answers.
+// a box with only OK). When no more input can come, the default button answers. A dialog beneath
+// the box that ends (the wizard quit) ends the box with the close box's answer (Abort in a box
+// that has neither Cancel nor No).
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "ui/CtkDialog.h"
 
-#include <algorithm>
 #include <new>
 
 #include "platform/GdiResources.h"
+#include "platform/ModalLoop.h"
 #include "platform/PlatIcon.h"
 #include "platform/WindowMessages.h"
 #include "ui/CtbPane.h"
@@ -14,24 +14,6 @@ namespace {
 
 constexpr uint32_t kStyleA = CtkDialog::kStylePopup | CtkDialog::kStyleVisible | CtkDialog::kStyleCaption |
                              CtkDialog::kStyleModalFrame;
-
-// The dialogs whose modal loops run on this thread, the innermost last. Each loop runs inside a
-// handler that the loop beneath it dispatched, so it returns only after every loop above it has.
-thread_local std::vector<CtkDialog*> t_runningLoops;
-
-// A dialog's place on that list while its loop runs, however the loop is left.
-class RunningLoop {
- public:
-  explicit RunningLoop(CtkDialog* dialog) : m_dialog(dialog) { t_runningLoops.push_back(dialog); }
-  ~RunningLoop() {
-    t_runningLoops.erase(std::find(t_runningLoops.rbegin(), t_runningLoops.rend(), m_dialog).base() - 1);
-  }
-  RunningLoop(const RunningLoop&) = delete;
-  RunningLoop& operator=(const RunningLoop&) = delete;
-
- private:
-  CtkDialog* m_dialog;
-};
 
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
   bytes[at] = static_cast<uint8_t>(v & 0xFF);
@@ -120,16 +102,11 @@ int CtkDialog::Create(const CtbString& caption) {
 void CtkDialog::EndDialog(int result) {
   m_modalResult = result;
   m_continueModal = false;
-  // The dialogs that run over this one end too, cancelled: its loop waits beneath theirs, so it
-  // would end only once the user had closed each of them (the wizard quit while its file window
-  // is open would wait for that window, and would then go on to what the window was opened for).
-  const auto self = std::find(t_runningLoops.begin(), t_runningLoops.end(), this);
-  if (self == t_runningLoops.end()) return;
-  for (auto above = self + 1; above != t_runningLoops.end(); ++above) {
-    if (!(*above)->m_continueModal) continue;
-    (*above)->m_modalResult = kIdCancel;
-    (*above)->m_continueModal = false;
-  }
+  // The dialogs and message boxes that run over this one end too, cancelled: its loop waits beneath
+  // theirs, so it would end only once the user had closed each of them (the wizard quit while its
+  // file window is open would wait for that window, and would then go on to what the window was
+  // opened for).
+  plat::ModalLoop::CancelLoopsOver(this);
 }
 
 void CtkDialog::DestroyWindow() {
@@ -189,7 +166,11 @@ int CtkDialog::RunModalLoop(unsigned flags) {
   plat::Window* parent = m_owner;
   m_inModalLoop = true;
   m_continueModal = true;
-  const RunningLoop running(this);
+  const plat::ModalLoop running(this, [this] {
+    if (!m_continueModal) return;
+    m_modalResult = kIdCancel;
+    m_continueModal = false;
+  });
   plat::WindowMessage message;
   auto showNow = [&]() {
     m_window->Show(true);

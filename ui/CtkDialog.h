@@ -103,8 +103,8 @@ class CtkDialog : public plat::WindowHandler, public CtkPreTranslator {
   // the dialog ended with OK, 1 otherwise.
   int DoModal();
   int RunModalLoop(unsigned flags);
-  // Ends the loop with the result. The loops of dialogs run over this one while its own runs (a
-  // file window opened from it) end as well, cancelled.
+  // Ends the loop with the result. The modal loops run over this one while its own runs (a file
+  // window opened from it, a message box) end as well, cancelled.
   void EndDialog(int result);
   void EndDialogOk(bool ok) { EndDialog(ok ? kIdOk : kIdCancel); }
   // The hosted widget's window first, then the dialog's.

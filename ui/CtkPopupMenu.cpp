@@ -8,6 +8,7 @@
 
 #include "platform/GdiFont.h"
 #include "platform/GdiResources.h"
+#include "platform/ModalLoop.h"
 #include "platform/Window.h"
 #include "ui/CtbLabel.h"
 #include "ui/CtkMenu.h"
@@ -112,6 +113,8 @@ class Tracking {
   }
 
   int Run() {
+    // A dialog beneath that ends (the wizard quit) dismisses the menu, nothing chosen.
+    const plat::ModalLoop running(this, [this] { m_done = true; });
     plat::WindowMessage message;
     bool idleSent = false;
     while (!m_done) {

@@ -1,6 +1,7 @@
 #include "ui/CtxDialog.h"
 
 #include "core/CtbMessageServer.h"
+#include "platform/ModalLoop.h"
 #include "ui/CtbLabel.h"
 #include "ui/CtbWidget.h"
 #include "ui/CtxWidgetServer.h"
@@ -33,6 +34,8 @@ void CtxDialog::DestroyWindow() {
 void CtxDialog::EndDialog(int result) {
   m_result = result;
   m_continueModal = false;
+  // What runs over the dialog (a message box) would keep its loop waiting: it ends, cancelled.
+  plat::ModalLoop::CancelLoopsOver(this);
 }
 
 int CtxDialog::DoModal() {
@@ -47,6 +50,11 @@ int CtxDialog::DoModal() {
   plat::Window* previousFocus = System().GetFocus();
   System().SetActiveWindow(m_window);
   if (!previousFocus || previousFocus->GetTopLevel() != m_window) System().SetFocus(m_window);
+  const plat::ModalLoop running(this, [this] {
+    if (!m_continueModal) return;
+    m_result = kIdCancel;
+    m_continueModal = false;
+  });
   plat::WindowMessage message;
   while (m_continueModal) {
     if (!System().GetMessage(message)) {

@@ -70,7 +70,9 @@ void CbrevProgressMgr::CheckStop(CtbNotifier* notice) {
     const int answer =
         CtxMessagePrompter().Prompt(CtbMessageServer::GetInstance().GetMessage(kCancelQuestion),
                                     plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 1, -1);
-    if (answer != plat::kPromptAnswerYes) {
+    // A quit while the question was open has forced the stop: the question, ended beneath the
+    // quit with its No, does not take it back.
+    if (answer != plat::kPromptAnswerYes && m_confirm) {
       m_stopRequested = false;
       EnableStopButton(true);
       return;

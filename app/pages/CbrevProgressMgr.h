@@ -9,6 +9,7 @@
 //   idle --RequestStop--> asked (confirm on) --next notice: Yes--> stopping --Begin/EndProcess--> idle
 //                                            --next notice: No---> idle
 //   idle --ForceStop (a confirmed quit)--> stopping: no question, every further notice is stopped
+//   asked --ForceStop while the question is open--> stopping, whatever the question answers
 #include "core/CtbNotifier.h"
 #include "core/CtbStopwatch.h"
 

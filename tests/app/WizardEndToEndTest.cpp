@@ -37,6 +37,7 @@
 #include "platform/WindowPrompter.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/XServerTest.h"
+#include "ui/CtkDialog.h"
 #include "ui/Ctx2DDraw.h"
 
 namespace {
@@ -575,6 +576,61 @@ class WizardEndToEnd : public apptest::AppTest {
     EXPECT_TRUE(Written().empty());
   }
 
+  // A message box over the preferences, as a user meets it: "Please enter a number." for letters
+  // typed in the focal field. The host's close box brings the wizard, the preferences and the box to
+  // the front in that order, the box active (with a window manager); the wizard's close box and
+  // Yes to the quit question then end the box, the preferences and the wizard, with nothing
+  // written.
+  void MessageBoxOverThePreferences() {
+    if (!Managed() && !testsupport::HaveProgram(tools + "/x11_close_request"))
+      GTEST_SKIP() << "x11_close_request is not built";
+    const std::vector<std::string> photos = Photos(2);
+    ASSERT_EQ(photos.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(StartWizard(photos));
+    WaitForPage(kWelcome, "box_1_welcome.png");
+    const std::vector<std::string> hosts = Windows("^Velquin host$");
+    ASSERT_EQ(hosts.size(), 1u) << HostOutput();
+    const std::string host = hosts[0];
+    Click(wizard, kWidth / 4, 265);
+    WaitForPage(kLoadRow, "box_2_load.png");
+    display->Run("xdotool windowfocus --sync " + wizard + " 2>/dev/null; xdotool keydown shift key v o r n keyup shift");
+    std::vector<std::string> found;
+    ASSERT_TRUE(WaitUntil([&] { return !(found = Windows("^Preferences$")).empty(); }, kWindowSeconds))
+        << "no preferences after the hidden sequence\n" << HostOutput();
+    const std::string preferences = found[0];
+    // Letters after the focal length, then Return.
+    Click(preferences, CtkDialog::UnitsToPixelsX(96 + 24), CtkDialog::UnitsToPixelsY(99 + 7));
+    display->Run("xdotool windowfocus --sync " + preferences + " 2>/dev/null; xdotool type mm && xdotool key Return");
+    const std::string text = "Please enter a number.";
+    const std::string box = WaitForBox(text, plat::kPromptIconExclamation, plat::kPromptButtonsOk);
+    ASSERT_FALSE(box.empty()) << "no message box for the focal length\n" << HostOutput();
+    const std::vector<std::string> order = {host, wizard, preferences, box};
+    const std::vector<std::string> names = {"the host", "the wizard", "the preferences", "the message box"};
+    std::vector<std::string> stacked;
+    const auto inOrder = [&] { return (stacked = Stacking(order)) == order; };
+
+    // The host clicked (without a window manager, raised), then its close box.
+    Click(host, 8, 280);
+    if (!Managed()) display->Run("xdotool windowraise " + host + " 2>/dev/null");
+    CloseBox(host);
+    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds))
+        << "after the host's close box, stacked from the bottom: " << Names(order, names, stacked) << "\n"
+        << HostOutput();
+    if (Managed()) {
+      std::string active;
+      EXPECT_TRUE(WaitUntil([&] { return (active = display->Run("xdotool getactivewindow 2>/dev/null")) ==
+                                         box + "\n"; },
+                            kWindowSeconds))
+          << "after the host's close box, the active window is " << active << "the message box is " << box;
+    }
+
+    CloseBox(wizard);
+    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
+        << "no quit question\n" << HostOutput();
+    EXPECT_EQ(WaitForEnd(), 0) << "the wizard did not end\n" << HostOutput();
+    EXPECT_TRUE(Written().empty());
+  }
+
   // The page's source, which must be in the tree for the run to go on to it.
   static bool PageBuilt(const std::string& file) {
     return fs::exists(std::string(VELQUIN_SOURCE_DIR) + "/app/pages/" + file);
@@ -946,6 +1002,10 @@ TEST_F(WizardEndToEnd, LoadImagesStaysOverTheWizardAndTheWizardsCloseBoxEndsBoth
   LoadImagesOverTheWizard();
 }
 
+TEST_F(WizardEndToEnd, TheHostsCloseBoxBringsAMessageBoxInFrontAndTheWizardsCloseBoxEndsIt) {
+  MessageBoxOverThePreferences();
+}
+
 // The wizard is a dialog of one size: the window manager is told so, and a size forced on its
 // window from outside all the same leaves the page painted as it was, from the window's corner.
 TEST_F(WizardEndToEnd, AResizedWizardKeepsItsPagePaintedAtItsCorner) {
@@ -1234,6 +1294,10 @@ TEST_F(WizardUnderAWindowManager, DialogsOpenOverTheWizardHaveOneSizeAndTheHosts
 
 TEST_F(WizardUnderAWindowManager, LoadImagesStaysOverTheWizardAndTheWizardsCloseBoxEndsBoth) {
   LoadImagesOverTheWizard();
+}
+
+TEST_F(WizardUnderAWindowManager, TheHostsCloseBoxBringsAMessageBoxInFrontAndTheWizardsCloseBoxEndsIt) {
+  MessageBoxOverThePreferences();
 }
 
 TEST_F(WizardUnderAWindowManager, AnOpenListClosesWhenTheWizardMovesAndSaveAsOpensOverIt) {

@@ -7,7 +7,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/ModalLoop.h"
 #include "platform/Window.h"
 
 namespace {
@@ -117,6 +119,67 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"NoInputWithAMissingDefaultTakesTheFirst", plat::kPromptButtonsOkCancel, 3, nullptr,
                 plat::kPromptAnswerOk}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// A loop beneath the box that ends (the dialog that asked, the wizard quit) ends the box at once
+// with the answer that changes nothing, whatever its default: the Return that would answer the
+// default is never taken.
+struct CancelCase {
+  const char* name;
+  int buttons;
+  int defaultButton;
+  int answer;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageBoxBeneathAnEndingLoop : public testing::TestWithParam<CancelCase> {};
+
+// A window whose close ends the loop it was shown in, as the wizard's close box and Yes to the quit
+// do.
+class EndsTheLoopOnClose : public plat::WindowHandler {
+ public:
+  explicit EndsTheLoopOnClose(const void* loop) : m_loop(loop) {}
+  intptr_t OnMessage(plat::Window& w, unsigned message, plat::WParam wp, plat::LParam lp) override {
+    if (message == plat::kWmClose) plat::ModalLoop::CancelLoopsOver(m_loop);
+    return System().DefWindowProc(&w, message, wp, lp);
+  }
+
+ private:
+  const void* m_loop;
+};
+
+TEST_P(MessageBoxBeneathAnEndingLoop, EndsWithTheAnswerThatChangesNothing) {
+  const CancelCase& c = GetParam();
+  Script script;
+  int beneath = 0;
+  const plat::ModalLoop outer(&beneath, [&] { ++beneath; });
+  EndsTheLoopOnClose handler(&beneath);
+  plat::Window* asking = System().CreateWindow(&handler, nullptr, {0, 0, 400, 300}, plat::kWindowVisible);
+  System().SetActiveWindow(asking);
+  bool returned = false;
+  script.Then([&] { System().PostMessage(asking, plat::kWmClose, 0, 0); });
+  script.Then([&] {
+    returned = true;
+    Key(plat::kVkReturn);
+  });
+  plat::WindowPrompter prompter;
+  EXPECT_EQ(prompter.Prompt("Save changes?", 3, c.buttons, c.defaultButton, -1), c.answer);
+  EXPECT_FALSE(returned) << "the box waited for the user after the loop beneath it ended";
+  EXPECT_EQ(beneath, 0);
+  EXPECT_EQ(System().GetTopLevelWindows(), std::vector<plat::Window*>{asking});
+  EXPECT_EQ(plat::ModalLoop::Running(), 1);
+  System().DestroyWindow(asking);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxBeneathAnEndingLoop,
+    testing::Values(CancelCase{"Ok", plat::kPromptButtonsOk, 1, plat::kPromptAnswerOk},
+                    CancelCase{"OkCancel", plat::kPromptButtonsOkCancel, 1, plat::kPromptAnswerCancel},
+                    CancelCase{"YesNo", plat::kPromptButtonsYesNo, 1, plat::kPromptAnswerNo},
+                    CancelCase{"YesNoCancel", plat::kPromptButtonsYesNoCancel, 2, plat::kPromptAnswerCancel},
+                    CancelCase{"RetryCancel", plat::kPromptButtonsRetryCancel, 1, plat::kPromptAnswerCancel},
+                    CancelCase{"AbortRetryIgnore", plat::kPromptButtonsAbortRetryIgnore, 2,
+                               plat::kPromptAnswerAbort}),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxWindow, ShowsItsTitleIconTextAndButtonsCentred) {
   Script script;

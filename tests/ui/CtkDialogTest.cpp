@@ -4,14 +4,19 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/PlatIcon.h"
+#include "platform/PlatMessagePrompter.h"
 #include "platform/WindowKeyboard.h"
+#include "platform/WindowPrompter.h"
 #include "tests/support/TestClock.h"
 #include "ui/CtbTool.h"
 #include "ui/CtbToolEvent.h"
+#include "ui/CtkMenu.h"
+#include "ui/CtxDialog.h"
 #include "ui/CtxWnd.h"
 
 namespace {
@@ -309,6 +314,83 @@ TEST_F(ModalTest, ADialogThatEndsEndsTheDialogsRunOverIt) {
     if (s == "click" || s == "close" || s == "ok" || s == "inner done") seen.push_back(s);
   EXPECT_EQ(seen, (std::vector<std::string>{"click", "close", "inner done"}));
 }
+
+// A dialog of the other kind, with nothing in it.
+class PlainDialog : public CtxDialog {
+ public:
+  using CtxDialog::CtxDialog;
+  ~PlainDialog() override { DestroyWindow(); }
+  int GetGroupId() override { return 0; }
+  void InitWidgets() override {}
+};
+
+// The other modal loops that run over a dialog: a message box, a popup menu, a dialog of the other
+// kind, each opened over the outer dialog and giving its answer once it has gone.
+struct OverCase {
+  const char* name;
+  std::function<int(CtkDialog& outer)> run;
+  int cancelled;  // its answer when the outer dialog ends beneath it
+};
+void PrintTo(const OverCase& c, std::ostream* os) { *os << c.name; }
+
+class ModalOverADialog : public ModalTest, public testing::WithParamInterface<OverCase> {};
+
+// The outer dialog's close box while a message box, a menu or another dialog runs over it (the
+// wizard quit while a question is open): that loop ends at once, cancelled, without the Return
+// that would have answered it, and the outer loop returns with it.
+TEST_P(ModalOverADialog, EndsCancelledWhenTheDialogBeneathEnds) {
+  const OverCase& c = GetParam();
+  Widget* outerWidget = new Widget(true);
+  Dialog outer(0, outerWidget, CtbRect(0, 0, 400, 300), 0, owner);
+  outerWidget->dialog = &outer;
+  int answer = -5;
+  outerWidget->onClick = [&] {
+    answer = c.run(outer);
+    Log("inner done");
+  };
+  ASSERT_EQ(outer.Create(CtbString("outer")), 1);
+  int unused = 0;
+  Script script({[&] {
+                   System().InputButton(0, true, {10, 10});
+                   System().InputButton(0, false, {10, 10});
+                 },
+                 [&] { System().PostMessage(outer.GetWindow(), plat::kWmClose, 0, 0); },
+                 [&] {
+                   ++unused;
+                   Key(plat::kVkReturn);
+                 }});
+  EXPECT_EQ(outer.DoModal(), 1);
+  EXPECT_EQ(answer, c.cancelled);
+  EXPECT_EQ(unused, 0);
+  EXPECT_EQ(System().GetTopLevelWindows(), std::vector<plat::Window*>{owner});
+  EXPECT_TRUE(owner->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, ModalOverADialog,
+    testing::Values(OverCase{"MessageBox",
+                             [](CtkDialog&) {
+                               return plat::WindowPrompter().Prompt("Go on?", plat::kPromptIconQuestion,
+                                                                    plat::kPromptButtonsYesNo, 1, -1);
+                             },
+                             plat::kPromptAnswerNo},
+                    OverCase{"PopupMenu",
+                             [](CtkDialog& outer) {
+                               CtkMenu menu;
+                               menu.AppendItem(7, CtbString("&Go on"));
+                               // The item highlighted, so that Return would choose it.
+                               Key(plat::kVkDown);
+                               return menu.TrackPopupMenu(CtkMenu::kTrackReturnCommand, 50, 50, outer.GetWindow());
+                             },
+                             0},
+                    OverCase{"OtherDialog",
+                             [](CtkDialog& outer) {
+                               PlainDialog inner(0, outer.GetWindow());
+                               if (!inner.Create(CtbRect(100, 100, 300, 200))) return -2;
+                               return inner.DoModal();
+                             },
+                             CtxDialog::kIdCancel}),
+    [](const testing::TestParamInfo<OverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModalTest, QuitInsideTheLoopEndsItAndIsPostedAgain) {
   Dialog dialog(0, new Widget, CtbRect(0, 0, 300, 200), 0, owner);
