@@ -129,42 +129,94 @@ void CbrevGLViewWarped::PlanRegions(int w, int h, int limit, const Quad& q, std:
   out.push_back(region);
 }
 
-std::vector<uint8_t> CbrevGLViewWarped::MakeTexels(const CtbImageT<CtbColor>& image, const Region& region) {
+namespace {
+
+size_t TexelRowBytes(int w) { return (size_t(w) * 3 + 3) & ~size_t(3); }
+
+// The image's rows as 24-bit texels, bottom-up (the top row last in memory), each row padded to
+// 4 bytes: the unpacking's default alignment.
+std::vector<uint8_t> TexelRows(const CtbImageT<CtbColor>& image) {
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const size_t rowBytes = TexelRowBytes(w);
+  std::vector<uint8_t> texels(rowBytes * size_t(h));
+  for (int j = 0; j < h; ++j) std::memcpy(texels.data() + size_t(h - 1 - j) * rowBytes, image.Row(j), size_t(w) * 3);
+  return texels;
+}
+
+// The next level of a w x h texture whose sides are powers of two: each texel the rounded mean of
+// the 2 x 2 texels it covers (of the two, or the one, along a side of 1).
+std::vector<uint8_t> HalvedTexels(const std::vector<uint8_t>& texels, int w, int h) {
+  const int hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+  const int dx = w > 1 ? 1 : 0, dy = h > 1 ? 1 : 0;
+  const int count = (1 + dx) * (1 + dy);
+  const size_t rowBytes = TexelRowBytes(w), halfRowBytes = TexelRowBytes(hw);
+  std::vector<uint8_t> half(halfRowBytes * size_t(hh));
+  for (int j = 0; j < hh; ++j) {
+    const uint8_t* lower = texels.data() + size_t(2 * j) * rowBytes;
+    const uint8_t* upper = texels.data() + size_t(2 * j + dy) * rowBytes;
+    uint8_t* out = half.data() + size_t(j) * halfRowBytes;
+    for (int i = 0; i < hw; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const size_t a = size_t(2 * i) * 3 + size_t(c), b = size_t(2 * i + dx) * 3 + size_t(c);
+        const int sum = lower[a] + (dx ? lower[b] : 0) + (dy ? upper[a] + (dx ? upper[b] : 0) : 0);
+        out[size_t(i) * 3 + size_t(c)] = uint8_t((sum + count / 2) / count);
+      }
+  }
+  return half;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> CbrevGLViewWarped::MakeTexels(const CtbImageT<CtbColor>& image,
+                                                                const Region& region) {
   const int W = region.width, H = region.height;
   if (region.x < 0 || region.y < 0 || int64_t(region.x) + W > image.GetWidth() ||
       int64_t(region.y) + H > image.GetHeight()) {
     return {};
   }
-  const int w = static_cast<int>(region.textureWidth), h = static_cast<int>(region.textureHeight);
-  const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
+  int w = static_cast<int>(region.textureWidth), h = static_cast<int>(region.textureHeight);
   // The image library's scaling of the rectangle, without a copy of it: a texture smaller than its
   // region averages what it covers, as every reduction of a picture does.
   const std::unique_ptr<CtbImageT<CtbColor>> scaled(image.ResampleRegion(region.x, region.y, W, H, w, h));
   if (!scaled || scaled->GetWidth() != w || scaled->GetHeight() != h) return {};
-  std::vector<uint8_t> texels(rowBytes * size_t(h));
-  // Rows are kept bottom-up: the top row is the last in memory.
-  for (int j = 0; j < h; ++j)
-    std::memcpy(texels.data() + size_t(h - 1 - j) * rowBytes, scaled->Row(j), size_t(w) * 3);
-  return texels;
+  std::vector<std::vector<uint8_t>> levels;
+  levels.push_back(TexelRows(*scaled));
+  while (w > 1 || h > 1) {
+    levels.push_back(HalvedTexels(levels.back(), w, h));
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+  return levels;
 }
 
-bool CbrevGLViewWarped::LoadPiece(const Region& region, const std::vector<uint8_t>& texels) {
+bool CbrevGLViewWarped::LoadPiece(const Region& region, const std::vector<std::vector<uint8_t>>& levels) {
   GLuint name = 0;
   glGenTextures(1, &name);
   if (name == 0) return false;
   glBindTexture(GL_TEXTURE_2D, name);
   // Each texture object keeps its own parameters: clamped to the edge texels (a plain clamp would
   // blend the border colour into the linear filtering along every edge, a dark seam between the
-  // pieces), linear both ways and no mipmaps.
+  // pieces), linear both ways. Zoomed out, a texture read at the texels nearest each pixel paints
+  // detail finer than the pixels as coarse patterns that crawl as the view turns: it is read from
+  // the level of its halvings nearest the pixels' size. Blending the two levels either side made a
+  // frame take 1.5 to 2 times as long in Mesa's software renderer.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Rows are stored bottom-up, padded to 4 bytes: the unpacking's default alignment.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, static_cast<GLsizei>(region.textureWidth),
-               static_cast<GLsizei>(region.textureHeight), 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-               texels.empty() ? nullptr : texels.data());
+  GLsizei w = static_cast<GLsizei>(region.textureWidth), h = static_cast<GLsizei>(region.textureHeight);
+  if (levels.empty()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    for (size_t level = 0; level < levels.size(); ++level) {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 3, w, h, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
+                   levels[level].data());
+      w = std::max<GLsizei>(1, w / 2);
+      h = std::max<GLsizei>(1, h / 2);
+    }
+  }
   m_pieces.push_back(Piece{name, {region.corners[0], region.corners[1], region.corners[2], region.corners[3]}});
   return true;
 }
@@ -186,12 +238,12 @@ int CbrevGLViewWarped::AddTexturedQuads(const CtbImageT<CtbColor>& image, const 
   int loaded = 0;
   for (size_t first = 0; first < regions.size(); first += size_t(batch)) {
     const int count = static_cast<int>(std::min(regions.size() - first, size_t(batch)));
-    std::vector<std::vector<uint8_t>> texels(static_cast<size_t>(count));
+    std::vector<std::vector<std::vector<uint8_t>>> texels(static_cast<size_t>(count));
     pool.RunOrdered(
         count, [&](int i) { texels[size_t(i)] = MakeTexels(image, regions[first + size_t(i)]); },
         [&](int i) {
           if (LoadPiece(regions[first + size_t(i)], texels[size_t(i)])) ++loaded;
-          std::vector<uint8_t>().swap(texels[size_t(i)]);
+          std::vector<std::vector<uint8_t>>().swap(texels[size_t(i)]);
           return true;
         });
   }

@@ -87,12 +87,14 @@ class CbrevGLViewWarped : public CtwGLWidget {
   };
   // Cuts the quadrilateral into the regions whose textures fit the limit, in drawing order.
   static void PlanRegions(int imageWidth, int imageHeight, int limit, const Quad& quad, std::vector<Region>& out);
-  // The region's texture: the rectangle scaled to the texture's size as CtbImage::Resample scales a
-  // crop of it, as 24-bit rows, bottom row first, each padded to 4 bytes. Empty when the rectangle
-  // lies outside the image.
-  static std::vector<uint8_t> MakeTexels(const CtbImageT<CtbColor>& image, const Region& region);
-  // Loads one texture into a new texture object and keeps the piece; false when no object is had.
-  bool LoadPiece(const Region& region, const std::vector<uint8_t>& texels);
+  // The region's texture and its levels: the rectangle scaled to the texture's size as
+  // CtbImage::Resample scales a crop of it, then each level the 2 x 2 means of the one before (a
+  // side of 1 kept) down to one texel; as 24-bit rows, bottom row first, each padded to 4 bytes.
+  // Empty when the rectangle lies outside the image.
+  static std::vector<std::vector<uint8_t>> MakeTexels(const CtbImageT<CtbColor>& image, const Region& region);
+  // Loads one texture and its levels into a new texture object and keeps the piece; false when no
+  // object is had.
+  bool LoadPiece(const Region& region, const std::vector<std::vector<uint8_t>>& levels);
 
   int m_textureSizeLimit = 0;
   std::vector<Piece> m_pieces;

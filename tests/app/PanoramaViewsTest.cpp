@@ -187,6 +187,49 @@ TEST_F(CylinderViewTest, EachTextureIsItsRegionResampledAsTheImageLibraryResampl
   view->ClearScene();
 }
 
+// Zoomed out on a panorama of one-pixel checks 80 levels deep (5.1 of its pixels to one of the
+// view's at the widest, 3.4 at 30 degrees, as a high-definition panorama shows), the view paints
+// what an area shrink gives, their mean grey, and keeps it while it turns slowly (a sixth of a
+// degree a frame, the spin's step). A texture read at the four texels nearest each pixel painted
+// the checks whole here and there (40 levels off, 10 on average) and changed a pixel by 4 levels a
+// frame on average. Measured over the view less its top and bottom rows, where the panorama's
+// edges show.
+TEST_F(CylinderViewTest, ZoomedOutDetailFinerThanThePixelsShowsAsItsMeanGreyAndHoldsStillWhileTurning) {
+  image = std::make_unique<CtbImageT<CtbColor>>(4096, 512);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 4096; ++x) image->Row(y)[x] = (x + y) % 2 == 0 ? CtbColor(168, 168, 168) : CtbColor(88, 88, 88);
+  view->SetImage(image.get());
+  struct Zoom {
+    float fieldOfView;
+    double gap, meanGap, meanChange;  // the largest and mean gap from 128, the mean change a frame
+  };
+  for (const Zoom zoom : {Zoom{45.0f, 4.0, 1.0, 1.0}, Zoom{30.0f, 4.0, 1.0, 1.0}}) {
+    view->SetFieldOfView(zoom.fieldOfView);
+    double gap = 0, gapSum = 0, changeSum = 0;
+    int count = 0;
+    std::vector<int> previous;
+    for (int frame = 0; frame < 4; ++frame) {
+      view->SetPan(frame * 5.0f / 30.0f);
+      Repaint();
+      std::vector<int> levels;
+      for (int y = 10; y < 90; ++y)
+        for (int x = 0; x < 200; ++x) levels.push_back(WidgetDriver::Pixel(*view, x, y).green);
+      for (size_t i = 0; i < levels.size(); ++i) {
+        gap = std::max(gap, std::abs(levels[i] - 128.0));
+        gapSum += std::abs(levels[i] - 128.0);
+        if (!previous.empty()) changeSum += std::abs(levels[i] - previous[i]);
+      }
+      count += static_cast<int>(levels.size());
+      previous = std::move(levels);
+    }
+    const double meanGap = gapSum / count, meanChange = changeSum / (count - static_cast<int>(previous.size()));
+    EXPECT_LE(gap, zoom.gap) << "field of view " << zoom.fieldOfView;
+    EXPECT_LE(meanGap, zoom.meanGap) << "field of view " << zoom.fieldOfView;
+    EXPECT_LE(meanChange, zoom.meanChange) << "field of view " << zoom.fieldOfView;
+  }
+  view->SetImage(nullptr);
+}
+
 TEST_F(CylinderViewTest, TextureSidesArePowersOfTwo) {
   struct Case {
     unsigned n, expected;
