@@ -199,7 +199,10 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
   std::fclose(file);
   if (!loaded || loaded->IsEmpty()) return views;
   const CtbImageT<CtbColor> source(*loaded);
-  const double sourceFocal = source.GetWidth() / 2.0 / std::tan(settings.sourceFieldDegrees / 2 / kDegrees);
+  const double sourceField = settings.sourceFieldDegrees / kDegrees;
+  // Source pixels per unit of the tangent plane (a wide lens) or per radian of turn (a cylinder).
+  const double sourceFocal =
+      settings.cylinder ? source.GetWidth() / sourceField : source.GetWidth() / 2.0 / std::tan(sourceField / 2);
   const double cxs = source.GetWidth() / 2.0, cys = source.GetHeight() / 2.0;
   const double focal = TripodViewFocal(settings);
   const double cx = settings.width / 2.0, cy = settings.height / 2.0;
@@ -209,20 +212,41 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
   // The outermost views' far edges must stay within the photograph.
   const double reach = step * (settings.count - 1) / 2 + settings.fieldDegrees / 2;
   if (!(reach < settings.sourceFieldDegrees / 2)) return views;
+  auto angle = [](const std::vector<double>& list, int k) {
+    return size_t(k) < list.size() ? list[size_t(k)] / kDegrees : 0.0;
+  };
   for (int k = 0; k < settings.count; ++k) {
     const double yaw = (k - (settings.count - 1) / 2.0) * step / kDegrees;
+    const double pitch = angle(settings.pitchDegrees, k), roll = angle(settings.rollDegrees, k);
+    // Camera to scene: the roll about the axis, then the tilt about the horizontal axis (y points
+    // down, so a view tilted up turns its axis towards -y), then the turn about the vertical axis.
+    const double cr = std::cos(roll), sr = std::sin(roll);
+    const double cp = std::cos(pitch), sp = std::sin(pitch);
     const double c = std::cos(yaw), s = std::sin(yaw);
     auto view = std::make_unique<CtbImageT<CtbColor>>(settings.width, settings.height, true);
     for (int v = 0; v < settings.height; ++v) {
       CtbColor* row = view->Row(v);
       for (int u = 0; u < settings.width; ++u) {
-        // The pixel's ray turned by the yaw into the photograph's axes.
-        const double x = (u + 0.5 - cx) / focal, y = (v + 0.5 - cy) / focal;
-        const double dx = c * x + s, dz = -s * x + c;
-        const double sx = cxs + sourceFocal * dx / dz, sy = cys + sourceFocal * y / dz;
+        const double x0 = (u + 0.5 - cx) / focal, y0 = (v + 0.5 - cy) / focal;
+        const double x1 = cr * x0 - sr * y0, y1 = sr * x0 + cr * y0;
+        const double y2 = cp * y1 - sp, z2 = sp * y1 + cp;
+        const double dx = c * x1 + s * z2, dz = -s * x1 + c * z2;
+        double sx, sy;
+        if (settings.cylinder) {
+          sx = cxs + sourceFocal * std::atan2(dx, dz);
+          sy = cys + sourceFocal * y2 / std::hypot(dx, dz);
+        } else {
+          sx = cxs + sourceFocal * dx / dz;
+          sy = cys + sourceFocal * y2 / dz;
+        }
         row[u] = source.GetPixelBilinear(sx - 0.5, sy - 0.5);
         if (settings.textureLevels != 0) {
-          const double t = settings.textureLevels * FineTexture(sx / cell, sy / cell, 1);
+          double t = 0, levels = settings.textureLevels, size = cell;
+          for (int octave = 0; octave < std::max(1, settings.textureOctaves); ++octave) {
+            t += levels * FineTexture(sx / size, sy / size, 1 + uint64_t(octave));
+            levels /= 2;
+            size *= 2;
+          }
           auto add = [t](uint8_t c) { return uint8_t(std::clamp<long>(std::lround(c + t), 0, 255)); };
           row[u] = CtbColor(add(row[u].red), add(row[u].green), add(row[u].blue));
         }

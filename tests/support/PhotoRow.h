@@ -112,9 +112,13 @@ struct PhotoRow {
 PhotoRow MakePhotoRow(const PhotoWorld& world, const PhotoRowSettings& settings);
 
 // Views cut from one photograph as a camera turning on its tripod sees them: the photograph is taken
-// as the view of a wide lens (`sourceFieldDegrees` across its width), and each cut view is a pinhole
-// view of `fieldDegrees` across its own width, centred on the photograph and turned about the
-// vertical axis alone, neighbours `fieldDegrees` x (1 - overlap) apart, resampled bilinearly.
+// as the view of a wide lens (`sourceFieldDegrees` across its width), or laid round the camera as a
+// cylinder of as many degrees, and each cut view is a pinhole view of `fieldDegrees` across its own
+// width, centred on the photograph and turned about the vertical axis, neighbours
+// `fieldDegrees` x (1 - overlap) apart, resampled bilinearly. A camera held by hand also tilts and
+// rolls each view a little: view k is tilted by pitchDegrees[k] (positive up) and rolled about its
+// axis by rollDegrees[k] (the scene then seen turned anticlockwise), before it is turned; views past
+// the ends of the lists are level.
 struct TripodViewSettings {
   int count = 3;
   int width = 640;
@@ -127,6 +131,14 @@ struct TripodViewSettings {
   // view), each between -textureLevels and +textureLevels, blended bilinearly. 0: the photograph
   // alone, whose detail at these sizes is much coarser than a pixel.
   double textureLevels = 0;
+  // Octaves of that texture: the k-th (from 0) of cells 2^k view pixels wide and half the levels of
+  // the one before, so that the texture still holds detail when the stitch reduces the views.
+  int textureOctaves = 1;
+  // The photograph laid round the camera as a cylinder (its width over sourceFieldDegrees of turn,
+  // its pixels square at the cylinder) rather than seen through a wide lens.
+  bool cylinder = false;
+  std::vector<double> pitchDegrees;
+  std::vector<double> rollDegrees;
 };
 
 // The focal length (pixels) of the settings' views.
