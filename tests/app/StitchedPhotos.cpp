@@ -15,10 +15,11 @@
 namespace apptest {
 
 StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<CtbString>& photos,
-                            bool highDefinition, bool withPreview) {
+                            bool highDefinition, bool withPreview, int projectType) {
   constexpr double kPi = 3.14159265358979323846;
   Listener listener;
   CbrevDoc doc(preferences);
+  doc.projectType = projectType;
   doc.SetHighDefinition(highDefinition);
   doc.renderHeight = 100;
   doc.highDefinitionHeight = 100;

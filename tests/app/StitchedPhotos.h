@@ -20,9 +20,10 @@ struct StitchedPhotos {
   std::vector<std::string> prompts;
 };
 
-// Loads `photos` into a new document (small renders), prepares and stitches them; with
-// `withPreview`, equalises and renders the publish page's preview too.
+// Loads `photos` into a new document (small renders) of `projectType` (a CbrevDoc project type: a
+// row unless told), prepares and stitches them; with `withPreview`, equalises and renders the publish
+// page's preview too.
 StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<CtbString>& photos,
-                            bool highDefinition, bool withPreview);
+                            bool highDefinition, bool withPreview, int projectType = 0);
 
 }  // namespace apptest
