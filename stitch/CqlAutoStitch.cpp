@@ -30,6 +30,7 @@
 #include "image/CtbPixelConversion.h"
 #include "mth/CrtRandom.h"
 #include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/CqlTurnSearch.h"
 
 namespace {
 
@@ -532,7 +533,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       PrepareShotData(dataE, e, levelCountA);
       if (!ContinueRun()) return 1;
       const int32_t s = mosaic.IsStitched(d) ? e : d;
-      if (PlaceByOrientation(mosaic, s, *data.at(s))) placed = true;
+      if (PlaceByOrientation(mosaic, s, data)) placed = true;
     }
     if (!placed) break;
   }
@@ -693,7 +694,8 @@ bool CqlStitchingComputationAuto::PrepareFirstPyramids(CqlAutoStitchDataMap& dat
   return true;
 }
 
-bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t s, CqlAutoStitchData& data) {
+bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t s, CqlAutoStitchDataMap& all) {
+  CqlAutoStitchData& data = *all.at(s);
   double alpha = 0, beta = 0, gamma = 0;
   if (!AverageRelativeRotation(mosaic, alpha, beta, gamma)) return false;
   auto at = shotMap->find(s);
@@ -701,16 +703,51 @@ bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t 
   const int32_t pred = at == shotMap->begin() ? s : std::prev(at)->first;
   const int32_t succ = std::next(at) == shotMap->end() ? shotMap->begin()->first : std::next(at)->first;
   CtbMatrix33 rotation;
+  int32_t from = 0;
   if (mosaic.IsStitched(pred)) {
     rotation = mosaic.GetCamera(pred).rotation * EulerToMatrixZYX(alpha, beta, gamma).Transpose();
+    from = pred;
   } else if (mosaic.IsStitched(succ)) {
     rotation = mosaic.GetCamera(succ).rotation * EulerToMatrixZYX(-alpha, -beta, -gamma).Transpose();
+    from = succ;
   } else {
     return false;
   }
   const int w = data.imageWidth, h = data.imageHeight;
+  // The mean turn is the row's step, but with the tilt and roll that the linked pairs' own views
+  // were held at: a camera held by hand tilts and rolls each view its own way, by a few degrees, and
+  // a shot turned by another pair's wobble is placed that far off. Where the shot's pixels show the
+  // turn from the neighbour near the mean one, that turn places it.
+  CtbMatrix33 searched;
+  if (TurnNearMean(all, from, s, rotation * mosaic.GetCamera(from).rotation.Transpose(), w, h, searched))
+    rotation = searched * mosaic.GetCamera(from).rotation;
   if (!HoldShotAt(mosaic, s, data, CtbCameraParameters(w / 2.0, h / 2.0, *focal, *distortion, rotation))) return false;
   OnShotPlaced(s, mosaic.GetCamera(s));
+  return true;
+}
+
+bool CqlStitchingComputationAuto::TurnNearMean(CqlAutoStitchDataMap& data, int32_t from, int32_t shot,
+                                               const CtbMatrix33& mean, int width, int height, CtbMatrix33& turn) {
+  if (!focal || !(*focal > 0 && std::isfinite(*focal)) || !data.count(from) || !data.count(shot)) return false;
+  std::shared_ptr<const CqlTurnSearchResult>& found = turnSearches[{from, shot}];
+  if (!found) {
+    PrepareTurnSearchShots(data, {from, shot});
+    const auto a = turnSearchShots.find(from), b = turnSearchShots.find(shot);
+    found = std::make_shared<const CqlTurnSearchResult>(
+        a != turnSearchShots.end() && b != turnSearchShots.end() ? SearchTurn(*a->second, *b->second, *focal)
+                                                                 : CqlTurnSearchResult());
+    // The placed shot's search pyramid goes as after any search; the shot's waits for its own
+    // neighbours.
+    turnSearchShots.erase(from);
+  }
+  if (!TurnSearchStands(*found)) return false;
+  // Near: within a quarter of the shot's narrower field of view, as far as the hand's tilt and roll
+  // take a view from the mean turn; a turn further off shows some other overlap.
+  const double field = 2 * std::atan(0.5 * std::min(width, height) / *focal);
+  const CtbMatrix33 gap = found->turn * mean.Transpose();
+  const double angle = std::acos(std::clamp((gap.m[0] + gap.m[4] + gap.m[8] - 1) / 2, -1.0, 1.0));
+  if (!(angle <= 0.25 * field)) return false;
+  turn = found->turn;
   return true;
 }
 

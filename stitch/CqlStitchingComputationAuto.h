@@ -249,7 +249,12 @@ public:
   // How many shots of `bytesPerShot` to work on at once: as many as there are threads, fewer when
   // they would take more than half the cache's budget, at least one.
   static int ShotsAtOnce(int64_t bytesPerShot);
-  bool PlaceByOrientation(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchData& data);
+  bool PlaceByOrientation(CtbMosaic& mosaic, int32_t shot, CqlAutoStitchDataMap& data);
+  // The turn from placed shot `from` to `shot` (R_shot R_from^T) that their pixels show (the turn
+  // search, run once in the run), when it stands and lies near `mean`, the turn the row's linked
+  // neighbours give; the shot is `width` x `height`. False otherwise.
+  bool TurnNearMean(CqlAutoStitchDataMap& data, int32_t from, int32_t shot, const CtbMatrix33& mean, int width,
+                    int height, CtbMatrix33& turn);
   // Adds a shot at `camera` and links it to the placed shots it overlaps by a grid of points of its
   // own (PlaceShot), which the adjustments then hold; false, the shot gone again, when it overlaps
   // none enough.
