@@ -17,21 +17,15 @@
 // - "bytesPerPixel": the peak resident memory over the pixels of the panorama written.
 // A run whose command fails stops the benchmark with its status and its last line of errors.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommandRun.h"
 #include "bench/BenchFolder.h"
 #include "image/CtbImage.h"
 #include "image/io/CtbJpegSaver.h"
@@ -65,58 +59,6 @@ struct Photos {
   }
 };
 
-// One finished run of the command.
-struct Run {
-  int status = -1;
-  double seconds = 0;
-  double peakBytes = 0;
-  std::string out, err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the command with its standard output and errors in files of the folder; the wall time and
-// the peak memory come from the finished child alone. The child is forked rather than spawned: a
-// spawned child shares this process's memory until it runs the command, and the kernel counts the
-// peak of that memory (this process's own, making the photos) as the child's. The freed memory of
-// the photos' making is given back first, so the fork starts small.
-Run RunCommand(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-  Run run;
-  const std::string outPath = (folder / "stdout").string(), errPath = (folder / "stderr").string();
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  malloc_trim(0);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execve(argv[0], argv.data(), environ);
-    _exit(127);
-  }
-  if (child < 0) {
-    run.err = "cannot start " + arguments[0];
-    return run;
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) == child) {
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakBytes = double(usage.ru_maxrss) * 1024;
-  }
-  run.out = ReadAll(outPath);
-  run.err = ReadAll(errPath);
-  return run;
-}
-
 // Runs the command on the photos, once an iteration.
 void PrintPhotos(benchmark::State& state, const Photos& photos, size_t count) {
   if (photos.paths.size() != count) {
@@ -128,7 +70,7 @@ void PrintPhotos(benchmark::State& state, const Photos& photos, size_t count) {
   std::vector<std::string> arguments = {VELQUIN_WIZARD_FLOW_TOOL, "--hd", "--resolution", "print", "--out", panorama};
   arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
   for (auto _ : state) {
-    const Run run = RunCommand(arguments, work.path);
+    const bench::CommandRun run = bench::RunCommand(arguments, work.path);
     if (run.status != 0) {
       const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0) + 1);
       state.SkipWithError(("status " + std::to_string(run.status) + ": " + last).c_str());

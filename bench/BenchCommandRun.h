@@ -1,0 +1,71 @@
+#pragma once
+// One run of a program of ours as a user starts it, for the benchmarks that time the programs
+// themselves: its standard output and errors land in files of a folder, and the wall time and peak
+// memory are the finished child's alone.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// One finished run of the command.
+struct CommandRun {
+  int status = -1;  // the exit status, 128 + the signal for a killed child, -1 when none ran
+  double seconds = 0;
+  double peakBytes = 0;
+  std::string out, err;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The child is forked rather than spawned: a spawned child shares this process's memory until it
+// runs the command, and the kernel counts the peak of that memory (this process's own, making the
+// photos) as the child's. The freed memory of the photos' making is given back first, so the fork
+// starts small.
+inline CommandRun RunCommand(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  CommandRun run;
+  const std::string outPath = (folder / "stdout").string(), errPath = (folder / "stderr").string();
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  malloc_trim(0);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  if (child < 0) {
+    run.err = "cannot start " + arguments[0];
+    return run;
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) == child) {
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakBytes = double(usage.ru_maxrss) * 1024;
+  }
+  run.out = ReadWholeFile(outPath);
+  run.err = ReadWholeFile(errPath);
+  return run;
+}
+
+}  // namespace bench
