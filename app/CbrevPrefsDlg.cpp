@@ -315,22 +315,23 @@ CbrevPrefsDlg::Fields CbrevPrefsDlg::GetFields() const {
   return f;
 }
 
-bool CbrevPrefsDlg::Refuse(int control, int message, int low, int high) {
-  m_failedControl = control;
-  if (message == kIntegerMessage) {
-    m_failureText = MessageText(message, "Please enter an integer.");
-  } else if (message == kNumberMessage) {
-    m_failureText = MessageText(message, "Please enter a number.");
-  } else if (message == kRangeMessage) {
+CtbString CbrevPrefsDlg::RefusalText(int message, int low, int high) {
+  if (message == kIntegerMessage) return MessageText(message, "Please enter an integer.");
+  if (message == kNumberMessage) return MessageText(message, "Please enter a number.");
+  if (message == kRangeMessage) {
     std::string text = MessageText(message, "Please enter an integer between %1 and %2.").ToStdString();
     for (const auto& [mark, number] : {std::pair<const char*, int>{"%1", low}, {"%2", high}}) {
       const size_t at = text.find(mark);
       if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
     }
-    m_failureText = CtbString(text);
-  } else {
-    m_failureText = CtbString("Please enter a focal length greater than 0.");
+    return CtbString(text);
   }
+  return CtbString("Please enter a focal length greater than 0.");
+}
+
+bool CbrevPrefsDlg::Refuse(int control, int message, int low, int high) {
+  m_failedControl = control;
+  m_failureText = RefusalText(message, low, high);
   return false;
 }
 

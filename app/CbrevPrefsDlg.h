@@ -98,6 +98,9 @@ class CbrevPrefsDlg {
   static bool ParseNumber(const std::string& text, double& value);
   // The focal as the field shows it: 15 significant digits.
   static std::string FormatNumber(double value);
+  // The words of a refusal, from the program's messages: the range's low and high stand in the
+  // range message's "%1" and "%2".
+  static CtbString RefusalText(int message, int low = 0, int high = 0);
 
  private:
   bool Refuse(int control, int message, int low = 0, int high = 0);

@@ -49,21 +49,24 @@ using ColorImage = CtbImageT<CtbColor>;
 CtbString Message(int id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
 // The quality in tenths. Committed at every change, a text that is no whole number (words pasted
-// in) would go in as 0: it is refused as Preferences refuse it, and the quality and its text are
-// kept. An emptied field (the selection deleted as a paste or a typed digit replaces it, or the
-// last digit taken back) commits nothing either: the quality stays until a number is typed, and the
-// field shows it again when it loses the focus empty.
+// in) would go in as 0, and a number past the range (55 pasted) as ten times itself: each is
+// refused as Preferences refuse it, and the quality and its text are kept. An emptied field (the
+// selection deleted as a paste or a typed digit replaces it, or the last digit taken back) commits
+// nothing either: the quality stays until a number is typed, and the field shows it again when it
+// loses the focus empty.
 class QualityEdit : public CtwEditInteger {
  public:
+  static constexpr int kLowest = 0, kHighest = 10;
+
   bool FillValue() override {
+    if (IsReadOnly() || GetText() == GetValue()) return CtwEditInteger::FillValue();
     int typed = 0;
-    if (IsReadOnly() || GetText() == GetValue() || CbrevPrefsDlg::ParseInteger(GetText().ToStdString(), typed))
-      return CtwEditInteger::FillValue();
+    const bool number = CbrevPrefsDlg::ParseInteger(GetText().ToStdString(), typed);
+    if (number && typed >= kLowest && typed <= kHighest) return CtwEditInteger::FillValue();
     if (GetText().IsEmpty()) return false;
     SetText(GetValue());
-    CtbString text;
-    if (!CtbMessageServer::GetInstance().FindMessage(CbrevPrefsDlg::kNumberMessage, text) || text.IsEmpty())
-      text = CtbString("Please enter a number.");
+    const CtbString text = number ? CbrevPrefsDlg::RefusalText(CbrevPrefsDlg::kRangeMessage, kLowest, kHighest)
+                                  : CbrevPrefsDlg::RefusalText(CbrevPrefsDlg::kNumberMessage);
     CtxMessagePrompter().Prompt(text, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 1, -1);
     return false;
   }
@@ -231,7 +234,7 @@ void CbrevPageSave::Layout() {
   const int x = PW / 12 + quality->GetClientSize().cx + 4;
   auto* edit = new QualityEdit();
   edit->SetImmediateCommit(true);
-  edit->SetRange(0.0, 10.0);
+  edit->SetRange(QualityEdit::kLowest, QualityEdit::kHighest);
   edit->Create(this, CtbString(), CtbRect(x, 260, x + 40, 280), kQualityEdit);
   edit->Bind(CbrevDoc::kQualityTenthsId);
   comboBox(kQualityBox, CtbRect(x + 44, 260, x + 124, 280), CbrevDoc::kQualityPresetId,

@@ -475,6 +475,38 @@ TEST_F(SavePageTest, APasteThatIsNoNumberIsRefusedAndTheQualityKept) {
   EXPECT_EQ(PromptTexts().size(), 3u);
 }
 
+// A number past the quality's range (in tenths) is refused as Preferences refuse one, naming the
+// range; it went in as ten times itself (55 pasted gave the quality 550).
+TEST_F(SavePageTest, APastedQualityPastItsRangeIsRefusedAndTheQualityKept) {
+  auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
+  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
+  const std::string range = "Please enter an integer between 0 and 10.";
+  struct Case {
+    const char* pasted;
+    int quality;
+    const char* refusal;
+  } cases[] = {{"55", 50, range.c_str()}, {"11", 50, range.c_str()}, {"-1", 50, range.c_str()},
+               {"10", 100, nullptr},      {"0", 0, nullptr},          {"+99", 0, range.c_str()}};
+  std::vector<std::string> refusals;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    const std::string before = TextOf(edit);
+    ASSERT_TRUE(plat::PutClipboardText(c.pasted));
+    ui.Focus(edit);
+    ui.KeyWith(plat::kVkControl, 'A');
+    ui.KeyWith(plat::kVkControl, 'V');
+    if (c.refusal) refusals.push_back(c.refusal);
+    EXPECT_EQ(PromptTexts(), refusals);
+    EXPECT_EQ(doc->jpegQuality, c.quality);
+    EXPECT_EQ(slider.GetPosition(), c.quality);
+    if (c.refusal) {
+      EXPECT_EQ(TextOf(edit), before);
+    }
+    ui.Focus(slider);
+    EXPECT_EQ(doc->jpegQuality, c.quality);
+  }
+}
+
 TEST_F(SavePageTest, UnderTheProgramsApplicationEscapeInTheQualityFieldAsksToQuit) {
   CtxWidgetServer* driverServer = CtxWidgetServer::GetApp();
   {
