@@ -436,57 +436,20 @@ TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
 
 // A paste replaces the quality only with a whole number: words are refused as Preferences refuse
 // them, and the quality and its text stay as they were.
-TEST_F(SavePageTest, APasteThatIsNoNumberIsRefusedAndTheQualityKept) {
+TEST_F(SavePageTest, APasteThatIsNoNumberInRangeIsRefusedAndTheQualityKept) {
   auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
   auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
-  struct Case {
-    const char* pasted;
-    int quality;
-    bool refused;
-  } cases[] = {{"Πανοραμική", 50, true}, {"high", 50, true}, {"9x", 50, true}, {"7", 70, false}, {" 3 ", 30, false}};
-  int refusals = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pasted);
-    const std::string before = TextOf(edit);
-    ASSERT_TRUE(plat::PutClipboardText(c.pasted));
-    ui.Focus(edit);
-    ui.KeyWith(plat::kVkControl, 'A');
-    ui.KeyWith(plat::kVkControl, 'V');
-    refusals += c.refused ? 1 : 0;
-    EXPECT_EQ(PromptTexts(), std::vector<std::string>(size_t(refusals), "Please enter a number."));
-    EXPECT_EQ(doc->jpegQuality, c.quality);
-    EXPECT_EQ(slider.GetPosition(), c.quality);
-    if (c.refused) {
-      EXPECT_EQ(TextOf(edit), before);
-    }
-    // Leaving the field commits nothing more.
-    ui.Focus(slider);
-    EXPECT_EQ(doc->jpegQuality, c.quality);
-  }
-  // Emptied, the field keeps the quality until a number is typed, and shows it again once left.
-  ui.Focus(edit);
-  ui.KeyWith(plat::kVkControl, 'A');
-  ui.Key(plat::kVkBack);
-  EXPECT_EQ(TextOf(edit), "");
-  EXPECT_EQ(doc->jpegQuality, 30);
-  ui.Focus(slider);
-  EXPECT_EQ(TextOf(edit), "3");
-  EXPECT_EQ(doc->jpegQuality, 30);
-  EXPECT_EQ(PromptTexts().size(), 3u);
-}
-
-// A number past the quality's range (in tenths) is refused as Preferences refuse one, naming the
-// range; it went in as ten times itself (55 pasted gave the quality 550).
-TEST_F(SavePageTest, APastedQualityPastItsRangeIsRefusedAndTheQualityKept) {
-  auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
-  auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
-  const std::string range = "Please enter an integer between 0 and 10.";
+  // A number past the range (in tenths) is refused too, naming the range: it went in as ten times
+  // itself (55 pasted gave the quality 550).
+  const char* const number = "Please enter a number.";
+  const char* const range = "Please enter an integer between 0 and 10.";
   struct Case {
     const char* pasted;
     int quality;
     const char* refusal;
-  } cases[] = {{"55", 50, range.c_str()}, {"11", 50, range.c_str()}, {"-1", 50, range.c_str()},
-               {"10", 100, nullptr},      {"0", 0, nullptr},          {"+99", 0, range.c_str()}};
+  } cases[] = {{"Πανοραμική", 50, number}, {"high", 50, number}, {"9x", 50, number}, {"55", 50, range},
+               {"11", 50, range},          {"-1", 50, range},    {"10", 100, nullptr}, {"0", 0, nullptr},
+               {"+99", 0, range},          {"7", 70, nullptr},   {" 3 ", 30, nullptr}};
   std::vector<std::string> refusals;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pasted);
@@ -502,9 +465,20 @@ TEST_F(SavePageTest, APastedQualityPastItsRangeIsRefusedAndTheQualityKept) {
     if (c.refusal) {
       EXPECT_EQ(TextOf(edit), before);
     }
+    // Leaving the field commits nothing more.
     ui.Focus(slider);
     EXPECT_EQ(doc->jpegQuality, c.quality);
   }
+  // Emptied, the field keeps the quality until a number is typed, and shows it again once left.
+  ui.Focus(edit);
+  ui.KeyWith(plat::kVkControl, 'A');
+  ui.Key(plat::kVkBack);
+  EXPECT_EQ(TextOf(edit), "");
+  EXPECT_EQ(doc->jpegQuality, 30);
+  ui.Focus(slider);
+  EXPECT_EQ(TextOf(edit), "3");
+  EXPECT_EQ(doc->jpegQuality, 30);
+  EXPECT_EQ(PromptTexts(), refusals);
 }
 
 TEST_F(SavePageTest, UnderTheProgramsApplicationEscapeInTheQualityFieldAsksToQuit) {
