@@ -521,6 +521,32 @@ class WizardEndToEnd : public apptest::AppTest {
     return text.empty() ? "none of them" : text;
   }
 
+  // The host's close box brings the wizard's windows to the front in their order from the bottom
+  // (the host first), the topmost active where a window manager runs; the wizard's close box and Yes
+  // to the quit question then end them all, with nothing written.
+  void CloseBoxesBringUpAndQuit(const std::string& host, const std::vector<std::string>& order,
+                                const std::vector<std::string>& names) {
+    std::vector<std::string> stacked;
+    CloseBox(host);
+    EXPECT_TRUE(WaitUntil([&] { return (stacked = Stacking(order)) == order; }, kWindowSeconds))
+        << "after the host's close box, stacked from the bottom: " << Names(order, names, stacked) << "\n"
+        << HostOutput();
+    if (Managed()) {
+      std::string active;
+      EXPECT_TRUE(WaitUntil([&] { return (active = display->Run("xdotool getactivewindow 2>/dev/null")) ==
+                                         order.back() + "\n"; },
+                            kWindowSeconds))
+          << "after the host's close box, the active window is " << active << names.back() << " is "
+          << order.back();
+    }
+
+    CloseBox(wizard);
+    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
+        << "no quit question\n" << HostOutput();
+    EXPECT_EQ(WaitForEnd(), 0) << "the wizard did not end\n" << HostOutput();
+    EXPECT_TRUE(Written().empty());
+  }
+
   // Load Images open over the wizard, as a user meets it: it stays above the wizard, and the
   // wizard above its host, when the host is clicked or was brought in front; the host's close box
   // brings the wizard and Load Images to the front, Load Images above (and, with a window manager,
@@ -557,23 +583,7 @@ class WizardEndToEnd : public apptest::AppTest {
     // Without a window manager, a program may put the host in front of them.
     if (!Managed()) display->Run("xdotool windowraise " + host + " 2>/dev/null");
 
-    CloseBox(host);
-    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds))
-        << "after the host's close box, stacked from the bottom: " << Names(order, names, stacked) << "\n"
-        << HostOutput();
-    if (Managed()) {
-      std::string active;
-      EXPECT_TRUE(WaitUntil([&] { return (active = display->Run("xdotool getactivewindow 2>/dev/null")) ==
-                                         files + "\n"; },
-                            kWindowSeconds))
-          << "after the host's close box, the active window is " << active << "Load Images is " << files;
-    }
-
-    CloseBox(wizard);
-    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
-        << "no quit question\n" << HostOutput();
-    EXPECT_EQ(WaitForEnd(), 0) << "the wizard did not end\n" << HostOutput();
-    EXPECT_TRUE(Written().empty());
+    CloseBoxesBringUpAndQuit(host, order, names);
   }
 
   // A message box over the preferences, as a user meets it: "Please enter a number." for letters
@@ -606,29 +616,11 @@ class WizardEndToEnd : public apptest::AppTest {
     ASSERT_FALSE(box.empty()) << "no message box for the focal length\n" << HostOutput();
     const std::vector<std::string> order = {host, wizard, preferences, box};
     const std::vector<std::string> names = {"the host", "the wizard", "the preferences", "the message box"};
-    std::vector<std::string> stacked;
-    const auto inOrder = [&] { return (stacked = Stacking(order)) == order; };
 
     // The host clicked (without a window manager, raised), then its close box.
     Click(host, 8, 280);
     if (!Managed()) display->Run("xdotool windowraise " + host + " 2>/dev/null");
-    CloseBox(host);
-    EXPECT_TRUE(WaitUntil(inOrder, kWindowSeconds))
-        << "after the host's close box, stacked from the bottom: " << Names(order, names, stacked) << "\n"
-        << HostOutput();
-    if (Managed()) {
-      std::string active;
-      EXPECT_TRUE(WaitUntil([&] { return (active = display->Run("xdotool getactivewindow 2>/dev/null")) ==
-                                         box + "\n"; },
-                            kWindowSeconds))
-          << "after the host's close box, the active window is " << active << "the message box is " << box;
-    }
-
-    CloseBox(wizard);
-    ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0))
-        << "no quit question\n" << HostOutput();
-    EXPECT_EQ(WaitForEnd(), 0) << "the wizard did not end\n" << HostOutput();
-    EXPECT_TRUE(Written().empty());
+    CloseBoxesBringUpAndQuit(host, order, names);
   }
 
   // The page's source, which must be in the tree for the run to go on to it.
