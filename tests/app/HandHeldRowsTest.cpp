@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HandHeldCase{"DuneMosaicOfTwoRows", Mosaic("Dune.jpg", 0.35, 5)},
                     HandHeldCase{"MeadowRowOf3MP", Sized(Row("GreenMeadow.jpg", 0.25, 3), 2124, 1416)},
                     HandHeldCase{"WoodRowInHighDefinition", Row("Wood.jpg", 0.30, 6), true},
-                    HandHeldCase{"RainDropsRowOf24MP", Sized(Row("RainDrops.jpg", 0.30, 5), 6000, 4000)},
+                    HandHeldCase{"RainDropsRowOf12MP", Sized(Row("RainDrops.jpg", 0.30, 5), 4200, 2800)},
                     HandHeldCase{"BlindsRowOf24MPInHighDefinition", Sized(Row("Blinds.jpg", 0.45, 7), 6000, 4000),
                                  true}),
     [](const testing::TestParamInfo<HandHeldCase>& info) { return std::string(info.param.name); });

@@ -30,12 +30,15 @@
 #include <vector>
 
 #include "app/CbrevResources.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbJpegSaver.h"
 #include "platform/GdiBitmap.h"
 #include "platform/GdiDC.h"
 #include "platform/GdiResources.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/WindowPrompter.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/HandHeldViews.h"
 #include "tests/support/XServerTest.h"
 #include "ui/CtkDialog.h"
 #include "ui/Ctx2DDraw.h"
@@ -297,6 +300,23 @@ class WizardEndToEnd : public apptest::AppTest {
       if (!line.empty()) photos.push_back(line);
     EXPECT_EQ(status, 0) << list;
     EXPECT_EQ(photos.size(), static_cast<size_t>(count)) << list;
+    return photos;
+  }
+
+  // Five photos of a dune taken by hand, the pitch drifting 4 degrees along the row, as JPEG files.
+  std::vector<std::string> HandHeldPhotos() {
+    testsupport::HandHeldViews settings;
+    settings.seed = 9;
+    settings.driftDegrees = 4;
+    const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(settings);
+    const std::string folderOfViews = folder.File("views");
+    fs::create_directories(folderOfViews);
+    std::vector<std::string> photos;
+    for (size_t k = 0; k < views.size(); ++k) {
+      const std::string path = folderOfViews + "/hand" + std::to_string(k + 1) + ".jpg";
+      EXPECT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path)) << path;
+      photos.push_back(path);
+    }
     return photos;
   }
 
@@ -848,11 +868,13 @@ TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
 // A row is stitched only where its photographs join: with the one between two of them left out
 // (those two then do not overlap), the stitch places them along the row all the same, and the
 // wizard says that the panorama could not be assembled and goes back to the load page with the
-// photographs, as for any row it cannot assemble; the whole row goes on to the Publish page.
+// photographs, as for any row it cannot assemble; the whole row goes on to the Publish page, and so
+// does a row taken by hand, each of its five photos tilted and rolled a little.
 struct RowRun {
   const char* name;
-  std::vector<int> views;  // of four views cut along a row, 1 the first
+  std::vector<int> views;  // of the views cut along a row, 1 the first
   bool joins;
+  bool byHand = false;     // five views of 3000 x 2000 taken by hand, else four from a tripod
 };
 
 void PrintTo(const RowRun& run, std::ostream* os) { *os << run.name; }
@@ -862,8 +884,8 @@ class WizardRows : public WizardEndToEnd, public testing::WithParamInterface<Row
 TEST_P(WizardRows, AreStitchedOnlyWhereThePhotosJoin) {
   const RowRun& run = GetParam();
   const std::string name = std::string("row_") + run.name;
-  const std::vector<std::string> photos = Photos(4);
-  ASSERT_EQ(photos.size(), 4u);
+  const std::vector<std::string> photos = run.byHand ? HandHeldPhotos() : Photos(4);
+  ASSERT_EQ(photos.size(), run.byHand ? 5u : 4u);
   std::vector<std::string> given;
   for (int k : run.views) given.push_back(photos.at(size_t(k - 1)));
   ASSERT_NO_FATAL_FAILURE(StartWizard(given));
@@ -908,7 +930,8 @@ TEST_P(WizardRows, AreStitchedOnlyWhereThePhotosJoin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WizardRows,
-                         testing::Values(RowRun{"WithAGap", {1, 2, 4}, false}, RowRun{"Whole", {1, 2, 3, 4}, true}),
+                         testing::Values(RowRun{"WithAGap", {1, 2, 4}, false}, RowRun{"Whole", {1, 2, 3, 4}, true},
+                                         RowRun{"TakenByHand", {1, 2, 3, 4, 5}, true, true}),
                          [](const testing::TestParamInfo<RowRun>& info) { return std::string(info.param.name); });
 
 // The load page for one row as a new user meets it. The photos reach the wizard whatever their
