@@ -477,7 +477,13 @@ void CmosKernel::CollectLinkMarkers(int kind, MatchMap& out) {
   for (const auto& [id, shot] : stitch->members) {
     int first = 0;
     int last = 0;
-    if (!markers.GetPair(id, first, last)) markers.GetPair2(id, first, last);
+    // The shot's own features (GetShotMarkers) are left out. A shot without features of its own,
+    // placed by a grid of points from the cameras, holds nothing else: every marker it has is a link's.
+    const bool features = markers.GetPair(id, first, last);
+    if (!features) {
+      first = 0;
+      last = -1;
+    }
     const int keys[4] = {kind, 0, id, INT_MIN};
     for (auto slice = markers.GetSlice3(keys); slice.IsValid(); slice.Next()) {
       const int number = slice.GetKey(CtbMarkerDatabase::kDimensionNumber);

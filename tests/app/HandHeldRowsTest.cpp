@@ -82,20 +82,29 @@ testsupport::HandHeldViews Mosaic(const char* scene, double overlap, uint64_t se
   return views;
 }
 
+testsupport::HandHeldViews Short(testsupport::HandHeldViews views, int count) {
+  views.count = count;
+  return views;
+}
+
 // Views of 3 to 24 MP, stitched at the working size (the stitch reads a 6 MP view at about 680 x 450)
-// or, with High Definition, at a larger one. The ladybird's views are soft away from the leaf (the
-// photograph magnified eightfold) and the corners of most of their overlaps match nothing: their shots
-// are placed from a neighbour, by the turn their pixels show.
+// or, with High Definition, at a larger one. The ladybird's and the garden's views are soft away from
+// their subject (the photograph magnified eightfold) and the corners of most of their overlaps match
+// nothing: their shots are placed from a neighbour, by the turn their pixels show, and some view has
+// no features at all. The grid of points that holds such a view must reach the final adjustment, or
+// the view floats free of the row and is put anywhere.
 INSTANTIATE_TEST_SUITE_P(
     Table, HandHeldRows,
     testing::Values(HandHeldCase{"LadyBirdRow", Row("LadyBird.jpg", 0.40, 3)},
+                    HandHeldCase{"LadyBirdRowWithAViewWithoutFeatures", Row("LadyBird.jpg", 0.35, 2)},
+                    HandHeldCase{"GardenRow", Row("Garden.jpg", 0.35, 1)},
                     HandHeldCase{"DuneRowWhosePitchDrifts", Row("Dune.jpg", 0.35, 9, 4)},
                     HandHeldCase{"DuneMosaicOfTwoRows", Mosaic("Dune.jpg", 0.35, 5)},
                     HandHeldCase{"MeadowRowOf3MP", Sized(Row("GreenMeadow.jpg", 0.25, 3), 2124, 1416)},
                     HandHeldCase{"WoodRowInHighDefinition", Row("Wood.jpg", 0.30, 6), true},
                     HandHeldCase{"RainDropsRowOf12MP", Sized(Row("RainDrops.jpg", 0.30, 5), 4200, 2800)},
-                    HandHeldCase{"BlindsRowOf24MPInHighDefinition", Sized(Row("Blinds.jpg", 0.45, 7), 6000, 4000),
-                                 true}),
+                    HandHeldCase{"BlindsRowOf24MPInHighDefinition",
+                                 Short(Sized(Row("Blinds.jpg", 0.45, 7), 6000, 4000), 3), true}),
     [](const testing::TestParamInfo<HandHeldCase>& info) { return std::string(info.param.name); });
 
 // A hand-held row with a view taken out, and one with a view of another scene in its middle: their

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "tests/mosaic/MosaicKernelFixture.h"
@@ -161,6 +162,29 @@ TEST_F(StitchedThree, MarkersOfAShotAreItsOwnRangeAndTheOthersAreLinkMarkers) {
   MatchMap all;
   mosaic.CollectAllStitchMarkers(CtbMarkerDatabase::kSetFull, all);
   EXPECT_EQ(all[a].size(), 2u);
+}
+
+// A shot with no features of its own (a plain view) is held by a grid of points made from the
+// cameras, numbered past every feature: they are its only markers, and its partner holds their
+// images under the same numbers. The adjustment must see both sides, or the shot floats free of the
+// others and the lens search turns it anywhere.
+TEST_F(StitchedThree, AShotWithoutFeaturesKeepsTheGridThatHoldsIt) {
+  CtbMarkerDatabase& markers = Database().GetMarkerDatabase();
+  markers.ErasePair(c);
+  const int keysOfC[4] = {CtbMarkerDatabase::kSetFull, 0, c, INT_MIN};
+  markers.RemoveAll(CtbMarkerDatabase::kDimensionNumber, keysOfC);
+  const int grid = Database().AddMarker(CtbMarker(3, 4), CtbMarkerDatabase::kSetFull, 0, c);
+  ASSERT_NE(grid, -1);
+  markers.SetPair2(c, grid, grid);
+  const int keysInB[4] = {CtbMarkerDatabase::kSetFull, 0, b, grid};
+  markers.Set(CtbMarker(5, 6), keysInB);
+
+  MatchMap all;
+  mosaic.CollectAllStitchMarkers(CtbMarkerDatabase::kSetFull, all);
+  ASSERT_EQ(all[c].count(grid), 1u) << "the shot's own side of its grid";
+  EXPECT_EQ(all[c].at(grid), CtbVect2<double>(3, 4));
+  ASSERT_EQ(all[b].count(grid), 1u);
+  EXPECT_EQ(all[b].at(grid), CtbVect2<double>(5, 6));
 }
 
 }  // namespace
