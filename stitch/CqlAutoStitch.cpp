@@ -719,8 +719,16 @@ bool CqlStitchingComputationAuto::PlaceByOrientation(CtbMosaic& mosaic, int32_t 
   // a shot turned by another pair's wobble is placed that far off. Where the shot's pixels show the
   // turn from the neighbour near the mean one, that turn places it.
   CtbMatrix33 searched;
-  if (TurnNearMean(all, from, s, rotation * mosaic.GetCamera(from).rotation.Transpose(), w, h, searched))
+  if (TurnNearMean(all, from, s, rotation * mosaic.GetCamera(from).rotation.Transpose(), w, h, searched)) {
     rotation = searched * mosaic.GetCamera(from).rotation;
+  } else {
+    // Otherwise the pair's pixels, brought onto cylinders, give the pan, tilt and roll from the
+    // mean turn on; the mean turn stands where they cannot tell.
+    const CtbVect3<double> start = MatrixToEulerZYX(rotation * mosaic.GetCamera(from).rotation.Transpose());
+    double tilt = start.x, pan = start.y, roll = start.z;
+    RefinePairOnCylinders(from, s, pan, tilt, roll);
+    rotation = EulerToMatrixZYX(tilt, pan, roll) * mosaic.GetCamera(from).rotation;
+  }
   if (!HoldShotAt(mosaic, s, data, CtbCameraParameters(w / 2.0, h / 2.0, *focal, *distortion, rotation))) return false;
   OnShotPlaced(s, mosaic.GetCamera(s));
   return true;

@@ -234,7 +234,8 @@ public:
   // without asking again. PrepareFirstPyramids makes every shot's first pyramid, corners and
   // wedges, and its feature points (false when stopped), one shot per piece over all cores;
   // PrepareShotData hands each shot's feature points on, with the progress their making reported,
-  // when first asked. PlaceByOrientation places a shot of a one-row panorama from its neighbour's turn;
+  // when first asked. PlaceByOrientation places a shot of a one-row panorama from its neighbour's turn
+  // (the turn search's near the mean turn, or else the mean turn refined on cylinders);
   // ForceCloseWanted and ForceClose close the ring between two ends by force.
   bool ContinueRun();
   bool PrepareFirstPyramids(CqlAutoStitchDataMap& data, int& cornerCounter);
@@ -448,5 +449,6 @@ public:
   // Refines the relative pan, tilt and roll (radians) of two shots by registering their
   // cylindrical images: the turn with R_b = EulerToMatrixZYX(tilt, pan, roll) R_a. The angles
   // change only when the fit is good enough, and not before a run has chosen its level counts.
+  // A one-row run refines so the turn of a shot it places from its neighbour's.
   void RefinePairOnCylinders(int32_t a, int32_t b, double& pan, double& tilt, double& roll);
 };

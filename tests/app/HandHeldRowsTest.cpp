@@ -92,12 +92,15 @@ testsupport::HandHeldViews Short(testsupport::HandHeldViews views, int count) {
 // their subject (the photograph magnified eightfold) and the corners of most of their overlaps match
 // nothing: their shots are placed from a neighbour, by the turn their pixels show, and some view has
 // no features at all. The grid of points that holds such a view must reach the final adjustment, or
-// the view floats free of the row and is put anywhere.
+// the view floats free of the row and is put anywhere. Where the turn search finds no clear turn
+// either, the flower's end view is turned from its neighbour by the row's mean turn, then by its own
+// tilt and roll, which the two views' pixels show on cylinders.
 INSTANTIATE_TEST_SUITE_P(
     Table, HandHeldRows,
     testing::Values(HandHeldCase{"LadyBirdRow", Row("LadyBird.jpg", 0.40, 3)},
                     HandHeldCase{"LadyBirdRowWithAViewWithoutFeatures", Row("LadyBird.jpg", 0.35, 2)},
                     HandHeldCase{"GardenRow", Row("Garden.jpg", 0.35, 1)},
+                    HandHeldCase{"FlowerRowWhoseEndViewIsPlacedByItsPixels", Row("FreshFlower.jpg", 0.35, 1)},
                     HandHeldCase{"DuneRowWhosePitchDrifts", Row("Dune.jpg", 0.35, 9, 4)},
                     HandHeldCase{"DuneMosaicOfTwoRows", Mosaic("Dune.jpg", 0.35, 5)},
                     HandHeldCase{"MeadowRowOf3MP", Sized(Row("GreenMeadow.jpg", 0.25, 3), 2124, 1416)},
