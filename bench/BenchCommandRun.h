@@ -68,4 +68,10 @@ inline CommandRun RunCommand(const std::vector<std::string>& arguments, const st
   return run;
 }
 
+// Why a run failed, for a benchmark's skip: its status and the last line of its errors.
+inline std::string FailureOf(const CommandRun& run) {
+  const std::string& err = run.err;
+  return "status " + std::to_string(run.status) + ": " + err.substr(err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0) + 1);
+}
+
 }  // namespace bench

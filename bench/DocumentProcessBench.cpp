@@ -93,8 +93,7 @@ void Stitch(benchmark::State& state, const Photos& photos, const char* type) {
   for (auto _ : state) {
     const bench::CommandRun run = bench::RunCommand(arguments, work.path);
     if (run.status != 0) {
-      const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0) + 1);
-      state.SkipWithError(("status " + std::to_string(run.status) + ": " + last).c_str());
+      state.SkipWithError(bench::FailureOf(run).c_str());
       return;
     }
     state.SetIterationTime(run.seconds);

@@ -72,8 +72,7 @@ void PrintPhotos(benchmark::State& state, const Photos& photos, size_t count) {
   for (auto _ : state) {
     const bench::CommandRun run = bench::RunCommand(arguments, work.path);
     if (run.status != 0) {
-      const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0) + 1);
-      state.SkipWithError(("status " + std::to_string(run.status) + ": " + last).c_str());
+      state.SkipWithError(bench::FailureOf(run).c_str());
       return;
     }
     state.SetIterationTime(run.seconds);

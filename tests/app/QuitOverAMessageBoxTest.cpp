@@ -22,6 +22,7 @@
 #include "platform/WindowHeadless.h"
 #include "platform/WindowPrompter.h"
 #include "tests/app/WizardTestSupport.h"
+#include "tests/support/WindowPump.h"
 #include "widgets/CtwEdit.h"
 
 namespace {
@@ -230,15 +231,8 @@ TEST_P(QuitOverAMessageBox, EndsTheBoxCancelledAndTheWizardWithNothingMoreWritte
                   stayed = true;
                   Key(plat::kVkReturn);
                 }});
-  size_t taken = 0;
   auto& backend = *static_cast<plat::HeadlessBackend*>(system.GetBackend());
-  backend.SetWaitScript([&] {
-    if (taken == steps.size()) return false;
-    steps[taken++]();
-    return true;
-  });
-  dialog->DoModal();
-  backend.SetWaitScript(nullptr);
+  const size_t taken = testsupport::RunWithSteps(backend, steps, [&] { dialog->DoModal(); });
 
   EXPECT_EQ(boxes.texts, (std::vector<std::string>{c.text, Text(CbrevModalWidget::kQuitQuestion)}));
   EXPECT_FALSE(stayed) << "the box stayed open after the quit";

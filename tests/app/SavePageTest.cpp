@@ -45,6 +45,7 @@
 #include "widgets/CtwSlider.h"
 #include "widgets/CtwStatic.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WindowPump.h"
 
 namespace {
 
@@ -830,15 +831,8 @@ TEST_F(SavePageTest, QuittingWhileSaveAsIsOpenEndsItAndTheWizardAndWritesNothing
         system.InputKey(plat::kVkReturn, true);
         system.InputKey(plat::kVkReturn, false);
       }};
-  size_t taken = 0;
   auto& backend = *static_cast<plat::HeadlessBackend*>(system.GetBackend());
-  backend.SetWaitScript([&] {
-    if (taken == steps.size()) return false;
-    steps[taken++]();
-    return true;
-  });
-  dialog->DoModal();
-  backend.SetWaitScript(nullptr);
+  const size_t taken = testsupport::RunWithSteps(backend, steps, [&] { dialog->DoModal(); });
   plat::InstallFileChooser(&chooser);
 
   ASSERT_NE(saveAsWindow, nullptr) << "Save did not open Save As";
