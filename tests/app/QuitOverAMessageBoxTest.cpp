@@ -84,16 +84,7 @@ void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 class QuitOverAMessageBox : public wizardtest::WizardDialogTest, public testing::WithParamInterface<QuitCase> {
  protected:
   void SetUp() override {
-    RegisterWizardResources();
-    doc = std::make_unique<CbrevDoc>(preferences);
-    g_pDocument = doc.get();
-    ui.Server().SetDataServer(&doc->GetKernel());
-    // Small renders keep the test quick.
-    doc->renderHeight = 60;
-    doc->renderResolution = CbrevDoc::kWebResolution;
-    doc->movieOutput = false;
-    m_previousChooser = plat::InstallFileChooser(&chooser);
-    MakeDialog(new CbrevModalWidget());
+    m_previousChooser = SetUpForRenders(&chooser);
     out = folder.File("out");
     fs::create_directories(out);
   }

@@ -171,18 +171,8 @@ class PacedRender : public CtbSubscriber {
 class SavePageTest : public wizardtest::WizardDialogTest {
  protected:
   void SetUp() override {
-    RegisterWizardResources();
-    doc = std::make_unique<CbrevDoc>(preferences);
-    g_pDocument = doc.get();
-    // The pages' widgets reach the document through the kernel, as in the program.
-    ui.Server().SetDataServer(&doc->GetKernel());
-    // Small renders keep the tests quick.
-    doc->renderHeight = 60;
+    m_previousChooser = SetUpForRenders(&chooser);
     doc->jpegQuality = 50;
-    doc->renderResolution = CbrevDoc::kWebResolution;
-    doc->movieOutput = false;
-    m_previousChooser = plat::InstallFileChooser(&chooser);
-    MakeDialog(new CbrevModalWidget());
     PageSet().GetPageSet()->SelectChild(CbrevPage::kSavePage);
     ui.Pump();
   }

@@ -73,6 +73,22 @@ class WizardDialogTest : public ConfigFolderInTest {
     g_pDocument = nullptr;
     doc.reset();
   }
+  // The wizard as the tests of its renders want it, in place of SetUp's: the pages reach the
+  // document through the kernel, as in the program; renders are small web pictures and no movie,
+  // which keeps the tests quick; the file windows are `chooser`'s. Answers the file chooser that was
+  // installed before, for the test to put back.
+  plat::FileChooser* SetUpForRenders(plat::FileChooser* chooser) {
+    RegisterWizardResources();
+    doc = std::make_unique<CbrevDoc>(preferences);
+    g_pDocument = doc.get();
+    ui.Server().SetDataServer(&doc->GetKernel());
+    doc->renderHeight = 60;
+    doc->renderResolution = CbrevDoc::kWebResolution;
+    doc->movieOutput = false;
+    plat::FileChooser* previous = plat::InstallFileChooser(chooser);
+    MakeDialog(new CbrevModalWidget());
+    return previous;
+  }
   void MakeDialog(CbrevModalWidget* pageSet) {
     dialog = std::make_unique<CbrevDlg>(ui.Host().GetWindow(), pageSet);
     g_pDialog = dialog.get();

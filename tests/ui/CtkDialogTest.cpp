@@ -115,6 +115,21 @@ void Key(int key) {
   System().InputKey(key, false);
 }
 
+// The user's steps over a dialog whose button opens a loop of its own: a click on the button, the
+// close box of the dialog beneath that loop, then a Return that no loop should still wait for
+// (counted in `unused`).
+std::deque<std::function<void()>> ClickThenCloseTheOuter(CtkDialog& outer, int& unused) {
+  return {[] {
+            System().InputButton(0, true, {10, 10});
+            System().InputButton(0, false, {10, 10});
+          },
+          [&outer] { System().PostMessage(outer.GetWindow(), plat::kWmClose, 0, 0); },
+          [&unused] {
+            ++unused;
+            Key(plat::kVkReturn);
+          }};
+}
+
 uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
@@ -295,15 +310,7 @@ TEST_F(ModalTest, ADialogThatEndsEndsTheDialogsRunOverIt) {
   };
   ASSERT_EQ(outer.Create(CtbString("outer")), 1);
   int unused = 0;
-  Script script({[&] {
-                   System().InputButton(0, true, {10, 10});
-                   System().InputButton(0, false, {10, 10});
-                 },
-                 [&] { System().PostMessage(outer.GetWindow(), plat::kWmClose, 0, 0); },
-                 [&] {
-                   ++unused;
-                   Key(plat::kVkReturn);
-                 }});
+  Script script(ClickThenCloseTheOuter(outer, unused));
   EXPECT_EQ(outer.DoModal(), 1);
   EXPECT_EQ(innerResult, 1);
   EXPECT_EQ(unused, 0);
@@ -350,15 +357,7 @@ TEST_P(ModalOverADialog, EndsCancelledWhenTheDialogBeneathEnds) {
   };
   ASSERT_EQ(outer.Create(CtbString("outer")), 1);
   int unused = 0;
-  Script script({[&] {
-                   System().InputButton(0, true, {10, 10});
-                   System().InputButton(0, false, {10, 10});
-                 },
-                 [&] { System().PostMessage(outer.GetWindow(), plat::kWmClose, 0, 0); },
-                 [&] {
-                   ++unused;
-                   Key(plat::kVkReturn);
-                 }});
+  Script script(ClickThenCloseTheOuter(outer, unused));
   EXPECT_EQ(outer.DoModal(), 1);
   EXPECT_EQ(answer, c.cancelled);
   EXPECT_EQ(unused, 0);
