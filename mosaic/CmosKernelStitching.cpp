@@ -479,8 +479,7 @@ void CmosKernel::CollectLinkMarkers(int kind, MatchMap& out) {
     int last = 0;
     // The shot's own features (GetShotMarkers) are left out. A shot without features of its own,
     // placed by a grid of points from the cameras, holds nothing else: every marker it has is a link's.
-    const bool features = markers.GetPair(id, first, last);
-    if (!features) {
+    if (!markers.GetPair(id, first, last)) {
       first = 0;
       last = -1;
     }

@@ -1,12 +1,11 @@
 // Rows and mosaics taken by hand: every view has a small tilt and roll of its own, as no camera
-// held without a tripod is level. Views are cut from a landscape photograph laid round the camera as
+// held without a tripod is level. Views are cut from a photograph laid round the camera as
 // a cylinder, with a grey texture fixed to the scene at the views' own pixel scale, sensor noise and
 // JPEG compression; the wizard's stitch must place every view and find the lens within 1 %. The row
 // check that refuses a row whose views do not join must still refuse a row with a view taken out and
 // one with a view of another scene.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <list>
 #include <memory>
 #include <ostream>
@@ -30,8 +29,6 @@ struct HandHeldCase {
 };
 
 void PrintTo(const HandHeldCase& c, std::ostream* os) { *os << c.name; }
-
-constexpr double kField = 40;
 
 class HandHeldRows : public apptest::AppTest, public testing::WithParamInterface<HandHeldCase> {
  protected:
@@ -57,7 +54,7 @@ TEST_P(HandHeldRows, PlacesEveryViewWithTheLens) {
                             c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
   EXPECT_EQ(s.result, CbrevStitchRun::kDone);
   EXPECT_EQ(s.placed, c.count * c.rows);
-  EXPECT_NEAR(s.fieldDegrees, kField, 0.01 * kField);
+  EXPECT_NEAR(s.fieldDegrees, c.fieldDegrees, 0.01 * c.fieldDegrees);
 }
 
 testsupport::HandHeldViews Row(const char* scene, double overlap, uint64_t seed, double drift = 0) {
