@@ -378,6 +378,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   levelCountA = levelCountB = -1;
   equalizationFactor = kRunEqualizationFactor;
   adjusted = false;
+  lensSearchedForTurns = false;
   matchMap.clear();
   placedPoints.clear();
   runStopped = false;

@@ -403,6 +403,17 @@ public:
   // turn is clear enough.
   // False when no turn places a shot; `newShot` is the shot placed.
   bool PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t& newShot);
+  // A turn search runs through the lens of the moment, and the points that hold a shot at the turn
+  // found are made through it: they fit that lens and no other. Until the run's first adjustment
+  // the lens is the caller's first guess, a fifth off and more for a camera whose lens is not
+  // known; where the shots held by turns close rounds (a mosaic of rows), their points cannot agree
+  // at any other lens, and the adjustments keep the guess. So the lens is first searched on the
+  // corners the placed shots matched, when some pair of them shares enough, and taken when it lies
+  // clearly off the guess; otherwise every camera stays as it was.
+  void SearchLensBeforeTurnSearches(CtbMosaic& mosaic);
+  // Whether two placed shots share enough matched corners (not a placement's points) to tell the lens.
+  bool MatchedCornersTellTheLens(const CtbMosaic& mosaic) const;
+  bool lensSearchedForTurns = false;  // SearchLensBeforeTurnSearches ran in this run
   // Places `shot` at the turn `found` from placed shot `from`; false, the mosaic as it was, when
   // neither its registration nor the turn's clearness holds it there.
   bool PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t from, int32_t shot,

@@ -23,6 +23,15 @@ constexpr double kTurnScoreMargin = 0.15;
 // A turn that the shot's features do not bear out (an overcast sky has none) holds the shot only
 // from this correlation on: a garden's rows of leaves gave turns of 0.7 to 0.75 half a degree off.
 constexpr double kLeastUnconfirmedTurnScore = 0.8;
+// Matched corners that two placed shots share from this many on tell the lens well enough for the
+// turn searches to be made through it.
+constexpr size_t kLeastLensPoints = 20;
+// A guess this near the lens the corners tell is kept: the turn searches and the points that hold
+// their shots go through it as they would without the search. Turns found through a guess a fifth
+// off fit that guess alone; through one 0.04 % off (a repeating garden's three rows) a whole column
+// of views held by their turns was placed as well without the search (seams within 0.58 pixel) as
+// with it (1.9).
+constexpr double kLensOffWorthSearchedTurns = 0.01;
 
 }  // namespace
 
@@ -68,9 +77,41 @@ std::shared_ptr<const CqlTurnSearchShot> CqlStitchingComputationAuto::TurnSearch
   return std::make_shared<const CqlTurnSearchShot>(grey, w, h, margin);
 }
 
+bool CqlStitchingComputationAuto::MatchedCornersTellTheLens(const CtbMosaic& mosaic) const {
+  std::vector<const ShotPointMap*> maps;
+  for (const auto& [id, shot] : mosaic) {
+    const auto found = matchMap.find(id);
+    if (shot.group != 0 && found != matchMap.end()) maps.push_back(&found->second);
+  }
+  for (size_t i = 0; i < maps.size(); ++i)
+    for (size_t j = i + 1; j < maps.size(); ++j) {
+      size_t shared = 0;
+      for (const auto& [id, point] : *maps[i])
+        if (!placedPoints.count(id) && maps[j]->count(id) && ++shared >= kLeastLensPoints) return true;
+    }
+  return false;
+}
+
+void CqlStitchingComputationAuto::SearchLensBeforeTurnSearches(CtbMosaic& mosaic) {
+  if (lensSearchedForTurns || adjusted || !(*focal < kDocumentFocal) || !MatchedCornersTellTheLens(mosaic)) return;
+  lensSearchedForTurns = true;
+  std::map<int32_t, CtbCameraParameters> before;
+  for (const auto& [id, shot] : mosaic) before.emplace(id, shot.camera);
+  const double guess = *focal;
+  bool searched = false;
+  if (AdjustMosaic(mosaic, true, true, matchMap, searched, &placedPoints) == kStitchSuccess &&
+      std::abs(mosaic.GetCamera(before.begin()->first).focal / guess - 1) > kLensOffWorthSearchedTurns) {
+    TakeLensFromFirstShot(mosaic);
+    return;
+  }
+  // The corners tell no lens, or the guess was near enough: the run goes on as it was.
+  for (const auto& [id, camera] : before) mosaic.SetCamera(id, camera);
+}
+
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                                int32_t& newShot) {
   if (!focal || !(*focal > 0 && std::isfinite(*focal)) || levelCountB < 1) return false;
+  SearchLensBeforeTurnSearches(mosaic);
   std::vector<int32_t> placed, leftOut;
   for (const auto& [shot, d] : data) {
     if (!d || !d->firstPyramid || d->firstPyramid.GetLevelCount() < 1) continue;

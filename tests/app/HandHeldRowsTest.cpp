@@ -91,7 +91,10 @@ testsupport::HandHeldViews Short(testsupport::HandHeldViews views, int count) {
 // no features at all. The grid of points that holds such a view must reach the final adjustment, or
 // the view floats free of the row and is put anywhere. Where the turn search finds no clear turn
 // either, the flower's end view is turned from its neighbour by the row's mean turn, then by its own
-// tilt and roll, which the two views' pixels show on cylinders.
+// tilt and roll, which the two views' pixels show on cylinders. In a mosaic of such views the shots
+// held by their turns close rounds through both rows: the turns must be found through the lens the
+// matched corners tell, not through the first guess (a fifth short), which their points would hold
+// the lens to.
 INSTANTIATE_TEST_SUITE_P(
     Table, HandHeldRows,
     testing::Values(HandHeldCase{"LadyBirdRow", Row("LadyBird.jpg", 0.40, 3)},
@@ -100,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HandHeldCase{"FlowerRowWhoseEndViewIsPlacedByItsPixels", Row("FreshFlower.jpg", 0.35, 1)},
                     HandHeldCase{"DuneRowWhosePitchDrifts", Row("Dune.jpg", 0.35, 9, 4)},
                     HandHeldCase{"DuneMosaicOfTwoRows", Mosaic("Dune.jpg", 0.35, 5)},
+                    HandHeldCase{"LadyBirdMosaicOfTwoRowsHeldByTurns", Mosaic("LadyBird.jpg", 0.35, 5)},
                     HandHeldCase{"MeadowRowOf3MP", Sized(Row("GreenMeadow.jpg", 0.25, 3), 2124, 1416)},
                     HandHeldCase{"WoodRowInHighDefinition", Row("Wood.jpg", 0.30, 6), true},
                     HandHeldCase{"RainDropsRowOf12MP", Sized(Row("RainDrops.jpg", 0.30, 5), 4200, 2800)},
