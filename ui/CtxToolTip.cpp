@@ -39,6 +39,27 @@ bool CtxToolTip::AddTool(CtbPane* pane, const char* text) {
   plat::Window* tool = WindowOf(pane);
   if (text == nullptr || tool == nullptr || m_window == nullptr) return false;
   m_tools[tool] = text;
+  m_textsAt.erase(tool);
+  return true;
+}
+
+bool CtxToolTip::AddTool(CtbPane* pane, std::function<std::string(plat::GdiPoint)> textAt) {
+  plat::Window* tool = WindowOf(pane);
+  if (!textAt || tool == nullptr || m_window == nullptr) return false;
+  m_textsAt[tool] = std::move(textAt);
+  m_tools.erase(tool);
+  return true;
+}
+
+bool CtxToolTip::TextAt(plat::Window* tool, plat::GdiPoint cursor, std::string& text) const {
+  const auto fixed = m_tools.find(tool);
+  if (fixed != m_tools.end()) {
+    text = fixed->second;
+    return true;
+  }
+  const auto at = m_textsAt.find(tool);
+  if (at == m_textsAt.end()) return false;
+  text = at->second(tool->ScreenToClient(cursor));
   return true;
 }
 
@@ -62,6 +83,7 @@ void CtxToolTip::SetTextFromMessage(int messageId) {
 void CtxToolTip::RemoveTool(CtbPane* pane) {
   plat::Window* tool = WindowOf(pane);
   m_tools.erase(tool);
+  m_textsAt.erase(tool);
   if (tool == m_restWindow) Hide();
 }
 
@@ -115,23 +137,29 @@ void CtxToolTip::Poll() {
     if (!system.IsWindow(it->first)) it = m_tools.erase(it);
     else ++it;
   }
+  for (auto it = m_textsAt.begin(); it != m_textsAt.end();) {
+    if (!system.IsWindow(it->first)) it = m_textsAt.erase(it);
+    else ++it;
+  }
   const plat::GdiPoint cursor = system.GetCursorPos();
   plat::Window* under = system.WindowFromPoint(cursor);
-  const auto tool = m_tools.find(under);
+  std::string text;
   // A window whose top level a modal window (a dialog opened over it) keeps from input has no tip.
-  if (tool == m_tools.end() || !under->GetTopLevel()->IsEnabled()) {
+  if (!TextAt(under, cursor, text) || !under->GetTopLevel()->IsEnabled()) {
     m_restWindow = nullptr;
     Hide();
     return;
   }
   if (under != m_restWindow || cursor.x != m_restPoint.x || cursor.y != m_restPoint.y) {
-    // The mouse moved: the wait starts again, and a tip already shown stays while over its tool.
-    if (under != m_restWindow) Hide();
+    // The mouse moved: the wait starts again, and a tip already shown stays while over its tool
+    // and its text.
+    if (under != m_restWindow || (IsShown() && text != m_shownText)) Hide();
     RestHere();
     m_sentAway = false;
     return;
   }
-  if (!IsShown() && !m_sentAway && system.Now() - m_restSince >= kInitialDelay) ShowText(tool->second, cursor);
+  if (!IsShown() && !m_sentAway && !text.empty() && system.Now() - m_restSince >= kInitialDelay)
+    ShowText(text, cursor);
 }
 
 intptr_t CtxToolTip::OnMessage(plat::Window& window, unsigned message, plat::WParam wParam, plat::LParam lParam) {

@@ -9,6 +9,7 @@
 // edge, above the cursor without room below), and the display shows it as part of that window.
 // It belongs to the pane that created it and watches the cursor on the platform clock.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,6 +32,11 @@ class CtxToolTip : public plat::WindowHandler {
   // Adds the pane's window as a tool with the text; false for a null text or without a tooltip
   // window.
   bool AddTool(CtbPane* pane, const char* text);
+  // Adds the pane's window as a tool whose text depends on where the mouse rests in it (a list's
+  // rows): `textAt` is asked with that point in the window's client coordinates, and an empty text
+  // shows no tip. A tip shown goes when the mouse moves onto another text. False without a function
+  // or a tooltip window.
+  bool AddTool(CtbPane* pane, std::function<std::string(plat::GdiPoint)> textAt);
   // The message text of the id; false when the id has none.
   bool AddToolFromMessage(CtbPane* pane, int messageId);
   // The text of the tooltip's own pane.
@@ -55,10 +61,13 @@ class CtxToolTip : public plat::WindowHandler {
   void RestHere();
   void ShowText(const std::string& text, plat::GdiPoint cursor);
   void Hide();
+  // The text of a tool window at a point of the screen; false when the window is no tool.
+  bool TextAt(plat::Window* tool, plat::GdiPoint cursor, std::string& text) const;
 
   CtbPane* m_pane = nullptr;
   plat::Window* m_window = nullptr;
   std::map<plat::Window*, std::string> m_tools;
+  std::map<plat::Window*, std::function<std::string(plat::GdiPoint)>> m_textsAt;
   // Where the mouse rests, and since when.
   plat::Window* m_restWindow = nullptr;
   plat::GdiPoint m_restPoint{0, 0};

@@ -14,6 +14,7 @@
 #include "ui/CtbTextCut.h"
 #include "ui/CtbToolEvent.h"
 #include "ui/CtkDialog.h"
+#include "ui/CtxToolTip.h"
 #include "ui/CtxImageBrowser.h"
 #include "widgets/CtwButton.h"
 #include "widgets/CtwStatic.h"
@@ -173,7 +174,13 @@ void CtwChooserListCtrl::DrawItem(Ctb2DDraw& draw, ClfLookAndFeel& look, CtwItem
   const CtbString whole = row ? row->GetText() : CtbString();
   // The look draws a label 3 pixels in, in a box 6 pixels wider than its text.
   const auto labelWidth = [&draw](const CtbString& text) { return draw.GetTextExtent(text.ToMultiByte()).cx + 6; };
-  if (!row || labelWidth(whole) <= width) {
+  const bool cut = row && labelWidth(whole) > width;
+  // The layout lays rows out through here too, measuring nothing: only a paint tells which are cut.
+  if (IsPainting()) {
+    if (cut) m_cutRows.insert(item);
+    else m_cutRows.erase(item);
+  }
+  if (!cut) {
     CtwListCtrl::DrawItem(draw, look, item, visible, state, rowHeight, width, indent);
     return;
   }
@@ -182,8 +189,15 @@ void CtwChooserListCtrl::DrawItem(Ctb2DDraw& draw, ClfLookAndFeel& look, CtwItem
   row->SetText(whole);
 }
 
+std::string CtwChooserListCtrl::CutNameAt(plat::GdiPoint client) {
+  CtwItem* item = ItemAtClientPoint(CtbPoint(client.x, client.y));
+  auto* row = dynamic_cast<CtwListItem*>(item);
+  return row && m_cutRows.count(item) ? row->GetText().ToStdString() : std::string();
+}
+
 void CtwChooserListCtrl::RemoveAll() {
   m_anchor = nullptr;
+  m_cutRows.clear();
   CtwListCtrl::RemoveAll();
 }
 
@@ -330,13 +344,19 @@ void CtwFileChooserDialog::OnCreate() {
   const int folderWidth = 200;
   m_folderList = new CtwChooserListCtrl();
   m_folderList->ModifyStyle(kCtwHorizontalBar, 0);
+  m_folderList->EnableToolTip();
   m_folderList->Create(this, CtbRect(kMargin, y, kMargin + folderWidth, y + kListHeight), kFolderList);
   m_folderList->SetKeyHook([this](int key) { return OnListKey(kFolderList, key); });
   m_fileList = new CtwChooserListCtrl();
   m_fileList->ModifyStyle(kCtwHorizontalBar, 0);
   m_fileList->SetMultiSelect(m_request.multiSelect);
+  m_fileList->EnableToolTip();
   m_fileList->Create(this, CtbRect(2 * kMargin + folderWidth, y, width - kMargin, y + kListHeight), kFileList);
   m_fileList->SetKeyHook([this](int key) { return OnListKey(kFileList, key); });
+  // A name shown cut shows whole in a tip while the mouse rests on it.
+  for (CtwChooserListCtrl* list : {m_folderList, m_fileList})
+    if (CtxToolTip* tip = list->GetToolTip())
+      tip->AddTool(list, [list](plat::GdiPoint client) { return list->CutNameAt(client); });
   y += kListHeight + 8;
 
   const int fieldRight = width - 2 * kMargin - kButtonWidth;

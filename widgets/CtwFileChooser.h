@@ -15,6 +15,7 @@
 // display). Tests open the dialog with Begin, drive its widgets and read the answer.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,16 @@ class CtwChooserListCtrl : public CtwListCtrl {
   // told apart at the end of their names.
   void DrawItem(Ctb2DDraw& draw, ClfLookAndFeel& look, CtwItem* item, const CtbRect& visible, int state,
                 int rowHeight, int width, int indent) override;
+  // The whole name of the row at a point of the list's window when the row shows it cut, else
+  // empty: the text of the list's tooltip.
+  std::string CutNameAt(plat::GdiPoint client);
 
  private:
   void SelectRange(CtwItem* from, CtwItem* to);
 
   bool m_multi = false;
+  // The rows drawn cut last time they were drawn.
+  std::set<const CtwItem*> m_cutRows;
   CtwItem* m_anchor = nullptr;
   std::function<bool(int)> m_keyHook;
 };

@@ -17,6 +17,7 @@
 #include "tests/support/WidgetDriver.h"
 #include "ui/CtbTextCut.h"
 #include "ui/Ctx2DDraw.h"
+#include "ui/CtxToolTip.h"
 #include "ui/CtxFileDialog.h"
 #include "ui/CtxImageBrowser.h"
 #include "widgets/CtwButton.h"
@@ -336,8 +337,8 @@ TEST_F(ChooserTest, PatternListsMatchLikeTheTypeList) {
 // The image browser of the Load pages through the installed chooser: the photos chosen with the
 // mouse come back as its names, the preview follows the first of them.
 // Photos of a set whose long names differ at their end: each row of the file list shows its name
-// cut in its middle, exactly as the cut name shows when it fits (a file given that name), and no
-// two rows read alike.
+// cut in its middle, exactly as the cut name shows when it fits (a file given that name), no two
+// rows read alike, and the mouse resting on a cut name shows it whole.
 TEST_F(ChooserTest, LongNamesAreCutInTheirMiddleAndToldApart) {
   const std::string stem =
       "\xCE\xA0\xCE\xB1\xCE\xBD\xCE\xBF\xCF\x81\xCE\xB1\xCE\xBC\xCE\xB9\xCE\xBA\xCE\xAE "
@@ -379,6 +380,23 @@ TEST_F(ChooserTest, LongNamesAreCutInTheirMiddleAndToldApart) {
   for (int i = 1; i <= 4; ++i)
     for (int j = i + 1; j <= 4; ++j)
       EXPECT_GT(differing(stem + std::to_string(i) + ".jpg", stem + std::to_string(j) + ".jpg"), 0) << i << " " << j;
+  // The mouse resting on a cut name shows it whole in a tip; on another cut name, that one; on a name
+  // that fits, none.
+  CtxToolTip* tip = files.GetToolTip();
+  ASSERT_NE(tip, nullptr);
+  const auto restOn = [&](const std::string& name) {
+    ui.MoveTo(files, Row(files, RowOf(names, name, 0)));
+    ui.Advance(700);
+  };
+  restOn(third.ToStdString());
+  ASSERT_TRUE(tip->IsShown());
+  EXPECT_EQ(tip->GetShownText(), third.ToStdString());
+  restOn(stem + "1.jpg");
+  EXPECT_EQ(tip->GetShownText(), stem + "1.jpg");
+  restOn(cut.ToStdString());
+  EXPECT_FALSE(tip->IsShown());
+  restOn("b.jpg");
+  EXPECT_FALSE(tip->IsShown());
   // A click on a cut name shows it whole in the name box.
   ClickFile(third.ToStdString());
   EXPECT_EQ(Dialog().GetNameEdit()->GetText(), third);
