@@ -6,6 +6,7 @@
 // one with a view of another scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <list>
 #include <memory>
 #include <ostream>
@@ -142,5 +143,47 @@ TEST_F(HandHeldRowRefusals, ARowWithAViewTakenOutOrOneOfAnotherSceneIsRefused) {
     EXPECT_NE(apptest::StitchPhotos(preferences, Save(views, "other"), false, false).result, CbrevStitchRun::kDone);
   }
 }
+
+// A hand-held row given in another order than its views': refused, or every photo placed where its
+// view looks. The order is the views' numbers (1 the leftmost) as the photos are given.
+struct ReorderedRowCase {
+  const char* name;
+  testsupport::HandHeldViews views;
+  const char* order;
+};
+
+void PrintTo(const ReorderedRowCase& c, std::ostream* os) { *os << c.name; }
+
+class HandHeldRowsInAnotherOrder : public HandHeldRowRefusals, public testing::WithParamInterface<ReorderedRowCase> {};
+
+TEST_P(HandHeldRowsInAnotherOrder, AreRefusedOrPlacedWhereTheirViewsLook) {
+  const ReorderedRowCase& c = GetParam();
+  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c.views);
+  ASSERT_EQ(int(views.size()), c.views.count);
+  std::vector<std::unique_ptr<CtbImageT<CtbColor>>> given;
+  std::vector<int> viewOf;
+  for (const char* o = c.order; *o; ++o) {
+    viewOf.push_back(*o - '1');
+    given.push_back(std::move(views[size_t(viewOf.back())]));
+  }
+  const apptest::StitchedPhotos s = apptest::StitchPhotos(preferences, Save(given, "v"), false, false);
+  if (s.result != CbrevStitchRun::kDone) return;
+  // The views' true headings, a step apart, taken from the first photo placed.
+  const double step = c.views.fieldDegrees * (1 - c.views.overlap);
+  ASSERT_EQ(s.headingDegrees.size(), viewOf.size());
+  int first = -1;
+  for (size_t k = 0; k < viewOf.size(); ++k) {
+    if (std::isnan(s.headingDegrees[k])) continue;
+    if (first < 0) first = viewOf[k];
+    EXPECT_NEAR(s.headingDegrees[k], (viewOf[k] - first) * step, 0.5) << "photo " << k + 1 << ", view " << viewOf[k] + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandHeldRowsInAnotherOrder,
+    testing::Values(ReorderedRowCase{"TwoViewsSwapped", Row("Dune.jpg", 0.35, 1), "13245"},
+                    ReorderedRowCase{"RightToLeft", Row("Dune.jpg", 0.35, 1), "54321"},
+                    ReorderedRowCase{"SoftViewsShuffled", Row("LadyBird.jpg", 0.40, 3), "15342"}),
+    [](const testing::TestParamInfo<ReorderedRowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

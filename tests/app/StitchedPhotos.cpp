@@ -38,6 +38,19 @@ StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<C
   if (result.result == CbrevStitchRun::kDone && stitch != nullptr) {
     for (CtbMapIterator<CtbShot*> it = stitch->GetShotIterator(); !it.IsDone(); it.Next())
       result.placed += it.Current()->GetGroup() != 0 ? 1 : 0;
+    // The view's axis is the third row of its rotation.
+    double firstHeading = std::nan("");
+    for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+      CtbCameraParameters camera;
+      double heading = std::nan("");
+      if (it.Current()->GetGroup() != 0 && it.Current()->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame)) {
+        const CtbMatrix33& r = camera.rotation;
+        heading = std::atan2(r.m[6], r.m[8]) * 180 / kPi;
+        if (std::isnan(firstHeading)) firstHeading = heading;
+        heading = std::remainder(heading - firstHeading, 360.0);
+      }
+      result.headingDegrees.push_back(heading);
+    }
     const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
     result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;
     if (withPreview) {

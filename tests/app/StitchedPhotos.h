@@ -17,6 +17,9 @@ struct StitchedPhotos {
   int result = -1;          // the stitch run's answer
   double fieldDegrees = 0;  // across the first photo, from the stitch's focal length
   double aspect = 0;        // of the preview, width over height, when one was asked for
+  // Per photo in the order loaded, where its view looks round the vertical (degrees, the first
+  // placed photo's at 0, growing to the right); NaN for a photo not placed.
+  std::vector<double> headingDegrees;
   std::vector<std::string> prompts;
 };
 
