@@ -15,6 +15,9 @@ inline constexpr char16_t kCutEllipsis = u'\u2026';
 // The text itself when it is no wider than `room`. Else its beginning and its end with an ellipsis
 // between them, as many whole characters as fit (plat::CharacterStarts: never half a pair of units,
 // never a letter without its marks), the end keeping the larger half, which holds the extension.
-// Where not even one character each side fits beside the ellipsis, the ellipsis alone, or nothing
-// when that does not fit either.
+// A number near the end ("0117.jpg", "12 copy.jpg") is what tells a set's names apart: the end keeps
+// it whole before the beginning keeps anything, and where even it does not fit, as much of it as
+// does, its last digits first ("…117.jpg" rather than "Προβ….jpg" for every photo of the set).
+// Where not even two characters fit beside the ellipsis, the ellipsis alone, or nothing when that
+// does not fit either.
 CtbString CutInMiddle(const CtbString& text, int room, const CtbTextWidth& width);

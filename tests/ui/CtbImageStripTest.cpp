@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -313,6 +314,63 @@ INSTANTIATE_TEST_SUITE_P(
                   LabelPlace::kCut},
         LabelCase{"APortraitPhotosShortName", 150, 200, "p1.jpg", LabelPlace::kCentred},
         LabelCase{"ALandscapePhotosShortName", 300, 200, "dusk 1.jpg", LabelPlace::kCentred}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Portrait photos of a set named alike but for the number before the extension, their names cut
+// under narrow pictures: no two labels read alike (a cut that kept as much of the beginning as of
+// the end drew the same four letters, the ellipsis and ".jpg" under each).
+struct SetCase {
+  const char* name;
+  int width, height;  // the photos'
+  int thumbnailSize;
+  const char* extension;
+  int pictureWidth;  // under which the name is drawn
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+class StripSetLabels : public StripFixture, public testing::WithParamInterface<SetCase> {};
+
+TEST_P(StripSetLabels, PortraitPhotosOfASetKeepWhatTellsTheirNamesApart) {
+  const SetCase& c = GetParam();
+  preferences.GetPreferences()->Set2DTextureSize(c.thumbnailSize);
+  OpenStrip(400, 900);
+  const std::string stem = "\xCE\xA0\xCF\x81\xCE\xBF\xCE\xB2\xCE\xBF\xCE\xBB\xCE\xAE "
+                           "\xCF\x80\xCE\xB1\xCF\x81\xCE\xB1\xCE\xBB\xCE\xAF\xCE\xB1\xCF\x82 2024 01";
+  std::vector<int> ids;
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back(AddShot(WriteImage(stem + std::to_string(17 + i) + c.extension, c.width, c.height,
+                                     CtbColor(255, 0, 0))));
+    strip->AddThumbnail(ids.back());
+  }
+  Paint();
+  const int height = strip->GetLabelHeight();
+  // The label under a picture: its box's pixels row by row, but for the last column, which the
+  // label's fill leaves to the background.
+  const auto label = [&](int id) {
+    const CtbRect r = RectOf(id);
+    EXPECT_EQ(r.Width(), c.pictureWidth);
+    std::vector<uint32_t> pixels;
+    for (int y = r.bottom + 1; y < r.bottom + 1 + height; ++y)
+      for (int x = r.left; x < r.right - 1; ++x) pixels.push_back(strip->Pixel(x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  std::vector<std::vector<uint32_t>> labels;
+  for (int id : ids) {
+    labels.push_back(label(id));
+    EXPECT_GT(std::count_if(labels.back().begin(), labels.back().end(), [](uint32_t p) { return p != 0xFFFFFF; }),
+              20);
+  }
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_NE(labels[i], labels[j]) << "labels " << i << " and " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, StripSetLabels,
+    testing::Values(SetCase{"APortraitUnderSmallThumbnails", 200, 300, 96, ".jpg", 64},
+                    SetCase{"APhonesPortraitInCapitals", 180, 320, 128, ".JPG", 72},
+                    SetCase{"APhonesPortraitWithALongerExtension", 180, 320, 128, ".jpeg", 72},
+                    SetCase{"APortrait", 200, 300, 128, ".jpg", 85}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

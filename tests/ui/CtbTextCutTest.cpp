@@ -1,5 +1,5 @@
 // Names cut in their middle to fit their room: as many whole characters as fit, the beginning and
-// the end with an ellipsis between them.
+// the end with an ellipsis between them, the end keeping a number that tells a set's names apart.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -54,14 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "\xCF\x86\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1 3.jpg",
                 11, "\xCE\xA0\xCE\xB1\xCE\xBD\xCE\xBF\xCF\x81\xE2\x80\xA6" "3.jpg"},
         CutCase{"PairsStayWhole", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80 7.jpg", 8,
-                "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x80\xA6" ".jpg"},
+                "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x80\xA6" "7.jpg"},
         CutCase{"APairRightAtTheCut", "ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cdef", 7,
                 "ab\xF0\x9F\x98\x80\xE2\x80\xA6" "def"},
         CutCase{"AccentsStayWithTheirLetters", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "12.jpg",
-                8, "e\xCC\x81" "e\xCC\x81" "e\xCC\x81\xE2\x80\xA6" ".jpg"},
+                10, "e\xCC\x81" "e\xCC\x81" "e\xCC\x81\xE2\x80\xA6" "12.jpg"},
         CutCase{"AJoinedSequenceIsOneCharacter",
                 "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" "abcdefgh", 7,
                 "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" "\xE2\x80\xA6" "gh"},
+        // Photos of a set differ in a number near the end of their names: the end keeps it whole before
+        // the beginning keeps anything.
+        CutCase{"ANumberNearTheEndBeforeTheBeginning", "\xCE\xA0\xCF\x81\xCE\xBF\xCE\xB2\xCE\xBF\xCE\xBB\xCE\xAE "
+                "\xCF\x80\xCE\xB1\xCF\x81\xCE\xB1\xCE\xBB\xCE\xAF\xCE\xB1\xCF\x82 0117.jpg", 9, "\xE2\x80\xA6" "0117.jpg"},
+        CutCase{"TheBeginningOnceTheNumberIsKept", "\xCE\xA0\xCF\x81\xCE\xBF\xCE\xB2\xCE\xBF\xCE\xBB\xCE\xAE "
+                "\xCF\x80\xCE\xB1\xCF\x81\xCE\xB1\xCE\xBB\xCE\xAF\xCE\xB1\xCF\x82 0117.jpg", 11,
+                "\xCE\xA0\xCF\x81\xE2\x80\xA6" "0117.jpg"},
+        CutCase{"LessRoomThanTheNumberKeepsTheEnd", "\xCE\xA0\xCF\x81\xCE\xBF\xCE\xB2\xCE\xBF\xCE\xBB\xCE\xAE "
+                "\xCF\x80\xCE\xB1\xCF\x81\xCE\xB1\xCE\xBB\xCE\xAF\xCE\xB1\xCF\x82 0117.jpg", 8, "\xE2\x80\xA6" "117.jpg"},
+        CutCase{"AShortWordAfterTheNumber", "IMG_0042 copy.jpg", 15, "I\xE2\x80\xA6" "0042 copy.jpg"},
+        CutCase{"NoExtension", "scan 1234", 6, "s\xE2\x80\xA6" "1234"},
+        // A number far from the end, or one in the extension, weighs no more than the beginning.
+        CutCase{"ANumberFarFromTheEnd", "1 sunset over the lake.jpg", 13, "1 suns\xE2\x80\xA6" "ke.jpg"},
+        CutCase{"ADigitInTheExtension", "sunset over the lake.mp4", 9, "suns\xE2\x80\xA6" ".mp4"},
         CutCase{"RoomForOneEachSide", "abcdef", 3, "a\xE2\x80\xA6" "f"},
         CutCase{"RoomForTheEllipsisAlone", "abcdef", 2, "\xE2\x80\xA6"},
         CutCase{"RoomForOne", "abcdef", 1, "\xE2\x80\xA6"},
