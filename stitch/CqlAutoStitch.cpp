@@ -389,6 +389,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   turnSearchShots.clear();
   turnSearches.clear();
   turnPlacementsRefused.clear();
+  placedByTurnFrom.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
   coarsePointsOut.clear();
@@ -409,6 +410,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       self.turnSearchShots.clear();
       self.turnSearches.clear();
       self.turnPlacementsRefused.clear();
+      self.placedByTurnFrom.clear();
       self.shotMap = nullptr;
     }
   } runEnd{*this};
@@ -562,6 +564,20 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
     if (!wasClosed && !closed && r == kStitchSuccess) OnCamerasAdjusted(CamerasOf(mosaic), false);
     if (!ContinueRun()) return 1;
     TakeLensFromFirstShot(mosaic);
+    // Every placed pair must see its points meet through the cameras solved; shots that contradict
+    // them are left out, and a mosaic whose contradictions do not settle is handed back empty.
+    if (r == kStitchSuccess) {
+      const int before = mosaic.CountStitched();
+      const bool agreed = LeaveOutContradictedShots(mosaic);
+      if (!ContinueRun()) return 1;
+      if (!agreed) {
+        std::vector<int32_t> all;
+        for (const auto& [id, record] : std::as_const(mosaic)) all.push_back(id);
+        for (int32_t shot : all) UnstitchShot(mosaic, shot);
+      } else if (mosaic.CountStitched() < before) {
+        KeepLargestGroup(mosaic);
+      }
+    }
   }
 
   // Stage 6: results.

@@ -393,6 +393,27 @@ public:
   bool LinkPlacedPairsByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                    const std::vector<std::pair<int32_t, int32_t>>& pairs);
 
+  // --- Checking the placed pairs ---
+
+  // After the final adjustment: every pair of placed shots of one group that shares matched points
+  // must see them meet through the solved cameras (CqlPlacedPairCheck.cpp). Shots are left out,
+  // the one whose leaving settles most first, until every pair agrees, and the mosaic adjusted again
+  // each time. False when a quarter of the shots were left out and pairs still disagree, or when the
+  // run was stopped: nothing placed can then be trusted.
+  bool LeaveOutContradictedShots(CtbMosaic& mosaic);
+  // The matches without the shot's own and without the points of its features anywhere.
+  MatchMap MatchesWithout(const MatchMap& matches, int32_t shot) const;
+  // The cameras, groups and links of a mosaic, to put back after a trial.
+  struct MosaicState {
+    std::map<int32_t, CtbCameraParameters> cameras;
+    std::map<int32_t, int> groups;
+    std::vector<std::pair<int32_t, int32_t>> links;
+  };
+  static MosaicState SaveMosaicState(const CtbMosaic& mosaic);
+  static void RestoreMosaicState(CtbMosaic& mosaic, const MosaicState& state);
+  // Every group but the one of the most shots left out (the lowest group among equals).
+  void KeepLargestGroup(CtbMosaic& mosaic);
+
   // --- Placing a left-out shot by its pixels ---
 
   // When no pair's corners place a shot: the turn from each placed shot found by comparing the two
@@ -435,6 +456,9 @@ public:
   std::map<std::pair<int32_t, int32_t>, std::shared_ptr<const CqlTurnSearchResult>> turnSearches;
   // (placed shot, left-out shot) whose turn placed nothing; not tried again in the run.
   std::set<std::pair<int32_t, int32_t>> turnPlacementsRefused;
+  // Each shot the turn search placed, with the shot its turn was found from: a shot left out takes
+  // those placed from it with it, as nothing but that turn holds them.
+  std::map<int32_t, int32_t> placedByTurnFrom;
 
   // --- Angular distances and end shots ---
 

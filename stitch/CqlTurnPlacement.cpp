@@ -212,6 +212,7 @@ bool CqlStitchingComputationAuto::PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStit
     // its own: on a pattern that repeats a turn a little off can still score well.
     if (found.score < kLeastUnconfirmedTurnScore || !HoldShotAt(mosaic, shot, shotData, camera)) return false;
   }
+  placedByTurnFrom[shot] = from;
   OnShotPlaced(shot, mosaic.GetCamera(shot));
   return true;
 }
