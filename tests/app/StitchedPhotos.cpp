@@ -43,13 +43,17 @@ StitchedPhotos StitchPhotos(CtbPreferencesKernel& preferences, const std::list<C
     for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
       CtbCameraParameters camera;
       double heading = std::nan("");
+      std::array<double, 9> rotation;
+      rotation.fill(std::nan(""));
       if (it.Current()->GetGroup() != 0 && it.Current()->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame)) {
         const CtbMatrix33& r = camera.rotation;
+        for (int e = 0; e < 9; ++e) rotation[size_t(e)] = r.m[e];
         heading = std::atan2(r.m[6], r.m[8]) * 180 / kPi;
         if (std::isnan(firstHeading)) firstHeading = heading;
         heading = std::remainder(heading - firstHeading, 360.0);
       }
       result.headingDegrees.push_back(heading);
+      result.rotations.push_back(rotation);
     }
     const CtbShot* first = kernel.GetDatabase()->GetShotIterator().Current();
     result.fieldDegrees = 2 * std::atan(first->GetWidth() / 2.0 / stitch->focal) * 180 / kPi;

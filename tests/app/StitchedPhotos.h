@@ -1,6 +1,7 @@
 #pragma once
 // The load page's stitch run over photos, as the wizard makes its document, for the tests that
 // judge what the stitch made of a set of photos (how many it placed, the field of view it found).
+#include <array>
 #include <list>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct StitchedPhotos {
   // Per photo in the order loaded, where its view looks round the vertical (degrees, the first
   // placed photo's at 0, growing to the right); NaN for a photo not placed.
   std::vector<double> headingDegrees;
+  // Per photo in the order loaded, its camera's rotation (scene to camera, row by row: the rows are
+  // the camera's axes in the scene); NaN for a photo not placed.
+  std::vector<std::array<double, 9>> rotations;
   std::vector<std::string> prompts;
 };
 

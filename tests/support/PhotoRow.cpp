@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "image/io/CtbJpegLoader.h"
+#include "image/io/CtbPngLoader.h"
 #include "tests/support/CameraEffects.h"
 
 namespace testsupport {
@@ -195,10 +196,26 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
     if (file) std::fclose(file);
     return views;
   }
-  std::unique_ptr<CtbImage> loaded(JPGLoader().Load(file));
+  // The drawn and abstract wallpapers come as PNG files, the photographs as JPEG files.
+  const bool png = photo.size() > 4 && photo.compare(photo.size() - 4, 4, ".png") == 0;
+  std::unique_ptr<CtbImage> loaded(png ? PNGLoader().Load(file) : JPGLoader().Load(file));
   std::fclose(file);
   if (!loaded || loaded->IsEmpty()) return views;
-  const CtbImageT<CtbColor> source(*loaded);
+  CtbImageT<CtbColor> source(*loaded);
+  // Some drawn wallpapers are light shapes over transparency, meant to lie over the desktop's
+  // colour: they are laid over a dark blue.
+  if (const auto* rgba = dynamic_cast<const CtbImageT<CtbRGBA>*>(loaded.get())) {
+    for (int y = 0; y < source.GetHeight(); ++y) {
+      const CtbRGBA* in = rgba->Row(y);
+      CtbColor* out = source.Row(y);
+      for (int x = 0; x < source.GetWidth(); ++x) {
+        auto over = [a = in[x].alpha](uint8_t c, int under) {
+          return uint8_t((c * a + under * (255 - a) + 127) / 255);
+        };
+        out[x] = CtbColor(over(in[x].red, 30), over(in[x].green, 50), over(in[x].blue, 95));
+      }
+    }
+  }
   const double sourceField = settings.sourceFieldDegrees / kDegrees;
   // Source pixels per unit of the tangent plane (a wide lens) or per radian of turn (a cylinder).
   const double sourceFocal =
@@ -210,8 +227,10 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
   // The texture's cells, in the photograph's pixels: one view pixel at the middle of a view.
   const double cell = sourceFocal / focal;
   // The outermost views' far edges must stay within the photograph.
+  // A cylinder of a full turn is a ring: its views go round it, across its ends.
+  const bool ring = settings.cylinder && settings.sourceFieldDegrees >= 360;
   const double reach = step * (settings.count - 1) / 2 + settings.fieldDegrees / 2;
-  if (!(reach < settings.sourceFieldDegrees / 2)) return views;
+  if (!ring && !(reach < settings.sourceFieldDegrees / 2)) return views;
   auto angle = [](const std::vector<double>& list, int k) {
     return size_t(k) < list.size() ? list[size_t(k)] / kDegrees : 0.0;
   };
@@ -234,6 +253,8 @@ std::vector<std::unique_ptr<CtbImageT<CtbColor>>> CutTripodViews(const std::stri
         double sx, sy;
         if (settings.cylinder) {
           sx = cxs + sourceFocal * std::atan2(dx, dz);
+          if (ring && sx < 0.5) sx += source.GetWidth();
+          if (ring && sx >= source.GetWidth() - 0.5) sx -= source.GetWidth();
           sy = cys + sourceFocal * y2 / std::hypot(dx, dz);
         } else {
           sx = cxs + sourceFocal * dx / dz;

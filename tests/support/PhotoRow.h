@@ -135,7 +135,8 @@ struct TripodViewSettings {
   // the one before, so that the texture still holds detail when the stitch reduces the views.
   int textureOctaves = 1;
   // The photograph laid round the camera as a cylinder (its width over sourceFieldDegrees of turn,
-  // its pixels square at the cylinder) rather than seen through a wide lens.
+  // its pixels square at the cylinder) rather than seen through a wide lens. A cylinder of 360
+  // degrees closes round the camera: views may go round it and across the photograph's ends.
   bool cylinder = false;
   std::vector<double> pitchDegrees;
   std::vector<double> rollDegrees;

@@ -1,0 +1,143 @@
+// Photographs of a soft scene (a drawn picture of smooth gradients and bands) with a fine texture at
+// the views' own pixel scale and sensor noise, as real photos of such scenes have: level and hand-held
+// rows and a mosaic, in web mode and in High Definition. Every view is placed with the lens within
+// 1 %, and every pair of views that overlap is turned from the other within a tenth of a degree of
+// the turn the camera made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <list>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CbrevDoc.h"
+#include "app/CbrevStitchRun.h"
+#include "image/CtbImage.h"
+#include "image/io/CtbJpegSaver.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/StitchedPhotos.h"
+#include "tests/support/HandHeldViews.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+using Rotation = std::array<double, 9>;
+
+Rotation Multiply(const Rotation& a, const Rotation& b) {
+  Rotation r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[size_t(i * 3 + j)] += a[size_t(i * 3 + k)] * b[size_t(k * 3 + j)];
+  return r;
+}
+
+Rotation Transposed(const Rotation& a) {
+  Rotation r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[size_t(i * 3 + j)] = a[size_t(j * 3 + i)];
+  return r;
+}
+
+double AngleDegrees(const Rotation& a) {
+  return std::acos(std::clamp((a[0] + a[4] + a[8] - 1) / 2, -1.0, 1.0)) * 180 / kPi;
+}
+
+// Camera to scene, in the camera axes of the stitch (x right, y down, z along the view).
+Rotation CameraToScene(const testsupport::HandHeldTurn& t) {
+  const double y = t.yaw * kPi / 180, p = t.pitch * kPi / 180, r = t.roll * kPi / 180;
+  const Rotation roll{std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0, 0, 0, 1};
+  const Rotation tilt{1, 0, 0, 0, std::cos(p), -std::sin(p), 0, std::sin(p), std::cos(p)};
+  const Rotation turn{std::cos(y), 0, std::sin(y), 0, 1, 0, -std::sin(y), 0, std::cos(y)};
+  return Multiply(turn, Multiply(tilt, roll));
+}
+
+struct SoftSceneCase {
+  const char* name;
+  testsupport::HandHeldViews views;
+  bool highDefinition = false;
+};
+
+void PrintTo(const SoftSceneCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftScenes : public apptest::AppTest, public testing::WithParamInterface<SoftSceneCase> {};
+
+TEST_P(SoftScenes, PlaceEveryViewWithTheLensAndEveryOverlapWithItsTurn) {
+  const testsupport::HandHeldViews& c = GetParam().views;
+  const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c);
+  ASSERT_EQ(int(views.size()), c.count * c.rows);
+  std::list<CtbString> photos;
+  for (size_t k = 0; k < views.size(); ++k) {
+    const std::string path = folder.File("v" + std::to_string(k + 1) + ".jpg");
+    ASSERT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path));
+    photos.push_back(CtbString(path));
+  }
+  const apptest::StitchedPhotos s = apptest::StitchPhotos(preferences, photos, GetParam().highDefinition, false,
+                                                          c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
+  ASSERT_EQ(s.result, CbrevStitchRun::kDone);
+  EXPECT_EQ(s.placed, c.count * c.rows);
+  EXPECT_NEAR(s.fieldDegrees, c.fieldDegrees, 0.01 * c.fieldDegrees);
+
+  const std::vector<testsupport::HandHeldTurn> turns = testsupport::HandHeldViewTurns(c);
+  ASSERT_EQ(s.rotations.size(), turns.size());
+  const double heightDegrees =
+      2 * std::atan(std::tan(c.fieldDegrees / 2 * kPi / 180) * c.height / c.width) * 180 / kPi;
+  int overlapping = 0;
+  for (size_t a = 0; a < turns.size(); ++a)
+    for (size_t b = a + 1; b < turns.size(); ++b) {
+      // Views whose middles lie less than a view apart both ways overlap.
+      if (std::abs(std::remainder(turns[b].yaw - turns[a].yaw, 360.0)) >= 0.95 * c.fieldDegrees ||
+          std::abs(turns[b].pitch - turns[a].pitch) >= 0.95 * heightDegrees)
+        continue;
+      ++overlapping;
+      ASSERT_FALSE(std::isnan(s.rotations[a][0]) || std::isnan(s.rotations[b][0]));
+      // From view b's camera axes to view a's, as the camera turned and as the stitch placed them.
+      const Rotation truth = Multiply(Transposed(CameraToScene(turns[a])), CameraToScene(turns[b]));
+      const Rotation placed = Multiply(s.rotations[a], Transposed(s.rotations[b]));
+      EXPECT_LT(AngleDegrees(Multiply(Transposed(truth), placed)), 0.1) << "views " << a + 1 << " and " << b + 1;
+    }
+  EXPECT_GE(overlapping, c.count * c.rows - 1);
+}
+
+const char* const kColdDesktop = "/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png";
+
+testsupport::HandHeldViews Row(double overlap, uint64_t seed, bool level) {
+  testsupport::HandHeldViews views;
+  views.scene = kColdDesktop;
+  views.overlap = overlap;
+  views.seed = seed;
+  views.level = level;
+  return views;
+}
+
+testsupport::HandHeldViews Mosaic(uint64_t seed) {
+  testsupport::HandHeldViews views = Row(0.30, seed, false);
+  views.count = 3;
+  views.rows = 3;
+  views.fieldDegrees = 45;
+  return views;
+}
+
+testsupport::HandHeldViews Telephoto(uint64_t seed) {
+  testsupport::HandHeldViews views = Row(0.30, seed, false);
+  views.count = 6;
+  views.fieldDegrees = 22;
+  return views;
+}
+
+// Views of 6 MP of a drawn picture of smooth gradients and soft bands, stitched at the working size
+// or in High Definition: a row by hand, a level row, a mosaic of 3 x 3 by hand (each view overlaps
+// eight neighbours, four of them by a corner only) and a telephoto row of 22-degree views.
+INSTANTIATE_TEST_SUITE_P(
+    Table, SoftScenes,
+    testing::Values(SoftSceneCase{"RowByHand", Row(0.30, 2, false)},
+                    SoftSceneCase{"LevelRowInHighDefinition", Row(0.35, 3, true), true},
+                    SoftSceneCase{"MosaicOf3x3ByHand", Mosaic(4)},
+                    SoftSceneCase{"MosaicOf3x3ByHandInHighDefinition", Mosaic(4), true},
+                    SoftSceneCase{"TelephotoRowByHand", Telephoto(5)}),
+    [](const testing::TestParamInfo<SoftSceneCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
