@@ -48,12 +48,13 @@ using ColorImage = CtbImageT<CtbColor>;
 
 CtbString Message(int id) { return CtbMessageServer::GetInstance().GetMessage(id); }
 
-// The quality in tenths. Committed at every change, a text that is no whole number (words pasted
-// in) would go in as 0, and a number past the range (55 pasted) as ten times itself: each is
-// refused as Preferences refuse it, and the quality and its text are kept. An emptied field (the
-// selection deleted as a paste or a typed digit replaces it, or the last digit taken back) commits
-// nothing either: the quality stays until a number is typed, and the field shows it again when it
-// loses the focus empty.
+// The quality in tenths. Committed at every change, a text that is no whole number (words, or 5.5,
+// pasted in) would go in as 0, and a number past the range (55 pasted) as ten times itself. Each is
+// refused with what the field takes, in Preferences' words for a range ("Please enter an integer
+// between 0 and 10.": asked for "a number", a user who gave 5.5 learnt nothing), and the quality and
+// its text are kept. An emptied field (the selection deleted as a paste or a typed digit replaces it,
+// or the last digit taken back) commits nothing either: the quality stays until a number is typed,
+// and the field shows it again when it loses the focus empty.
 class QualityEdit : public CtwEditInteger {
  public:
   static constexpr int kLowest = 0, kHighest = 10;
@@ -65,9 +66,8 @@ class QualityEdit : public CtwEditInteger {
     if (number && typed >= kLowest && typed <= kHighest) return CtwEditInteger::FillValue();
     if (GetText().IsEmpty()) return false;
     SetText(GetValue());
-    const CtbString text = number ? CbrevPrefsDlg::RefusalText(CbrevPrefsDlg::kRangeMessage, kLowest, kHighest)
-                                  : CbrevPrefsDlg::RefusalText(CbrevPrefsDlg::kNumberMessage);
-    CtxMessagePrompter().Prompt(text, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 1, -1);
+    CtxMessagePrompter().Prompt(CbrevPrefsDlg::RefusalText(CbrevPrefsDlg::kRangeMessage, kLowest, kHighest),
+                                plat::kPromptIconExclamation, plat::kPromptButtonsOk, 1, -1);
     return false;
   }
   void OnLostFocus(CtbPane* next) override {

@@ -425,22 +425,22 @@ TEST_F(SavePageTest, TheQualityEditPresetBoxAndSliderStayInStep) {
   EXPECT_EQ(preset(), "Low");
 }
 
-// A paste replaces the quality only with a whole number: words are refused as Preferences refuse
-// them, and the quality and its text stay as they were.
+// A paste replaces the quality only with a whole number from 0 to 10: anything else is refused with
+// what the field takes, in Preferences' words for a range, and the quality and its text stay as they
+// were. A number past the range (in tenths) went in as ten times itself (55 pasted gave the quality
+// 550); 5.5 was refused as no number at all.
 TEST_F(SavePageTest, APasteThatIsNoNumberInRangeIsRefusedAndTheQualityKept) {
   auto& edit = Control<CtwEditInteger>(CbrevPageSave::kQualityEdit);
   auto& slider = Control<CtwSlider>(CbrevPageSave::kQualitySlider);
-  // A number past the range (in tenths) is refused too, naming the range: it went in as ten times
-  // itself (55 pasted gave the quality 550).
-  const char* const number = "Please enter a number.";
   const char* const range = "Please enter an integer between 0 and 10.";
   struct Case {
     const char* pasted;
     int quality;
     const char* refusal;
-  } cases[] = {{"Πανοραμική", 50, number}, {"high", 50, number}, {"9x", 50, number}, {"55", 50, range},
-               {"11", 50, range},          {"-1", 50, range},    {"10", 100, nullptr}, {"0", 0, nullptr},
-               {"+99", 0, range},          {"7", 70, nullptr},   {" 3 ", 30, nullptr}};
+  } cases[] = {{"Πανοραμική", 50, range}, {"high", 50, range},   {"9x", 50, range},    {"5.5", 50, range},
+               {"5,5", 50, range},        {"55", 50, range},     {"11", 50, range},    {"-1", 50, range},
+               {"10", 100, nullptr},      {"0", 0, nullptr},     {"+99", 0, range},    {"7", 70, nullptr},
+               {"1e1", 70, range},        {" 3 ", 30, nullptr}};
   std::vector<std::string> refusals;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pasted);
