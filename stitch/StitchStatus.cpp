@@ -1,6 +1,6 @@
 #include "stitch/StitchStatus.h"
 
-#include <iostream>
+#include <mutex>
 
 namespace {
 
@@ -16,12 +16,34 @@ const char* const kTexts[] = {
 };
 constexpr StitchStatus kStatusCount = static_cast<StitchStatus>(sizeof(kTexts) / sizeof(kTexts[0]));
 
+// The trace that keeps the texts, and the lock over it and its texts: pairs are linked on several
+// threads at once.
+std::mutex g_traceLock;
+StitchTrace* g_trace = nullptr;
+
 }  // namespace
+
+StitchTrace::StitchTrace() {
+  const std::lock_guard<std::mutex> lock(g_traceLock);
+  m_outer = g_trace;
+  g_trace = this;
+}
+
+StitchTrace::~StitchTrace() {
+  const std::lock_guard<std::mutex> lock(g_traceLock);
+  // Traces end in the order they began, as their scopes do.
+  if (g_trace == this) g_trace = m_outer;
+}
+
+std::string StitchTrace::Text() const {
+  const std::lock_guard<std::mutex> lock(g_traceLock);
+  return m_text;
+}
 
 void StitchStatusText(StitchStatus status) {
   if (status < 0 || status >= kStatusCount) return;
-  std::cout << kTexts[status];
-  std::cout.flush();
+  const std::lock_guard<std::mutex> lock(g_traceLock);
+  if (g_trace) g_trace->m_text += kTexts[status];
 }
 
 std::vector<StitchStatus> StitchStatusesOfTrace(const std::string& trace) {

@@ -18,12 +18,33 @@ enum : StitchStatus {
   kStitchFocalTooSmall = 7,       // the focal length is below what the lens model accepts
 };
 
-// Writes the status's trace text (upper case, ending with one blank, no line break) to standard
-// output, so that consecutive failures read as one line. A code outside 0..7 writes nothing. The
-// windowed program shows none of this; it is a trace for developers.
+// Adds the status's trace text (upper case, ending with one blank, no line break) to the trace
+// being kept (StitchTrace), so that consecutive failures read as one line; with none kept, it goes
+// nowhere. A code outside 0..7 adds nothing. Most steps that fail are links tried and then made
+// another way, in runs that succeed: printed, the trace told a user of the wizard of failures
+// ("UNSPECIFIED FAILURE") where there were none, and the windowed program has no one else to show it.
 void StitchStatusText(StitchStatus status);
 
-// The statuses whose trace texts make up `trace` (what StitchStatusText wrote), in order; a part
+// While one lives, it keeps every trace text StitchStatusText adds, from any thread, in order; a
+// trace made while another lives keeps them until it ends, then the other keeps them again. The
+// windowless tools keep one while they stitch and word what it holds when a run fails.
+class StitchTrace {
+ public:
+  StitchTrace();
+  ~StitchTrace();
+  StitchTrace(const StitchTrace&) = delete;
+  StitchTrace& operator=(const StitchTrace&) = delete;
+
+  // The trace texts kept so far.
+  std::string Text() const;
+
+ private:
+  friend void StitchStatusText(StitchStatus status);
+  std::string m_text;
+  StitchTrace* m_outer;  // the trace that kept the texts before this one, kept again after it
+};
+
+// The statuses whose trace texts make up `trace` (what StitchStatusText added), in order; a part
 // that is no status's text is skipped up to its next blank.
 std::vector<StitchStatus> StitchStatusesOfTrace(const std::string& trace);
 

@@ -58,8 +58,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -295,26 +293,22 @@ int DefaultColumns(int count) {
   return 0;
 }
 
-// The engine writes a trace of the stitch's steps that failed to standard output, where this
-// tool's lines go: while it stitches the trace is kept apart. Most steps that fail are links tried
-// and then made another way, so a run that places every photograph says nothing of them; one that
-// does not says on standard error what each failure the trace names meant, in words, once each
-// with how often (an unspecified failure says nothing and is left out).
+// The engine's trace of the stitch's steps that failed, kept while it stitches. Most steps that
+// fail are links tried and then made another way, so a run that places every photograph says
+// nothing of them; one that does not says on standard error what each failure the trace names
+// meant, in words, once each with how often (an unspecified failure says nothing and is left out).
 class StitchingNotes {
  public:
-  StitchingNotes() : saved_(std::cout.rdbuf(trace_.rdbuf())) {}
-  ~StitchingNotes() { Stop(); }
-  StitchingNotes(const StitchingNotes&) = delete;
-  StitchingNotes& operator=(const StitchingNotes&) = delete;
+  StitchingNotes() : trace_(std::in_place) {}
 
-  // Standard output is given back; the trace is kept.
+  // The trace ends; what it kept stays.
   void Stop() {
-    if (saved_) std::cout.rdbuf(saved_);
-    saved_ = nullptr;
+    if (trace_) text_ = trace_->Text();
+    trace_.reset();
   }
   void Print() const {
     std::vector<std::pair<std::string, int>> notes;
-    for (StitchStatus status : StitchStatusesOfTrace(trace_.str())) {
+    for (StitchStatus status : StitchStatusesOfTrace(text_)) {
       const std::string words = StitchStatusWords(status);
       if (words.empty()) continue;
       auto note = std::find_if(notes.begin(), notes.end(), [&](const auto& n) { return n.first == words; });
@@ -327,8 +321,8 @@ class StitchingNotes {
   }
 
  private:
-  std::ostringstream trace_;
-  std::streambuf* saved_;
+  std::optional<StitchTrace> trace_;
+  std::string text_;
 };
 
 // The wizard's settings for this run only: a store in a private folder that is gone at the end, so

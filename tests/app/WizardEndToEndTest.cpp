@@ -37,6 +37,7 @@
 #include "platform/GdiResources.h"
 #include "platform/PlatMessagePrompter.h"
 #include "platform/WindowPrompter.h"
+#include "stitch/StitchStatus.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/HandHeldViews.h"
 #include "tests/support/XServerTest.h"
@@ -303,11 +304,8 @@ class WizardEndToEnd : public apptest::AppTest {
     return photos;
   }
 
-  // Five photos of a dune taken by hand, the pitch drifting 4 degrees along the row, as JPEG files.
-  std::vector<std::string> HandHeldPhotos() {
-    testsupport::HandHeldViews settings;
-    settings.seed = 9;
-    settings.driftDegrees = 4;
+  // Photos taken by hand, as JPEG files.
+  std::vector<std::string> HandHeldPhotos(const testsupport::HandHeldViews& settings) {
     const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(settings);
     const std::string folderOfViews = folder.File("views");
     fs::create_directories(folderOfViews);
@@ -869,12 +867,15 @@ TEST_F(WizardEndToEnd, QuitDuringTheStitchEndsTheWizardWithNothingWritten) {
 // (those two then do not overlap), the stitch places them along the row all the same, and the
 // wizard says that the panorama could not be assembled and goes back to the load page with the
 // photographs, as for any row it cannot assemble; the whole row goes on to the Publish page, and so
-// does a row taken by hand, each of its five photos tilted and rolled a little.
+// does a row taken by hand, each of its five photos tilted and rolled a little, and one whose
+// stitch fails some links on the way and makes them another way (a view without features of its
+// own). Nothing of the steps that failed is printed.
 struct RowRun {
   const char* name;
   std::vector<int> views;  // of the views cut along a row, 1 the first
   bool joins;
-  bool byHand = false;     // five views of 3000 x 2000 taken by hand, else four from a tripod
+  bool byHand = false;     // five views of 3000 x 2000 taken by hand (`hand`), else four from a tripod
+  testsupport::HandHeldViews hand = {};
 };
 
 void PrintTo(const RowRun& run, std::ostream* os) { *os << run.name; }
@@ -884,7 +885,7 @@ class WizardRows : public WizardEndToEnd, public testing::WithParamInterface<Row
 TEST_P(WizardRows, AreStitchedOnlyWhereThePhotosJoin) {
   const RowRun& run = GetParam();
   const std::string name = std::string("row_") + run.name;
-  const std::vector<std::string> photos = run.byHand ? HandHeldPhotos() : Photos(4);
+  const std::vector<std::string> photos = run.byHand ? HandHeldPhotos(run.hand) : Photos(4);
   ASSERT_EQ(photos.size(), run.byHand ? 5u : 4u);
   std::vector<std::string> given;
   for (int k : run.views) given.push_back(photos.at(size_t(k - 1)));
@@ -927,11 +928,18 @@ TEST_P(WizardRows, AreStitchedOnlyWhereThePhotosJoin) {
   ASSERT_TRUE(Answer("Are you sure you want to quit?", plat::kPromptIconInformation, plat::kPromptButtonsYesNo, 0));
   EXPECT_EQ(WaitForEnd(), 0) << HostOutput();
   EXPECT_TRUE(Written().empty());
+  // The steps of the stitch that failed on the way are no news to the user, who met the outcome on
+  // the pages: nothing of them is printed ("UNSPECIFIED FAILURE" was, for each).
+  EXPECT_TRUE(StitchStatusesOfTrace(testsupport::ReadFileBytes(folder.File("host.txt"))).empty()) << HostOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WizardRows,
                          testing::Values(RowRun{"WithAGap", {1, 2, 4}, false}, RowRun{"Whole", {1, 2, 3, 4}, true},
-                                         RowRun{"TakenByHand", {1, 2, 3, 4, 5}, true, true}),
+                                         // A dune, the pitch drifting 4 degrees along the row.
+                                         RowRun{"TakenByHand", {1, 2, 3, 4, 5}, true, true,
+                                                {.driftDegrees = 4, .seed = 9}},
+                                         RowRun{"TakenByHandWithAViewWithoutFeatures", {1, 2, 3, 4, 5}, true, true,
+                                                {.scene = "LadyBird.jpg", .overlap = 0.35, .seed = 2}}),
                          [](const testing::TestParamInfo<RowRun>& info) { return std::string(info.param.name); });
 
 // The load page for one row as a new user meets it. The photos reach the wizard whatever their

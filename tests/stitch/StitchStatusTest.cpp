@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 std::string TextOf(StitchStatus status) {
-  testing::internal::CaptureStdout();
+  StitchTrace trace;
   StitchStatusText(status);
-  return testing::internal::GetCapturedStdout();
+  return trace.Text();
 }
 
-TEST(StitchStatusTest, EachCodeWritesItsTraceText) {
+TEST(StitchStatusTest, EachCodeAddsItsTraceText) {
   const struct {
     StitchStatus status;
     const char* text;
@@ -30,15 +32,56 @@ TEST(StitchStatusTest, EachCodeWritesItsTraceText) {
   for (const auto& c : cases) EXPECT_EQ(TextOf(c.status), c.text) << "status " << c.status;
 }
 
-TEST(StitchStatusTest, CodesOutsideTheRangeWriteNothing) {
+TEST(StitchStatusTest, CodesOutsideTheRangeAddNothing) {
   for (StitchStatus status : {-1, 8, 1000, INT32_MIN}) EXPECT_EQ(TextOf(status), "") << "status " << status;
 }
 
 TEST(StitchStatusTest, ConsecutiveFailuresShareOneLine) {
-  testing::internal::CaptureStdout();
+  StitchTrace trace;
   StitchStatusText(kStitchTooFewPoints);
   StitchStatusText(kStitchOverlapsTooSmall);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TOO FEW POINTS IN OVERLAP ALL OVERLAPS TOO SMALL ");
+  EXPECT_EQ(trace.Text(), "TOO FEW POINTS IN OVERLAP ALL OVERLAPS TOO SMALL ");
+}
+
+// The steps that fail in a run that succeeds print nothing: the windowed wizard printed
+// "UNSPECIFIED FAILURE" on its standard output for links tried and made another way.
+TEST(StitchStatusTest, WithoutATraceNothingIsPrinted) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (StitchStatus status = -1; status <= 8; ++status) StitchStatusText(status);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // A trace begun after them holds none of them.
+  StitchTrace trace;
+  EXPECT_EQ(trace.Text(), "");
+}
+
+// A trace begun while another is kept keeps the texts until it ends; the other then keeps them again.
+TEST(StitchStatusTest, AnInnerTraceKeepsTheTextsWhileItLives) {
+  StitchTrace outer;
+  StitchStatusText(kStitchAborted);
+  {
+    StitchTrace inner;
+    StitchStatusText(kStitchTooFewPoints);
+    EXPECT_EQ(inner.Text(), "TOO FEW POINTS IN OVERLAP ");
+  }
+  StitchStatusText(kStitchFocalTooSmall);
+  EXPECT_EQ(outer.Text(), "ABORTED FOCAL TOO SMALL ");
+}
+
+// Pairs are linked on several threads at once: every text is kept whole.
+TEST(StitchStatusTest, TextsFromSeveralThreadsAreKeptWhole) {
+  StitchTrace trace;
+  std::vector<std::thread> threads;
+  for (StitchStatus status : {kStitchTooFewPoints, kStitchOverlapsTooSmall, kStitchUnspecifiedFailure})
+    threads.emplace_back([status] {
+      for (int k = 0; k < 200; ++k) StitchStatusText(status);
+    });
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<StitchStatus> kept = StitchStatusesOfTrace(trace.Text());
+  EXPECT_EQ(kept.size(), 600u);
+  for (StitchStatus status : {kStitchTooFewPoints, kStitchOverlapsTooSmall, kStitchUnspecifiedFailure})
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), status), 200) << "status " << status;
 }
 
 // The notes a windowless run prints: each failure that names its cause in words, none for success or
@@ -63,11 +106,11 @@ TEST(StitchStatusTest, EachFailureThatNamesItsCauseIsWorded) {
 }
 
 TEST(StitchStatusTest, ATraceReadsBackAsItsStatusesInOrder) {
-  testing::internal::CaptureStdout();
+  StitchTrace kept;
   for (StitchStatus status : {kStitchUnspecifiedFailure, kStitchTooFewPoints, kStitchUnspecifiedFailure,
                               kStitchAlreadyStitched, kStitchSuccess, kStitchOverlapsTooSmall})
     StitchStatusText(status);
-  const std::string trace = testing::internal::GetCapturedStdout();
+  const std::string trace = kept.Text();
   EXPECT_EQ(StitchStatusesOfTrace(trace),
             (std::vector<StitchStatus>{kStitchUnspecifiedFailure, kStitchTooFewPoints, kStitchUnspecifiedFailure,
                                        kStitchAlreadyStitched, kStitchSuccess, kStitchOverlapsTooSmall}));

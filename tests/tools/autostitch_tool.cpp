@@ -31,9 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +42,7 @@
 #include "image/io/CtbJpegSaver.h"
 #include "stitch/CqlRenderingData.h"
 #include "stitch/CqlStitchingComputationAuto.h"
+#include "stitch/StitchStatus.h"
 #include "tests/support/CoveredAreaRender.h"
 
 namespace {
@@ -160,14 +159,16 @@ int main(int argc, char** argv) {
   CtbMosaic mosaic;
   MatchMap coarse, fine;
   double distortion = 0;
-  // The engine writes the status texts of failing steps to standard output; they would break the
-  // lines this tool prints there, so they are collected and passed on to standard error.
-  std::ostringstream notes;
-  std::streambuf* const out = std::cout.rdbuf(notes.rdbuf());
-  const int result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, sequential, focal, distortion);
+  // The status texts of the steps that failed are passed on to standard error.
+  std::string notes;
+  int result = 0;
+  {
+    StitchTrace trace;
+    result = computation.AutoStitch(mosaic, shots, coarse, fine, {}, sequential, focal, distortion);
+    notes = trace.Text();
+  }
   const double seconds = Seconds(start);
-  std::cout.rdbuf(out);
-  if (!notes.str().empty()) std::fprintf(stderr, "autostitch_tool: stitching notes: %s\n", notes.str().c_str());
+  if (!notes.empty()) std::fprintf(stderr, "autostitch_tool: stitching notes: %s\n", notes.c_str());
 
   for (size_t k = 0; k < files.size(); ++k) PrintShot(int(k), files[k], mosaic, focal, distortion);
   std::printf("result %d seconds %.3f\n", result, seconds);
