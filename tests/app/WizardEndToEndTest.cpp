@@ -1133,6 +1133,29 @@ class WizardUnderAWindowManager : public WizardEndToEnd {
         },
         kWindowSeconds))
         << testsupport::ReadFileBytes(folder.File("openbox.txt"));
+    // The first key typed on the server changes the keyboard's map (the keys now come from the
+    // test's virtual keyboard), and the manager then lets go of every key it binds and takes them
+    // again one by one: an Alt+F4 typed meanwhile reaches the active window instead of the
+    // manager, and nothing closes. On a busy machine the first close box missed so (the host's
+    // staying active). A key that nothing binds goes first, and the tests start once the manager
+    // has answered requests sent after it (one desktop more, and back), by when it holds its keys
+    // again (the requests go on the key's own connection, after it).
+    std::vector<int> desktops;
+    ASSERT_TRUE(WaitUntil([&] { return !(desktops = PropertyNumbers("-root", "_NET_NUMBER_OF_DESKTOPS", 1)).empty(); },
+                          kWindowSeconds))
+        << testsupport::ReadFileBytes(folder.File("openbox.txt"));
+    std::string key = "key shift ";
+    for (const int count : {desktops[0] + 1, desktops[0]}) {
+      // Asked again until it is done: the manager may not yet say that it takes such requests.
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            display->Run("xdotool " + key + "set_num_desktops " + std::to_string(count) + " 2>/dev/null");
+            key.clear();
+            return PropertyNumbers("-root", "_NET_NUMBER_OF_DESKTOPS", 1) == std::vector{count};
+          },
+          kWindowSeconds))
+          << "the window manager did not answer\n" << testsupport::ReadFileBytes(folder.File("openbox.txt"));
+    }
   }
   void TearDown() override {
     WizardEndToEnd::TearDown();
