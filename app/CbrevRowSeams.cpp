@@ -223,6 +223,20 @@ std::optional<std::pair<int, int>> CbrevRowSeams::FirstUnjoinedPair() {
   return std::nullopt;
 }
 
+std::optional<int> CbrevRowSeams::FirstLoneShot() {
+  CtbStitch* stitch = m_kernel.GetSelectedStitch();
+  if (!stitch || stitch->members.size() < 2) return std::nullopt;
+  CtbMosaic mosaic;
+  m_kernel.BuildMosaic(*stitch, mosaic);
+  for (const auto& [id, shot] : stitch->members) {
+    CqlStitchingComputationBasic::ShotOverlaps overlaps;
+    int count = 0;
+    m_kernel.FindOverlappingShots(mosaic, id, kLeastJoin, overlaps, count);
+    if (overlaps.empty()) return id;
+  }
+  return std::nullopt;
+}
+
 CbrevRowSeams::Agreement CbrevRowSeams::Compare(int a, int b) {
   CtbStitch* stitch = m_kernel.GetSelectedStitch();
   if (!stitch) return Agreement();

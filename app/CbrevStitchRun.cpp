@@ -4,6 +4,7 @@
 #include "app/CbrevRenderReceiver.h"
 #include "app/CbrevRowSeams.h"
 #include "core/CtbMessageServer.h"
+#include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "database/CtbStitch.h"
 #include "kernel/CtbProgressKernel.h"
@@ -41,12 +42,37 @@ void CbrevStitchRun::Prepare() {
 int CbrevStitchRun::Stitch(const CqlShotPairList& pairs) {
   CqlkKernel& kernel = m_doc.GetKernel();
   m_unjoined.reset();
+  m_lone.reset();
+  m_leftOut.clear();
+  const int oneRow = m_doc.projectType == CbrevDoc::kPanorama ? 1 : 0;
+  const int result = kernel.CmosKernel::AutoStitch(kernel.GetSelectedStitch(), oneRow, &pairs);
+  return result == kDone ? CheckPlacement() : result;
+}
+
+int CbrevStitchRun::CheckPlacement() {
+  CqlkKernel& kernel = m_doc.GetKernel();
+  m_unjoined.reset();
+  m_lone.reset();
   const bool row = m_doc.projectType == CbrevDoc::kPanorama;
-  const int result = kernel.CmosKernel::AutoStitch(kernel.GetSelectedStitch(), row ? 1 : 0, &pairs);
-  if (result != kDone || !row || PlacedShots() <= 2) return result;
+  m_leftOut = UnplacedShots();
+  // The one-row stitch keeps the longest run of photographs it could join: one left out is a gap in
+  // the row, or a photograph of another scene in it.
+  if (row && !m_leftOut.empty()) return kNotAssembled;
   // Two photographs make a row whichever way they join; more must join where they overlap.
-  m_unjoined = CbrevRowSeams(kernel).FirstUnjoinedPair();
-  return m_unjoined ? kNotAssembled : kDone;
+  if (PlacedShots() <= 2) return kDone;
+  CbrevRowSeams seams(kernel);
+  m_lone = seams.FirstLoneShot();
+  if (!m_lone) m_unjoined = seams.FirstUnjoinedPair();
+  return m_lone || m_unjoined ? kNotAssembled : kDone;
+}
+
+std::vector<int> CbrevStitchRun::UnplacedShots() {
+  CqlkKernel& kernel = m_doc.GetKernel();
+  CtbStitch* stitch = kernel.GetSelectedStitch();
+  std::vector<int> ids;
+  for (CtbMapIterator<CtbShot*> it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+    if (!stitch || !stitch->ContainsShot(it.Current()) || it.Current()->GetGroup() == 0) ids.push_back(it.GetKey());
+  return ids;
 }
 
 int CbrevStitchRun::PlacedShots() {

@@ -33,11 +33,13 @@
 // notices go to standard error, and so does one line telling what failed. Result codes, also the
 // exit status: 0 done, 1 cancelled, 2 nothing was stitched (no two photographs could be matched, or
 // those matched could not be assembled; also: the photographs do not make the row asked for: the stitch
-// placed them otherwise, or joined two that do not show the same scene), 3 a photograph could not
+// placed them otherwise or left one out; or the stitch joined two that do not show the same scene, or
+// placed one overlapping none of the others; standard error says which), 3 a photograph could not
 // be loaded (or is damaged), 4 an output could not be
 // written, 5 bad arguments (a grid the photos do not fill, one photo alone, an output that names a
-// photo or another output, a movie of a scanned document), 6 done without some photographs (the
-// panorama is written; standard error names the photographs left out). Every output's folder and
+// photo or another output, a movie of a scanned document), 6 a mosaic or a scanned document done
+// without some photographs (the panorama is written; standard error names the photographs left
+// out; a row without some is not done, 2). Every output's folder and
 // name are checked before the photographs are loaded, and outputs are written only when every one
 // of them could be: each image and movie is made in a private place beside its target, and at the end
 // the projects are saved at their targets and the rest moved into place, all or none. A new output
@@ -530,18 +532,25 @@ int Run(const Options& given, Clock::time_point start) {
     return Finish(kNothingStitched, start,
                   CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString());
   if (stitched == CbrevStitchRun::kCancelled) return Finish(kCancelled, start, "the stitch was cancelled");
-  // A row that passed the assembly check must also join photographs that show the same scene.
+  // The stitch must also join photographs that show the same scene, and a row must hold them all.
   if (stitched == CbrevStitchRun::kNotAssembled) {
-    const std::optional<std::pair<int, int>> pair = run.GetUnjoinedPair();
     const auto name = [&kernel](int id) {
       const CtbShot* shot = kernel.GetDatabase()->GetShot(id);
       return shot ? NameOf(shot->GetImageFile().ToStdString()) : std::string("?");
     };
+    std::string why;
+    if (const std::optional<std::pair<int, int>> pair = run.GetUnjoinedPair())
+      why = " (" + name(pair->first) + " and " + name(pair->second) + " do not show the same scene where they join)";
+    else if (const std::optional<int> lone = run.GetLoneShot())
+      why = " (" + name(*lone) + " is placed where it overlaps none of the others)";
+    else if (!run.GetLeftOutShots().empty()) {
+      std::string names;
+      for (int id : run.GetLeftOutShots()) names += (names.empty() ? "" : ", ") + name(id);
+      why = " (the row leaves out " + names + ")";
+    }
     return Finish(kNothingStitched, start,
                   CtbMessageServer::GetInstance().GetMessage(CbrevStitchWatcher::kCannotAssembleMessage).ToStdString() +
-                      (pair ? " (" + name(pair->first) + " and " + name(pair->second) +
-                                  " do not show the same scene where they join)"
-                            : std::string()));
+                      why);
   }
   if (stitched == CbrevStitchRun::kFailed || placed < 2) {
     // Photographs the stitch joined do overlap, though it could not make a panorama of them.

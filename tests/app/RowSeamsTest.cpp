@@ -2,7 +2,9 @@
 // the wizard runs: views cut from a real photograph as a camera turning on its tripod sees them (the
 // product's view maker), a whole row and the same row with a view missing between two that then do
 // not overlap, with and without high definition; and views of a plain sky with soft clouds, whose
-// sensor noise is as large as the scene's own spread.
+// sensor noise is as large as the scene's own spread. A row with a photograph the stitch left out
+// is refused too. Mosaics and scanned documents are checked as rows are: a view laid over
+// neighbours that show another part of the scene, or placed apart from all the others, is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +32,11 @@
 #include "database/CtbStitch.h"
 #include "image/CtbImage.h"
 #include "image/io/CtbJpegSaver.h"
+#include "geometry/Rotations.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/CloudySky.h"
 #include "tests/support/ProgramOutput.h"
+#include "tests/support/ScannedSheet.h"
 #include "tests/support/SyntheticScene.h"
 
 // The helpers have a namespace of their own: in a batched build this file shares one unit with others.
@@ -53,19 +57,55 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 // The load page's stitch of a one-row panorama, as the wizard runs it, over views written to files.
 class RowStitchTest : public apptest::AppTest {
  protected:
-  // The stitch of the views named (1 the first); the document stays for the test to look at.
-  int Stitch(const std::vector<int>& which, bool highDefinition) {
+  // The stitch of the views named (1 the first); the document stays for the test to look at. A
+  // mosaic or a scanned document (`projectType`) has its views in the load grid row by row,
+  // `columns` to a row.
+  int Stitch(const std::vector<int>& which, bool highDefinition, int projectType = CbrevDoc::kPanorama,
+             int columns = 0) {
     doc = std::make_unique<CbrevDoc>(preferences);
+    doc->projectType = projectType;
     doc->SetHighDefinition(highDefinition);
     doc->GetKernel().SetAnimationFrameMilliseconds(0);
     std::list<CtbString> paths;
     for (int k : which) paths.push_back(CtbString(views.at(size_t(k - 1))));
     doc->GetKernel().LoadImages(paths, 0, false);
     CqlShotPairList pairs;
-    CbrevLoadGrid::PrepareOneRow(*doc, pairs);
+    if (projectType == CbrevDoc::kPanorama) {
+      CbrevLoadGrid::PrepareOneRow(*doc, pairs);
+    } else {
+      std::vector<int> ids;
+      for (CtbMapIterator<CtbShot*> it = doc->GetKernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+        ids.push_back(it.GetKey());
+      CbrevLoadGrid slots;
+      slots.PlaceInRows(ids, columns);
+      EXPECT_EQ(slots.PrepareStitch(*doc, pairs, [] { return true; }), CbrevLoadGrid::Check::kReady);
+    }
     run = std::make_unique<CbrevStitchRun>(*doc);
     run->Prepare();
     return run->Stitch(pairs);
+  }
+
+  // A photograph of noise, like no view, as a JPEG file of `width` x `height`; its path.
+  std::string Stranger(const std::string& name, int width, int height) {
+    CtbImageT<CtbColor> noise(width, height, true);
+    uint32_t state = 7;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        state = state * 1103515245u + 12345u;
+        CtbColor& p = noise.Row(y)[x];
+        p.red = uint8_t(state >> 24);
+        p.green = uint8_t(state >> 16);
+        p.blue = uint8_t(state >> 8);
+      }
+    const std::string path = folder.File(name);
+    EXPECT_TRUE(CtbJPGSaver(90).Save(&noise, path));
+    return path;
+  }
+
+  std::vector<std::string> LeftOutFiles() {
+    std::vector<std::string> names;
+    for (int id : run->GetLeftOutShots()) names.push_back(FileOf(id));
+    return names;
   }
 
   std::string FileOf(int shotId) {
@@ -143,6 +183,41 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"RowWithAGap", {1, 2, 4}, false, "view-2.jpg", "view-4.jpg"},
                     RowCase{"RowWithAGapInHighDefinition", {1, 2, 4}, true, "view-2.jpg", "view-4.jpg"}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+// A row holds every photograph given: one the stitch left out (it keeps the longest run of them it
+// could join) is a gap, and the row is refused, naming it. The stitch of a whole row is taken as
+// one that left out its end view, or one in its middle, and its placement is checked again.
+struct LeftOutCase {
+  const char* name;
+  int leftOut;  // the view taken out of the stitch, 1 the first
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
+
+class RowsWithAPhotoLeftOut : public RowSeamsTest, public testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(RowsWithAPhotoLeftOut, AreNotAssembled) {
+  const LeftOutCase& c = GetParam();
+  ASSERT_EQ(Stitch({1, 2, 3, 4}, false), CbrevStitchRun::kDone);
+  EXPECT_TRUE(run->GetLeftOutShots().empty());
+  const int id = ShotIds().at(size_t(c.leftOut - 1));
+  CqlkKernel& kernel = doc->GetKernel();
+  kernel.GetDatabase()->GetShot(id)->SetGroup(0);
+  ASSERT_TRUE(kernel.RemoveShotFromStitch(kernel.GetSelectedStitch(), id));
+  EXPECT_EQ(run->CheckPlacement(), CbrevStitchRun::kNotAssembled);
+  EXPECT_EQ(LeftOutFiles(), std::vector<std::string>{"view-" + std::to_string(c.leftOut) + ".jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowsWithAPhotoLeftOut,
+                         testing::Values(LeftOutCase{"TheEndView", 4}, LeftOutCase{"AViewInTheMiddle", 2}),
+                         [](const testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
+
+// A row with a photograph of another scene in it is refused too, whether the stitch leaves the
+// stranger out or lays it beside the views.
+TEST_F(RowSeamsTest, ARowWithAPhotographOfAnotherSceneIsNotAssembled) {
+  views.push_back(Stranger("stranger.jpg", 480, 360));
+  EXPECT_EQ(Stitch({1, 2, 5, 3, 4}, false), CbrevStitchRun::kNotAssembled);
+}
 
 // The check reads the shots the stitch worked on, as the kernel holds them, and never the files
 // again: photographs changed on disk after they were loaded do not change its answer.
@@ -290,6 +365,90 @@ TEST_F(SkyRowSeamsTest, OnlyTheScenesOwnStructureCounts) {
     EXPECT_EQ(pair->second, ids[size_t(c.second - 1)]);
   }
 }
+
+// Mosaics and scanned documents are checked as rows are. A grid of three by two stitched right
+// passes; with two of its views' cameras swapped, each lies over neighbours that show another part
+// of the scene, and with one turned by three times its field of view, it overlaps none of the
+// others: each is refused. A view is turned about its own vertical axis, which in a document's flat
+// mode (a focal length of a million pixels) moves it across the sheet.
+struct PlacedGridCase {
+  const char* name;
+  int projectType;
+};
+
+void PrintTo(const PlacedGridCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacedGrids : public RowStitchTest, public testing::WithParamInterface<PlacedGridCase> {
+ protected:
+  void SetUp() override {
+    ::mkdir(folder.File("views").c_str(), 0755);
+    if (GetParam().projectType == CbrevDoc::kMosaic) {
+      if (::access(kSource, R_OK) != 0) GTEST_SKIP() << kSource << " missing";
+      int status = -1;
+      const std::string list = testsupport::RunCommand(Quoted(ProgramsDir() + "/wizard_flow_tool_views") + " " +
+                                                           kSource + " " + Quoted(folder.File("views")) + " 3 2",
+                                                       &status);
+      ASSERT_EQ(status, 0) << list;
+      std::istringstream in(list);
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty()) views.push_back(line);
+    } else {
+      testsupport::ScannedSheetSettings settings;
+      settings.width = 480;
+      settings.height = 672;
+      const testsupport::ScannedSheet sheet = testsupport::ScanSheet(settings);
+      for (size_t k = 0; k < sheet.scans.size(); ++k) {
+        const std::string path = folder.File("views/scan-" + std::to_string(k + 1) + ".jpg");
+        ASSERT_TRUE(sheet.scans[k] && CtbJPGSaver(92).Save(sheet.scans[k].get(), path)) << path;
+        views.push_back(path);
+      }
+    }
+    ASSERT_EQ(views.size(), 6u);
+  }
+
+  CtbCameraParameters Camera(int id) {
+    CtbCameraParameters camera;
+    EXPECT_TRUE(doc->GetKernel().GetDatabase()->GetShot(id)->GetCamera().GetParameters(camera, CtbCamera::kFirstFrame));
+    return camera;
+  }
+  void SetCamera(int id, const CtbCameraParameters& camera) {
+    doc->GetKernel().GetDatabase()->GetShot(id)->GetCamera().SetParameters(camera, CtbCamera::kFirstFrame);
+  }
+};
+
+TEST_P(PlacedGrids, AreAssembledOnlyWhereEveryViewJoinsItsNeighbours) {
+  ASSERT_EQ(Stitch({1, 2, 3, 4, 5, 6}, false, GetParam().projectType, 3), CbrevStitchRun::kDone);
+  ASSERT_EQ(run->PlacedShots(), 6);
+  EXPECT_TRUE(run->GetLeftOutShots().empty());
+  const std::vector<int> ids = ShotIds();
+  ASSERT_EQ(ids.size(), 6u);
+  const CtbCameraParameters first = Camera(ids[0]), second = Camera(ids[1]), third = Camera(ids[2]);
+  {
+    SCOPED_TRACE("the first and the third view swapped");
+    SetCamera(ids[0], third);
+    SetCamera(ids[2], first);
+    EXPECT_EQ(run->CheckPlacement(), CbrevStitchRun::kNotAssembled);
+    EXPECT_TRUE(run->GetUnjoinedPair());
+    SetCamera(ids[0], first);
+    SetCamera(ids[2], third);
+    EXPECT_EQ(run->CheckPlacement(), CbrevStitchRun::kDone);
+  }
+  {
+    SCOPED_TRACE("the second view turned three fields of view away");
+    CtbCameraParameters away = second;
+    const double field = 2 * std::atan(0.5 * doc->GetKernel().GetDatabase()->GetShot(ids[1])->GetWidth() / second.focal);
+    const double turn = 3 * field;
+    away.rotation = EulerToMatrixZYX(0, turn, 0) * second.rotation;
+    SetCamera(ids[1], away);
+    EXPECT_EQ(run->CheckPlacement(), CbrevStitchRun::kNotAssembled);
+    EXPECT_EQ(run->GetLoneShot(), std::optional<int>(ids[1]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacedGrids,
+                         testing::Values(PlacedGridCase{"Mosaic", CbrevDoc::kMosaic},
+                                         PlacedGridCase{"ScannedDocument", CbrevDoc::kDocument}),
+                         [](const testing::TestParamInfo<PlacedGridCase>& info) { return std::string(info.param.name); });
 
 }  // namespace rowseams
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/CloudySky.h"
 #include "tests/support/MoviePanRange.h"
+#include "tests/support/ScannedSheet.h"
 #include "tests/support/SyntheticScene.h"
 
 namespace {
@@ -271,6 +272,7 @@ class StitchingRuns : public testing::Test {
     views_ = new testsupport::TempFolder();
     MakeViews("row", 3, 1);
     MakeViews("grid", 3, 2);
+    MakeScans("scans");
   }
   static void TearDownTestSuite() {
     delete views_;
@@ -285,10 +287,22 @@ class StitchingRuns : public testing::Test {
     ASSERT_EQ(status, 0);
   }
 
+  // A sheet scanned in six parts, three across and two down, as view-1.jpg ... (row by row).
+  static void MakeScans(const std::string& name) {
+    ::mkdir(views_->File(name).c_str(), 0755);
+    testsupport::ScannedSheetSettings settings;
+    settings.width = 600;
+    settings.height = 420;
+    const testsupport::ScannedSheet sheet = testsupport::ScanSheet(settings);
+    ASSERT_EQ(sheet.scans.size(), 6u);
+    for (size_t k = 0; k < sheet.scans.size(); ++k)
+      ASSERT_TRUE(CtbJPGSaver(92).Save(sheet.scans[k].get(), views_->File(name + "/view-" + std::to_string(k + 1) + ".jpg")));
+  }
+
   void SetUp() override {
     if (::access(kSource, R_OK) != 0) GTEST_SKIP() << kSource << " missing";
     // The photographs are copied into the test's own folder, where the outputs go too.
-    for (const char* set : {"row", "grid"}) {
+    for (const char* set : {"row", "grid", "scans"}) {
       ::mkdir(folder.File(set).c_str(), 0755);
       for (const auto& [name, bytes] : Snapshot(views_->File(set))) folder.Write(std::string(set) + "/" + name, bytes);
     }
@@ -304,7 +318,8 @@ class StitchingRuns : public testing::Test {
     ASSERT_FALSE(settings.empty());
   }
 
-  // The photographs of a set, from the first: "row" holds 3 in one row, "grid" 6 in two rows.
+  // The photographs of a set, from the first: "row" holds 3 in one row, "grid" 6 in two rows,
+  // "scans" the 6 scans of a sheet in two rows.
   std::string Photos(const std::string& set, int count) const {
     std::string list;
     for (int k = 1; k <= count; ++k) list += " " + Quoted(folder.File(set + "/view-" + std::to_string(k) + ".jpg"));
@@ -429,6 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Two rows given as one: the row stitch lays them end to end, joining photographs of
         // different parts of the scene.
         BadCase{"TwoRowsGivenAsOne", {}, "--out a.jpg --out a.tbs {grid}", 2, "could not be assembled"},
+        // Laid flat, the views of a turning camera disagree by some ten pixels where they overlap.
+        BadCase{"ATurningCamerasViewsAsAScannedDocument", {}, "--type document --out a.jpg {grid}", 2,
+                "do not show the same scene where they join"},
         BadCase{"ATruncatedPhotograph", {"cut:cut.jpg=row/view-2.jpg"}, "--out a.jpg row/view-1.jpg cut.jpg", 3,
                 "An error occurred while loading image file cut.jpg"},
         BadCase{"APhotographFilledWithZerosWhereItsCopyStopped", {"zeros:cut.jpg=row/view-2.jpg"},
@@ -493,13 +511,14 @@ TEST_F(StitchingRuns, TheSavePagesChoicesAreOptionsAndAPrintRunsMovieIsTheWebOne
 struct GridCase {
   const char* name;
   const char* type;
+  const char* set = "grid";  // of six photographs, three across and two down
 };
 
 class GridRuns : public StitchingRuns, public testing::WithParamInterface<GridCase> {};
 
 TEST_P(GridRuns, GiveTheirJpegAndProject) {
   const Outcome outcome =
-      Run(std::string("--type ") + GetParam().type + " --out g.jpg --out g.tbs" + Photos("grid", 6));
+      Run(std::string("--type ") + GetParam().type + " --out g.jpg --out g.tbs" + Photos(GetParam().set, 6));
   ASSERT_EQ(outcome.status, 0) << outcome.errors;
   // Every photograph placed: the links tried and made another way on the way are no failure.
   EXPECT_EQ(outcome.errors.find("stitching note"), std::string::npos) << outcome.errors;
@@ -513,7 +532,10 @@ TEST_P(GridRuns, GiveTheirJpegAndProject) {
   EXPECT_EQ(lint, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GridRuns, testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document"}),
+// A scanned document is made of scans: the views of a turning camera laid flat disagree by some
+// ten pixels where they overlap, and are not assembled as a document.
+INSTANTIATE_TEST_SUITE_P(Table, GridRuns,
+                         testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document", "scans"}),
                          [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 // With high definition the photographs keep their own size, and the web picture is asked for at
@@ -584,7 +606,7 @@ TEST_F(StitchingRuns, OutputsKeepTheUsersModesAndTheProjectReopensAsSaved) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : Snapshot(folder.Path()))
     if (name.find('/') >= name.size() - 1) names.insert(name);  // the folder's own entries
-  EXPECT_EQ(names, (std::set<std::string>{"config/", "grid/", "p.jpg", "p.mov", "p.tbs", "row/"}));
+  EXPECT_EQ(names, (std::set<std::string>{"config/", "grid/", "p.jpg", "p.mov", "p.tbs", "row/", "scans/"}));
 
   EXPECT_EQ(SavedPath(folder.File("p.tbs")), folder.File("p.tbs"));
   const std::string tool = Quoted(ToolsDir() + "/project_tool");
@@ -604,25 +626,37 @@ TEST_F(StitchingRuns, OutputsKeepTheUsersModesAndTheProjectReopensAsSaved) {
   EXPECT_EQ(testsupport::ReadFileBytes(folder.File("q.tbs")), saved);
 }
 
-// Photographs that overlap none of the others are left out: the panorama of the rest is written,
-// the status says some were left out and standard error names them.
-TEST_F(StitchingRuns, PhotographsLeftOutAreNamedWithTheirOwnStatus) {
-  for (unsigned seed : {1u, 2u}) {
-    CtbImageT<CtbColor> noise(480, 360, true);
-    unsigned state = seed;
-    for (int y = 0; y < 360; ++y)
-      for (int x = 0; x < 480; ++x) {
-        state = state * 1103515245u + 12345u;
-        CtbColor& p = noise.Row(y)[x];
-        p.blue = uint8_t(state >> 16);
-        p.green = uint8_t(state >> 8);
-        p.red = uint8_t(state >> 24);
-      }
-    CtbJPGSaver saver(90);
-    ASSERT_TRUE(saver.Save(&noise, folder.File("stranger-" + std::to_string(seed) + ".jpg")));
+// Photographs of noise, like none of the views, as the views' size of JPEG files in the test's
+// folder: stranger-1.jpg, stranger-2.jpg and so on.
+class RunsWithStrangers : public StitchingRuns {
+ protected:
+  void AddStrangers(int count) {
+    for (int seed = 1; seed <= count; ++seed) {
+      CtbImageT<CtbColor> noise(480, 360, true);
+      unsigned state = unsigned(seed);
+      for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 480; ++x) {
+          state = state * 1103515245u + 12345u;
+          CtbColor& p = noise.Row(y)[x];
+          p.blue = uint8_t(state >> 16);
+          p.green = uint8_t(state >> 8);
+          p.red = uint8_t(state >> 24);
+        }
+      CtbJPGSaver saver(90);
+      ASSERT_TRUE(saver.Save(&noise, folder.File("stranger-" + std::to_string(seed) + ".jpg")));
+    }
   }
-  const Outcome outcome =
-      Run("--type document --columns 2 --out p.jpg" + Photos("row", 2) + " stranger-1.jpg stranger-2.jpg");
+};
+
+// Photographs of a scanned document (or a mosaic) that overlap none of the others are left out:
+// the panorama of the rest is written, the status says some were left out and standard error
+// names them.
+class GridsWithStrangers : public RunsWithStrangers, public testing::WithParamInterface<GridCase> {};
+
+TEST_P(GridsWithStrangers, NameThePhotographsLeftOutWithTheirOwnStatus) {
+  AddStrangers(2);
+  const Outcome outcome = Run(std::string("--type ") + GetParam().type + " --columns 2 --out p.jpg" + Photos("row", 2) +
+                              " stranger-1.jpg stranger-2.jpg");
   EXPECT_EQ(outcome.status, 6) << outcome.errors;
   ASSERT_EQ(outcome.failures.size(), 1u) << outcome.errors;
   EXPECT_NE(outcome.failures[0].find("2 of 4 photographs were left out of the panorama: stranger-1.jpg, stranger-2.jpg"),
@@ -631,6 +665,28 @@ TEST_F(StitchingRuns, PhotographsLeftOutAreNamedWithTheirOwnStatus) {
   EXPECT_EQ(outcome.lines.back().rfind("result 6 seconds ", 0), 0u);
   EXPECT_GT(OutputSize(outcome, "p.jpg").first, 0);
   EXPECT_FALSE(testsupport::ReadFileBytes(folder.File("p.jpg")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridsWithStrangers,
+                         testing::Values(GridCase{"Multirow", "multirow"}, GridCase{"Document", "document"}),
+                         [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+// A row with a photograph of another scene is refused as the wizard refuses it, whether the stitch
+// leaves the stranger out (a gap in the row) or lays it beside the views, and nothing is written.
+TEST_F(RunsWithStrangers, ARowWithAPhotographOfAnotherSceneIsRefused) {
+  AddStrangers(1);
+  const std::map<std::string, std::string> before = Snapshot(folder.Path());
+  const Outcome outcome = Run("--out p.jpg --out p.tbs" + Photos("row", 3) + " stranger-1.jpg");
+  EXPECT_EQ(outcome.status, 2) << outcome.errors;
+  ASSERT_EQ(outcome.failures.size(), 1u) << outcome.errors;
+  EXPECT_EQ(outcome.failures[0].rfind("wizard_flow_tool: This panorama could not be assembled. Please check that you have "
+                                      "loaded the images in the right order.",
+                                      0),
+            0u)
+      << outcome.failures[0];
+  ASSERT_FALSE(outcome.lines.empty());
+  EXPECT_EQ(outcome.lines.back().rfind("result 2 seconds ", 0), 0u);
+  EXPECT_EQ(Snapshot(folder.Path()), before);
 }
 
 }  // namespace
