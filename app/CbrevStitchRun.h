@@ -32,6 +32,8 @@ class CbrevStitchRun {
   enum : int { kDone = 0, kCancelled = 1, kFailed = 2, kNotAssembled = 3 };
   // "This panorama could not be assembled. ..."
   static constexpr int kFailedMessage = 20000017;
+  // "These photos could not be joined to the others and were left out of the panorama:"
+  static constexpr int kLeftOutMessage = 20000036;
 
   explicit CbrevStitchRun(CbrevDoc& doc) : m_doc(doc) {}
 

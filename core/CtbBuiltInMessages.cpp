@@ -488,6 +488,7 @@ const CtbBuiltInMessage kBuiltInMessages[] = {
     {20000029, "Rendering in high quality may take several minutes depending on your computer and the panorama. Do you want to continue?"},
     {20000034, "Please make sure your images define a square or a rectangle."},
     {20000035, "Velquin Partner Edition"},
+    {20000036, "These photos could not be joined to the others and were left out of the panorama:"},
 
     // Progress phases.
     {20000500, "Initializing"},

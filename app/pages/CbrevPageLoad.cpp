@@ -17,6 +17,7 @@
 #include "app/CbrevWaitCursor.h"
 #include "app/views/CbrevImageStrip.h"
 #include "core/CtbMessageServer.h"
+#include "core/CtbPath.h"
 #include "database/CtbDatabase.h"
 #include "database/CtbShot.h"
 #include "kernel/CtbKernelNotifiers.h"
@@ -183,7 +184,17 @@ bool CbrevPageLoad::RunStitch() {
   }
   if (result != CbrevStitchRun::kDone) return false;
   run.Equalize();
-  return run.RenderPreview();
+  if (!run.RenderPreview()) return false;
+  // A mosaic or a document is made of the photographs placed; the user hears which were left out
+  // before the Publish page shows the panorama without them.
+  if (!run.GetLeftOutShots().empty()) {
+    CtbString text = CtbMessageServer::GetInstance().GetMessage(CbrevStitchRun::kLeftOutMessage);
+    for (int id : run.GetLeftOutShots())
+      if (const CtbShot* shot = g_pDocument->GetKernel().GetDatabase()->GetShot(id))
+        text += CtbString("\n") + CtbPath::GetFileName(shot->GetImageFile());
+    CtxMessagePrompter().Prompt(text, plat::kPromptIconExclamation, plat::kPromptButtonsOk, 1, -1);
+  }
+  return true;
 }
 
 std::vector<std::string> CbrevPageLoad::MountRoots() {

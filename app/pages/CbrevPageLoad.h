@@ -71,7 +71,9 @@ class CbrevPageLoad : public CbrevPage, public CtbSubscriber {
   // Checks the photographs before a stitch and describes them to the document; false stops.
   virtual bool PrepareStitch() { return true; }
   // The automatic stitch of the loaded photographs and the preview render; true when a preview
-  // was rendered.
+  // was rendered. A stitch that failed or could not be assembled (a row with a photograph left out
+  // among them) is told in a message; the photographs a mosaic or a document was made without are
+  // named in one before the Publish page.
   virtual bool RunStitch();
   virtual bool AcceptStitch() { return true; }
 

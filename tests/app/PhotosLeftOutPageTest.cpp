@@ -1,6 +1,7 @@
 // Photos the stitch leaves out, as the user meets them in the wizard's window after "Process >". A
 // row with a photo left out has a gap: the wizard says the panorama could not be assembled, as for
-// any row it cannot assemble, and the load page comes back with every photo.
+// any row it cannot assemble, and the load page comes back with every photo. A mosaic is made of
+// the photos placed: the wizard names those left out, then shows the Publish page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,23 @@ TEST_F(PhotosLeftOutTest, ARowWithAPhotoLeftOutIsRefusedWithTheRowsMessage) {
   EXPECT_EQ(prompter.Prompts()[0].icon, plat::kPromptIconExclamation);
   EXPECT_EQ(ShownPage(), CbrevPage::kLoadOneRowPage);
   EXPECT_EQ(ShotCount(), 4);
+  EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
+}
+
+TEST_F(PhotosLeftOutTest, AMosaicNamesThePhotosLeftOutBeforeThePublishPage) {
+  // Two rows of three views; the stranger takes the last view's place.
+  std::vector<std::string> photos = Photos(3, 2);
+  photos.pop_back();
+  auto& rows = dynamic_cast<CbrevPageLoadMultiBand&>(Open(1004, CbrevPage::kLoadRowsPage, photos));
+  ASSERT_EQ(ShotCount(), 6);
+  for (int k = 1; k <= 5; ++k) ASSERT_NO_FATAL_FAILURE(Place(rows, k, (k - 1) % 3, (k - 1) / 3));
+  ASSERT_NO_FATAL_FAILURE(Place(rows, 0, 2, 1));
+  prompter.QueueAnswer(plat::kPromptAnswerOk);
+  Process(rows);
+  EXPECT_EQ(PromptTexts(), std::vector<std::string>{Text(20000036) + "\nstranger.ppm"});
+  ASSERT_EQ(prompter.Prompts().size(), 1u);
+  EXPECT_EQ(prompter.Prompts()[0].icon, plat::kPromptIconExclamation);
+  EXPECT_EQ(ShownPage(), CbrevPage::kPublishPage);
   EXPECT_EQ(plat::WindowSystem::Current().GetWaitCursorCount(), 0);
 }
 
