@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,19 +62,26 @@ double FineNoiseVariance(const CtbImageT<CtbColor>& image) {
   return sigma * sigma;
 }
 
-// A shot's image as the stitch reads it, held from the kernel until the end of the comparison,
-// reduced to the points it is compared at (the grey mean of the pixels each stands for), with the
-// noise those points carry.
+// A shot's image as the stitch reads it, reduced to the points it is compared at (the grey mean of
+// the pixels each stands for), with the noise those points carry. The image is held from the kernel
+// only while it is reduced: a check of many pairs reduces each shot once and keeps the points alone,
+// which matters in High Definition, where the kernel keeps the photographs at their full size.
 class HeldShot {
  public:
-  HeldShot(CqlkKernel& kernel, int id) : m_kernel(kernel), m_image(kernel.AcquireShotImage(id, 0)) {
+  HeldShot(CqlkKernel& kernel, int id) {
+    CtbImage* const image = kernel.AcquireShotImage(id, 0);
+    struct Release {
+      CqlkKernel& kernel;
+      CtbImage* image;
+      ~Release() { kernel.ReleaseShotImage(image); }
+    } const release{kernel, image};
     const CtbShot* shot = kernel.GetDatabase()->GetShot(id);
-    if (!m_image || m_image->IsEmpty() || !shot || shot->GetWidth() <= 0 || shot->GetHeight() <= 0) return;
-    const CtbImageT<CtbColor>* colour = dynamic_cast<const CtbImageT<CtbColor>*>(m_image);
+    if (!image || image->IsEmpty() || !shot || shot->GetWidth() <= 0 || shot->GetHeight() <= 0) return;
+    const CtbImageT<CtbColor>* colour = dynamic_cast<const CtbImageT<CtbColor>*>(image);
     std::unique_ptr<CtbImageT<CtbColor>> converted;
     if (!colour) {
-      // Other pixel kinds (16 bits a channel, grey) are read through a copy held for this pair only.
-      converted = std::make_unique<CtbImageT<CtbColor>>(*m_image);
+      // Other pixel kinds (16 bits a channel, grey) are read through a copy held while reducing.
+      converted = std::make_unique<CtbImageT<CtbColor>>(*image);
       if (converted->IsEmpty()) return;
       colour = converted.get();
     }
@@ -101,7 +109,6 @@ class HeldShot {
     m_noise = FineNoiseVariance(*colour) * ResampledNoiseShare(w, m_width) * ResampledNoiseShare(h, m_height) +
               (reduced ? kRoundingVariance : 0.0);
   }
-  ~HeldShot() { m_kernel.ReleaseShotImage(m_image); }
   HeldShot(const HeldShot&) = delete;
   HeldShot& operator=(const HeldShot&) = delete;
 
@@ -131,8 +138,6 @@ class HeldShot {
   }
 
  private:
-  CqlkKernel& m_kernel;
-  CtbImage* m_image;
   std::vector<double> m_grey;
   int m_width = 0, m_height = 0;
   double m_pointX = 1, m_pointY = 1;
@@ -204,6 +209,9 @@ class Residuals {
   std::vector<Sample> m_samples;
 };
 
+CbrevRowSeams::Agreement CompareHeld(const CtbMosaic& mosaic, int a, const HeldShot& pa, int b,
+                                     const HeldShot& pb);
+
 }  // namespace
 
 std::optional<std::pair<int, int>> CbrevRowSeams::FirstUnjoinedPair() {
@@ -211,13 +219,24 @@ std::optional<std::pair<int, int>> CbrevRowSeams::FirstUnjoinedPair() {
   if (!stitch) return std::nullopt;
   CtbMosaic mosaic;
   m_kernel.BuildMosaic(*stitch, mosaic);
+  // Each shot is reduced once, however many pairs it is compared in.
+  std::map<int, std::unique_ptr<HeldShot>> held;
+  const auto Held = [&](int id) -> const HeldShot& {
+    std::unique_ptr<HeldShot>& slot = held[id];
+    if (!slot) slot = std::make_unique<HeldShot>(m_kernel, id);
+    return *slot;
+  };
   for (const auto& [id, shot] : stitch->members) {
     CqlStitchingComputationBasic::ShotOverlaps overlaps;
     int count = 0;
     m_kernel.FindOverlappingShots(mosaic, id, kLeastOverlap, overlaps, count);
     for (const auto& [other, fraction] : overlaps) {
       if (other <= id || !stitch->members.count(other)) continue;
-      if (!Compare(mosaic, id, other).Joins()) return std::make_pair(id, int(other));
+      if (!m_kernel.GetDatabase()->GetShot(id) || !m_kernel.GetDatabase()->GetShot(int(other)) ||
+          !mosaic.HasShot(id) || !mosaic.HasShot(int(other)))
+        continue;
+      if (!CompareHeld(mosaic, id, Held(id), int(other), Held(int(other))).Joins())
+        return std::make_pair(id, int(other));
     }
   }
   return std::nullopt;
@@ -245,12 +264,13 @@ CbrevRowSeams::Agreement CbrevRowSeams::Compare(int a, int b) {
   return Compare(mosaic, a, b);
 }
 
-CbrevRowSeams::Agreement CbrevRowSeams::Compare(const CtbMosaic& mosaic, int a, int b) {
+namespace {
+
+// How well shots a and b, reduced to their points, agree where the mosaic lays them over each other.
+CbrevRowSeams::Agreement CompareHeld(const CtbMosaic& mosaic, int a, const HeldShot& pa, int b,
+                                     const HeldShot& pb) {
+  using Agreement = CbrevRowSeams::Agreement;
   const Agreement cannotTell;
-  if (!m_kernel.GetDatabase()->GetShot(a) || !m_kernel.GetDatabase()->GetShot(b) || !mosaic.HasShot(a) ||
-      !mosaic.HasShot(b))
-    return cannotTell;
-  const HeldShot pa(m_kernel, a), pb(m_kernel, b);
   if (!pa.IsReady() || !pb.IsReady() || pb.Width() < 2 || pb.Height() < 2) return cannotTell;
   const CtbDisto1Camera ca = mosaic.GetCamera(a).GetCamera(), cb = mosaic.GetCamera(b).GetCamera();
   const CtbVect3<double> axisB = CtbDisto1Camera::PixelToWorldRay(
@@ -295,6 +315,16 @@ CbrevRowSeams::Agreement CbrevRowSeams::Compare(const CtbMosaic& mosaic, int a, 
   Agreement out;
   out.plain = false;
   out.correlation = cov / std::sqrt(varA * varB);
-  out.least = kLeastCorrelation * std::sqrt(signalA / varA * signalB / varB);
+  out.least = CbrevRowSeams::kLeastCorrelation * std::sqrt(signalA / varA * signalB / varB);
   return out;
+}
+
+}  // namespace
+
+CbrevRowSeams::Agreement CbrevRowSeams::Compare(const CtbMosaic& mosaic, int a, int b) {
+  if (!m_kernel.GetDatabase()->GetShot(a) || !m_kernel.GetDatabase()->GetShot(b) || !mosaic.HasShot(a) ||
+      !mosaic.HasShot(b))
+    return Agreement();
+  const HeldShot pa(m_kernel, a), pb(m_kernel, b);
+  return CompareHeld(mosaic, a, pa, b, pb);
 }
