@@ -27,6 +27,7 @@ namespace bench {
 struct CommandRun {
   int status = -1;  // the exit status, 128 + the signal for a killed child, -1 when none ran
   double seconds = 0;
+  double cpuSeconds = 0;  // the child's user and system time, on every core it ran on
   double peakBytes = 0;
   std::string out, err;
 };
@@ -96,6 +97,8 @@ inline CommandRun RunCommand(const std::vector<std::string>& arguments, const st
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakBytes = double(usage.ru_maxrss) * 1024;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   }
   run.out = ReadWholeFile(outPath);
   run.err = ReadWholeFile(errPath);

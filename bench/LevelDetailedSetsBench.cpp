@@ -14,8 +14,11 @@
 // where nothing is wrong, which must not grow.
 //
 // Counters, a run: the time is the command's wall time; "stitch" the seconds of its stitch stage
-// (loading done, up to the equalisation), from the command's own stage line. A run whose command
-// fails stops the benchmark with its status and its last line of errors.
+// (loading done, up to the equalisation), from the command's own stage line; "cpu" the command's
+// user and system seconds on all its threads, which a busy machine disturbs less than the wall
+// time (a stage that runs on several threads loses more of its wall time to other programs on the
+// same cores than one that runs on one). A run whose command fails stops the benchmark with its
+// status and its last line of errors.
 //
 // The command is this build's own; VELQUIN_WIZARD_FLOW_TOOL, when set, names another (an older
 // build's, say), so that the same photographs time both:
@@ -119,6 +122,7 @@ void Stitch(benchmark::State& state, const Photos& photos, size_t count, const s
       return;
     }
     state.SetIterationTime(run.seconds);
+    state.counters["cpu"] = run.cpuSeconds;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream fields(line);
