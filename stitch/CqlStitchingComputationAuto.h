@@ -440,7 +440,8 @@ public:
   bool PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t from, int32_t shot,
                        const CqlTurnSearchResult& found);
   // Whether a turn found stands: its correlation high enough and clearly above that of any turn
-  // elsewhere.
+  // elsewhere, and above that of the turns some pixels from it along its flattest direction (a
+  // ridge pins nothing along it).
   static bool TurnSearchStands(const CqlTurnSearchResult& found);
   // Makes the search pyramids of those of `shots` that have none yet (in turnSearchShots), over all
   // cores, each from the first level of its pyramid small enough for the search's finest.

@@ -20,6 +20,12 @@ namespace {
 // turn elsewhere scores this much less (a pattern that repeats gives several turns that score alike).
 constexpr double kLeastTurnScore = 0.7;
 constexpr double kTurnScoreMargin = 0.15;
+// And when the turn is a peak, not a ridge: the score falls by this much along the direction in
+// which it falls least (CqlTurnSearchResult::ridgeScore). Plain overlaps with a slow change of
+// brightness across them, or rings round a point, fell by 0.006 to 0.023 there and held views 5 to
+// 9 degrees from their place; overcast skies fell by 0.07 and more, a garden's rows of leaves by
+// 0.59 and more, detailed scenes by 0.8 and more.
+constexpr double kRidgeMargin = 0.04;
 // A turn that the shot's features do not bear out (an overcast sky has none) holds the shot only
 // from this correlation on: a garden's rows of leaves gave turns of 0.7 to 0.75 half a degree off.
 constexpr double kLeastUnconfirmedTurnScore = 0.8;
@@ -36,7 +42,9 @@ constexpr double kLensOffWorthSearchedTurns = 0.01;
 }  // namespace
 
 bool CqlStitchingComputationAuto::TurnSearchStands(const CqlTurnSearchResult& found) {
-  return found.found && found.score >= kLeastTurnScore && found.score - std::max(found.nextScore, 0.0) >= kTurnScoreMargin;
+  return found.found && found.score >= kLeastTurnScore &&
+         found.score - std::max(found.nextScore, 0.0) >= kTurnScoreMargin &&
+         found.score - found.ridgeScore >= kRidgeMargin;
 }
 
 void CqlStitchingComputationAuto::PrepareTurnSearchShots(CqlAutoStitchDataMap& data, const std::vector<int32_t>& shots) {

@@ -52,6 +52,17 @@ constexpr int kSamplesPerTurn = 4000;
 constexpr int kSamplesFinal = 40000;
 // Peaks refined to turns at least this many of the coarsest level's steps apart lie elsewhere.
 constexpr double kElsewhereSteps = 3;
+// How a peak falls off around it is measured on the finest level in moves of the turn that carry
+// shot b's samples over shot a by a root mean square of so many of that level's pixels: the
+// curvature of the score from moves of kRidgeCurveStep, and the best score kRidgeReach away along
+// the direction in which it falls off least, within kRidgeAcross of that line. The band-pass keeps
+// shapes of up to a wide blur, and a scene's own shapes no longer line up a few wide blurs off
+// their place; a slow change of brightness across the overlap, or rings round a point, line up all
+// along a line of turns (a ridge, curved for rings), and the score there stays within a few
+// hundredths of the peak's.
+constexpr double kRidgeCurveStep = 2;
+constexpr double kRidgeReach = 4 * kWideBlur;
+constexpr double kRidgeAcross = 2;
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
@@ -260,6 +271,141 @@ void Refine(Candidate& c, const Samples& b, const CqlTurnSearchShot::Level& a, d
   vertex(&Candidate::roll, rollStep);
 }
 
+// A turn moved from a candidate's by `u`, in steps of (yaw, pitch, roll).
+Candidate Moved(const Candidate& c, const double (&u)[3], const double (&steps)[3]) {
+  return {c.yaw + u[0] * steps[0], c.pitch + u[1] * steps[1], c.roll + u[2] * steps[2], {}};
+}
+
+// The 3 x 3 symmetric matrix `m` made diagonal by Jacobi rotations: its eigenvalues on the diagonal,
+// the eigenvectors the columns of `vectors`.
+void Diagonalise(double (&m)[3][3], double (&vectors)[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) vectors[i][j] = i == j;
+  for (int sweep = 0; sweep < 16; ++sweep)
+    for (int p = 0; p < 3; ++p)
+      for (int q = p + 1; q < 3; ++q) {
+        if (!(std::abs(m[p][q]) > 1e-15)) continue;
+        const double theta = 0.5 * std::atan2(2 * m[p][q], m[q][q] - m[p][p]);
+        const double c = std::cos(theta), s = std::sin(theta);
+        for (int k = 0; k < 3; ++k) {
+          const double kp = m[k][p], kq = m[k][q];
+          m[k][p] = c * kp - s * kq;
+          m[k][q] = s * kp + c * kq;
+        }
+        for (int k = 0; k < 3; ++k) {
+          const double pk = m[p][k], qk = m[q][k];
+          m[p][k] = c * pk - s * qk;
+          m[q][k] = s * pk + c * qk;
+        }
+        for (int k = 0; k < 3; ++k) {
+          const double kp = vectors[k][p], kq = vectors[k][q];
+          vectors[k][p] = c * kp - s * kq;
+          vectors[k][q] = s * kp + c * kq;
+        }
+      }
+}
+
+// The best score kRidgeReach from candidate `c` (a peak) along the direction in which its score
+// falls off least: near the peak's own score when the overlap pins the turn along some line only.
+// -2 when it cannot be measured (too few samples shared).
+double RidgeScore(const Candidate& c, const Samples& b, const CqlTurnSearchShot::Level& a, double focal, int fullWidth,
+                  int fullHeight, double step, double rollStep) {
+  const double steps[3] = {step, step, rollStep};
+  auto score = [&](const Candidate& t) {
+    return ScoreTurn(TurnOf(t.yaw, t.pitch, t.roll), b, a, focal, fullWidth, fullHeight).correlation;
+  };
+  // Where the samples shared at the peak land, and how far a step of each of yaw, pitch and roll
+  // carries them: the moves' metric, the mean of the products of the samples' displacements.
+  const double peak = score(c);
+  if (peak < -1) return -2;
+  const std::vector<float> x0 = b.landingX, y0 = b.landingY;
+  const float border = float(b.border), xMax = float(a.width - 1 - b.border), yMax = float(a.height - 1 - b.border);
+  std::vector<size_t> shared;
+  for (size_t i = 0; i < x0.size(); ++i)
+    if (x0[i] >= border && y0[i] >= border && x0[i] < xMax && y0[i] < yMax) shared.push_back(i);
+  std::vector<float> dx[3], dy[3];
+  for (int k = 0; k < 3; ++k) {
+    double u[3] = {0, 0, 0};
+    u[k] = 1;
+    score(Moved(c, u, steps));
+    for (size_t i : shared) {
+      dx[k].push_back(b.landingX[i] - x0[i]);
+      dy[k].push_back(b.landingY[i] - y0[i]);
+    }
+  }
+  double metric[3][3] = {};
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) {
+      for (size_t i = 0; i < shared.size(); ++i)
+        metric[p][q] += double(dx[p][i]) * dx[q][i] + double(dy[p][i]) * dy[q][i];
+      metric[p][q] /= double(std::max<size_t>(shared.size(), 1));
+    }
+  // Its Cholesky factor L (metric = L L^T): a move w in pixels is the move L^-T w in steps.
+  double l[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double sum = metric[i][j];
+      for (int k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
+      if (i == j) {
+        if (!(sum > 1e-12)) return -2;
+        l[i][i] = std::sqrt(sum);
+      } else {
+        l[i][j] = sum / l[j][j];
+      }
+    }
+  auto inSteps = [&](const double (&w)[3]) {
+    double u[3];
+    for (int i = 2; i >= 0; --i) {
+      double sum = w[i];
+      for (int k = i + 1; k < 3; ++k) sum -= l[k][i] * u[k];
+      u[i] = sum / l[i][i];
+    }
+    return Moved(c, u, steps);
+  };
+  // The curvature of the score in pixels of move; a move that shares too few samples scores -2 and
+  // counts as a steep fall.
+  const double h = kRidgeCurveStep;
+  double curve[3][3];
+  for (int i = 0; i < 3; ++i) {
+    double w[3] = {0, 0, 0};
+    w[i] = h;
+    const double plus = score(inSteps(w));
+    w[i] = -h;
+    const double minus = score(inSteps(w));
+    curve[i][i] = (plus + minus - 2 * peak) / (h * h);
+    for (int j = i + 1; j < 3; ++j) {
+      double v[3] = {0, 0, 0};
+      double corners = 0;
+      for (int si : {1, -1})
+        for (int sj : {1, -1}) {
+          v[i] = si * h;
+          v[j] = sj * h;
+          corners += si * sj * score(inSteps(v));
+        }
+      curve[i][j] = curve[j][i] = corners / (4 * h * h);
+    }
+  }
+  double vectors[3][3];
+  Diagonalise(curve, vectors);
+  int flattest = 0;
+  for (int i = 1; i < 3; ++i)
+    if (curve[i][i] > curve[flattest][flattest]) flattest = i;
+  // Along the flattest direction both ways, the best of a small square across it: rings round a
+  // point give a ridge that curves away from a straight line.
+  const int across1 = (flattest + 1) % 3, across2 = (flattest + 2) % 3;
+  double best = -2;
+  for (int sign : {1, -1})
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j) {
+        double w[3];
+        for (int k = 0; k < 3; ++k)
+          w[k] = sign * kRidgeReach * vectors[k][flattest] +
+                 kRidgeAcross * (i * vectors[k][across1] + j * vectors[k][across2]);
+        best = std::max(best, score(inSteps(w)));
+      }
+  return best;
+}
+
 // The angle (radians) between two turns.
 double TurnGap(const Candidate& p, const Candidate& q) {
   const CtbMatrix33 d = TurnOf(p.yaw, p.pitch, p.roll).Transpose() * TurnOf(q.yaw, q.pitch, q.roll);
@@ -421,6 +567,8 @@ CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
   result.score = best.score.correlation;
   result.shared = best.score.shared;
   if (peaks.size() > 1) result.nextScore = peaks[1].score.correlation;
+  const LevelRefinement finest = RefinementOn(levelOf(b, levels - 1), focal, bw, bh);
+  result.ridgeScore = RidgeScore(best, finest.samples, levelOf(a, levels - 1), focal, aw, ah, levelStep, rollStep);
   result.turn = PlacedFinely(best, a, b, focal, levelStep, rollStep);
   return result;
 }
@@ -452,6 +600,8 @@ CqlTurnSearchResult RefineTurn(const CqlTurnSearchShot& a, const CqlTurnSearchSh
   result.found = true;
   result.score = c.score.correlation;
   result.shared = c.score.shared;
+  const LevelRefinement finest = RefinementOn(b.Levels().back(), focal, bw, bh);
+  result.ridgeScore = RidgeScore(c, finest.samples, a.Levels().back(), focal, aw, ah, levelStep, rollStep);
   result.turn = PlacedFinely(c, a, b, focal, levelStep, rollStep);
   return result;
 }

@@ -10,7 +10,9 @@
 // tenth of a shot is scored by the normalised correlation of the two shots over their overlap; the
 // best few peaks are refined level by level on a local grid, and the best one found stands with
 // the best score of the peaks that lie elsewhere (a pattern that repeats gives several that score
-// alike), for the caller to judge.
+// alike) and the score some pixels from it where it falls off least (an overlap that holds only a
+// slow change of brightness across it, or rings round a point, pins the turn along a line and
+// not across it: the peak is a ridge), for the caller to judge.
 #include <vector>
 
 #include "geometry/CtbMatrix33.h"
@@ -52,6 +54,10 @@ struct CqlTurnSearchResult {
   CtbMatrix33 turn;       // R_b R_a^T: from shot a's camera axes to shot b's
   double score = 0;       // the correlation of the best turn at the finest level
   double nextScore = -1;  // the best of the peaks that lie elsewhere, refined alike; -1 when none
+  // The best score twenty pixels of the finest level from the best turn, along the direction in
+  // which it falls off least: near `score` when the overlap pins the turn along a line only (a
+  // ridge, not a peak); -2 when it could not be measured.
+  double ridgeScore = -2;
   double shared = 0;      // the fraction of shot b's samples that fall on shot a at the best turn
   double coarseScore = -1;  // the best correlation of the coarsest level's grid
 };
@@ -60,6 +66,6 @@ struct CqlTurnSearchResult {
 CqlTurnSearchResult SearchTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal);
 // The turn of shot b from shot a refined from `near` (R_b R_a^T, within a few pixels of the finest
 // levels, as the cameras of two placed shots give it) on the two finest levels alone: no search
-// elsewhere, so nextScore and coarseScore stay -1.
+// elsewhere, so nextScore and coarseScore stay -1 (ridgeScore is measured).
 CqlTurnSearchResult RefineTurn(const CqlTurnSearchShot& a, const CqlTurnSearchShot& b, double focal,
                                const CtbMatrix33& near);

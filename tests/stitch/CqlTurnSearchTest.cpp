@@ -1,7 +1,7 @@
 // The turn between two shots found by comparing their pixels over the overlap: it recovers the
 // true turn whatever each shot's exposure and the lens's fall-off of light, and it stands only
 // where the overlap shows one turn (not between shots that share nothing, nor on a pattern that
-// repeats).
+// repeats, nor where the overlap pins it along a line only).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,69 @@ TEST(TurnSearch, APatternThatRepeatsGivesNoTurnThatStands) {
   EXPECT_GE(found.score, 0.7);
   EXPECT_GT(found.nextScore, found.score - 0.15) << "score " << found.score;
 }
+
+// Overlaps that pin the turn along a line only: level bands a few grey levels apart, as a slow change
+// of brightness from top to bottom leaves in a photograph of a plain wall or sky (the turn may slide
+// along them), and rings round a point (it may turn about the point). Each view has its own faint noise. The turn
+// found there scores as well as a true one, and as well a few pixels along the line: it does not
+// stand. Over the detail of a scene the same bands and rings give a turn that stands.
+struct PlainOverlapCase {
+  const char* name;
+  double bands;   // grey levels from a band of 2 degrees of latitude to the next, 0 for none
+  double rings;   // the rings' contrast, grey levels, 0 for none
+  double detail;  // the weight of the synthetic world's detail
+  bool stands;
+};
+
+void PrintTo(const PlainOverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnSearchOfPlainOverlaps : public ::testing::TestWithParam<PlainOverlapCase> {};
+
+TEST_P(TurnSearchOfPlainOverlaps, StandsOnlyWhereTheTurnIsPinnedEveryWay) {
+  const PlainOverlapCase& c = GetParam();
+  const testsupport::SyntheticWorld world(3);
+  // The rings' middle lies in the overlap of the two views, 14 degrees right and 3 up.
+  const double middle[3] = {std::sin(14 * kPi / 180) * std::cos(3 * kPi / 180), -std::sin(3 * kPi / 180),
+                            std::cos(14 * kPi / 180) * std::cos(3 * kPi / 180)};
+  auto render = [&](const SceneCamera& camera, uint32_t seed) {
+    auto image = world.RenderGrey(camera);
+    uint32_t noise = seed;
+    for (int y = 0; y < camera.height; ++y)
+      for (int x = 0; x < camera.width; ++x) {
+        double d[3];
+        camera.DirectionOfPixel(x, y, d);
+        const double latitude = std::asin(std::clamp(d[1], -1.0, 1.0)) * 180 / kPi;
+        const double fromMiddle =
+            std::acos(std::clamp(d[0] * middle[0] + d[1] * middle[1] + d[2] * middle[2], -1.0, 1.0)) * 180 / kPi;
+        noise = noise * 1664525u + 1013904223u;
+        auto& p = image->Row(y)[x];
+        const double level = 140 + c.bands * std::floor(latitude / 2) + c.rings * std::sin(2 * kPi * fromMiddle / 2.5) +
+                             c.detail * (p.value - 128.0) + ((noise >> 16) % 3) - 1.0;
+        p = (unsigned char)std::clamp(std::lround(level), 0L, 255L);
+      }
+    return image;
+  };
+  const SceneCamera a = View(0, 0, 0), b = View(28, 0.5, 0.3);
+  const auto imageA = render(a, 1), imageB = render(b, 2);
+  const CqlTurnSearchResult found = SearchTurn(ShotOf(*imageA), ShotOf(*imageB), kFocal);
+  ASSERT_TRUE(found.found);
+  EXPECT_GE(found.score, 0.7) << "elsewhere " << found.nextScore << ", along " << found.ridgeScore;
+  EXPECT_EQ(CqlStitchingComputationAuto::TurnSearchStands(found), c.stands)
+      << "score " << found.score << ", elsewhere " << found.nextScore << ", along " << found.ridgeScore;
+  if (c.stands)
+    EXPECT_LT(testsupport::RotationGapDegrees(found.turn, testsupport::RelativeRotation(a, b)), 0.1);
+  else
+    EXPECT_GT(found.ridgeScore, found.score - 0.04) << "score " << found.score;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurnSearchOfPlainOverlaps,
+                         ::testing::Values(PlainOverlapCase{"BandsOfAGradient", 3, 0, 0, false},
+                                           PlainOverlapCase{"RingsRoundAPoint", 0, 20, 0, false},
+                                           PlainOverlapCase{"BandsOverDetail", 3, 0, 1, true},
+                                           PlainOverlapCase{"RingsOverDetail", 0, 20, 1, true}),
+                         [](const ::testing::TestParamInfo<PlainOverlapCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(TurnSearch, AShotTooSmallOrWithoutFocalFindsNothing) {
   const testsupport::SyntheticWorld world(3);
