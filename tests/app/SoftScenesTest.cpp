@@ -140,4 +140,76 @@ INSTANTIATE_TEST_SUITE_P(
                     SoftSceneCase{"TelephotoRowByHand", Telephoto(5)}),
     [](const testing::TestParamInfo<SoftSceneCase>& info) { return std::string(info.param.name); });
 
+// Views of a plain scene, a pale wall with a faint change of brightness across it and a sign of
+// rings: overlaps that hold little else pin a turn one way and let it slide another (up and down the
+// change of brightness, round the rings). The stitch may leave views it cannot place out, or refuse
+// the set; every view it places is placed right: every pair of placed views that overlap is turned
+// from the other within a quarter of a degree of the truth (the lens of so plain a scene is found
+// within half a percent, which turns pairs 30 degrees apart by up to 0.2 degree; views placed along
+// such a slide lay 5 to 9 degrees off).
+struct PlainSceneCase {
+  const char* name;
+  testsupport::HandHeldViews views;
+  bool highDefinition = false;
+};
+
+void PrintTo(const PlainSceneCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainScenes : public apptest::AppTest, public testing::WithParamInterface<PlainSceneCase> {};
+
+TEST_P(PlainScenes, PlaceEveryViewTheyPlaceRightOrRefuse) {
+  const testsupport::HandHeldViews& c = GetParam().views;
+  const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c);
+  ASSERT_EQ(int(views.size()), c.count * c.rows);
+  std::list<CtbString> photos;
+  for (size_t k = 0; k < views.size(); ++k) {
+    const std::string path = folder.File("v" + std::to_string(k + 1) + ".jpg");
+    ASSERT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path));
+    photos.push_back(CtbString(path));
+  }
+  const apptest::StitchedPhotos s = apptest::StitchPhotos(preferences, photos, GetParam().highDefinition, false,
+                                                          c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
+  ASSERT_TRUE(s.result == CbrevStitchRun::kDone || s.result == CbrevStitchRun::kNotAssembled) << s.result;
+  if (s.result != CbrevStitchRun::kDone) return;
+  const std::vector<testsupport::HandHeldTurn> turns = testsupport::HandHeldViewTurns(c);
+  ASSERT_EQ(s.rotations.size(), turns.size());
+  const double heightDegrees =
+      2 * std::atan(std::tan(c.fieldDegrees / 2 * kPi / 180) * c.height / c.width) * 180 / kPi;
+  int placedPairs = 0;
+  for (size_t a = 0; a < turns.size(); ++a)
+    for (size_t b = a + 1; b < turns.size(); ++b) {
+      if (std::abs(std::remainder(turns[b].yaw - turns[a].yaw, 360.0)) >= 0.95 * c.fieldDegrees ||
+          std::abs(turns[b].pitch - turns[a].pitch) >= 0.95 * heightDegrees ||
+          std::isnan(s.rotations[a][0]) || std::isnan(s.rotations[b][0]))
+        continue;
+      ++placedPairs;
+      const Rotation truth = Multiply(Transposed(CameraToScene(turns[a])), CameraToScene(turns[b]));
+      const Rotation placed = Multiply(s.rotations[a], Transposed(s.rotations[b]));
+      EXPECT_LT(AngleDegrees(Multiply(Transposed(truth), placed)), 0.25) << "views " << a + 1 << " and " << b + 1;
+    }
+  EXPECT_GE(placedPairs, 1);
+}
+
+const char* const kGreenDesktop = "/usr/share/backgrounds/mate/desktop/GreenTraditional.jpg";
+
+// A level mosaic of 3 x 3 views of 45 degrees that overlap by 30 % in a row, 1500 x 1000 pixels.
+testsupport::HandHeldViews LevelMosaic(const char* scene) {
+  testsupport::HandHeldViews views;
+  views.scene = scene;
+  views.width = 1500;
+  views.height = 1000;
+  views.overlap = 0.30;
+  views.level = true;
+  views.count = 3;
+  views.rows = 3;
+  views.fieldDegrees = 45;
+  return views;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainScenes,
+    testing::Values(PlainSceneCase{"LevelMosaicOf3x3", LevelMosaic(kGreenDesktop)},
+                    PlainSceneCase{"LevelMosaicOf3x3InHighDefinition", LevelMosaic(kGreenDesktop), true}),
+    [](const testing::TestParamInfo<PlainSceneCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
