@@ -378,7 +378,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   levelCountA = levelCountB = -1;
   equalizationFactor = kRunEqualizationFactor;
   adjusted = false;
-  lensSearchedForTurns = false;
+  lensToldByPairs = 0;
   matchMap.clear();
   placedPoints.clear();
   runStopped = false;
@@ -389,6 +389,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
   turnSearchShots.clear();
   turnSearches.clear();
   turnPlacementsRefused.clear();
+  heldThroughLens.clear();
   placedByTurnFrom.clear();
   candidateRegistrationsRun = 0;
   // A run that stops leaves no stale results behind.
@@ -410,6 +411,7 @@ int CqlStitchingComputationAuto::AutoStitch(CtbMosaic& mosaic, const CqlShotOrie
       self.turnSearchShots.clear();
       self.turnSearches.clear();
       self.turnPlacementsRefused.clear();
+      self.heldThroughLens.clear();
       self.placedByTurnFrom.clear();
       self.shotMap = nullptr;
     }

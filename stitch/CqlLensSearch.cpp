@@ -278,6 +278,15 @@ bool CqlLensSearch::ApplyTrial(double focal, double distortion,
   return computation_->ApplyFocalDistortion(*mosaic_, focals, distortions, Correspondences(), presolved);
 }
 
+bool CqlLensSearch::ApplyLens(double focal, double distortion) {
+  const bool focalSearched = searchFocal, distortionSearched = searchDistortion;
+  searchFocal = searchDistortion = true;
+  const bool solved = ApplyTrial(focal, distortion, nullptr);
+  searchFocal = focalSearched;
+  searchDistortion = distortionSearched;
+  return solved;
+}
+
 bool CqlLensSearch::Trial(double focal, double distortion, std::vector<double>& residuals) {
   if (ApplyTrial(focal, distortion, nullptr)) {
     CqlShotCorrespondences& correspondences = Correspondences();

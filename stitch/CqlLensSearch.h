@@ -92,6 +92,9 @@ public:
   // focal length was below the 10 mm equivalent and was raised to it. `fineOnly` skips the coarse
   // grid.
   StitchStatus Run(bool fineOnly);
+  // Puts the lens on every shot and solves the rotations through it, as a trial does; false when the
+  // solve failed.
+  bool ApplyLens(double focal, double distortion);
   // Minimises the residuals from the given lens; true when the result is plausible (the cameras are
   // then solved with it).
   bool Minimize(double focal, double distortion);

@@ -430,11 +430,22 @@ public:
   // known; where the shots held by turns close rounds (a mosaic of rows), their points cannot agree
   // at any other lens, and the adjustments keep the guess. So the lens is first searched on the
   // corners the placed shots matched, when some pair of them shares enough, and taken when it lies
-  // clearly off the guess; otherwise every camera stays as it was.
-  void SearchLensBeforeTurnSearches(CtbMosaic& mosaic);
-  // Whether two placed shots share enough matched corners (not a placement's points) to tell the lens.
-  bool MatchedCornersTellTheLens(const CtbMosaic& mosaic) const;
-  bool lensSearchedForTurns = false;  // SearchLensBeforeTurnSearches ran in this run
+  // clearly off the guess; otherwise every camera stays as it was. One pair's corners may tell it
+  // wrong (the strip where two views of a level row overlap told a 3 x 3 mosaic's lens 8 % short, as
+  // near the guess as that): when more pairs tell it later, it is searched again.
+  // More pairs' corners tell the lens than did when the shots of heldThroughLens were held at turns
+  // found through the lens of then: the lens is searched on the corners' matches alone, and when it
+  // lies clearly off that one those shots go (with the shots placed by turns from them and any that
+  // their going cuts off from the largest group), the turns searched so far are forgotten, and the
+  // rest take the lens told; the shots gone are placed again through it as any shot left out.
+  void PlaceHeldShotsAgainIfTheLensMoved(CtbMosaic& mosaic, CqlAutoStitchDataMap& data);
+  // The shots held at a turn found through the lens of the moment since the lens was last searched.
+  std::set<int32_t> heldThroughLens;
+  void SearchLensBeforeTurnSearches(CtbMosaic& mosaic, CqlAutoStitchDataMap& data);
+  // The pairs of placed shots that share enough matched corners (not a placement's points) to tell
+  // the lens.
+  int TellingCornerPairs(const CtbMosaic& mosaic) const;
+  int lensToldByPairs = 0;  // the telling pairs at the last search of SearchLensBeforeTurnSearches
   // Places `shot` at the turn `found` from placed shot `from`; false, the mosaic as it was, when
   // neither its registration nor the turn's clearness holds it there.
   bool PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStitchDataMap& data, int32_t from, int32_t shot,

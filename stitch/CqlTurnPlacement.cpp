@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/CtbThreadPool.h"
+#include "stitch/CqlLensSearch.h"
 #include "stitch/CqlStitchingComputationAuto.h"
 #include "stitch/CqlTurnSearch.h"
 
@@ -85,24 +86,38 @@ std::shared_ptr<const CqlTurnSearchShot> CqlStitchingComputationAuto::TurnSearch
   return std::make_shared<const CqlTurnSearchShot>(grey, w, h, margin);
 }
 
-bool CqlStitchingComputationAuto::MatchedCornersTellTheLens(const CtbMosaic& mosaic) const {
+int CqlStitchingComputationAuto::TellingCornerPairs(const CtbMosaic& mosaic) const {
   std::vector<const ShotPointMap*> maps;
   for (const auto& [id, shot] : mosaic) {
     const auto found = matchMap.find(id);
     if (shot.group != 0 && found != matchMap.end()) maps.push_back(&found->second);
   }
+  int telling = 0;
   for (size_t i = 0; i < maps.size(); ++i)
     for (size_t j = i + 1; j < maps.size(); ++j) {
       size_t shared = 0;
       for (const auto& [id, point] : *maps[i])
-        if (!placedPoints.count(id) && maps[j]->count(id) && ++shared >= kLeastLensPoints) return true;
+        if (!placedPoints.count(id) && maps[j]->count(id) && ++shared >= kLeastLensPoints) {
+          ++telling;
+          break;
+        }
     }
-  return false;
+  return telling;
 }
 
-void CqlStitchingComputationAuto::SearchLensBeforeTurnSearches(CtbMosaic& mosaic) {
-  if (lensSearchedForTurns || adjusted || !(*focal < kDocumentFocal) || !MatchedCornersTellTheLens(mosaic)) return;
-  lensSearchedForTurns = true;
+void CqlStitchingComputationAuto::SearchLensBeforeTurnSearches(CtbMosaic& mosaic, CqlAutoStitchDataMap& data) {
+  if (adjusted || !(*focal < kDocumentFocal)) return;
+  // The lens is searched when the corners first tell it, and again whenever more pairs' corners
+  // tell it than did at the last search while shots are held at turns found through the lens of then.
+  const int telling = TellingCornerPairs(mosaic);
+  if (telling <= lensToldByPairs) return;
+  const bool first = lensToldByPairs == 0;
+  lensToldByPairs = telling;
+  if (!heldThroughLens.empty()) {
+    PlaceHeldShotsAgainIfTheLensMoved(mosaic, data);
+    return;
+  }
+  if (!first) return;
   std::map<int32_t, CtbCameraParameters> before;
   for (const auto& [id, shot] : mosaic) before.emplace(id, shot.camera);
   const double guess = *focal;
@@ -116,10 +131,96 @@ void CqlStitchingComputationAuto::SearchLensBeforeTurnSearches(CtbMosaic& mosaic
   for (const auto& [id, camera] : before) mosaic.SetCamera(id, camera);
 }
 
+void CqlStitchingComputationAuto::PlaceHeldShotsAgainIfTheLensMoved(CtbMosaic& mosaic, CqlAutoStitchDataMap& data) {
+  const std::set<int32_t> held = std::move(heldThroughLens);
+  heldThroughLens.clear();
+  // The lens the corners tell, from their matches alone: the points that hold shots at the turns
+  // found fit the lens of then and would pull the search back to it. The search takes the largest
+  // set of shots that the corners join (a held shot's links stand for points that are left out, and
+  // would join shots that nothing then holds together).
+  MatchMap corners;
+  for (const auto& [shot, points] : matchMap) {
+    ShotPointMap& kept = corners[shot];
+    for (const auto& [id, position] : points)
+      if (!placedPoints.count(id)) kept.emplace_hint(kept.end(), id, position);
+  }
+  std::vector<int32_t> placed;
+  for (const auto& [id, shot] : mosaic)
+    if (shot.group != 0) placed.push_back(id);
+  auto joined = [&](int32_t a, int32_t b) {
+    const auto pa = corners.find(a), pb = corners.find(b);
+    if (pa == corners.end() || pb == corners.end()) return false;
+    size_t shared = 0;
+    for (const auto& [id, position] : pa->second)
+      if (pb->second.count(id) && ++shared >= kLeastLensPoints) return true;
+    return false;
+  };
+  std::vector<int32_t> largest;
+  std::set<int32_t> seen;
+  for (int32_t start : placed) {
+    if (seen.count(start)) continue;
+    std::vector<int32_t> part{start};
+    seen.insert(start);
+    for (size_t k = 0; k < part.size(); ++k)
+      for (int32_t other : placed)
+        if (!seen.count(other) && joined(part[k], other)) {
+          seen.insert(other);
+          part.push_back(other);
+        }
+    if (part.size() > largest.size()) largest = std::move(part);
+  }
+  if (largest.size() < 2) return;
+  const MosaicState state = SaveMosaicState(mosaic);
+  for (int32_t shot : placed)
+    if (std::find(largest.begin(), largest.end(), shot) == largest.end()) UnstitchShot(mosaic, shot);
+  bool searched = false;
+  double told = 0, toldDistortion = 0;
+  if (AdjustMosaic(mosaic, true, true, corners, searched, nullptr) == kStitchSuccess)
+    for (const auto& [id, shot] : mosaic)
+      if (shot.group != 0) {
+        told = shot.camera.focal;
+        toldDistortion = shot.camera.distortion;
+        break;
+      }
+  RestoreMosaicState(mosaic, state);
+  // The corners tell no lens, or the one the turns were found through was near enough: they stand.
+  if (!(told > 0) || std::abs(told / *focal - 1) <= kLensOffWorthSearchedTurns) return;
+
+  // The held shots go, with those placed by turns from them, and then every shot outside the
+  // largest group that is left; each is placed again through the lens told.
+  std::vector<int32_t> going(held.begin(), held.end());
+  for (size_t k = 0; k < going.size(); ++k)
+    for (const auto& [shot, from] : placedByTurnFrom)
+      if (from == going[k] && std::find(going.begin(), going.end(), shot) == going.end()) going.push_back(shot);
+  for (int32_t shot : going) UnstitchShot(mosaic, shot);
+  KeepLargestGroup(mosaic);
+  std::vector<int32_t> unplaced;
+  for (const auto& [id, shot] : mosaic)
+    if (shot.group == 0) unplaced.push_back(id);
+  for (int32_t shot : unplaced) {
+    matchMap = MatchesWithout(matchMap, shot);
+    mosaic.RemoveShot(shot);
+    placedByTurnFrom.erase(shot);
+    // The points that held it go with it: it is held by points of its own again if it must be.
+    const auto d = data.find(shot);
+    if (d == data.end() || !d->second) continue;
+    ShotPointMap& fine = d->second->finePoints;
+    for (auto point = fine.begin(); point != fine.end();)
+      if (placedPoints.erase(point->first) != 0) point = fine.erase(point);
+      else ++point;
+  }
+  // Every turn searched so far went through the lens of then.
+  turnSearches.clear();
+  turnPlacementsRefused.clear();
+  CqlLensSearch lens;
+  lens.Init(this, &mosaic, &matchMap, &placedPoints);
+  if (lens.ApplyLens(told, toldDistortion)) TakeLensFromFirstShot(mosaic);
+}
+
 bool CqlStitchingComputationAuto::PlaceLeftOutShotByTurnSearch(CtbMosaic& mosaic, CqlAutoStitchDataMap& data,
                                                                int32_t& newShot) {
   if (!focal || !(*focal > 0 && std::isfinite(*focal)) || levelCountB < 1) return false;
-  SearchLensBeforeTurnSearches(mosaic);
+  SearchLensBeforeTurnSearches(mosaic, data);
   std::vector<int32_t> placed, leftOut;
   for (const auto& [shot, d] : data) {
     if (!d || !d->firstPyramid || d->firstPyramid.GetLevelCount() < 1) continue;
@@ -219,6 +320,7 @@ bool CqlStitchingComputationAuto::PlaceShotAtTurn(CtbMosaic& mosaic, CqlAutoStit
     // Without features to bear it out, only a clear turn holds the shot, by a grid of points of
     // its own: on a pattern that repeats a turn a little off can still score well.
     if (found.score < kLeastUnconfirmedTurnScore || !HoldShotAt(mosaic, shot, shotData, camera)) return false;
+    heldThroughLens.insert(shot);
   }
   placedByTurnFrom[shot] = from;
   OnShotPlaced(shot, mosaic.GetCamera(shot));

@@ -80,6 +80,15 @@ testsupport::HandHeldViews Mosaic(const char* scene, double overlap, uint64_t se
   return views;
 }
 
+// A level mosaic of 3 x 3 views of 45 degrees, as from a tripod.
+testsupport::HandHeldViews LevelMosaic(const char* scene, double overlap, uint64_t seed) {
+  testsupport::HandHeldViews views = Mosaic(scene, overlap, seed);
+  views.rows = 3;
+  views.fieldDegrees = 45;
+  views.level = true;
+  return views;
+}
+
 testsupport::HandHeldViews Short(testsupport::HandHeldViews views, int count) {
   views.count = count;
   return views;
@@ -95,7 +104,10 @@ testsupport::HandHeldViews Short(testsupport::HandHeldViews views, int count) {
 // tilt and roll, which the two views' pixels show on cylinders. In a mosaic of such views the shots
 // held by their turns close rounds through both rows: the turns must be found through the lens the
 // matched corners tell, not through the first guess (a fifth short), which their points would hold
-// the lens to.
+// the lens to. In a level mosaic the first corners to match may be those of one pair of a row, whose
+// strip tells the lens 8 % short, as near the guess as that: the turns are searched through the guess
+// until two pairs' corners tell the lens, and the views held by turns found through the guess are
+// placed again through it.
 INSTANTIATE_TEST_SUITE_P(
     Table, HandHeldRows,
     testing::Values(HandHeldCase{"LadyBirdRow", Row("LadyBird.jpg", 0.40, 3)},
@@ -105,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HandHeldCase{"DuneRowWhosePitchDrifts", Row("Dune.jpg", 0.35, 9, 4)},
                     HandHeldCase{"DuneMosaicOfTwoRows", Mosaic("Dune.jpg", 0.35, 5)},
                     HandHeldCase{"LadyBirdMosaicOfTwoRowsHeldByTurns", Mosaic("LadyBird.jpg", 0.35, 5)},
+                    HandHeldCase{"LadyBirdLevelMosaicOf3x3HeldByTurns", LevelMosaic("LadyBird.jpg", 0.30, 1)},
+                    HandHeldCase{"LadyBirdLevelMosaicOf3x3InHighDefinition", LevelMosaic("LadyBird.jpg", 0.30, 1),
+                                 true},
                     HandHeldCase{"MeadowRowOf3MP", Sized(Row("GreenMeadow.jpg", 0.25, 3), 2124, 1416)},
                     HandHeldCase{"WoodRowInHighDefinition", Row("Wood.jpg", 0.30, 6), true},
                     HandHeldCase{"RainDropsRowOf12MP", Sized(Row("RainDrops.jpg", 0.30, 5), 4200, 2800)},
