@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,8 +24,8 @@
 
 #include "bench/BenchCommandRun.h"
 #include "bench/BenchFolder.h"
+#include "bench/BenchPhotoFiles.h"
 #include "image/CtbImage.h"
-#include "image/io/CtbJpegSaver.h"
 #include "tests/support/PhotoRow.h"
 #include "tests/support/ScannedSheet.h"
 
@@ -36,24 +35,7 @@ namespace {
 
 constexpr int kWidth = 2000, kHeight = 2800;
 
-// The pictures as JPEG files in a folder of their own (removed when the benchmark ends).
-struct Photos {
-  bench::TemporaryFolder temporary{"velquin-document-process"};
-  std::vector<std::string> paths;
-  explicit Photos(const std::function<std::vector<std::unique_ptr<CtbImageT<CtbColor>>>()>& make) {
-    if (temporary.path.empty()) return;
-    const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> images = make();
-    CtbJPGSaver saver(92);
-    for (size_t k = 0; k < images.size(); ++k) {
-      const std::string path = (temporary.path / ("photo-" + std::to_string(k + 1) + ".jpg")).string();
-      if (!images[k] || !saver.Save(images[k].get(), path)) {
-        paths.clear();
-        return;
-      }
-      paths.push_back(path);
-    }
-  }
-};
+using Photos = bench::PhotoFiles;
 
 std::vector<std::unique_ptr<CtbImageT<CtbColor>>> MakeScans() {
   testsupport::ScannedSheetSettings settings;
@@ -113,13 +95,13 @@ void Stitch(benchmark::State& state, const Photos& photos, const char* type) {
 }
 
 void BM_DocumentOfSixScans(benchmark::State& state) {
-  static const Photos scans(MakeScans);
+  static const Photos scans("velquin-document-process", MakeScans);
   Stitch(state, scans, "document");
 }
 BENCHMARK(BM_DocumentOfSixScans)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_MosaicOfSixPhotos(benchmark::State& state) {
-  static const Photos photos(MakeMosaicPhotos);
+  static const Photos photos("velquin-document-process", MakeMosaicPhotos);
   Stitch(state, photos, "multirow");
 }
 BENCHMARK(BM_MosaicOfSixPhotos)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);

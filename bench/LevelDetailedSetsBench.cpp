@@ -32,7 +32,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,8 +39,8 @@
 
 #include "bench/BenchCommandRun.h"
 #include "bench/BenchFolder.h"
+#include "bench/BenchPhotoFiles.h"
 #include "image/CtbImage.h"
-#include "image/io/CtbJpegSaver.h"
 #include "tests/support/HandHeldViews.h"
 #include "tests/support/PhotoRow.h"
 
@@ -51,24 +50,7 @@ constexpr int kWidth = 3000, kHeight = 2000;
 constexpr double kFieldDegrees = 45, kOverlap = 0.30;
 constexpr double kPi = 3.14159265358979323846;
 
-// The photographs as JPEG files in a folder of their own (removed when the benchmark ends).
-struct Photos {
-  bench::TemporaryFolder temporary{"velquin-level-sets"};
-  std::vector<std::string> paths;
-  explicit Photos(const std::function<std::vector<std::unique_ptr<CtbImageT<CtbColor>>>()>& make) {
-    if (temporary.path.empty()) return;
-    const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> images = make();
-    CtbJPGSaver saver(92);
-    for (size_t k = 0; k < images.size(); ++k) {
-      const std::string path = (temporary.path / ("photo-" + std::to_string(k + 1) + ".jpg")).string();
-      if (!images[k] || !saver.Save(images[k].get(), path)) {
-        paths.clear();
-        return;
-      }
-      paths.push_back(path);
-    }
-  }
-};
+using Photos = bench::PhotoFiles;
 
 std::vector<std::unique_ptr<CtbImageT<CtbColor>>> MakeRow() {
   std::vector<std::unique_ptr<CtbImageT<CtbColor>>> images;
@@ -135,12 +117,12 @@ void Stitch(benchmark::State& state, const Photos& photos, size_t count, const s
 }
 
 const Photos& Row() {
-  static const Photos photos(MakeRow);
+  static const Photos photos("velquin-level-sets", MakeRow);
   return photos;
 }
 
 const Photos& Mosaic() {
-  static const Photos photos(MakeMosaic);
+  static const Photos photos("velquin-level-sets", MakeMosaic);
   return photos;
 }
 
