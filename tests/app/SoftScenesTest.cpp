@@ -55,51 +55,72 @@ Rotation CameraToScene(const testsupport::HandHeldTurn& t) {
   return Multiply(turn, Multiply(tilt, roll));
 }
 
-struct SoftSceneCase {
+struct SceneViewsCase {
   const char* name;
   testsupport::HandHeldViews views;
   bool highDefinition = false;
 };
 
-void PrintTo(const SoftSceneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SceneViewsCase& c, std::ostream* os) { *os << c.name; }
 
-class SoftScenes : public apptest::AppTest, public testing::WithParamInterface<SoftSceneCase> {};
+// The case's views saved as JPEG files and stitched as the wizard does (a mosaic when they make
+// rows), and the pairs of placed views that overlap compared with the turns the camera made.
+class SceneViews : public apptest::AppTest, public testing::WithParamInterface<SceneViewsCase> {
+ protected:
+  apptest::StitchedPhotos Stitch() {
+    const testsupport::HandHeldViews& c = GetParam().views;
+    const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c);
+    EXPECT_EQ(int(views.size()), c.count * c.rows);
+    std::list<CtbString> photos;
+    for (size_t k = 0; k < views.size(); ++k) {
+      const std::string path = folder.File("v" + std::to_string(k + 1) + ".jpg");
+      EXPECT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path));
+      photos.push_back(CtbString(path));
+    }
+    return apptest::StitchPhotos(preferences, photos, GetParam().highDefinition, false,
+                                 c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
+  }
+
+  // Expects every pair of views that overlap and were both placed turned from the other within
+  // `degrees` of the turn the camera made; a view left out fails the pair when `everyView`. The
+  // number of pairs compared.
+  int ExpectOverlapsTurnedAsTheCameraTurned(const apptest::StitchedPhotos& s, double degrees, bool everyView) {
+    const testsupport::HandHeldViews& c = GetParam().views;
+    const std::vector<testsupport::HandHeldTurn> turns = testsupport::HandHeldViewTurns(c);
+    EXPECT_EQ(s.rotations.size(), turns.size());
+    if (s.rotations.size() != turns.size()) return 0;
+    const double heightDegrees =
+        2 * std::atan(std::tan(c.fieldDegrees / 2 * kPi / 180) * c.height / c.width) * 180 / kPi;
+    int compared = 0;
+    for (size_t a = 0; a < turns.size(); ++a)
+      for (size_t b = a + 1; b < turns.size(); ++b) {
+        // Views whose middles lie less than a view apart both ways overlap.
+        if (std::abs(std::remainder(turns[b].yaw - turns[a].yaw, 360.0)) >= 0.95 * c.fieldDegrees ||
+            std::abs(turns[b].pitch - turns[a].pitch) >= 0.95 * heightDegrees)
+          continue;
+        const bool leftOut = std::isnan(s.rotations[a][0]) || std::isnan(s.rotations[b][0]);
+        EXPECT_FALSE(everyView && leftOut) << "views " << a + 1 << " and " << b + 1;
+        if (leftOut) continue;
+        ++compared;
+        // From view b's camera axes to view a's, as the camera turned and as the stitch placed them.
+        const Rotation truth = Multiply(Transposed(CameraToScene(turns[a])), CameraToScene(turns[b]));
+        const Rotation placed = Multiply(s.rotations[a], Transposed(s.rotations[b]));
+        EXPECT_LT(AngleDegrees(Multiply(Transposed(truth), placed)), degrees) << "views " << a + 1 << " and " << b + 1;
+      }
+    return compared;
+  }
+};
+
+using SoftSceneCase = SceneViewsCase;
+class SoftScenes : public SceneViews {};
 
 TEST_P(SoftScenes, PlaceEveryViewWithTheLensAndEveryOverlapWithItsTurn) {
   const testsupport::HandHeldViews& c = GetParam().views;
-  const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c);
-  ASSERT_EQ(int(views.size()), c.count * c.rows);
-  std::list<CtbString> photos;
-  for (size_t k = 0; k < views.size(); ++k) {
-    const std::string path = folder.File("v" + std::to_string(k + 1) + ".jpg");
-    ASSERT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path));
-    photos.push_back(CtbString(path));
-  }
-  const apptest::StitchedPhotos s = apptest::StitchPhotos(preferences, photos, GetParam().highDefinition, false,
-                                                          c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
+  const apptest::StitchedPhotos s = Stitch();
   ASSERT_EQ(s.result, CbrevStitchRun::kDone);
   EXPECT_EQ(s.placed, c.count * c.rows);
   EXPECT_NEAR(s.fieldDegrees, c.fieldDegrees, 0.01 * c.fieldDegrees);
-
-  const std::vector<testsupport::HandHeldTurn> turns = testsupport::HandHeldViewTurns(c);
-  ASSERT_EQ(s.rotations.size(), turns.size());
-  const double heightDegrees =
-      2 * std::atan(std::tan(c.fieldDegrees / 2 * kPi / 180) * c.height / c.width) * 180 / kPi;
-  int overlapping = 0;
-  for (size_t a = 0; a < turns.size(); ++a)
-    for (size_t b = a + 1; b < turns.size(); ++b) {
-      // Views whose middles lie less than a view apart both ways overlap.
-      if (std::abs(std::remainder(turns[b].yaw - turns[a].yaw, 360.0)) >= 0.95 * c.fieldDegrees ||
-          std::abs(turns[b].pitch - turns[a].pitch) >= 0.95 * heightDegrees)
-        continue;
-      ++overlapping;
-      ASSERT_FALSE(std::isnan(s.rotations[a][0]) || std::isnan(s.rotations[b][0]));
-      // From view b's camera axes to view a's, as the camera turned and as the stitch placed them.
-      const Rotation truth = Multiply(Transposed(CameraToScene(turns[a])), CameraToScene(turns[b]));
-      const Rotation placed = Multiply(s.rotations[a], Transposed(s.rotations[b]));
-      EXPECT_LT(AngleDegrees(Multiply(Transposed(truth), placed)), 0.1) << "views " << a + 1 << " and " << b + 1;
-    }
-  EXPECT_GE(overlapping, c.count * c.rows - 1);
+  EXPECT_GE(ExpectOverlapsTurnedAsTheCameraTurned(s, 0.1, true), c.count * c.rows - 1);
 }
 
 const char* const kColdDesktop = "/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png";
@@ -147,47 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
 // from the other within a quarter of a degree of the truth (the lens of so plain a scene is found
 // within half a percent, which turns pairs 30 degrees apart by up to 0.2 degree; views placed along
 // such a slide lay 5 to 9 degrees off).
-struct PlainSceneCase {
-  const char* name;
-  testsupport::HandHeldViews views;
-  bool highDefinition = false;
-};
-
-void PrintTo(const PlainSceneCase& c, std::ostream* os) { *os << c.name; }
-
-class PlainScenes : public apptest::AppTest, public testing::WithParamInterface<PlainSceneCase> {};
+using PlainSceneCase = SceneViewsCase;
+class PlainScenes : public SceneViews {};
 
 TEST_P(PlainScenes, PlaceEveryViewTheyPlaceRightOrRefuse) {
-  const testsupport::HandHeldViews& c = GetParam().views;
-  const std::vector<std::unique_ptr<CtbImageT<CtbColor>>> views = testsupport::MakeHandHeldViews(c);
-  ASSERT_EQ(int(views.size()), c.count * c.rows);
-  std::list<CtbString> photos;
-  for (size_t k = 0; k < views.size(); ++k) {
-    const std::string path = folder.File("v" + std::to_string(k + 1) + ".jpg");
-    ASSERT_TRUE(views[k] && CtbJPGSaver(92).Save(views[k].get(), path));
-    photos.push_back(CtbString(path));
-  }
-  const apptest::StitchedPhotos s = apptest::StitchPhotos(preferences, photos, GetParam().highDefinition, false,
-                                                          c.rows > 1 ? CbrevDoc::kMosaic : CbrevDoc::kPanorama);
+  const apptest::StitchedPhotos s = Stitch();
   ASSERT_TRUE(s.result == CbrevStitchRun::kDone || s.result == CbrevStitchRun::kNotAssembled) << s.result;
   if (s.result != CbrevStitchRun::kDone) return;
-  const std::vector<testsupport::HandHeldTurn> turns = testsupport::HandHeldViewTurns(c);
-  ASSERT_EQ(s.rotations.size(), turns.size());
-  const double heightDegrees =
-      2 * std::atan(std::tan(c.fieldDegrees / 2 * kPi / 180) * c.height / c.width) * 180 / kPi;
-  int placedPairs = 0;
-  for (size_t a = 0; a < turns.size(); ++a)
-    for (size_t b = a + 1; b < turns.size(); ++b) {
-      if (std::abs(std::remainder(turns[b].yaw - turns[a].yaw, 360.0)) >= 0.95 * c.fieldDegrees ||
-          std::abs(turns[b].pitch - turns[a].pitch) >= 0.95 * heightDegrees ||
-          std::isnan(s.rotations[a][0]) || std::isnan(s.rotations[b][0]))
-        continue;
-      ++placedPairs;
-      const Rotation truth = Multiply(Transposed(CameraToScene(turns[a])), CameraToScene(turns[b]));
-      const Rotation placed = Multiply(s.rotations[a], Transposed(s.rotations[b]));
-      EXPECT_LT(AngleDegrees(Multiply(Transposed(truth), placed)), 0.25) << "views " << a + 1 << " and " << b + 1;
-    }
-  EXPECT_GE(placedPairs, 1);
+  EXPECT_GE(ExpectOverlapsTurnedAsTheCameraTurned(s, 0.25, false), 1);
 }
 
 const char* const kGreenDesktop = "/usr/share/backgrounds/mate/desktop/GreenTraditional.jpg";
